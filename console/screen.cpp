@@ -1,0 +1,244 @@
+#include "console/screen.h"
+
+#include <cstring>
+
+#include "platform/host.h"
+#include "shell/settings.h"
+
+namespace tvx {
+
+Screen screen;
+DisplayState displayState;
+
+const ColourScheme ColourSchemeTable[20] = {
+    {"0: White/black        ", 0x0F, 0x70}, {"1: Gray/black         ", 0x07, 0x70},
+    {"2: Black/gray         ", 0x70, 0x07}, {"3: Yellow/blue        ", 0x1E, 0x71},
+    {"4: Blue/gray          ", 0x71, 0x17}, {"5: Gray/blue          ", 0x17, 0x71},
+    {"6: Blue/cyan          ", 0x31, 0x13}, {"7: Cyan/blue          ", 0x13, 0x31},
+    {"8: Green/black        ", 0x02, 0x20}, {"9: Black/green        ", 0x20, 0x02},
+    {"10: Cyan/black        ", 0x03, 0x30}, {"11: Black/cyan        ", 0x30, 0x03},
+    {"12: Gray/red          ", 0x47, 0x74}, {"13: Red/gray          ", 0x74, 0x47},
+    {"14: Light green/black ", 0x0A, 0x20}, {"15: Light green/blue  ", 0x1A, 0x21},
+    {"16: Light cyan/blue   ", 0x1B, 0x31}, {"17: Light cyan/black  ", 0x0B, 0x30},
+    {"18: Light cyan/red    ", 0x4B, 0x74}, {"19: Yellow/black      ", 0x0E, 0x70},
+};
+
+namespace {
+
+std::string frameLine(char left, char fill, char right) {
+    std::string s(80, fill);
+    s.front() = left;
+    s.back() = right;
+    return s;
+}
+
+Presenter presenter = nullptr;
+
+Cell& cellAt(int column, int row) { return screen.cells[row - 1][column - 1]; }
+
+void scrollWindowUp() {
+    for (int r = screen.windowTop; r < screen.windowBottom; ++r)
+        for (int c = screen.windowLeft; c <= screen.windowRight; ++c) cellAt(c, r) = cellAt(c, r + 1);
+    for (int c = screen.windowLeft; c <= screen.windowRight; ++c)
+        cellAt(c, screen.windowBottom) = Cell{' ', screen.attribute};
+}
+
+void lineFeed() {
+    if (screen.cursorRow >= screen.windowBottom) {
+        scrollWindowUp();
+        screen.cursorRow = screen.windowBottom;
+    } else {
+        ++screen.cursorRow;
+    }
+}
+
+void setPair(std::uint8_t pair) {
+    // Foreground sets bits 0-3, background bits 4-6; blink is never set.
+    screen.attribute = static_cast<std::uint8_t>((screen.attribute & 0x80) | (pair & 0x7F));
+}
+
+}  // namespace
+
+const std::string FrameTop = frameLine('\xC9', '\xCD', '\xBB');
+const std::string FrameSide = frameLine('\xBA', ' ', '\xBA');
+const std::string FrameBottom = frameLine('\xC8', '\xCD', '\xBC');
+const std::string FrameRule = frameLine('\xC7', '\xC4', '\xB6');
+
+void resetScreen() {
+    screen = Screen{};
+    for (auto& row : screen.cells)
+        for (auto& cell : row) cell = Cell{' ', 0x07};
+}
+
+void captureDisplayState() {
+    // A terminal starts in its default colours with the cursor shown.
+    displayState.startAttribute = 0x07;
+    displayState.cursorShown = true;
+}
+
+void setNormalColours() {
+    int s = utilitySettings.colourScheme;
+    if (s >= 0 && s < 20) setPair(ColourSchemeTable[s].normal);
+}
+
+void setHighlightColours() {
+    int s = utilitySettings.colourScheme;
+    if (s >= 0 && s < 20) setPair(ColourSchemeTable[s].highlight);
+}
+
+void gotoCell(int column, int row) {
+    if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
+    screen.cursorColumn = column;
+    screen.cursorRow = row;
+}
+
+void setWindow(int left, int top, int right, int bottom) {
+    if (left == 0 || top == 0 || left > right || top > bottom) return;
+    if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows) return;
+    screen.windowLeft = left;
+    screen.windowTop = top;
+    screen.windowRight = right;
+    screen.windowBottom = bottom;
+    screen.cursorColumn = left;
+    screen.cursorRow = top;
+}
+
+void gotoWindowCell(int column, int row) {
+    if (column <= 0 || row <= 0) return;
+    int c = screen.windowLeft + column - 1, r = screen.windowTop + row - 1;
+    if (c > screen.windowRight || r > screen.windowBottom) return;
+    screen.cursorColumn = c;
+    screen.cursorRow = r;
+}
+
+int whereColumn() { return screen.cursorColumn - screen.windowLeft + 1; }
+int whereRow() { return screen.cursorRow - screen.windowTop + 1; }
+
+void writeText(const std::string& text) {
+    for (unsigned char ch : text) {
+        switch (ch) {
+        case 7:
+            ++screen.beepCount;
+            continue;
+        case 13:
+            screen.cursorColumn = screen.windowLeft;
+            continue;
+        case 10:
+            lineFeed();
+            continue;
+        case 8:
+            if (screen.cursorColumn > screen.windowLeft) --screen.cursorColumn;
+            continue;
+        default:
+            break;
+        }
+        // A cursor placed outside the window still writes where it stands.
+        if (screen.cursorColumn >= 1 && screen.cursorColumn <= ScreenColumns && screen.cursorRow >= 1 &&
+            screen.cursorRow <= ScreenRows)
+            cellAt(screen.cursorColumn, screen.cursorRow) = Cell{ch, screen.attribute};
+        ++screen.cursorColumn;
+        if (screen.cursorColumn > screen.windowRight) {
+            screen.cursorColumn = screen.windowLeft;
+            lineFeed();
+        }
+    }
+}
+
+void writeRow(int row, const std::string& text) {
+    gotoCell(1, row);
+    writeText(text);
+}
+
+namespace {
+int centreColumn(const std::string& text) {
+    int c = 39 - static_cast<int>(text.size()) / 2;
+    return c < 1 ? 1 : c;
+}
+}  // namespace
+
+void writeCentred(int row, const std::string& text) {
+    gotoCell(centreColumn(text), row);
+    setNormalColours();
+    writeText(text);
+    hideCursor();
+}
+
+void writeCentredHighlighted(int row, const std::string& text) {
+    gotoCell(centreColumn(text), row);
+    setHighlightColours();
+    writeText(text);
+    setNormalColours();
+    hideCursor();
+}
+
+void clearScreen() {
+    for (int r = screen.windowTop; r <= screen.windowBottom; ++r)
+        for (int c = screen.windowLeft; c <= screen.windowRight; ++c) cellAt(c, r) = Cell{' ', screen.attribute};
+    screen.cursorColumn = screen.windowLeft;
+    screen.cursorRow = screen.windowTop;
+}
+
+void clearRow(int row) {
+    if (row < 1 || row > 25) return;
+    // Direct cell writes: column 80 of row 25 stays untouched, so nothing scrolls.
+    int last = row == 25 ? 79 : 80;
+    for (int c = 1; c <= last; ++c) cellAt(c, row) = Cell{' ', screen.attribute};
+}
+
+void clearRows(int first, int last) {
+    for (int r = first; r <= last; ++r) clearRow(r);
+}
+
+void drawBox(int column, int row, int width, int height) {
+    if (width < 2 || height < 2 || width > 80) return;
+    int n = width - 2;
+    gotoCell(column, row);
+    writeText("\xC9" + std::string(n, '\xCD') + "\xBB");
+    for (int r = row + 1; r <= row + height - 2; ++r) {
+        gotoCell(column, r);
+        writeText("\xBA" + std::string(n, ' ') + "\xBA");
+    }
+    gotoCell(column, row + height - 1);
+    writeText("\xC8" + std::string(n, '\xCD') + "\xBC");
+}
+
+void showCursor() { screen.cursorVisible = displayState.cursorShown; }
+void hideCursor() { screen.cursorVisible = false; }
+
+void showClock(bool endField) {
+    TimeOfDay t = timeOfDay();
+    const char* suffix = t.hour < 12 ? " AM" : " PM";
+    int hour = t.hour > 12 ? t.hour - 12 : t.hour;
+    char text[16];
+    std::snprintf(text, sizeof text, "%2d:%02d:%02d%s", hour, t.minute, t.second, suffix);
+    gotoCell(69, endField ? 3 : 2);
+    writeText(text);
+}
+
+void beep() { writeText("\x07"); }
+
+std::string upperCase(const std::string& s) {
+    std::string u = s;
+    for (char& ch : u)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return u;
+}
+
+std::string rowText(int row) {
+    std::string s(80, ' ');
+    if (row < 1 || row > 25) return s;
+    for (int c = 0; c < 80; ++c) s[c] = static_cast<char>(screen.cells[row - 1][c].ch);
+    return s;
+}
+
+std::uint8_t cellAttr(int column, int row) { return cellAt(column, row).attr; }
+
+void setPresenter(Presenter p) { presenter = p; }
+
+void refreshScreen(bool force) {
+    if (!presenter) return;
+    CellView view{screen.cells, screen.cursorColumn, screen.cursorRow, screen.cursorVisible, screen.beepCount};
+    presenter(view, force);
+}
+
+}  // namespace tvx

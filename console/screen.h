@@ -1,0 +1,71 @@
+// ScreenWriter: every drawing operation acts on the 80 x 25 cell array held here; the
+// terminal presenter shows it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/cell.h"
+
+namespace tvx {
+
+struct Screen {
+    Cell cells[ScreenRows][ScreenColumns];
+    int cursorColumn = 1, cursorRow = 1;  // screen position, 1-based
+    bool cursorVisible = true;
+    int windowLeft = 1, windowTop = 1, windowRight = 80, windowBottom = 25;
+    std::uint8_t attribute = 0x07;       // current attribute
+    std::uint32_t beepCount = 0;         // beeps sounded so far (BEL written)
+};
+extern Screen screen;
+
+// Display state found at start: the attribute and whether the cursor was shown.
+struct DisplayState {
+    std::uint8_t startAttribute = 0x07;
+    bool cursorShown = true;
+};
+extern DisplayState displayState;
+
+struct ColourScheme {
+    const char* name;  // as the Utility Settings screen shows it
+    std::uint8_t normal;
+    std::uint8_t highlight;
+};
+extern const ColourScheme ColourSchemeTable[20];
+
+extern const std::string FrameTop, FrameSide, FrameBottom, FrameRule;
+
+void resetScreen();  // blank screen, attribute 0x07, whole-screen window, cursor (1,1)
+void captureDisplayState();
+void setNormalColours();
+void setHighlightColours();
+void gotoCell(int column, int row);
+void setWindow(int left, int top, int right, int bottom);
+void gotoWindowCell(int column, int row);
+int whereColumn();
+int whereRow();
+void writeText(const std::string& text);
+void writeRow(int row, const std::string& text);
+void writeCentred(int row, const std::string& text);
+void writeCentredHighlighted(int row, const std::string& text);
+void clearScreen();
+void clearRow(int row);
+void clearRows(int first, int last);
+void drawBox(int column, int row, int width, int height);
+void showCursor();
+void hideCursor();
+void showClock(bool endField);
+void beep();
+
+std::string upperCase(const std::string& s);
+
+// Text of one screen row, 80 bytes (tests and the presenter read the array this way).
+std::string rowText(int row);
+std::uint8_t cellAttr(int column, int row);
+
+// Brings the terminal up to date: forced before every wait for a key, otherwise
+// throttled, so long work can call it freely. Does nothing without a presenter.
+void refreshScreen(bool force);
+using Presenter = void (*)(const CellView& view, bool force);
+void setPresenter(Presenter presenter);
+
+}  // namespace tvx

@@ -1,0 +1,24 @@
+// One character cell of the 80 x 25 text screen, as the PC's video memory held it.
+#pragma once
+#include <cstdint>
+
+namespace tvx {
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+
+struct Cell {
+    std::uint8_t ch;    // code page 437 byte
+    std::uint8_t attr;  // bits 0-3 foreground, 4-6 background, 7 blink
+};
+
+// What the presenter needs to show: the cells, the cursor and the beeps sounded so far.
+struct CellView {
+    const Cell (*cells)[ScreenColumns];  // [row 0..24][column 0..79]
+    int cursorColumn;                    // 1-based screen column
+    int cursorRow;                       // 1-based screen row
+    bool cursorVisible;
+    std::uint32_t beepCount;
+};
+
+}  // namespace tvx

@@ -1,0 +1,75 @@
+// Host services in the program's own terms: DOS-style paths on drive C:, directory
+// listing with DOS attributes, existing files opened under one access mode, text output
+// streams, the clock and the program's own path. This is the only layer that calls POSIX.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tvx {
+
+using FilePos = std::int64_t;  // every file position and size is 64-bit
+
+// ---- Paths ---------------------------------------------------------------
+// C:\A\B\NAME is the host path /A/B/NAME; each component resolves to the exact name when
+// present, else the first name in byte order equal to it ignoring letter case. Other
+// drive letters are drives that are not ready.
+std::string currentDirectory();                              // e.g. C:\home\user\work (C:\ at /)
+std::string hostPathOf(const std::string& programPath);      // "" when it cannot be resolved
+std::string programPathOf(const std::string& hostPath);      // absolute host path -> C:\...
+std::string ownProgramPath();                                // the running executable, C:\...
+
+// ---- Directory listing ----------------------------------------------------
+enum : std::uint8_t {
+    AttrReadOnly = 0x01,
+    AttrHidden = 0x02,
+    AttrSystem = 0x04,
+    AttrVolume = 0x08,
+    AttrDirectory = 0x10,
+    AttrArchive = 0x20,
+};
+
+struct DirEntry {
+    std::string name;  // the real name (its letter case kept)
+    std::uint8_t attr = 0;
+    FilePos size = 0;
+};
+
+struct FindState {
+    std::vector<DirEntry> entries;  // matching entries in directory order
+    std::size_t next = 0;
+};
+
+// pattern: a directory followed by "*.*" (C:\WORK\*.*). Entries whose hidden, system or
+// directory bits are not in mask are skipped. "." and ".." come first in a subdirectory.
+// A failed find is simply "no entry".
+bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry);
+bool findNext(FindState& state, DirEntry& entry);
+
+// ---- Existing files --------------------------------------------------------
+enum class AccessMode { ReadOnly, ReadWrite };
+void setAccessMode(AccessMode mode);  // how the next open of an existing file is made
+AccessMode accessMode();
+
+struct FileHandle {
+    int fd = -1;
+};
+
+bool openExisting(const std::string& programPath, FileHandle& file);  // obeys the access mode
+FilePos fileLength(FileHandle& file);                                  // -1 on error
+bool seekFile(FileHandle& file, FilePos position);
+bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error
+bool writeBlock(FileHandle& file, const void* buffer, int count);      // false unless all written
+bool closeFile(FileHandle& file);                                       // false on error
+
+// ---- Clock -----------------------------------------------------------------
+struct TimeOfDay {
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+TimeOfDay timeOfDay();
+void sleepMs(int milliseconds);
+std::int64_t monotonicMs();
+// Tests freeze the clock at a time of day; sleeps then advance it instead of waiting.
+void useFakeClock(bool on, TimeOfDay start = {});
+
+}  // namespace tvx

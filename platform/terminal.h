@@ -1,0 +1,32 @@
+// The real terminal: shows the cell array through ncursesw and turns what the terminal
+// sends into KeyCodes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/cell.h"
+
+namespace tvx {
+
+struct TerminalInfo {
+    bool monochrome = false;  // fewer than 8 colours, or NO_COLOR set and not empty
+};
+
+// Both standard input and output are terminals.
+bool haveTerminal();
+// Enters the alternate screen in raw mode; installs the signal handlers that restore the
+// terminal. False (with a reason in error) when the terminal cannot be set up.
+bool terminalStart(TerminalInfo& info, std::string& error);
+// Gives the terminal back exactly as it was. Safe to call more than once.
+void terminalStop();
+
+// Shows the view. Unforced calls are throttled to about 20 per second.
+void terminalPresent(const CellView& view, bool force);
+
+// Key input, decoded to KeyCodes (see console/keys.h).
+bool terminalKeyPending();
+int terminalReadKey();         // waits; returns a KeyCode
+void terminalFlushKeys();      // discards type-ahead
+bool terminalWaitKey(int ms);  // waits up to ms (negative: forever) for a pending key
+
+}  // namespace tvx

@@ -1,0 +1,58 @@
+// Program entry: the full-screen program on a terminal.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "platform/terminal.h"
+#include "shell/opening.h"
+#include "shell/settings.h"
+
+namespace {
+
+const char Usage[] =
+    "Usage: tolvenix [C|M]\n"
+    "Full-screen fuzzy text search over files.\n"
+    "  C   treat the display as a colour one\n"
+    "  M   treat the display as a monochrome one\n"
+    "Any other argument lets the program detect the display.\n"
+    "Keys: Space opens the main search screen, F1 help, \"Q\" quits.\n";
+
+void presentOnTerminal(const tvx::CellView& view, bool force) { tvx::terminalPresent(view, force); }
+
+void leaveTerminal() { tvx::terminalStop(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help") {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("tolvenix %s\n", TOLVENIX_VERSION);
+        return 0;
+    }
+    if (!tvx::haveTerminal()) {
+        std::fputs("tolvenix: standard input and output must be a terminal\n", stderr);
+        return 2;
+    }
+    tvx::TerminalInfo info;
+    std::string error;
+    if (!tvx::terminalStart(info, error)) {
+        std::fprintf(stderr, "tolvenix: %s\n", error.c_str());
+        return 2;
+    }
+    tvx::setPresenter(presentOnTerminal);
+    tvx::setKeySource(tvx::terminalKeySource());
+    tvx::setExitHook(leaveTerminal);
+
+    tvx::programState.displaySwitch = first;
+    tvx::programState.monochromeDisplay = info.monochrome;
+    tvx::resetScreen();
+    tvx::initialiseProgram();
+    tvx::forceNumLockOff();
+    tvx::openingScreen();
+}

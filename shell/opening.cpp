@@ -1,0 +1,111 @@
+#include "shell/opening.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "platform/cp437.h"
+#include "shell/help.h"
+#include "shell/mainscreen.h"
+
+namespace tvx {
+
+namespace {
+
+ExitHook exitHook = nullptr;
+
+struct FixedRow {
+    int row;
+    const char* text;  // 80 characters, written as their glyphs
+};
+
+// Rows written whole; the frame rule and sides between them are the standard lines.
+const FixedRow OpeningRows[] = {
+    {6, "╔═══════════════════╩═════════════════════════════════════╩════════════════════╗"},
+    {7, "║ Tolvenix does \"fuzzy-logic\" flexible-match text searching.  You type in the  ║"},
+    {8, "║ words or phrase you are looking for, as near as you can remember it.  CLOSE  ║"},
+    {9, "║ IS GOOD ENOUGH!  Tolvenix then scans one file, all files in a directory, or  ║"},
+    {10, "║ all files on the entire drive, and displays the matched text in \"best match  ║"},
+    {11, "║ first\" order.  Press F1 for more information.                                ║"},
+    {22, "╟────────┬───────┬────────┬────────────────┬───────────────────────────────────╢"},
+    {23, "║\"Q\"=Quit│F1=Info│F2=Diag.│F4=Errata/Revlog│Spacebar=Main Program              ║"},
+    {24, "╚════════╧═══════╧════════╧════════════════╧═══════════════════════════════════╝"},
+};
+
+std::string centredIn37(const std::string& text) {
+    std::size_t left = (37 - text.size()) / 2;
+    std::string s = std::string(left, ' ') + text;
+    s.resize(37, ' ');
+    return s;
+}
+
+}  // namespace
+
+void setExitHook(ExitHook hook) { exitHook = hook; }
+
+void drawOpeningScreen() {
+    setNormalColours();
+    clearScreen();
+    hideCursor();
+    drawBox(21, 1, 39, 6);
+    setHighlightColours();
+    const std::string banner[4] = {
+        "             TOLVENIX                ",
+        centredIn37("Version " TOLVENIX_VERSION),
+        centredIn37("Copyright (c) Tolvenix authors"),
+        centredIn37("Free software under the MIT licence"),
+    };
+    for (int i = 0; i < 4; ++i) {
+        gotoCell(22, 2 + i);
+        writeText(banner[i]);
+    }
+    setNormalColours();
+    for (const FixedRow& r : OpeningRows) {
+        if (r.row == 12) break;
+        writeRow(r.row, cp437(r.text));
+    }
+    writeRow(12, FrameRule);
+    for (int row = 13; row <= 21; ++row) writeRow(row, FrameSide);
+    for (const FixedRow& r : OpeningRows)
+        if (r.row > 12) writeRow(r.row, cp437(r.text));
+}
+
+void openingScreen() {
+    drawOpeningScreen();
+    for (;;) {
+        forceNumLockOff();
+        int k = readKey();
+        switch (k) {
+        case 'Q':
+        case 'q':
+            quitProgram();
+        case KeyF1:
+            showHelpTopic(HelpTopic::General);
+            break;
+        case KeyF2:
+            showHelpTopic(HelpTopic::Diagram);
+            break;
+        case KeyF4:
+            showHelpTopic(HelpTopic::Errata);
+            break;
+        case ' ':
+            mainSearchScreen();
+            break;
+        default:
+            continue;  // ignored, no redraw
+        }
+        drawOpeningScreen();
+    }
+}
+
+void quitProgram() {
+    screen.attribute = displayState.startAttribute;
+    showCursor();
+    clearScreen();
+    refreshScreen(true);
+    if (exitHook) exitHook();
+    std::exit(0);
+}
+
+}  // namespace tvx

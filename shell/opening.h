@@ -1,0 +1,14 @@
+// The opening screen and the program's only orderly end.
+#pragma once
+
+namespace tvx {
+
+void drawOpeningScreen();
+[[noreturn]] void openingScreen();
+[[noreturn]] void quitProgram();
+
+// Called by quitProgram after the screen is restored: gives the terminal back and exits.
+using ExitHook = void (*)();
+void setExitHook(ExitHook hook);
+
+}  // namespace tvx

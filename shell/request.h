@@ -1,0 +1,22 @@
+// The search request typed on the main search screen.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tvx {
+
+enum class ActiveField { SearchText, FileSpec };
+
+struct SearchRequest {
+    std::string searchText;  // at most 80 characters; 50 can be typed
+    std::string fileSpec;    // at most 80; 12 can be typed; empty: none
+    ActiveField activeField = ActiveField::SearchText;
+    int searchTextCursor = 255;  // 255: the field has not been shown yet
+    int fileSpecCursor = 255;
+    bool fileSpecInvalid = false;
+    std::int32_t searchSignature = 1;
+    std::int32_t lastSearchSignature = 0;
+};
+extern SearchRequest searchRequest;
+
+}  // namespace tvx

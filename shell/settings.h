@@ -1,0 +1,56 @@
+// The settings record, the defaults block embedded in the program file, and start-up.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tvx {
+
+struct SearchSpecs {
+    std::string startPath;      // empty: the current drive and directory
+    std::int16_t searchArea = 2;     // 0 start directory, 1 and below, 2 whole drive
+    std::int16_t fileSelection = 1;  // 0..3, see the file selection rules
+    std::string skipList[2];
+    std::string scanList[2];
+};
+
+struct UtilitySettings {
+    std::uint8_t beepAtEnd = 0;     // 0 none, 1 once, 2 continuous
+    bool beepOnErrors = true;
+    std::uint8_t tabWidth = 5;      // 1..9
+    std::int16_t printerPort = 1;   // 0 none, 1..3 LPT1..3, 4..7 COM1..4
+    std::int16_t printerMargin = 0; // 0..30
+    std::int16_t searchMode = 1;    // 0 Stream/all, 1 Formatted/all, 2 Stream/one, 3 Formatted/one
+    std::int16_t colourScheme = 3;  // 0..19
+    std::uint8_t flagLevel = 1;     // 0 all, 1 medium and strong, 2 strong, 3 none
+};
+
+extern SearchSpecs searchSpecs;
+extern UtilitySettings utilitySettings;
+
+constexpr int DefaultsBlockSize = 451;
+// The block as built into the program file. Its marker occurs nowhere else in the file.
+extern const volatile unsigned char DefaultsBlock[DefaultsBlockSize];
+
+// Offsets from the marker's first character M (block offset 1).
+constexpr int MarkerLength = 11;
+constexpr int SettingBytesOffset = 11;  // M + 11 .. M + 20
+constexpr int LineFieldOffsets[5] = {42, 124, 206, 288, 370};  // startPath, skip 1, 2, scan 1, 2
+
+// The marker, assembled from pieces so the program holds it whole only in the block.
+std::string defaultsMarker();
+
+struct ProgramState {
+    std::string displaySwitch;       // the first command-line argument, or empty
+    bool monochromeDisplay = false;  // as the host reports it
+    std::string blockFileName;       // default output file of the block screen
+};
+extern ProgramState programState;
+
+void loadDefaults(const volatile unsigned char* block);
+void loadDefaults();
+void initialiseProgram();
+std::string computeBlockFileName();  // the default block output file, in the start directory
+void trimTrailingBlanks(std::string& s);
+void normaliseDirectory(std::string& p);
+
+}  // namespace tvx

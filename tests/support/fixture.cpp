@@ -1,0 +1,78 @@
+#include "support/fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "console/editor.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "platform/host.h"
+#include "shell/request.h"
+#include "shell/settings.h"
+
+namespace tvx::test {
+
+TempDir::TempDir() {
+    char name[] = "/tmp/tolvenix-test-XXXXXX";
+    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+    path = name;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Give back write and list rights first so permission tests clean up too.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string TempDir::file(const std::string& relative, const std::string& content) const {
+    std::string p = host(relative);
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    writeHostFile(p, content);
+    return p;
+}
+
+std::string TempDir::dir(const std::string& relative) const {
+    std::string p = host(relative);
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+std::string readHostFile(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeHostFile(const std::string& hostPath, const std::string& content) {
+    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + hostPath);
+}
+
+void resetProgramState() {
+    resetScreen();
+    setPresenter(nullptr);
+    setKeySource(nullptr);
+    useFakeClock(true, TimeOfDay{10, 0, 0, 0});
+    setAccessMode(AccessMode::ReadOnly);
+    searchSpecs = SearchSpecs{};
+    utilitySettings = UtilitySettings{};
+    programState = ProgramState{};
+    loadDefaults();
+    searchRequest = SearchRequest{};
+    searchKeys = SearchKeyRequests{};
+    setNormalColours();
+}
+
+}  // namespace tvx::test
