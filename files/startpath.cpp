@@ -1,0 +1,58 @@
+#include "files/startpath.h"
+
+#include "console/screen.h"
+#include "files/patterns.h"
+#include "platform/host.h"
+
+namespace tvx {
+
+namespace {
+
+bool isDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+std::string withBackslash(std::string p) {
+    if (p.empty() || p.back() != '\\') p += '\\';
+    return p;
+}
+
+}  // namespace
+
+bool isValidStartPath(const std::string& text) {
+    std::string p = upperCase(text.substr(0, 67));
+    if (p.empty()) return true;
+    if (p.size() < 3 || !isDriveLetter(p[0]) || p[1] != ':' || p[2] != '\\') return false;
+    if (p.size() == 3) return true;
+    if (p.find("\\\\") != std::string::npos) return false;
+    if (p.find('.', 3) != std::string::npos) return false;
+    std::string rest = withBackslash(p.substr(3));
+    std::size_t start = 0;
+    for (std::size_t cut = rest.find('\\'); cut != std::string::npos;
+         start = cut + 1, cut = rest.find('\\', start)) {
+        if (!isValidFileSpec(rest.substr(start, cut - start))) return false;
+    }
+    return true;
+}
+
+// The current directory keeps the letter case the host gives it, so that it names the
+// same directory exactly; what the user typed is upper-cased, as names compare that way.
+std::string fullPath(const std::string& path) {
+    std::string typed = upperCase(path);
+    if (typed.empty()) return withBackslash(currentDirectory());
+    bool hasDrive = typed.size() >= 2 && isDriveLetter(typed[0]) && typed[1] == ':';
+    if (hasDrive && typed.size() >= 3 && typed[2] == '\\') return typed;
+    // The forms below never pass isValidStartPath; they are resolved as DOS would, so
+    // that no caller walks an unexpected place.
+    std::string current = currentDirectory();
+    if (hasDrive) {
+        std::string rest = typed.substr(2);
+        // Only the current drive has a current directory; another drive starts at its root.
+        std::string base = upperCase(current.substr(0, 2)) == typed.substr(0, 2)
+                               ? withBackslash(current)
+                               : typed.substr(0, 2) + "\\";
+        return rest.empty() ? base : base + rest;
+    }
+    if (typed[0] == '\\') return current.substr(0, 2) + typed;
+    return withBackslash(current) + typed;
+}
+
+}  // namespace tvx

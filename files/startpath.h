@@ -1,0 +1,17 @@
+// Start paths of a search: checking a path as typed, and its full form.
+#pragma once
+#include <string>
+
+namespace tvx {
+
+// A start path as the user may type it: empty (the current location), a drive root such
+// as C:\, or a drive, backslash and directory names of 1 to 8 characters without periods.
+// The directory is not looked up.
+bool isValidStartPath(const std::string& text);
+
+// The full form of a start path: an empty path gives the current drive and directory
+// with a trailing backslash; a path beginning with a drive and backslash stays as typed,
+// in upper case. Never longer than 80 characters.
+std::string fullPath(const std::string& path);
+
+}  // namespace tvx
