@@ -62,6 +62,26 @@ bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false 
 bool writeBlock(FileHandle& file, const void* buffer, int count);      // false unless all written
 bool closeFile(FileHandle& file);                                       // false on error
 
+// ---- Text output streams ---------------------------------------------------
+// Lines go out with CR LF. A disk file is written through at once, so a flush only
+// reports earlier errors. A device stream (a printer port) is written without blocking:
+// a write that the device does not accept within the port's write time-out fails.
+struct TextStream {
+    int fd = -1;
+    int port = 0;         // 1..7 for a printer port's device, 0 for a disk file
+    bool failed = false;  // a write has failed; later writes fail too
+};
+
+// new: created or truncated. append: continues at the end, over a final byte 0x1A.
+// An existing file without write bit, a directory or a device is refused.
+bool openTextStream(const std::string& programPath, bool append, TextStream& stream);
+// An output-only, non-blocking open of a device (host path) for printer port 1..7.
+bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream);
+bool writeTextLine(TextStream& stream, const std::string& line);  // line, then CR LF
+bool writeTextByte(TextStream& stream, std::uint8_t byte);
+bool flushText(TextStream& stream);
+bool closeText(TextStream& stream);
+
 // ---- Clock -----------------------------------------------------------------
 struct TimeOfDay {
     int hour = 0, minute = 0, second = 0, hundredths = 0;
@@ -70,6 +90,8 @@ TimeOfDay timeOfDay();
 void sleepMs(int milliseconds);
 std::int64_t monotonicMs();
 // Tests freeze the clock at a time of day; sleeps then advance it instead of waiting.
+// monotonicMs moves on with real time plus every faked sleep, so loops that wait on it
+// end either way.
 void useFakeClock(bool on, TimeOfDay start = {});
 
 }  // namespace tvx

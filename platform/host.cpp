@@ -1,0 +1,637 @@
+// Host file services: the program's drive C: mapped onto the host's file tree.
+#include "platform/host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/ports.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr std::size_t MaxProgramPath = 80;
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool equalIgnoringCase(const std::string& a, const char* b) {
+    std::size_t n = a.size();
+    if (std::strlen(b) != n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+    return true;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string hostCwd() {
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer)) return "/";
+    return buffer;
+}
+
+std::string joinHost(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+void dropLastHostComponent(std::string& dir) {
+    std::size_t slash = dir.rfind('/');
+    dir = (slash == 0 || slash == std::string::npos) ? "/" : dir.substr(0, slash);
+}
+
+// The name in dir that the program's component stands for: the exact name when it is
+// there, else the first in byte order equal to it ignoring letter case; "" when none.
+std::string resolveComponent(const std::string& dir, const std::string& component) {
+    struct stat st;
+    if (lstat(joinHost(dir, component).c_str(), &st) == 0) return component;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return "";
+    std::string best;
+    while (dirent* e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        if (equalIgnoringCase(component, e->d_name) && (best.empty() || e->d_name < best))
+            best = e->d_name;
+    }
+    closedir(d);
+    return best;
+}
+
+// hostPathOf with a choice: whether a missing last component is kept as typed.
+std::string resolveProgramPath(const std::string& programPath, bool keepMissingLast) {
+    if (programPath.find('\0') != std::string::npos) return "";
+    std::size_t at = 0;
+    if (programPath.size() >= 2 && programPath[1] == ':') {
+        if (upperAscii(programPath[0]) != 'C') return "";  // no other drive is ready
+        at = 2;
+    } else if (programPath.empty()) {
+        return "";
+    }
+    std::string host = (at < programPath.size() && isSeparator(programPath[at])) ? "/" : hostCwd();
+
+    std::vector<std::string> parts;
+    std::size_t i = at;
+    while (i < programPath.size()) {
+        std::size_t j = i;
+        while (j < programPath.size() && !isSeparator(programPath[j])) ++j;
+        if (j > i) parts.push_back(programPath.substr(i, j - i));
+        i = j + 1;
+    }
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const std::string& part = parts[k];
+        if (part == ".") continue;
+        if (part == "..") {
+            dropLastHostComponent(host);
+            continue;
+        }
+        std::string name = resolveComponent(host, part);
+        if (name.empty()) {
+            if (!keepMissingLast || k + 1 != parts.size()) return "";
+            name = part;
+        }
+        host = joinHost(host, name);
+    }
+    return host;
+}
+
+// ---- Kernel pseudo file systems ----------------------------------------------
+
+constexpr unsigned long ConfigfsMagic = 0x62656570;
+constexpr unsigned long FusectlMagic = 0x65735543;
+constexpr unsigned long MqueueMagic = 0x19800202;
+
+bool isPseudoType(unsigned long type) {
+    static const unsigned long types[] = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC,
+        CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC,   SECURITYFS_MAGIC,   PSTOREFS_MAGIC,
+        BPF_FS_MAGIC,     TRACEFS_MAGIC,      ConfigfsMagic,      FusectlMagic,
+        MqueueMagic,      HUGETLBFS_MAGIC,    BINFMTFS_MAGIC,     AUTOFS_SUPER_MAGIC,
+        EFIVARFS_MAGIC,   NSFS_MAGIC,         SELINUX_MAGIC,      SMACK_MAGIC,
+    };
+    for (unsigned long t : types)
+        if (t == type) return true;
+    return false;
+}
+
+// The mount point's name as /proc/self/mountinfo writes it (octal escapes).
+std::string escapedMountPath(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\%03o", unsigned(static_cast<unsigned char>(c)));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// devtmpfs reports the tmpfs type, so /dev is told from an ordinary tmpfs (like /tmp)
+// by its name in the mount table.
+bool isDeviceTmpfs(const std::string& mountPoint) {
+    if (mountPoint == "/dev") return true;
+    std::FILE* f = std::fopen("/proc/self/mountinfo", "re");
+    if (!f) return false;
+    std::string wanted = escapedMountPath(mountPoint);
+    bool found = false;
+    char line[4096];
+    while (!found && std::fgets(line, sizeof line, f)) {
+        // id parent major:minor root mountpoint options... - fstype source superoptions
+        char* fields[5] = {};
+        char* save = nullptr;
+        char* tok = strtok_r(line, " \n", &save);
+        int n = 0;
+        while (tok && n < 5) {
+            fields[n++] = tok;
+            if (n < 5) tok = strtok_r(nullptr, " \n", &save);
+        }
+        if (n < 5 || wanted != fields[4]) continue;
+        while ((tok = strtok_r(nullptr, " \n", &save)) && std::strcmp(tok, "-") != 0) {
+        }
+        char* type = tok ? strtok_r(nullptr, " \n", &save) : nullptr;
+        if (type && !std::strcmp(type, "devtmpfs")) found = true;
+    }
+    std::fclose(f);
+    return found;
+}
+
+bool isPseudoMount(const std::string& hostPath) {
+    struct statfs fs;
+    if (statfs(hostPath.c_str(), &fs) != 0) return true;  // cannot tell: keep out
+    unsigned long type = static_cast<unsigned long>(fs.f_type);
+    if (isPseudoType(type)) return true;
+    return type == TMPFS_MAGIC && isDeviceTmpfs(hostPath);
+}
+
+bool onPseudoFileSystem(const std::string& hostPath) {
+    struct statfs fs;
+    return statfs(hostPath.c_str(), &fs) == 0 && isPseudoType(static_cast<unsigned long>(fs.f_type));
+}
+
+// ---- Listing -----------------------------------------------------------------
+
+bool listable(const char* name) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        if (*p == '\\' || *p < 0x20 || *p == 0x7F) return false;
+    return true;
+}
+
+// DOS-style name pattern, letter case ignored: ? one character, * any run; "*.*" and
+// "*" match every name, and "NAME.*" also matches NAME without an extension.
+bool matchFrom(const std::string& pat, std::size_t p, const char* name) {
+    for (; p < pat.size(); ++p, ++name) {
+        if (pat[p] == '*') {
+            for (const char* rest = name;; ++rest) {
+                if (matchFrom(pat, p + 1, rest)) return true;
+                if (!*rest) return false;
+            }
+        }
+        if (!*name) return pat.compare(p, std::string::npos, ".*") == 0;
+        if (pat[p] != '?' && upperAscii(pat[p]) != upperAscii(*name)) return false;
+    }
+    return *name == '\0';
+}
+
+bool matchesPattern(const std::string& pattern, const char* name) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    return matchFrom(pattern, 0, name);
+}
+
+// Attribute byte and size of one entry of the directory open as dfd.
+void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char* name,
+                   DirEntry& entry) {
+    entry.attr = 0;
+    entry.size = 0;
+    if (name[0] == '.') entry.attr |= AttrHidden;
+    struct stat st;
+    if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        entry.attr |= AttrSystem;
+        return;
+    }
+    bool link = S_ISLNK(st.st_mode);
+    if (link && fstatat(dfd, name, &st, 0) != 0) {  // a dangling link
+        entry.attr |= AttrSystem;
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        entry.attr |= AttrDirectory;
+        // Links to directories are never entered, so the walk cannot loop.
+        if (link || faccessat(dfd, name, R_OK | X_OK, 0) != 0 ||
+            (st.st_dev != dirDev && isPseudoMount(joinHost(hostDir, name))))
+            entry.attr |= AttrSystem;
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        entry.attr |= AttrSystem;
+        return;
+    }
+    entry.size = st.st_size;
+    entry.attr |= AttrArchive;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) entry.attr |= AttrReadOnly;
+    if (faccessat(dfd, name, R_OK, 0) != 0 ||
+        (link && st.st_dev != dirDev && onPseudoFileSystem(joinHost(hostDir, name))))
+        entry.attr |= AttrSystem;
+}
+
+bool wanted(std::uint8_t attr, std::uint8_t mask) {
+    return (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~mask) == 0;
+}
+
+// ---- Existing files ------------------------------------------------------------
+
+AccessMode currentAccessMode = AccessMode::ReadOnly;
+
+bool hasWriteBit(const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+void clearNonBlocking(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// ---- Clock ---------------------------------------------------------------------
+
+constexpr std::int64_t MsPerDay = 86400000;
+bool fakeClock = false;
+std::int64_t fakeMsOfDay = 0;
+std::int64_t fakeAdvanceMs = 0;
+
+}  // namespace
+
+// ---- Paths ---------------------------------------------------------------------
+
+std::string currentDirectory() {
+    std::string path = programPathOf(hostCwd());
+    return path.empty() ? "C:\\" : path;
+}
+
+std::string hostPathOf(const std::string& programPath) { return resolveProgramPath(programPath, true); }
+
+std::string programPathOf(const std::string& hostPath) {
+    std::string absolute = (!hostPath.empty() && hostPath[0] == '/') ? hostPath : hostCwd() + "/" + hostPath;
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < absolute.size()) {
+        std::size_t j = absolute.find('/', i);
+        if (j == std::string::npos) j = absolute.size();
+        std::string part = absolute.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        if (part.find('\\') != std::string::npos) return "";  // not a name the program can hold
+        parts.push_back(part);
+    }
+    std::string out = "C:\\";
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += '\\';
+        out += parts[k];
+    }
+    return out;
+}
+
+std::string ownProgramPath() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return "";
+    return programPathOf(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+// ---- Directory listing -----------------------------------------------------------
+
+bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry) {
+    state.entries.clear();
+    state.next = 0;
+
+    std::size_t cut = pattern.find_last_of("\\/");
+    std::string dirPart, namePattern;
+    if (cut != std::string::npos) {
+        dirPart = pattern.substr(0, cut + 1);
+        namePattern = pattern.substr(cut + 1);
+    } else if (pattern.size() >= 2 && pattern[1] == ':') {
+        dirPart = pattern.substr(0, 2);
+        namePattern = pattern.substr(2);
+    } else {
+        dirPart = "C:";
+        namePattern = pattern;
+    }
+    if (namePattern.empty()) return false;
+    std::string hostDir = resolveProgramPath(dirPart, false);
+    if (hostDir.empty()) return false;
+
+    // Every listed entry must fit the program's 80-character paths; a directory's path
+    // needs room for its closing backslash as well.
+    std::string programDir = programPathOf(hostDir);
+    if (programDir.empty()) return false;
+    if (programDir.back() != '\\') programDir += '\\';
+
+    DIR* d = opendir(hostDir.c_str());
+    if (!d) return false;
+    int dfd = dirfd(d);
+    struct stat dirStat;
+    if (fstat(dfd, &dirStat) != 0) {
+        closedir(d);
+        return false;
+    }
+    bool pseudoDir = onPseudoFileSystem(hostDir);
+
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        if (!listable(e->d_name) || !matchesPattern(namePattern, e->d_name)) continue;
+        names.emplace_back(e->d_name);
+    }
+    std::sort(names.begin(), names.end());
+
+    if (hostDir != "/") {
+        for (const char* dot : {".", ".."}) {
+            DirEntry special{dot, AttrDirectory, 0};
+            if (matchesPattern(namePattern, dot) && wanted(special.attr, mask))
+                state.entries.push_back(special);
+        }
+    }
+    for (const std::string& name : names) {
+        DirEntry e;
+        e.name = name;
+        describeEntry(dfd, hostDir, dirStat.st_dev, name.c_str(), e);
+        if (pseudoDir) e.attr |= AttrSystem;
+        std::size_t length = programDir.size() + name.size() + ((e.attr & AttrDirectory) ? 1 : 0);
+        if (length > MaxProgramPath || !wanted(e.attr, mask)) continue;
+        state.entries.push_back(std::move(e));
+    }
+    closedir(d);
+    return findNext(state, entry);
+}
+
+bool findNext(FindState& state, DirEntry& entry) {
+    if (state.next >= state.entries.size()) return false;
+    entry = state.entries[state.next++];
+    return true;
+}
+
+// ---- Existing files ----------------------------------------------------------------
+
+void setAccessMode(AccessMode mode) { currentAccessMode = mode; }
+AccessMode accessMode() { return currentAccessMode; }
+
+bool openExisting(const std::string& programPath, FileHandle& file) {
+    file.fd = -1;
+    std::string host = hostPathOf(programPath);
+    if (host.empty()) return false;
+    bool readWrite = currentAccessMode == AccessMode::ReadWrite;
+    // Checked before opening: opening a device can have effects of its own, and root
+    // would otherwise be let through to a file without write bit.
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (readWrite && !hasWriteBit(st)) return false;
+    int fd = open(host.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // The name may have changed hands between the check and the open.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (readWrite && !hasWriteBit(st))) {
+        close(fd);
+        return false;
+    }
+    clearNonBlocking(fd);
+    file.fd = fd;
+    return true;
+}
+
+FilePos fileLength(FileHandle& file) {
+    struct stat st;
+    if (file.fd < 0 || fstat(file.fd, &st) != 0) return -1;
+    return st.st_size;
+}
+
+bool seekFile(FileHandle& file, FilePos position) {
+    return file.fd >= 0 && position >= 0 && lseek(file.fd, position, SEEK_SET) == position;
+}
+
+bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
+    got = 0;
+    if (file.fd < 0 || count < 0) return false;
+    char* out = static_cast<char*>(buffer);
+    while (got < count) {
+        ssize_t n = read(file.fd, out + got, static_cast<std::size_t>(count - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;  // end of file: a short read
+        got += static_cast<int>(n);
+    }
+    return true;
+}
+
+bool writeBlock(FileHandle& file, const void* buffer, int count) {
+    if (file.fd < 0 || count < 0) return false;
+    const char* in = static_cast<const char*>(buffer);
+    int done = 0;
+    while (done < count) {
+        ssize_t n = write(file.fd, in + done, static_cast<std::size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<int>(n);
+    }
+    return true;
+}
+
+bool closeFile(FileHandle& file) {
+    if (file.fd < 0) return false;
+    int fd = file.fd;
+    file.fd = -1;
+    return close(fd) == 0;
+}
+
+// ---- Text output streams --------------------------------------------------------------
+
+namespace {
+
+// A device whose reader went away must fail the write, not end the program on SIGPIPE.
+ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t count) {
+    sigset_t pipeSet, old;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipeSet, &old);
+    ssize_t n = write(fd, data, count);
+    int saved = errno;
+    if (n < 0 && saved == EPIPE) {
+        timespec none{0, 0};
+        sigtimedwait(&pipeSet, nullptr, &none);  // take the pending signal away
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = saved;
+    return n;
+}
+
+// Everything or fail. On a device, each stall may last at most the port's time-out;
+// the wait starts afresh whenever the device takes some bytes, as a printer's busy
+// time-out counts from the last byte it accepted.
+bool writeAll(TextStream& stream, const char* data, std::size_t count) {
+    if (stream.fd < 0 || stream.failed) return false;
+    while (count > 0) {
+        ssize_t n = stream.port ? writeWithoutSigpipe(stream.fd, data, count)
+                                : write(stream.fd, data, count);
+        if (n > 0) {
+            data += n;
+            count -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stream.port) {
+            std::int64_t deadline = monotonicMs() + portWriteTimeoutMs(stream.port);
+            bool ready = false;
+            for (;;) {
+                std::int64_t left = deadline - monotonicMs();
+                if (left < 0) left = 0;
+                pollfd p{stream.fd, POLLOUT, 0};
+                int r = poll(&p, 1, static_cast<int>(left));
+                if (r < 0 && errno == EINTR) continue;
+                ready = r > 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLNVAL));
+                break;
+            }
+            if (ready) continue;
+        }
+        stream.failed = true;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool openTextStream(const std::string& programPath, bool append, TextStream& stream) {
+    stream = TextStream{};
+    std::string host = hostPathOf(programPath);
+    if (host.empty()) return false;
+    struct stat st;
+    bool exists = stat(host.c_str(), &st) == 0;
+    // Devices have their own open; a file without write bit stays unwritten, also for root.
+    if (exists && (!S_ISREG(st.st_mode) || !hasWriteBit(st))) return false;
+
+    int fd = -1;
+    if (append && exists) {
+        fd = open(host.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) fd = open(host.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } else {
+        fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !hasWriteBit(st)) {
+        close(fd);
+        return false;
+    }
+    clearNonBlocking(fd);
+    if (append) {
+        off_t end = lseek(fd, 0, SEEK_END);
+        unsigned char last = 0;
+        if (end < 0) {
+            close(fd);
+            return false;
+        }
+        if (end > 0 && pread(fd, &last, 1, end - 1) == 1 && last == 0x1A &&
+            lseek(fd, end - 1, SEEK_SET) != end - 1) {
+            close(fd);
+            return false;
+        }
+    }
+    stream.fd = fd;
+    return true;
+}
+
+bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream) {
+    stream = TextStream{};
+    if (port < 1 || port > PortCount) return false;
+    int fd = open(hostPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    stream.fd = fd;
+    stream.port = port;
+    return true;
+}
+
+bool writeTextLine(TextStream& stream, const std::string& line) {
+    char buffer[256];
+    if (line.size() + 2 <= sizeof buffer) {  // one write, so a device gets the line whole
+        std::memcpy(buffer, line.data(), line.size());
+        buffer[line.size()] = '\r';
+        buffer[line.size() + 1] = '\n';
+        return writeAll(stream, buffer, line.size() + 2);
+    }
+    return writeAll(stream, line.data(), line.size()) && writeAll(stream, "\r\n", 2);
+}
+
+bool writeTextByte(TextStream& stream, std::uint8_t byte) {
+    char c = static_cast<char>(byte);
+    return writeAll(stream, &c, 1);
+}
+
+bool flushText(TextStream& stream) { return stream.fd >= 0 && !stream.failed; }
+
+bool closeText(TextStream& stream) {
+    if (stream.fd < 0) return false;
+    bool ok = close(stream.fd) == 0 && !stream.failed;
+    stream = TextStream{};
+    return ok;
+}
+
+// ---- Clock ---------------------------------------------------------------------------
+
+TimeOfDay timeOfDay() {
+    std::int64_t ms;
+    if (fakeClock) {
+        ms = fakeMsOfDay;
+    } else {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::tm local;
+        time_t seconds = now.tv_sec;
+        localtime_r(&seconds, &local);
+        ms = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000LL + now.tv_nsec / 1000000;
+    }
+    TimeOfDay t;
+    t.hour = static_cast<int>(ms / 3600000);
+    t.minute = static_cast<int>(ms / 60000 % 60);
+    t.second = static_cast<int>(ms / 1000 % 60);
+    t.hundredths = static_cast<int>(ms / 10 % 100);
+    return t;
+}
+
+void sleepMs(int milliseconds) {
+    if (milliseconds <= 0) return;
+    if (fakeClock) {
+        fakeMsOfDay = (fakeMsOfDay + milliseconds) % MsPerDay;
+        fakeAdvanceMs += milliseconds;
+        return;
+    }
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+std::int64_t monotonicMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000 + fakeAdvanceMs;
+}
+
+void useFakeClock(bool on, TimeOfDay start) {
+    fakeClock = on;
+    if (on)
+        fakeMsOfDay = (((start.hour * 60LL + start.minute) * 60 + start.second) * 1000 + start.hundredths * 10) % MsPerDay;
+}
+
+}  // namespace tvx

@@ -1,0 +1,107 @@
+// Printer ports: device table, presence test, time-out counts and the file probe.
+#include "platform/ports.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace tvx {
+
+namespace {
+
+const char* const PortNames[PortCount + 1] = {"NONE", "LPT1", "LPT2", "LPT3",
+                                              "COM1", "COM2", "COM3", "COM4"};
+const char* const PortDevices[PortCount + 1] = {"",           "/dev/lp0",   "/dev/lp1",
+                                                "/dev/lp2",   "/dev/ttyS0", "/dev/ttyS1",
+                                                "/dev/ttyS2", "/dev/ttyS3"};
+
+struct PortDevice {
+    std::string path;
+    bool allowFifo = false;
+};
+PortDevice portDevices[PortCount + 1];
+bool devicesSet = false;
+
+void ensureDevices() {
+    if (devicesSet) return;
+    for (int p = 0; p <= PortCount; ++p) portDevices[p] = PortDevice{PortDevices[p], false};
+    devicesSet = true;
+}
+
+// The counts as the PC's firmware sets them at power-on: 20 for the parallel ports,
+// 1 for the serial ones. Nothing else changes them on this machine.
+std::uint8_t portTimeouts[PortCount] = {20, 20, 20, 1, 1, 1, 1};
+std::uint8_t savedPortTimeouts[PortCount] = {20, 20, 20, 1, 1, 1, 1};
+
+int timeoutDivisor = 1;
+
+bool validPort(int printerPort) { return printerPort >= 1 && printerPort <= PortCount; }
+
+bool usableDevice(const struct stat& st, bool allowFifo) {
+    return S_ISCHR(st.st_mode) || (allowFifo && S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
+
+const char* portName(int printerPort) { return validPort(printerPort) ? PortNames[printerPort] : PortNames[0]; }
+
+bool portPresent(int printerPort) {
+    if (!validPort(printerPort)) return false;
+    ensureDevices();
+    const PortDevice& device = portDevices[printerPort];
+    struct stat st;
+    return stat(device.path.c_str(), &st) == 0 && usableDevice(st, device.allowFifo);
+}
+
+bool openPortStream(int printerPort, TextStream& stream) {
+    stream = TextStream{};
+    if (!portPresent(printerPort)) return false;
+    if (!openDeviceStream(portDevices[printerPort].path, printerPort, stream)) return false;
+    struct stat st;
+    if (fstat(stream.fd, &st) != 0 || !usableDevice(st, portDevices[printerPort].allowFifo)) {
+        closeText(stream);
+        return false;
+    }
+    return true;
+}
+
+void savePortTimeouts() { std::memcpy(savedPortTimeouts, portTimeouts, sizeof portTimeouts); }
+
+void setPortTimeouts(std::uint8_t count) { std::memset(portTimeouts, count, sizeof portTimeouts); }
+
+void restorePortTimeouts() { std::memcpy(portTimeouts, savedPortTimeouts, sizeof portTimeouts); }
+
+std::uint8_t portTimeoutCount(int printerPort) {
+    return validPort(printerPort) ? portTimeouts[printerPort - 1] : 0;
+}
+
+int portWriteTimeoutMs(int printerPort) {
+    int count = portTimeoutCount(printerPort);
+    if (count == 0) return 0;
+    // Linear through the two counts the program uses: 1 -> 2 s, 20 -> 45 s.
+    int ms = 2000 + (count - 1) * 43000 / 19;
+    return ms / timeoutDivisor;
+}
+
+bool fileExists(const std::string& name) {
+    FileHandle file;
+    if (!openExisting(name, file)) return false;
+    closeFile(file);
+    return true;
+}
+
+void setPortDevice(int printerPort, const std::string& hostPath, bool allowFifo) {
+    if (!validPort(printerPort)) return;
+    ensureDevices();
+    portDevices[printerPort] = PortDevice{hostPath, allowFifo};
+}
+
+void resetPortDevices() {
+    devicesSet = false;
+    ensureDevices();
+    timeoutDivisor = 1;
+}
+
+void setPortTimeoutDivisor(int divisor) { timeoutDivisor = divisor > 0 ? divisor : 1; }
+
+}  // namespace tvx
