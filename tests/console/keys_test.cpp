@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "console/editor.h"
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace tvx {
+namespace {
+
+TEST(ReadKey, DiscardsTypeAhead) {
+    useScriptedKeys(std::vector<std::vector<int>>{{'a', 'b'}, {'c'}});
+    EXPECT_EQ(readKey(), 'a');  // "b" was typed ahead with it
+    EXPECT_EQ(readKey(), 'c');
+    EXPECT_THROW(readKey(), KeyScriptEnded);
+}
+
+TEST(ReadKey, ChoiceKeysSkipOthers) {
+    useScriptedKeys({'x', KeyF5, KeyDown, KeyEsc});
+    EXPECT_EQ(readChoiceKey(), KeyDown);
+    EXPECT_EQ(readChoiceKey(), KeyEsc);
+}
+
+TEST(ReadKey, IdleKeepsTheKeyboardEmptyForSomeChecks) {
+    useScriptedKeys({ScriptIdle(2), KeyF9});
+    EXPECT_FALSE(keyPending());
+    EXPECT_FALSE(keyPending());
+    EXPECT_TRUE(keyPending());
+    EXPECT_EQ(readKey(), KeyF9);
+}
+
+TEST(PollSearchKeys, SetsRequestsAndSeesEsc) {
+    useScriptedKeys({KeyF9, KeyF3, KeyF5, 'x', KeyEsc});
+    EXPECT_FALSE(pollSearchKeys());
+    EXPECT_TRUE(searchKeys.skipRequested);
+    EXPECT_TRUE(searchKeys.beepCycleRequested);
+    EXPECT_TRUE(searchKeys.pauseRequested);
+    useScriptedKeys({KeyEsc});
+    EXPECT_TRUE(pollSearchKeys());
+    setKeySource(nullptr);
+    EXPECT_FALSE(pollSearchKeys());  // nothing pending: no wait
+}
+
+struct Field {
+    std::string text;
+    int cursor = 255;
+    int width;
+    void key(int k) { editField(text, 14, 20, cursor, width, false, k); }
+    std::string shown() const { return rowText(20).substr(13, static_cast<std::size_t>(width)); }
+};
+
+TEST(EditField, FirstDisplayPutsTheCursorAfterTheText) {
+    Field f{"ABC", 255, 50};
+    f.key(0);
+    EXPECT_EQ(f.cursor, 4);
+    EXPECT_EQ(f.shown().substr(0, 4), "ABC ");
+    EXPECT_EQ(screen.cursorColumn, 14 + 3);
+    EXPECT_TRUE(screen.cursorVisible);
+}
+
+TEST(EditField, FullFieldAcceptsNothingAndBackspaceBlanksTheLast) {
+    Field f{"ABCDEFGHIJKL", 13, 12};
+    f.key(0);
+    f.key('X');
+    EXPECT_EQ(f.text, "ABCDEFGHIJKL");
+    f.key(KeyBackspace);
+    EXPECT_EQ(f.text, "ABCDEFGHIJK");
+    EXPECT_EQ(f.cursor, 12);
+    EXPECT_EQ(f.shown(), "ABCDEFGHIJK ");
+}
+
+TEST(EditField, FullFieldEndingInBlankDropsTheBlank) {
+    Field f{std::string(49, 'a') + " ", 51, 50};
+    f.key('X');
+    EXPECT_EQ(f.text, std::string(49, 'a') + "X");
+    EXPECT_EQ(f.cursor, 51);
+}
+
+TEST(EditField, InsertsAndMovesWithinBounds) {
+    Field f{"AC", 2, 50};
+    f.key('B');
+    EXPECT_EQ(f.text, "ABC");
+    EXPECT_EQ(f.cursor, 3);
+    f.key(KeyRight);
+    f.key(KeyRight);  // at length + 1 already: no move
+    EXPECT_EQ(f.cursor, 4);
+    Field g{"AB", 1, 50};
+    g.key(KeyLeft);
+    g.key(KeyBackspace);
+    EXPECT_EQ(g.text, "AB");
+    EXPECT_EQ(g.cursor, 1);
+}
+
+TEST(EditField, CursorBeyondWidthChangesNothing) {
+    Field f{"AB", 60, 50};
+    f.key('X');
+    f.key(KeyBackspace);
+    EXPECT_EQ(f.text, "AB");
+    EXPECT_EQ(f.cursor, 60);
+}
+
+std::string shownWhileWaiting;
+void recordRow25(const CellView&, bool) { shownWhileWaiting = rowText(25); }
+
+TEST(ShowMessage, WaitsAndLeavesTheKeyForTheCaller) {
+    gotoCell(7, 9);
+    useScriptedKeys({KeyF2});
+    setPresenter(recordRow25);
+    showMessage("Invalid key for use in a filename");
+    EXPECT_EQ(shownWhileWaiting.substr(0, 34), "Invalid key for use in a filename ");
+    EXPECT_EQ(rowText(25), std::string(79, ' ') + " ");
+    EXPECT_EQ(screen.cursorColumn, 7);
+    EXPECT_EQ(screen.cursorRow, 9);
+    EXPECT_EQ(readKey(), KeyF2);  // the dismissing key is still pending
+}
+
+TEST(ShowMessage, TooLongShowsNothingAndDoesNotWait) {
+    setKeySource(nullptr);  // a wait would throw
+    showMessage(std::string(79, 'm'));
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace tvx

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "console/screen.h"
+#include "platform/host.h"
+#include "shell/settings.h"
+
+namespace tvx {
+namespace {
+
+TEST(ScreenWriter, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
+    setWindow(3, 14, 79, 21);
+    gotoWindowCell(1, 8);
+    writeText(std::string(77, 'A') + "B");  // one past the window's width
+    EXPECT_EQ(rowText(20).substr(2, 77), std::string(77, 'A'));  // scrolled up one row
+    EXPECT_EQ(rowText(21)[2], 'B');
+    EXPECT_EQ(rowText(21)[1], ' ');  // nothing outside the window moved
+    EXPECT_EQ(whereColumn(), 2);
+    EXPECT_EQ(whereRow(), 8);
+}
+
+TEST(ScreenWriter, WritingColumn80OfRow25ScrollsTheWholeScreen) {
+    writeRow(1, "top");
+    gotoCell(80, 25);
+    writeText("Z");
+    EXPECT_EQ(rowText(24)[79], 'Z');
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+    EXPECT_NE(rowText(1).substr(0, 3), "top");
+}
+
+TEST(ScreenWriter, FullRowOn24DoesNotScroll) {
+    writeRow(24, std::string(80, 'x'));
+    EXPECT_EQ(rowText(24), std::string(80, 'x'));
+    EXPECT_EQ(screen.cursorColumn, 1);
+    EXPECT_EQ(screen.cursorRow, 25);
+}
+
+TEST(ScreenWriter, ControlBytes) {
+    gotoCell(10, 5);
+    writeText("ab\x08" "c");  // BS moves back one
+    EXPECT_EQ(rowText(5).substr(9, 2), "ac");
+    writeText("\r");  // CR to the window's left column
+    EXPECT_EQ(screen.cursorColumn, 1);
+    writeText("\n");  // LF one row down
+    EXPECT_EQ(screen.cursorRow, 6);
+    std::uint32_t beeps = screen.beepCount;
+    writeText("\x07");  // BEL beeps and moves nothing
+    EXPECT_EQ(screen.beepCount, beeps + 1);
+    EXPECT_EQ(screen.cursorColumn, 1);
+    writeText("\x09\x0C");  // other control codes are glyphs
+    EXPECT_EQ(rowText(6).substr(0, 2), "\x09\x0C");
+    gotoCell(1, 7);
+    writeText("\x08");  // BS stops at the left column
+    EXPECT_EQ(screen.cursorColumn, 1);
+}
+
+TEST(ScreenWriter, ClearRow25LeavesColumn80AndTheCursor) {
+    gotoCell(80, 24);
+    screen.cells[24][79] = Cell{'#', 0x4F};
+    screen.cells[24][0] = Cell{'x', 0x4F};
+    gotoCell(5, 5);
+    setNormalColours();
+    clearRow(25);
+    EXPECT_EQ(rowText(25), std::string(79, ' ') + "#");
+    EXPECT_EQ(cellAttr(1, 25), 0x1E);
+    EXPECT_EQ(screen.cursorColumn, 5);
+    EXPECT_EQ(screen.cursorRow, 5);
+    clearRow(26);  // nothing
+}
+
+TEST(ScreenWriter, CentringColumns) {
+    struct Case { std::string text; int column; } cases[] = {
+        {"x", 39}, {"xy", 38}, {" MAIN SEARCH SCREEN ", 29}, {std::string(23, 't'), 28},
+        {std::string(76, 'w'), 1},
+    };
+    for (const auto& c : cases) {
+        resetScreen();
+        writeCentred(3, c.text);
+        EXPECT_EQ(rowText(3).find(c.text[0]), static_cast<std::size_t>(c.column - 1)) << c.text;
+        EXPECT_FALSE(screen.cursorVisible);
+    }
+}
+
+TEST(ScreenWriter, SchemeThreeAttributes) {
+    utilitySettings.colourScheme = 3;
+    setNormalColours();
+    EXPECT_EQ(screen.attribute, 0x1E);
+    setHighlightColours();
+    EXPECT_EQ(screen.attribute, 0x71);
+    writeCentredHighlighted(1, " T ");
+    EXPECT_EQ(cellAttr(39, 1), 0x71);
+    EXPECT_EQ(screen.attribute, 0x1E);
+    utilitySettings.colourScheme = 20;  // out of range keeps the attribute
+    setHighlightColours();
+    EXPECT_EQ(screen.attribute, 0x1E);
+}
+
+TEST(ScreenWriter, DrawBoxAndFrames) {
+    drawBox(2, 5, 78, 6);
+    EXPECT_EQ(rowText(5), " \xC9" + std::string(76, '\xCD') + "\xBB ");
+    for (int r = 6; r <= 9; ++r) EXPECT_EQ(rowText(r), " \xBA" + std::string(76, ' ') + "\xBA ");
+    EXPECT_EQ(rowText(10), " \xC8" + std::string(76, '\xCD') + "\xBC ");
+    EXPECT_EQ(rowText(11), std::string(80, ' '));
+    EXPECT_EQ(FrameRule.size(), 80u);
+    EXPECT_EQ(FrameRule.front(), '\xC7');
+    EXPECT_EQ(FrameRule.back(), '\xB6');
+}
+
+TEST(ScreenWriter, ClockTexts) {
+    struct Case { TimeOfDay t; const char* shown; } cases[] = {
+        {{0, 4, 9, 0}, " 0:04:09 AM"},
+        {{12, 0, 0, 0}, "12:00:00 PM"},
+        {{23, 59, 59, 0}, "11:59:59 PM"},
+        {{21, 5, 7, 0}, " 9:05:07 PM"},
+    };
+    for (const auto& c : cases) {
+        useFakeClock(true, c.t);
+        showClock(false);
+        EXPECT_EQ(rowText(2).substr(68, 11), c.shown);
+        showClock(true);
+        EXPECT_EQ(rowText(3).substr(68, 11), c.shown);
+    }
+}
+
+TEST(ScreenWriter, WindowRulesAndPositions) {
+    setWindow(0, 1, 10, 10);  // ignored
+    EXPECT_EQ(screen.windowLeft, 1);
+    setWindow(5, 5, 4, 10);  // left > right: ignored
+    EXPECT_EQ(screen.windowRight, 80);
+    setWindow(3, 14, 79, 21);
+    gotoWindowCell(78, 1);  // beyond the right edge: ignored
+    EXPECT_EQ(whereColumn(), 1);
+    gotoWindowCell(63, 8);
+    EXPECT_EQ(screen.cursorColumn, 65);
+    EXPECT_EQ(screen.cursorRow, 21);
+    gotoCell(1, 1);  // outside the window is allowed
+    EXPECT_EQ(screen.cursorColumn, 1);
+    setNormalColours();
+    clearScreen();  // fills only the window
+    EXPECT_EQ(cellAttr(3, 14), 0x1E);
+    EXPECT_EQ(cellAttr(2, 14), 0x07);
+}
+
+TEST(ScreenWriter, UpperCaseOnlyTouchesLetters) {
+    EXPECT_EQ(upperCase("abz{}`~\xE1" "Q1"), "ABZ{}`~\xE1" "Q1");
+}
+
+}  // namespace
+}  // namespace tvx

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "platform/cp437.h"
+#include "shell/opening.h"
+#include "shell/settings.h"
+#include "support/fixture.h"
+
+namespace tvx {
+namespace {
+
+const char* const Rows[] = {
+    "                    ╔═════════════════════════════════════╗                     ",
+    "                    ║             TOLVENIX                ║                     ",
+};
+
+TEST(OpeningScreen, DrawnAsDesigned) {
+    drawOpeningScreen();
+    EXPECT_EQ(rowText(1), cp437(Rows[0]));
+    EXPECT_EQ(rowText(2), cp437(Rows[1]));
+    for (int r = 3; r <= 5; ++r) {
+        std::string row = rowText(r);
+        EXPECT_EQ(row.substr(20, 1), "\xBA");
+        EXPECT_EQ(row.substr(58, 1), "\xBA");
+        EXPECT_NE(row.substr(21, 37), std::string(37, ' ')) << r;
+    }
+    EXPECT_NE(rowText(3).find("1.0.0"), std::string::npos);
+    EXPECT_NE(rowText(4).find("Tolvenix authors"), std::string::npos);
+    EXPECT_NE(rowText(5).find("MIT"), std::string::npos);
+    EXPECT_EQ(rowText(6), cp437("╔═══════════════════╩═════════════════════════════════════╩════════════════════╗"));
+    EXPECT_EQ(rowText(11), cp437("║ first\" order.  Press F1 for more information.                                ║"));
+    EXPECT_EQ(rowText(12), FrameRule);
+    for (int r = 13; r <= 21; ++r) EXPECT_EQ(rowText(r), FrameSide);
+    EXPECT_EQ(rowText(23), cp437("║\"Q\"=Quit│F1=Info│F2=Diag.│F4=Errata/Revlog│Spacebar=Main Program              ║"));
+    EXPECT_EQ(rowText(24), cp437("╚════════╧═══════╧════════╧════════════════╧═══════════════════════════════════╝"));
+    EXPECT_EQ(cellAttr(22, 2), 0x71);  // banner in the highlight colours
+    EXPECT_EQ(cellAttr(21, 2), 0x1E);
+    EXPECT_EQ(cellAttr(1, 12), 0x1E);
+    EXPECT_FALSE(screen.cursorVisible);
+}
+
+// Centred banner rows are exactly the 37 characters inside the box.
+TEST(OpeningScreen, BannerRowsCentred) {
+    drawOpeningScreen();
+    for (int r = 3; r <= 5; ++r) {
+        std::string inside = rowText(r).substr(21, 37);
+        std::size_t first = inside.find_first_not_of(' ');
+        std::size_t last = inside.find_last_not_of(' ');
+        std::size_t left = first, right = 36 - last;
+        EXPECT_LE(left <= right ? right - left : left - right, 1u) << inside;
+    }
+}
+
+TEST(OpeningScreen, IgnoredKeysDoNotRedraw) {
+    drawOpeningScreen();
+    gotoCell(40, 15);
+    writeText("mark");
+    // Keys that do nothing leave the mark; the script ends in the wait for the next key.
+    useScriptedKeys({KeyF3, KeyF10, KeyEnter, KeyEsc, KeyUp, 'x'});
+    EXPECT_THROW(openingScreen(), KeyScriptEnded);
+    EXPECT_EQ(rowText(15).substr(39, 4), "mark");
+}
+
+TEST(OpeningScreen, SpaceAndHelpComeBackToARedraw) {
+    drawOpeningScreen();
+    gotoCell(40, 15);
+    writeText("mark");
+    useScriptedKeys({' '});
+    EXPECT_THROW(openingScreen(), KeyScriptEnded);
+    EXPECT_EQ(rowText(15), FrameSide);
+}
+
+}  // namespace
+}  // namespace tvx
