@@ -1,0 +1,210 @@
+#include "engine/chars.h"
+
+#include <array>
+#include <cstring>
+
+namespace tvx {
+
+namespace {
+
+constexpr bool isMark(unsigned c) {
+    for (std::uint8_t m : PunctuationMarks)
+        if (c == m) return true;
+    return false;
+}
+
+constexpr std::array<std::uint8_t, 128> makeRequestFold() {
+    std::array<std::uint8_t, 128> t{};
+    for (unsigned c = 0; c < 128; ++c) {
+        if (c <= 0x20 || c == 0x60 || c == 0x7F)
+            t[c] = 0;
+        else if (c >= 'a' && c <= 'z')
+            t[c] = static_cast<std::uint8_t>(c - 0x20);
+        else
+            t[c] = static_cast<std::uint8_t>(c);
+    }
+    return t;
+}
+
+// The seven marks start as blanks; prepareRequest switches them.
+constexpr std::array<std::uint8_t, 256> makeStreamFold(bool formatted) {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned c = b & 0x7F;
+        std::uint8_t v;
+        if (formatted && (c == 0x09 || c == 0x0D || c == 0x60))
+            v = static_cast<std::uint8_t>(c);
+        else if (c <= 0x20 || c == 0x60 || c == 0x7F || isMark(c))
+            v = Blank;
+        else if (c >= 'a' && c <= 'z')
+            v = static_cast<std::uint8_t>(c - 0x20);
+        else
+            v = static_cast<std::uint8_t>(c);
+        t[b] = v;
+    }
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 256> makeDisplay() {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned c = b & 0x7F;
+        if (c == 0x09 || c == 0x0D)
+            t[b] = static_cast<std::uint8_t>(c);
+        else if (c < 0x20 || c == 0x7F)
+            t[b] = Blank;
+        else
+            t[b] = static_cast<std::uint8_t>(c);
+    }
+    return t;
+}
+
+constexpr std::array<bool, 256> makePunctuation() {
+    std::array<bool, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) t[b] = isMark(b & 0x7F);
+    return t;
+}
+
+constexpr std::array<bool, 256> makeWordChar() {
+    std::array<bool, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned c = b & 0x7F;
+        t[b] = c >= 0x23 && c <= 0x7E && c != 0x2C && c != 0x2E && c != 0x3A && c != 0x3B &&
+               c != 0x3F;
+    }
+    return t;
+}
+
+constexpr std::array<bool, 128> makeSentenceEnd() {
+    std::array<bool, 128> t{};
+    t[0x2E] = t[0x21] = t[0x3F] = true;
+    return t;
+}
+
+// Adds value to character c's list in one store, opening the list with a 0 when c has
+// none yet. The stores are sized for the worst request of 80 characters; the checks
+// only guard against a broken caller.
+void addToList(std::uint8_t* head, std::uint8_t* store, int storeSize, int& nextFree,
+               std::uint8_t c, std::uint8_t value) {
+    if (head[c] == 0) {
+        if (nextFree + 2 > storeSize) return;
+        store[nextFree++] = 0;
+        head[c] = static_cast<std::uint8_t>(nextFree);
+    }
+    if (nextFree >= storeSize) return;
+    store[nextFree++] = value;
+}
+
+void setThird(RequestScanFilter& f, int& codes, std::uint8_t a, std::uint8_t b,
+              std::uint8_t third) {
+    std::uint8_t& code = f.pairCode[a * 128 + b];
+    if (code == 0) {
+        if (codes >= 255) return;
+        code = static_cast<std::uint8_t>(++codes);
+    }
+    f.thirdMask[code][third >> 6] |= std::uint64_t{1} << (third & 63);
+}
+
+void buildScanFilter(const PreparedRequest& r, RequestScanFilter& f) {
+    std::memset(f.pairCode, 0, sizeof f.pairCode);
+    std::memset(f.thirdMask, 0, sizeof f.thirdMask);
+    // Code 1: a one-letter word (its letter followed by a blank); any third character.
+    f.thirdMask[1][0] = f.thirdMask[1][1] = ~std::uint64_t{0};
+    int codes = 1;
+    for (int c = 0; c < 128; ++c)
+        if (r.singleHead[c] != 0) f.pairCode[c * 128 + Blank] = 1;
+    for (int p = 1; p <= r.requestLength; ++p) {
+        std::uint8_t a = r.requestChars[p];
+        if (a == 0) continue;
+        if (r.wordLength[p] >= 3 && r.runToWordEnd[p] >= 3)
+            setThird(f, codes, a, r.requestChars[p + 1], r.requestChars[p + 2]);
+        else if (r.wordLength[p] == 2 && r.runToWordEnd[p] == 2)
+            setThird(f, codes, a, r.requestChars[p + 1], Blank);
+    }
+}
+
+}  // namespace
+
+constexpr std::array<std::uint8_t, 128> RequestFoldTable = makeRequestFold();
+std::array<std::uint8_t, 256> StreamFoldTable = makeStreamFold(false);
+std::array<std::uint8_t, 256> FormattedFoldTable = makeStreamFold(true);
+constexpr std::array<std::uint8_t, 256> DisplayTable = makeDisplay();
+constexpr std::array<bool, 256> PunctuationClass = makePunctuation();
+constexpr std::array<bool, 256> WordCharClass = makeWordChar();
+constexpr std::array<bool, 128> SentenceEndClass = makeSentenceEnd();
+
+PreparedRequest preparedRequest;
+RequestScanFilter requestScanFilter;
+
+void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator) {
+    for (int p = 0; p < count; ++p) {
+        if (!PunctuationClass[text[p]]) continue;
+        bool leftWord = p > 0 && WordCharClass[text[p - 1]];
+        if (!leftWord || !WordCharClass[text[p + 1]]) text[p] = separator;
+    }
+}
+
+void prepareRequest(const std::string& searchText) {
+    PreparedRequest& r = preparedRequest;
+    const int n = searchText.size() > MaxRequestLength ? MaxRequestLength
+                                                       : static_cast<int>(searchText.size());
+    r.requestLength = static_cast<std::int16_t>(n);
+    std::memset(r.requestChars, 0, sizeof r.requestChars);
+    for (int p = 1; p <= n; ++p)
+        r.requestChars[p] = RequestFoldTable[static_cast<std::uint8_t>(searchText[p - 1]) & 0x7F];
+
+    // requestChars[0] is 0, a non-word character, so the rule reads it as a left edge.
+    applyPunctuationRule(r.requestChars + 1, n, 0);
+
+    r.keepsPunctuation = false;
+    for (int p = 1; p <= n; ++p)
+        if (PunctuationClass[r.requestChars[p]]) r.keepsPunctuation = true;
+    for (std::uint8_t m : PunctuationMarks) {
+        std::uint8_t v = r.keepsPunctuation ? m : Blank;
+        StreamFoldTable[m] = StreamFoldTable[m + 0x80] = v;
+        FormattedFoldTable[m] = FormattedFoldTable[m + 0x80] = v;
+    }
+
+    std::memset(r.runToWordEnd, 0, sizeof r.runToWordEnd);
+    int run = 0;
+    for (int p = n; p >= 1; --p) {
+        run = r.requestChars[p] != 0 ? run + 1 : 0;
+        r.runToWordEnd[p] = static_cast<std::uint8_t>(run);
+    }
+
+    std::memset(r.wordLength, 0, sizeof r.wordLength);
+    int current = 0;
+    for (int p = 1; p <= MaxRequestLength; ++p) {
+        if (r.runToWordEnd[p] == 0) current = 0;
+        if (current == 0 && r.runToWordEnd[p] > 0) current = r.runToWordEnd[p];
+        r.wordLength[p] = static_cast<std::uint8_t>(current);
+    }
+
+    std::memset(r.singleHead, 0, sizeof r.singleHead);
+    std::memset(r.pairHead, 0, sizeof r.pairHead);
+    std::memset(r.trigramHead, 0, sizeof r.trigramHead);
+    std::memset(r.singleList, 0, sizeof r.singleList);
+    std::memset(r.pairList, 0, sizeof r.pairList);
+    std::memset(r.trigramList, 0, sizeof r.trigramList);
+    int singleFree = 0, pairFree = 0, trigramFree = 0;
+    for (int c = 0; c < 128; ++c) {
+        for (int p = 1; p <= n; ++p) {
+            if (r.requestChars[p] != c) continue;
+            const auto ch = static_cast<std::uint8_t>(c);
+            if (r.wordLength[p] >= 3 && r.runToWordEnd[p] >= 3)
+                addToList(r.trigramHead, r.trigramList, sizeof r.trigramList, trigramFree, ch,
+                          static_cast<std::uint8_t>(p + 1));
+            if (r.wordLength[p] == 2 && r.runToWordEnd[p] == 2)
+                addToList(r.pairHead, r.pairList, sizeof r.pairList, pairFree, ch,
+                          static_cast<std::uint8_t>(p + 1));
+            if (r.wordLength[p] == 1)
+                addToList(r.singleHead, r.singleList, sizeof r.singleList, singleFree, ch,
+                          static_cast<std::uint8_t>(p));
+        }
+    }
+
+    std::memset(r.positionScore, 0, sizeof r.positionScore);
+    buildScanFilter(r, requestScanFilter);
+}
+
+}  // namespace tvx

@@ -1,0 +1,62 @@
+// Character tables shared by the engine and the results viewer, and the prepared form of
+// the search request that the matcher reads.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tvx {
+
+constexpr std::uint8_t Blank = 0x20;
+constexpr int MaxRequestLength = 80;
+
+// Fixed tables. The upper half of every 256-entry table repeats its lower half, so a byte
+// with the high bit set is treated like the same byte without it.
+extern const std::array<std::uint8_t, 128> RequestFoldTable;
+extern std::array<std::uint8_t, 256> StreamFoldTable;     // seven marks switched per request
+extern std::array<std::uint8_t, 256> FormattedFoldTable;  // likewise
+extern const std::array<std::uint8_t, 256> DisplayTable;
+extern const std::array<bool, 256> PunctuationClass;
+extern const std::array<bool, 256> WordCharClass;
+extern const std::array<bool, 128> SentenceEndClass;
+
+// The seven sentence-punctuation marks.
+constexpr std::uint8_t PunctuationMarks[7] = {0x21, 0x22, 0x2C, 0x2E, 0x3A, 0x3B, 0x3F};
+
+struct PreparedRequest {
+    std::int16_t requestLength = 0;
+    std::uint8_t requestChars[82] = {};   // 1..requestLength folded, 0 at separators
+    std::uint8_t runToWordEnd[81] = {};   // 1..80; index 0 unused
+    std::uint8_t wordLength[82] = {};     // 1..81; index 0 unused
+    std::uint8_t singleHead[128] = {};
+    std::uint8_t pairHead[128] = {};
+    std::uint8_t trigramHead[128] = {};
+    std::uint8_t singleList[101] = {};
+    std::uint8_t pairList[71] = {};
+    std::uint8_t trigramList[181] = {};
+    std::int16_t positionScore[81] = {};  // the matcher's working store
+    bool keepsPunctuation = false;
+};
+extern PreparedRequest preparedRequest;
+
+// Derived from the PreparedRequest by prepareRequest so that the matcher can reject most
+// text positions with one look-up. pairCode[a * 128 + b] is 0 when no match of the request
+// can begin at a text position holding a followed by b; otherwise thirdMask[code] holds the
+// characters that may follow such a pair (a blank among them for a two-letter word).
+struct RequestScanFilter {
+    std::uint8_t pairCode[128 * 128] = {};
+    std::uint64_t thirdMask[256][2] = {};
+};
+extern RequestScanFilter requestScanFilter;
+
+// Clears each mark of text[0..count-1] that lacks a word character on either side,
+// replacing it by separator. Positions are visited left to right, so a cleared mark is
+// already a separator when its right neighbour is judged. text[-1] is taken as a
+// non-word character (it is not read) and text[count] must be readable.
+void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator);
+
+// Rebuilds the whole PreparedRequest from a search text of 0 to 80 characters and switches
+// the seven marks of the two fold tables. Longer texts are cut to 80 characters.
+void prepareRequest(const std::string& searchText);
+
+}  // namespace tvx

@@ -1,0 +1,60 @@
+#include "engine/hitlist.h"
+
+#include <utility>
+
+namespace tvx {
+
+HitList hitList;
+
+void clearHitList() {
+    for (Hit& h : hitList.hits) {
+        h.score = 0;
+        h.fileName.clear();
+        h.fileName.reserve(MaxHitNameLength);  // names are then stored without allocating
+        h.viewPos = 0;
+        h.markStart = -1;
+        h.markEnd = -1;
+    }
+    hitList.minScore = 0;
+    hitList.minSlot = 1;
+    hitList.hitCount = 0;
+    hitList.currentItem = -1;
+}
+
+void addHit(std::int16_t score, const std::string& fileName, FilePos position) {
+    Hit& h = hitList.hits[hitList.minSlot];
+    h.score = score;
+    h.fileName.assign(fileName, 0, MaxHitNameLength);
+    h.viewPos = position;
+
+    // Strictly lower, so of equal minima the lowest-numbered slot is the next to go.
+    int slot = 1;
+    for (int k = 2; k <= MaxHits; ++k)
+        if (hitList.hits[k].score < hitList.hits[slot].score) slot = k;
+    hitList.minSlot = static_cast<std::int16_t>(slot);
+    hitList.minScore = hitList.hits[slot].score;
+}
+
+void sortHits() {
+    int count = MaxHits;
+    for (int k = 1; k <= MaxHits; ++k)
+        if (hitList.hits[k].score == 0) {
+            count = k - 1;
+            break;
+        }
+    hitList.hitCount = static_cast<std::int16_t>(count);
+
+    for (int k = 1; k < count; ++k) {
+        int best = k;
+        for (int j = k + 1; j <= count; ++j)
+            if (hitList.hits[j].score > hitList.hits[best].score) best = j;
+        if (best == k) continue;
+        Hit& a = hitList.hits[k];
+        Hit& b = hitList.hits[best];
+        std::swap(a.score, b.score);
+        std::swap(a.fileName, b.fileName);
+        std::swap(a.viewPos, b.viewPos);
+    }
+}
+
+}  // namespace tvx
