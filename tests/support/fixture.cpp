@@ -1,5 +1,10 @@
 #include "support/fixture.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +15,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "platform/host.h"
+#include "platform/ports.h"
 #include "shell/request.h"
 #include "shell/settings.h"
 
@@ -74,5 +80,42 @@ void resetProgramState() {
     searchKeys = SearchKeyRequests{};
     setNormalColours();
 }
+
+StandInPrinter::StandInPrinter(int printerPort) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    slavePath = ptsname(master);
+    slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) throw std::runtime_error("cannot open " + slavePath);
+    termios t;
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    setPortDevice(printerPort, slavePath);
+    setPortTimeoutDivisor(20);
+}
+
+StandInPrinter::~StandInPrinter() {
+    resetPortDevices();
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+}
+
+std::string StandInPrinter::received() {
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) break;  // nothing more in flight
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+void StandInPrinter::stall() { tcflow(slave, TCOOFF); }
 
 }  // namespace tvx::test

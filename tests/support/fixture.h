@@ -22,4 +22,19 @@ void writeHostFile(const std::string& hostPath, const std::string& content);
 // Blank screen, scheme 3 settings as delivered, no key source, fake clock at 10:00:00.
 void resetProgramState();
 
+// A pseudo-terminal standing in for a printer port's device, in raw mode so the bytes
+// arrive as sent. The port points at it while the object lives; write time-outs are
+// cut to a twentieth (count 1: 100 ms) so stalls end quickly.
+struct StandInPrinter {
+    int master = -1;
+    int slave = -1;          // held open so nothing written is lost and stall() can act
+    std::string slavePath;   // host path of the device the port opens
+    explicit StandInPrinter(int printerPort);
+    ~StandInPrinter();
+    StandInPrinter(const StandInPrinter&) = delete;
+    StandInPrinter& operator=(const StandInPrinter&) = delete;
+    std::string received();  // every byte that arrived since the last call
+    void stall();            // output stopped, like a printer off-line: writes time out
+};
+
 }  // namespace tvx::test
