@@ -1,0 +1,300 @@
+#include "platform/keydecode.h"
+
+#include <cstring>
+
+#include "console/keys.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr std::uint8_t Esc = 0x1B;
+// Longer escape sequences than this are no key any terminal sends; they end where they stand.
+constexpr std::size_t MaxSequence = 32;
+
+KeyDecode done(int code, std::size_t used) { return {true, code, used}; }
+KeyDecode needMore() { return {false, KeyOther, 0}; }
+
+// A key read as one byte.
+int singleByteKey(std::uint8_t b) {
+    if (b >= 32 && b <= 126) return b;
+    switch (b) {
+    case 0x08:
+    case 0x7F: return KeyBackspace;
+    case 0x09: return KeyTab;
+    case 0x0D: return KeyEnter;
+    case Esc: return KeyEsc;
+    default: return KeyOther;
+    }
+}
+
+// A UTF-8 character (or a stray byte with the high bit set) is one -1.
+KeyDecode decodeHighByte(const std::uint8_t* data, std::size_t length, bool timedOut) {
+    std::uint8_t lead = data[0];
+    std::size_t need = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) need = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) need = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) need = 4;
+    std::size_t used = 1;
+    while (used < need && used < length && (data[used] & 0xC0) == 0x80) ++used;
+    if (used < need && used == length && !timedOut) return needMore();
+    return done(KeyOther, used);
+}
+
+// The number in a parameter string up to ';' or its end; -1 when empty or not a number.
+int parameter(const std::uint8_t* p, std::size_t n, int index) {
+    std::size_t i = 0;
+    for (int skip = 0; skip < index; ++skip) {
+        while (i < n && p[i] != ';') ++i;
+        if (i == n) return -1;
+        ++i;
+    }
+    int value = 0;
+    bool any = false;
+    while (i < n && p[i] >= '0' && p[i] <= '9') {
+        if (value < 10000) value = value * 10 + (p[i] - '0');
+        any = true;
+        ++i;
+    }
+    if (i < n && p[i] != ';') return -1;
+    return any ? value : -1;
+}
+
+// The keys of ESC [ number ~ (xterm, VT220, linux console, rxvt).
+int tildeKey(int number) {
+    switch (number) {
+    case 1: case 7: return KeyHome;
+    case 4: case 8: return KeyEnd;
+    case 5: return KeyPgUp;
+    case 6: return KeyPgDn;
+    case 11: return KeyF1;
+    case 12: return KeyF2;
+    case 13: return KeyF3;
+    case 14: return KeyF4;
+    case 15: return KeyF5;
+    case 17: return KeyF6;
+    case 18: return KeyF7;
+    case 19: return KeyF8;
+    case 20: return KeyF9;
+    case 21: return KeyF10;
+    default: return KeyOther;
+    }
+}
+
+// The keys of a final letter after ESC [ or ESC O.
+int letterKey(std::uint8_t final) {
+    switch (final) {
+    case 'A': return KeyUp;
+    case 'B': return KeyDown;
+    case 'C': return KeyRight;
+    case 'D': return KeyLeft;
+    case 'H': return KeyHome;
+    case 'F': return KeyEnd;
+    case 'P': return KeyF1;
+    case 'Q': return KeyF2;
+    case 'R': return KeyF3;
+    case 'S': return KeyF4;
+    default: return KeyOther;
+    }
+}
+
+// Ctrl and Alt with F5 and F6; every other combination is no key of the program.
+int modifiedKey(int key, int modifier) {
+    if (modifier <= 1) return key;
+    if (key != KeyF5 && key != KeyF6) return KeyOther;
+    if (modifier == 5) return key == KeyF5 ? KeyCtrlF5 : KeyCtrlF6;
+    if (modifier == 3) return key == KeyF5 ? KeyAltF5 : KeyAltF6;
+    return KeyOther;
+}
+
+// ESC [ parameters final: xterm's and rxvt's forms, and the linux console's ESC [ [ letter.
+KeyDecode decodeCsi(const std::uint8_t* data, std::size_t length, bool timedOut) {
+    // data[0] = ESC, data[1] = '['
+    if (length > 2 && data[2] == '[') {
+        if (length == 3) return timedOut ? done(KeyOther, 3) : needMore();
+        std::uint8_t f = data[3];
+        if (f >= 'A' && f <= 'E') return done(KeyF1 + (f - 'A'), 4);
+        return done(KeyOther, f >= 0x20 && f <= 0x7E ? 4 : 3);
+    }
+    std::size_t i = 2;
+    while (i < length && i < MaxSequence && data[i] >= 0x30 && data[i] <= 0x3F) ++i;
+    const std::uint8_t* params = data + 2;
+    std::size_t paramLength = i - 2;
+    // rxvt ends Shift-modified keys with '$', which ECMA-48 counts as an intermediate.
+    while (i < length && i < MaxSequence && data[i] >= 0x20 && data[i] <= 0x2F && data[i] != '$') ++i;
+    if (i >= MaxSequence) return done(KeyOther, i);
+    if (i == length) return timedOut ? done(KeyOther, i) : needMore();
+    std::uint8_t final = data[i];
+    if (final < 0x20 || final > 0x7E) return done(KeyOther, i);  // broken off; the rest stands alone
+    std::size_t used = i + 1;
+    if (i != 2 + paramLength) return done(KeyOther, used);     // intermediates: no key of ours
+
+    int first = parameter(params, paramLength, 0);
+    int modifier = parameter(params, paramLength, 1);
+    if (final == '~') {
+        if (first < 0) return done(KeyOther, used);
+        return done(modifiedKey(tildeKey(first), modifier), used);
+    }
+    if (final == '^') {  // rxvt: Ctrl
+        int key = tildeKey(first);
+        if (paramLength == 0 || parameter(params, paramLength, 1) != -1) return done(KeyOther, used);
+        return done(modifiedKey(key, 5), used);
+    }
+    if (final == '$' || final == '@') return done(KeyOther, used);  // rxvt Shift, Ctrl-Shift
+    int key = letterKey(final);
+    if (key == KeyOther) return done(KeyOther, used);
+    // ESC [ A, or ESC [ 1 ; m A with a modifier
+    if (paramLength == 0) return done(key, used);
+    if (first != 1 && first != -1) return done(KeyOther, used);
+    return done(modifiedKey(key, modifier), used);
+}
+
+// ESC O final: application-mode cursor keys, F1-F4, and the application keypad, whose
+// digits act as with Num Lock off (cursor keys) and whose operators type themselves.
+KeyDecode decodeSs3(const std::uint8_t* data, std::size_t length, bool timedOut) {
+    std::size_t i = 2;
+    while (i < length && i < MaxSequence && data[i] >= 0x30 && data[i] <= 0x3F) ++i;
+    if (i >= MaxSequence) return done(KeyOther, i);
+    if (i == length) return timedOut ? done(KeyOther, i) : needMore();
+    std::uint8_t final = data[i];
+    if (final < 0x20 || final > 0x7E) return done(KeyOther, i);
+    std::size_t used = i + 1;
+    // ESC O 5 P (older xterm) or ESC O 1 ; 5 P: the modifier is the last parameter.
+    std::size_t paramLength = i - 2;
+    bool twoParams = std::memchr(data + 2, ';', paramLength) != nullptr;
+    int modifier = paramLength == 0 ? 1 : parameter(data + 2, paramLength, twoParams ? 1 : 0);
+    int key = KeyOther;
+    switch (final) {
+    case 'M': key = KeyEnter; break;
+    case 'w': key = KeyHome; break;
+    case 'x': key = KeyUp; break;
+    case 'y': key = KeyPgUp; break;
+    case 't': key = KeyLeft; break;
+    case 'v': key = KeyRight; break;
+    case 'q': key = KeyEnd; break;
+    case 'r': key = KeyDown; break;
+    case 's': key = KeyPgDn; break;
+    case 'j': key = '*'; break;
+    case 'k': key = '+'; break;
+    case 'l': key = ','; break;
+    case 'm': key = '-'; break;
+    case 'o': key = '/'; break;
+    case 'X': key = '='; break;
+    default: key = letterKey(final); break;
+    }
+    if (key == KeyOther) return done(KeyOther, used);
+    return done(modifiedKey(key, modifier), used);
+}
+
+KeyDecode decodeEscape(const std::uint8_t* data, std::size_t length, bool timedOut) {
+    if (length == 1) return timedOut ? done(KeyEsc, 1) : needMore();
+    std::uint8_t second = data[1];
+    if (second == '[') return decodeCsi(data, length, timedOut);
+    if (second == 'O') {
+        if (length == 2) return timedOut ? done(KeyOther, 2) : needMore();  // Alt-O
+        return decodeSs3(data, length, timedOut);
+    }
+    // Alt-1 ... Alt-9, Alt-0 stand for F1 ... F10 where the terminal keeps those for itself.
+    if (second >= '1' && second <= '9') return done(KeyF1 + (second - '1'), 2);
+    if (second == '0') return done(KeyF10, 2);
+    if (second == Esc) {
+        // rxvt sends Alt with a key as ESC before the key's own sequence.
+        if (length == 2) return timedOut ? done(KeyEsc, 1) : needMore();
+        if (data[2] != '[' && data[2] != 'O') return done(KeyEsc, 1);
+        KeyDecode inner = decodeEscape(data + 1, length - 1, timedOut);
+        if (!inner.complete) return inner;
+        int code = inner.code == KeyF5 ? KeyAltF5 : inner.code == KeyF6 ? KeyAltF6 : KeyOther;
+        return done(code, inner.used + 1);
+    }
+    if (second >= 0x80) {
+        KeyDecode inner = decodeHighByte(data + 1, length - 1, timedOut);
+        if (!inner.complete) return inner;
+        return done(KeyOther, inner.used + 1);
+    }
+    return done(KeyOther, 2);  // Alt with any other key
+}
+
+// A sequence from the terminal's description: matched exactly, or still possible.
+bool matchExtra(const std::uint8_t* data, std::size_t length, const KeyTable* extra,
+                bool timedOut, KeyDecode& result) {
+    if (!extra) return false;
+    bool prefix = false;
+    for (int e = 0; e < extra->count; ++e) {
+        const KeySequence& s = extra->entries[e];
+        std::size_t n = std::strlen(s.bytes);
+        if (n <= length) {
+            if (std::memcmp(s.bytes, data, n) == 0) {
+                result = done(s.code, n);
+                return true;
+            }
+        } else if (std::memcmp(s.bytes, data, length) == 0) {
+            prefix = true;
+        }
+    }
+    if (prefix && !timedOut) {
+        result = needMore();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void addKeySequence(KeyTable& table, const char* bytes, int code) {
+    if (!bytes || table.count >= KeyTable::Capacity) return;
+    std::size_t n = std::strlen(bytes);
+    if (n == 0 || n >= sizeof(table.entries[0].bytes)) return;
+    auto first = static_cast<std::uint8_t>(bytes[0]);
+    if (first >= 32 && first <= 126) return;
+    KeySequence& s = table.entries[table.count++];
+    std::memcpy(s.bytes, bytes, n + 1);
+    s.code = code;
+}
+
+KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable* extra,
+                    bool timedOut) {
+    if (length == 0) return needMore();
+    KeyDecode result{};
+    if (matchExtra(data, length, extra, timedOut, result)) return result;
+    std::uint8_t b = data[0];
+    if (b == Esc) return decodeEscape(data, length, timedOut);
+    if (b >= 0x80) return decodeHighByte(data, length, timedOut);
+    return done(singleByteKey(b), 1);
+}
+
+std::size_t keyInputRoom(const KeyInput& input) { return KeyInput::Capacity - input.count; }
+
+void keyInputAppend(KeyInput& input, const std::uint8_t* data, std::size_t length) {
+    std::size_t n = length < keyInputRoom(input) ? length : keyInputRoom(input);
+    std::memcpy(input.bytes + input.count, data, n);
+    input.count += n;
+}
+
+bool keyInputHasKey(const KeyInput& input, const KeyTable* extra, bool timedOut) {
+    return input.count > 0 && decodeKey(input.bytes, input.count, extra, timedOut).complete;
+}
+
+bool keyInputTake(KeyInput& input, const KeyTable* extra, bool timedOut, int& code) {
+    if (input.count == 0) return false;
+    KeyDecode d = decodeKey(input.bytes, input.count, extra, timedOut);
+    if (!d.complete) return false;
+    if (d.used == 0 || d.used > input.count) d.used = 1;
+    std::memmove(input.bytes, input.bytes + d.used, input.count - d.used);
+    input.count -= d.used;
+    code = d.code;
+    return true;
+}
+
+bool keyInputUnfinished(const KeyInput& input, const KeyTable* extra) {
+    std::size_t at = 0;
+    while (at < input.count) {
+        KeyDecode d = decodeKey(input.bytes + at, input.count - at, extra, false);
+        if (!d.complete) return true;
+        at += d.used ? d.used : 1;
+    }
+    return false;
+}
+
+void keyInputDiscard(KeyInput& input) { input.count = 0; }
+
+}  // namespace tvx

@@ -1,0 +1,63 @@
+// Turning the bytes a terminal sends into KeyCodes (console/keys.h). Pure: no terminal,
+// no clock. The terminal side feeds the bytes in, says when the short wait that tells a
+// lone Esc from an escape sequence has passed, and passes the sequences its terminfo entry
+// names as an extra table.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace tvx {
+
+// A sequence the terminal's description gives for a key, with the KeyCode it stands for.
+struct KeySequence {
+    char bytes[16];  // NUL-terminated
+    int code;
+};
+
+struct KeyTable {
+    static constexpr int Capacity = 40;
+    KeySequence entries[Capacity];
+    int count = 0;
+};
+
+// Adds a sequence (ignored when empty, too long, full table, or when it begins with a
+// printable character, which must always read as itself).
+void addKeySequence(KeyTable& table, const char* bytes, int code);
+
+// How long the terminal side waits after a byte before an unfinished sequence (a lone Esc
+// above all) counts as complete.
+constexpr int EscapeWaitMs = 25;
+
+struct KeyDecode {
+    bool complete;     // false: the bytes so far may start a longer sequence; wait for more
+    int code;          // the KeyCode, when complete
+    std::size_t used;  // bytes that make up the key, when complete
+};
+
+// Decodes the key at the front of data[0..length). length must be at least 1.
+// timedOut: no further byte came within EscapeWaitMs, so what is there is all there is.
+// Every sequence is consumed whole: an unknown escape sequence or a UTF-8 character is one
+// key of code -1.
+KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable* extra,
+                    bool timedOut);
+
+// The bytes received but not yet read as keys.
+struct KeyInput {
+    static constexpr std::size_t Capacity = 512;
+    std::uint8_t bytes[Capacity];
+    std::size_t count = 0;
+};
+
+// Room left for received bytes (bytes beyond it are dropped by append).
+std::size_t keyInputRoom(const KeyInput& input);
+void keyInputAppend(KeyInput& input, const std::uint8_t* data, std::size_t length);
+// A complete key stands at the front.
+bool keyInputHasKey(const KeyInput& input, const KeyTable* extra, bool timedOut);
+// Takes the key at the front; false (and nothing taken) when none is complete.
+bool keyInputTake(KeyInput& input, const KeyTable* extra, bool timedOut, int& code);
+// The bytes held end in the middle of a sequence that more bytes may complete.
+bool keyInputUnfinished(const KeyInput& input, const KeyTable* extra);
+// Drops everything typed ahead.
+void keyInputDiscard(KeyInput& input);
+
+}  // namespace tvx

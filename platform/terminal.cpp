@@ -1,0 +1,493 @@
+// The real terminal. Output goes through ncursesw; input is read from standard input with
+// poll(2) and read(2) and decoded by decodeKey, so the key table is ours, not curses'.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include "platform/terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+
+#include "console/keys.h"
+#include "platform/keydecode.h"
+#include "platform/term_map.h"
+
+// term.h defines macros named after every terminfo capability; keep them out of the code.
+#undef lines
+#undef columns
+
+namespace tvx {
+
+namespace {
+
+constexpr int ThrottleMs = 50;  // unforced presents: about 20 a second at most
+constexpr const char* TooSmallText = "Tolvenix needs a terminal of at least 80 columns and 25 rows.";
+
+struct TerminalState {
+    bool started = false;
+    bool utf8 = false;
+    ColourDepth depth = ColourDepth::Monochrome;
+    SCREEN* screen = nullptr;
+    termios original{};
+    int wakePipe[2] = {-1, -1};  // written by the SIGWINCH handler so poll wakes up
+
+    wchar_t glyph[256] = {};  // UTF-8 terminals: the character shown for each byte
+    short pairOf[16 * 8] = {};
+    int nextPair = 1;
+
+    // The last view given, shown again after a resize.
+    Cell view[ScreenRows][ScreenColumns] = {};
+    int cursorColumn = 1, cursorRow = 1;
+    bool cursorVisible = true;
+    bool haveView = false;
+    bool drawPending = false;  // a throttled present has not been drawn yet
+    std::int64_t lastDraw = -1000000;
+    std::uint32_t beepsHeard = 0;
+
+    // What stdscr holds, so unchanged cells are not added again.
+    Cell shown[ScreenRows][ScreenColumns] = {};
+    bool shownValid = false;
+    bool tooSmall = false;
+    int cursorState = -1;  // last curs_set value
+
+    KeyInput input;
+    KeyTable keys;
+    std::int64_t lastByteAt = 0;
+};
+
+TerminalState term;
+
+// Read by the signal handlers.
+volatile sig_atomic_t terminalActive = 0;
+volatile sig_atomic_t resizePending = 0;
+termios originalModes;
+char restoreBytes[256];
+std::size_t restoreLength = 0;
+bool handlersInstalled = false;
+
+std::int64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Puts the terminal back from inside a signal handler: only write(2) and tcsetattr(3).
+void restoreFromSignal() {
+    if (!terminalActive) return;
+    terminalActive = 0;
+    if (restoreLength > 0) {
+        ssize_t ignored = write(STDOUT_FILENO, restoreBytes, restoreLength);
+        (void)ignored;
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
+}
+
+void onEndSignal(int sig) {
+    restoreFromSignal();
+    _exit(128 + sig);
+}
+
+void onCrashSignal(int sig) {
+    restoreFromSignal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void onResize(int) {
+    int saved = errno;
+    resizePending = 1;
+    if (term.wakePipe[1] >= 0) {
+        ssize_t ignored = write(term.wakePipe[1], "w", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+void setHandler(int sig, void (*handler)(int), bool onlyIfDefault) {
+    struct sigaction old{};
+    sigaction(sig, nullptr, &old);
+    if (onlyIfDefault && old.sa_handler != SIG_DFL) return;  // e.g. a sanitizer's own
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+void installHandlers() {
+    if (handlersInstalled) return;
+    handlersInstalled = true;
+    // Installed before curses starts, so curses leaves these signals to us.
+    setHandler(SIGWINCH, onResize, false);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) setHandler(sig, onEndSignal, false);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) setHandler(sig, onCrashSignal, true);
+    std::atexit(terminalStop);
+}
+
+// Adds a terminfo string to the restore bytes, without its padding marks ($<5>).
+void addRestore(const char* capability) {
+    char* s = tigetstr(const_cast<char*>(capability));
+    if (!s || s == reinterpret_cast<char*>(-1)) return;
+    for (std::size_t i = 0; s[i]; ++i) {
+        if (s[i] == '$' && s[i + 1] == '<') {
+            while (s[i] && s[i] != '>') ++i;
+            if (!s[i]) break;
+            continue;
+        }
+        if (restoreLength < sizeof restoreBytes) restoreBytes[restoreLength++] = s[i];
+    }
+}
+
+void addTerminfoKey(const char* capability, int code) {
+    char* s = tigetstr(const_cast<char*>(capability));
+    if (!s || s == reinterpret_cast<char*>(-1)) return;
+    addKeySequence(term.keys, s, code);
+}
+
+void loadTerminfoKeys() {
+    term.keys.count = 0;
+    static const char* const functionKeys[10] = {"kf1", "kf2", "kf3", "kf4", "kf5",
+                                                 "kf6", "kf7", "kf8", "kf9", "kf10"};
+    for (int i = 0; i < 10; ++i) addTerminfoKey(functionKeys[i], KeyF1 + i);
+    addTerminfoKey("kcuu1", KeyUp);
+    addTerminfoKey("kcud1", KeyDown);
+    addTerminfoKey("kcuf1", KeyRight);
+    addTerminfoKey("kcub1", KeyLeft);
+    addTerminfoKey("kpp", KeyPgUp);
+    addTerminfoKey("knp", KeyPgDn);
+    addTerminfoKey("khome", KeyHome);
+    addTerminfoKey("kend", KeyEnd);
+    addTerminfoKey("kbs", KeyBackspace);
+    addTerminfoKey("kent", KeyEnter);
+    // The keypad's corners, where the terminal names them.
+    addTerminfoKey("ka1", KeyHome);
+    addTerminfoKey("ka3", KeyPgUp);
+    addTerminfoKey("kc1", KeyEnd);
+    addTerminfoKey("kc3", KeyPgDn);
+}
+
+void prepareGlyphs() {
+    for (int b = 0; b < 256; ++b) {
+        auto w = static_cast<wchar_t>(cp437Unicode(static_cast<std::uint8_t>(b)));
+        // A glyph the locale does not know as one column wide would shift the row.
+        if (wcwidth(w) != 1) w = static_cast<wchar_t>(cp437Ascii(static_cast<std::uint8_t>(b)).ascii);
+        term.glyph[b] = w;
+    }
+}
+
+short pairFor(const CellLook& look) {
+    int index = look.foreground * 8 + look.background;
+    if (index < 0 || index >= 16 * 8) return 0;
+    if (term.pairOf[index] == 0) {
+        if (term.nextPair >= COLOR_PAIRS || term.nextPair > 32767) return 0;
+        init_pair(static_cast<short>(term.nextPair), static_cast<short>(look.foreground),
+                  static_cast<short>(look.background));
+        term.pairOf[index] = static_cast<short>(term.nextPair++);
+    }
+    return term.pairOf[index];
+}
+
+void putCell(int row, int column, Cell cell) {
+    CellLook look = cellLook(cell.attr, term.depth);
+    attr_t attrs = (look.bold ? A_BOLD : 0) | (look.reverse ? A_REVERSE : 0);
+    short pair = term.depth == ColourDepth::Monochrome ? 0 : pairFor(look);
+    if (term.utf8) {
+        wchar_t text[2] = {term.glyph[cell.ch], L'\0'};
+        cchar_t cc;
+        setcchar(&cc, text, attrs, pair, nullptr);
+        mvadd_wch(row, column, &cc);
+    } else {
+        AsciiGlyph g = cp437Ascii(cell.ch);
+        chtype ch = g.acs ? NCURSES_ACS(g.acs) : static_cast<chtype>(static_cast<unsigned char>(g.ascii));
+        mvaddch(row, column, ch | attrs | COLOR_PAIR(pair));
+    }
+}
+
+void setCursor(int state) {
+    if (state == term.cursorState) return;
+    curs_set(state);
+    term.cursorState = state;
+}
+
+void draw() {
+    if (LINES < ScreenRows || COLS < ScreenColumns) {
+        if (!term.tooSmall) {
+            term.tooSmall = true;
+            term.shownValid = false;
+        }
+        erase();
+        attrset(A_NORMAL);
+        mvaddstr(0, 0, TooSmallText);  // wraps where the terminal is narrower still
+        setCursor(0);
+        wnoutrefresh(stdscr);
+        doupdate();
+        return;
+    }
+    if (term.tooSmall || !term.shownValid) {
+        term.tooSmall = false;
+        erase();
+    }
+    if (term.haveView) {
+        for (int r = 0; r < ScreenRows; ++r)
+            for (int c = 0; c < ScreenColumns; ++c) {
+                Cell cell = term.view[r][c];
+                Cell& had = term.shown[r][c];
+                if (term.shownValid && had.ch == cell.ch && had.attr == cell.attr) continue;
+                putCell(r, c, cell);
+                had = cell;
+            }
+        term.shownValid = true;
+    }
+    int row = term.cursorRow - 1, column = term.cursorColumn - 1;
+    bool inside = row >= 0 && row < ScreenRows && column >= 0 && column < ScreenColumns;
+    if (inside) move(row, column);
+    setCursor(term.cursorVisible && inside ? 1 : 0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    term.drawPending = false;
+    term.lastDraw = nowMs();
+}
+
+void handleResize() {
+    if (!resizePending) return;
+    resizePending = 0;
+    char drain[64];
+    while (read(term.wakePipe[0], drain, sizeof drain) > 0) {
+    }
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resizeterm(ws.ws_row, ws.ws_col);
+    term.shownValid = false;
+    clearok(curscr, TRUE);
+    draw();
+}
+
+// The terminal has gone away: nothing more can be shown or read.
+[[noreturn]] void terminalLost() {
+    terminalStop();
+    _exit(128 + SIGHUP);
+}
+
+// Moves every byte waiting on standard input into the key buffer, without waiting.
+void readAvailable() {
+    for (;;) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        int n = poll(&p, 1, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (n == 0) return;
+        if (!(p.revents & POLLIN)) {
+            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) terminalLost();
+            return;
+        }
+        std::uint8_t chunk[256];
+        ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) terminalLost();
+        keyInputAppend(term.input, chunk, static_cast<std::size_t>(got));
+        term.lastByteAt = nowMs();
+    }
+}
+
+bool escapeWaitOver() { return nowMs() - term.lastByteAt >= EscapeWaitMs; }
+
+// Waits up to ms (negative: no limit) for input or a resize.
+void waitInput(int ms) {
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wakePipe[0], POLLIN, 0}};
+    if (poll(p, 2, ms) <= 0) return;
+    if ((p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p[0].revents & POLLIN)) terminalLost();
+    if (p[1].revents & POLLIN) resizePending = 1;  // handleResize empties the pipe
+}
+
+}  // namespace
+
+bool haveTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+bool terminalStart(TerminalInfo& info, std::string& error) {
+    if (term.started) {
+        info.monochrome = term.depth == ColourDepth::Monochrome;
+        return true;
+    }
+    if (!haveTerminal()) {
+        error = "standard input and output must be a terminal";
+        return false;
+    }
+    std::setlocale(LC_ALL, "");
+    term.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (tcgetattr(STDIN_FILENO, &term.original) != 0) {
+        error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+        return false;
+    }
+    originalModes = term.original;
+    if (term.wakePipe[0] < 0) {
+        if (pipe(term.wakePipe) != 0) {
+            error = std::string("cannot create a pipe: ") + std::strerror(errno);
+            return false;
+        }
+        for (int fd : term.wakePipe) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    const char* type = std::getenv("TERM");
+    if (!type || !*type) {
+        error = "TERM is not set";
+        return false;
+    }
+    installHandlers();
+    term.screen = newterm(nullptr, stdout, stdin);
+    if (!term.screen) {
+        error = std::string("unknown terminal type ") + type;
+        return false;
+    }
+    set_term(term.screen);
+    raw();
+    noecho();
+    nonl();
+    typeahead(-1);  // curses must not read or wait on the input; that is ours
+    intrflush(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    keypad(stdscr, TRUE);  // application mode, in which terminfo's key strings hold
+
+    // Raw input for the keys: no signals, no flow control, no CR/LF translation.
+    termios modes{};
+    tcgetattr(STDIN_FILENO, &modes);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+
+    const char* noColour = std::getenv("NO_COLOR");
+    bool colourRefused = noColour && *noColour;
+    term.depth = ColourDepth::Monochrome;
+    if (!colourRefused && has_colors()) {
+        start_color();
+        if (COLORS >= 16) term.depth = ColourDepth::Sixteen;
+        else if (COLORS >= 8) term.depth = ColourDepth::Eight;
+    }
+    info.monochrome = term.depth == ColourDepth::Monochrome;
+    std::memset(term.pairOf, 0, sizeof term.pairOf);
+    term.nextPair = 1;
+
+    prepareGlyphs();
+    loadTerminfoKeys();
+    restoreLength = 0;
+    addRestore("sgr0");
+    addRestore("cnorm");
+    addRestore("rmkx");
+    addRestore("rmcup");
+
+    term.input.count = 0;
+    term.shownValid = false;
+    term.tooSmall = false;
+    term.cursorState = -1;
+    term.started = true;
+    terminalActive = 1;
+    clearok(curscr, TRUE);
+    return true;
+}
+
+void terminalStop() {
+    if (!term.started) return;
+    term.started = false;
+    terminalActive = 0;
+    keypad(stdscr, FALSE);
+    curs_set(1);
+    endwin();
+    std::fflush(stdout);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
+}
+
+void terminalPresent(const CellView& view, bool force) {
+    if (!term.started) return;
+    std::memcpy(term.view, view.cells, sizeof term.view);
+    term.cursorColumn = view.cursorColumn;
+    term.cursorRow = view.cursorRow;
+    term.cursorVisible = view.cursorVisible;
+    term.haveView = true;
+    if (view.beepCount != term.beepsHeard) {
+        term.beepsHeard = view.beepCount;
+        beep();
+    }
+    if (resizePending) {
+        handleResize();
+        return;
+    }
+    if (!force && nowMs() - term.lastDraw < ThrottleMs) {
+        term.drawPending = true;
+        return;
+    }
+    draw();
+}
+
+bool terminalKeyPending() {
+    if (!term.started) return false;
+    handleResize();
+    readAvailable();
+    return keyInputHasKey(term.input, &term.keys, escapeWaitOver());
+}
+
+bool terminalWaitKey(int ms) {
+    if (!term.started) return false;
+    if (term.drawPending) draw();
+    std::int64_t deadline = ms < 0 ? -1 : nowMs() + ms;
+    for (;;) {
+        handleResize();
+        readAvailable();
+        if (keyInputHasKey(term.input, &term.keys, escapeWaitOver())) return true;
+        std::int64_t now = nowMs();
+        int wait = -1;
+        if (deadline >= 0) {
+            if (now >= deadline) return false;
+            wait = static_cast<int>(deadline - now);
+        }
+        if (term.input.count > 0) {  // an unfinished sequence: wait only for its end
+            int rest = static_cast<int>(term.lastByteAt + EscapeWaitMs - now);
+            if (rest < 1) rest = 1;
+            if (wait < 0 || rest < wait) wait = rest;
+        }
+        waitInput(wait);
+    }
+}
+
+int terminalReadKey() {
+    if (!term.started) return KeyOther;
+    for (;;) {
+        terminalWaitKey(-1);
+        int code = KeyOther;
+        if (keyInputTake(term.input, &term.keys, escapeWaitOver(), code)) return code;
+    }
+}
+
+void terminalFlushKeys() {
+    if (!term.started) return;
+    readAvailable();
+    // A sequence still arriving is dropped whole, or its tail would read as keys later.
+    while (keyInputUnfinished(term.input, &term.keys) && !escapeWaitOver()) {
+        int rest = static_cast<int>(term.lastByteAt + EscapeWaitMs - nowMs());
+        waitInput(rest < 1 ? 1 : rest);
+        handleResize();
+        readAvailable();
+    }
+    keyInputDiscard(term.input);
+}
+
+}  // namespace tvx
