@@ -1,0 +1,155 @@
+#include "platform/ports.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+
+namespace tvx {
+namespace {
+
+using test::StandInPrinter;
+using test::TempDir;
+
+// Leaves the port table and time-outs as the program finds them.
+struct Ports : ::testing::Test {
+    void SetUp() override {
+        resetPortDevices();
+        restorePortTimeouts();
+    }
+    void TearDown() override {
+        resetPortDevices();
+        restorePortTimeouts();
+    }
+};
+
+TEST_F(Ports, NamesInTableOrder) {
+    const char* expected[] = {"NONE", "LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4"};
+    for (int p = 0; p <= PortCount; ++p) EXPECT_STREQ(portName(p), expected[p]);
+    EXPECT_STREQ(portName(-1), "NONE");
+    EXPECT_STREQ(portName(8), "NONE");
+}
+
+TEST_F(Ports, PresentOnlyAsACharacterDevice) {
+    TempDir tmp;
+    std::string file = tmp.file("plain", "x");
+    std::string fifo = tmp.host("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    StandInPrinter printer(1);
+    EXPECT_TRUE(portPresent(1));
+    for (int p : {0, -1, 8}) EXPECT_FALSE(portPresent(p)) << p;
+    setPortDevice(6, tmp.host("missing"));
+    EXPECT_FALSE(portPresent(6));  // COM3 not on this machine
+    setPortDevice(6, file);
+    EXPECT_FALSE(portPresent(6));
+    setPortDevice(6, fifo);
+    EXPECT_FALSE(portPresent(6));
+    setPortDevice(6, fifo, true);
+    EXPECT_TRUE(portPresent(6));
+    TextStream s;
+    setPortDevice(6, file);
+    EXPECT_FALSE(openPortStream(6, s));  // a file behind a port is never written
+    EXPECT_FALSE(openPortStream(0, s));
+    EXPECT_EQ(test::readHostFile(file), "x");
+}
+
+TEST_F(Ports, TimeoutsKeepTheirOrderAndMeaning) {
+    std::uint8_t found[PortCount + 1];
+    for (int p = 1; p <= PortCount; ++p) found[p] = portTimeoutCount(p);
+    savePortTimeouts();
+    setPortTimeouts(1);
+    for (int p = 1; p <= PortCount; ++p) {
+        EXPECT_EQ(portTimeoutCount(p), 1);
+        EXPECT_EQ(portWriteTimeoutMs(p), 2000);
+    }
+    setPortTimeouts(20);
+    for (int p = 1; p <= PortCount; ++p) EXPECT_EQ(portWriteTimeoutMs(p), 45000);
+    // The long wait still frees the program within the promised 90 seconds.
+    EXPECT_LT(portWriteTimeoutMs(1), 90000);
+    restorePortTimeouts();
+    for (int p = 1; p <= PortCount; ++p) EXPECT_EQ(portTimeoutCount(p), found[p]);
+    EXPECT_EQ(portTimeoutCount(0), 0);
+    EXPECT_EQ(portTimeoutCount(8), 0);
+}
+
+TEST_F(Ports, PseudoTerminalAsLpt1ReceivesTheBytes) {
+    StandInPrinter printer(1);
+    setPortTimeouts(1);
+    TextStream s;
+    ASSERT_TRUE(openPortStream(1, s));
+    EXPECT_TRUE(writeTextLine(s, ""));
+    setPortTimeouts(20);
+    EXPECT_TRUE(writeTextLine(s, "          TOLVENIX data from:  C:\\A.TXT"));
+    EXPECT_TRUE(writeTextByte(s, 0x0C));
+    EXPECT_TRUE(flushText(s));
+    EXPECT_TRUE(closeText(s));
+    EXPECT_EQ(printer.received(), "\r\n          TOLVENIX data from:  C:\\A.TXT\r\n\x0c");
+}
+
+TEST_F(Ports, StalledPrinterFailsTheWriteWithinTheTimeout) {
+    StandInPrinter printer(4);
+    printer.stall();
+    setPortTimeouts(1);
+    TextStream s;
+    ASSERT_TRUE(openPortStream(4, s));
+    std::int64_t start = monotonicMs();
+    EXPECT_FALSE(writeTextLine(s, ""));
+    EXPECT_GE(monotonicMs() - start, portWriteTimeoutMs(4));  // it did wait for the device
+    EXPECT_FALSE(writeTextLine(s, "later"));                    // a failed stream stays failed
+    EXPECT_FALSE(closeText(s));
+}
+
+TEST_F(Ports, FifoNobodyReads) {
+    TempDir tmp;
+    std::string fifo = tmp.host("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    setPortDevice(2, fifo, true);
+    setPortTimeoutDivisor(20);
+    setPortTimeouts(1);
+    TextStream s;
+    EXPECT_FALSE(openPortStream(2, s));  // no reader at all: the open fails at once
+
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a reader that never reads
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(openPortStream(2, s));
+    std::string line(200, 'x');
+    bool failed = false;
+    for (int i = 0; i < 10000 && !failed; ++i) failed = !writeTextLine(s, line);
+    EXPECT_TRUE(failed);
+    closeText(s);
+
+    ASSERT_TRUE(openPortStream(2, s));
+    close(reader);                      // the reader goes away: no signal ends the program
+    EXPECT_FALSE(writeTextLine(s, "x"));
+    closeText(s);
+}
+
+TEST_F(Ports, FileExistsUnderTheAccessMode) {
+    TempDir tmp;
+    std::string root = programPathOf(tmp.path) + "\\";
+    tmp.file("rw.txt", "x");
+    tmp.file("ro.txt", "x");
+    chmod(tmp.host("ro.txt").c_str(), 0444);
+    tmp.dir("sub");
+    struct Case {
+        const char* name;
+        bool readOnly, readWrite;
+    } cases[] = {
+        {"rw.txt", true, true},           {"RW.TXT", true, true},
+        {"ro.txt", true, false},          {"sub", false, false},
+        {"nodir\\rw.txt", false, false},  {"missing.txt", false, false},
+    };
+    for (const Case& c : cases) {
+        setAccessMode(AccessMode::ReadOnly);
+        EXPECT_EQ(fileExists(root + c.name), c.readOnly) << c.name;
+        setAccessMode(AccessMode::ReadWrite);
+        EXPECT_EQ(fileExists(root + c.name), c.readWrite) << c.name;
+    }
+    setAccessMode(AccessMode::ReadOnly);
+}
+
+}  // namespace
+}  // namespace tvx
