@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/chars.h"
+
+namespace tvx {
+namespace {
+
+std::vector<int> slice(const std::uint8_t* a, int from, int to) {
+    return std::vector<int>(a + from, a + to + 1);
+}
+
+std::string words(const PreparedRequest& r) {
+    std::string s;
+    for (int p = 1; p <= r.requestLength; ++p) s += r.requestChars[p] ? char(r.requestChars[p]) : '|';
+    return s;
+}
+
+TEST(CharTables, FoldAndClassEntries) {
+    struct Case {
+        int byte;
+        int request, stream, formatted, display;
+        bool punct, word;
+    };
+    // Marks as they stand before any search: blanks in both fold tables.
+    const Case cases[] = {
+        {0x00, 0, ' ', ' ', ' ', false, false},    {0x09, 0, ' ', 0x09, 0x09, false, false},
+        {0x0A, 0, ' ', ' ', ' ', false, false},    {0x0D, 0, ' ', 0x0D, 0x0D, false, false},
+        {0x20, 0, ' ', ' ', ' ', false, false},    {'!', '!', ' ', ' ', '!', true, false},
+        {'"', '"', ' ', ' ', '"', true, false},    {'#', '#', '#', '#', '#', false, true},
+        {'\'', '\'', '\'', '\'', '\'', false, true}, {',', ',', ' ', ' ', ',', true, false},
+        {'-', '-', '-', '-', '-', false, true},    {'.', '.', ' ', ' ', '.', true, false},
+        {'/', '/', '/', '/', '/', false, true},    {'5', '5', '5', '5', '5', false, true},
+        {':', ':', ' ', ' ', ':', true, false},    {';', ';', ' ', ' ', ';', true, false},
+        {'<', '<', '<', '<', '<', false, true},    {'?', '?', ' ', ' ', '?', true, false},
+        {'@', '@', '@', '@', '@', false, true},    {'Q', 'Q', 'Q', 'Q', 'Q', false, true},
+        {'_', '_', '_', '_', '_', false, true},    {'`', 0, ' ', '`', '`', false, true},
+        {'a', 'A', 'A', 'A', 'a', false, true},    {'z', 'Z', 'Z', 'Z', 'z', false, true},
+        {'|', '|', '|', '|', '|', false, true},    {'~', '~', '~', '~', '~', false, true},
+        {0x7F, 0, ' ', ' ', ' ', false, false},
+    };
+    prepareRequest("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.byte);
+        EXPECT_EQ(RequestFoldTable[c.byte], c.request);
+        for (int high : {0, 0x80}) {
+            EXPECT_EQ(StreamFoldTable[c.byte + high], c.stream);
+            EXPECT_EQ(FormattedFoldTable[c.byte + high], c.formatted);
+            EXPECT_EQ(DisplayTable[c.byte + high], c.display);
+            EXPECT_EQ(PunctuationClass[c.byte + high], c.punct);
+            EXPECT_EQ(WordCharClass[c.byte + high], c.word);
+        }
+    }
+    // 0xE1 folds like a: upper case in the fold tables, lower case for display.
+    EXPECT_EQ(StreamFoldTable[0xE1], 'A');
+    EXPECT_EQ(FormattedFoldTable[0xE1], 'A');
+    EXPECT_EQ(DisplayTable[0xE1], 'a');
+    for (int c = 0; c < 128; ++c) EXPECT_EQ(SentenceEndClass[c], c == '.' || c == '!' || c == '?') << c;
+}
+
+TEST(PrepareRequest, ElefantParrade) {
+    prepareRequest("elefant parrade");
+    const PreparedRequest& r = preparedRequest;
+    EXPECT_EQ(r.requestLength, 15);
+    EXPECT_EQ(words(r), "ELEFANT|PARRADE");
+    EXPECT_EQ(r.requestChars[0], 0);
+    EXPECT_EQ(slice(r.wordLength, 1, 16),
+              (std::vector<int>{7, 7, 7, 7, 7, 7, 7, 0, 7, 7, 7, 7, 7, 7, 7, 0}));
+    EXPECT_EQ(slice(r.runToWordEnd, 1, 16),
+              (std::vector<int>{7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0}));
+    std::vector<int> trigrams(181, 0);
+    const int expected[] = {0, 6, 11, 14, 0, 2, 4, 0, 5, 0, 3, 0, 10, 0, 12, 13};
+    for (int k = 0; k < 16; ++k) trigrams[k] = expected[k];
+    EXPECT_EQ(slice(r.trigramList, 0, 180), trigrams);
+    for (int c = 0; c < 128; ++c) {
+        int head = c == 'A' ? 1 : c == 'E' ? 5 : c == 'F' ? 8 : c == 'L' ? 10 : c == 'P' ? 12 : c == 'R' ? 14 : 0;
+        EXPECT_EQ(r.trigramHead[c], head) << char(c);
+        EXPECT_EQ(r.pairHead[c], 0);
+        EXPECT_EQ(r.singleHead[c], 0);
+    }
+    EXPECT_EQ(slice(r.pairList, 0, 70), std::vector<int>(71, 0));
+    EXPECT_EQ(slice(r.singleList, 0, 100), std::vector<int>(101, 0));
+    EXPECT_FALSE(r.keepsPunctuation);
+}
+
+TEST(PrepareRequest, ShortWordsListedInCodeOrder) {
+    prepareRequest("a to be");
+    const PreparedRequest& r = preparedRequest;
+    EXPECT_EQ(slice(r.singleList, 0, 2), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(r.singleHead['A'], 1);
+    EXPECT_EQ(slice(r.pairList, 0, 4), (std::vector<int>{0, 7, 0, 4, 0}));
+    EXPECT_EQ(r.pairHead['B'], 1);
+    EXPECT_EQ(r.pairHead['T'], 3);
+    for (int c = 0; c < 128; ++c) EXPECT_EQ(r.trigramHead[c], 0);
+}
+
+TEST(PrepareRequest, WordsAndPunctuation) {
+    struct Case {
+        const char* text;
+        const char* words;  // | marks a separator
+        bool keeps;
+        std::vector<int> wordLength;  // from index 1
+    };
+    const Case cases[] = {
+        {"That car is $10,500.99, Jim.", "THAT|CAR|IS|$10,500.99||JIM|", true,
+         {4, 4, 4, 4, 0, 3, 3, 3, 0, 2, 2, 0, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0, 0, 3, 3, 3, 0, 0}},
+        {"end.", "END|", false, {3, 3, 3, 0, 0}},
+        {"a,.b", "A||B", false, {1, 0, 0, 1, 0}},
+        {"hot-dog's", "HOT-DOG'S", false, {9, 9, 9, 9, 9, 9, 9, 9, 9, 0}},
+        {"it`s", "IT|S", false, {2, 2, 0, 1, 0}},
+        {"", "", false, {0, 0}},
+        {"!x", "|X", false, {0, 1, 0}},
+        {"1.2.3!", "1.2.3|", true, {5, 5, 5, 5, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        prepareRequest(c.text);
+        const PreparedRequest& r = preparedRequest;
+        EXPECT_EQ(words(r), c.words);
+        EXPECT_EQ(r.keepsPunctuation, c.keeps);
+        EXPECT_EQ(slice(r.wordLength, 1, int(c.wordLength.size())), c.wordLength);
+        EXPECT_EQ(r.requestChars[81], 0);
+        for (std::uint8_t m : PunctuationMarks) {
+            int v = c.keeps ? m : ' ';
+            EXPECT_EQ(StreamFoldTable[m], v);
+            EXPECT_EQ(StreamFoldTable[m + 0x80], v);
+            EXPECT_EQ(FormattedFoldTable[m], v);
+            EXPECT_EQ(FormattedFoldTable[m + 0x80], v);
+        }
+    }
+    prepareRequest("");
+    for (int c = 0; c < 128; ++c) EXPECT_EQ(preparedRequest.trigramHead[c] | preparedRequest.pairHead[c] | preparedRequest.singleHead[c], 0);
+}
+
+TEST(PrepareRequest, LongestRequestsFitTheStores) {
+    // 40 one-letter words, then 26 two-letter words, then one word of 80 letters.
+    std::string singles, pairs, one(80, 'q');
+    for (int k = 0; k < 40; ++k) singles += std::string(1, char('a' + k % 26)) + (k < 39 ? " " : "");
+    for (int k = 0; k < 27; ++k) pairs += std::string(1, char('a' + k % 26)) + "b" + (k < 26 ? " " : "");
+    for (const std::string& text : {singles, pairs.substr(0, 80), one}) {
+        prepareRequest(text);
+        const PreparedRequest& r = preparedRequest;
+        EXPECT_EQ(r.requestLength, int(text.size()));
+        EXPECT_EQ(r.singleList[100], 0);
+        EXPECT_EQ(r.pairList[70], 0);
+        EXPECT_EQ(r.trigramList[180], 0);
+    }
+    EXPECT_EQ(preparedRequest.trigramHead['Q'], 1);
+    EXPECT_EQ(preparedRequest.trigramList[78], 79);  // the 78th start, position 78
+    EXPECT_EQ(preparedRequest.trigramList[79], 0);
+    EXPECT_EQ(preparedRequest.wordLength[80], 80);
+    EXPECT_EQ(preparedRequest.wordLength[81], 0);
+    prepareRequest(std::string(100, 'x'));
+    EXPECT_EQ(preparedRequest.requestLength, 80);
+}
+
+TEST(PunctuationRule, MarksSurviveOnlyInsideWords) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {",A,B,", " A,B "}, {"10,500.99,", "10,500.99 "}, {"A,,B", "A  B"}, {"A.", "A "}, {"!", " "},
+        {"A B", "A B"},     {"A\"B", "A\"B"},
+    };
+    for (const Case& c : cases) {
+        std::string s = std::string(c.in) + " ";
+        applyPunctuationRule(reinterpret_cast<std::uint8_t*>(s.data()), int(s.size()) - 1, ' ');
+        EXPECT_EQ(s.substr(0, s.size() - 1), c.out) << c.in;
+    }
+}
+
+}  // namespace
+}  // namespace tvx

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/chars.h"
+#include "engine/filebuffer.h"
+#include "engine/match.h"
+#include "shell/settings.h"
+
+namespace tvx {
+namespace {
+
+// FileBuffer := text, then blanks.
+void load(const std::string& text) {
+    std::memset(FileBuffer, ' ', sizeof FileBuffer);
+    std::memcpy(FileBuffer, text.data(), text.size());
+}
+
+int scoreText(const std::string& request, const std::string& text) {
+    prepareRequest(request);
+    load(text);
+    foldStreamWindow(0, int(text.size()) - 1);
+    return scoreWindow(int(text.size()), true);
+}
+
+std::string levelsOf(int from, int to) {
+    std::string s;
+    for (int k = from; k <= to; ++k) s += std::to_string(HighlightLevels[k]) + (k < to ? " " : "");
+    return s;
+}
+
+std::string cells(const std::uint8_t* buffer, int from, int count) {
+    return std::string(reinterpret_cast<const char*>(buffer) + from, count);
+}
+
+// The scan exactly as the matching rules state it, one text word after another.
+std::int16_t referenceScore(int length, bool mark, std::uint8_t* levels) {
+    const PreparedRequest& r = preparedRequest;
+    const std::uint8_t* m = MatchBuffer;
+    std::int16_t score[81] = {};
+    if (length > 960) length = 960;
+    if (mark) std::memset(levels, 0, WindowBufferSize);
+    int i = 0;
+    while (i <= length + 3) {
+        if (m[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::uint8_t x = m[i];
+        if (m[i + 1] == ' ') {
+            if (r.singleHead[x] != 0) {
+                if (mark) levels[i] = 3;
+                for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) score[r.singleList[k]] = 3;
+            }
+            i += 2;
+            continue;
+        }
+        if (m[i + 2] == ' ') {
+            for (int k = r.pairHead[x]; r.pairHead[x] != 0 && r.pairList[k] != 0; ++k) {
+                int e = r.pairList[k];
+                if (r.requestChars[e] == m[i + 1]) {
+                    score[e - 1] = 15;
+                    if (mark) levels[i] = levels[i + 1] = 15;
+                }
+            }
+            i += 3;
+            continue;
+        }
+        for (; m[i + 2] != ' '; ++i) {
+            x = m[i];
+            for (int k = r.trigramHead[x]; r.trigramHead[x] != 0 && r.trigramList[k] != 0; ++k) {
+                int e = r.trigramList[k];
+                if (r.requestChars[e] != m[i + 1] || r.requestChars[e + 1] != m[i + 2]) continue;
+                int p = e - 1, run = 3;
+                while (r.requestChars[p + run] == m[i + run]) ++run;
+                bool whole = run == r.wordLength[p + run - 1] && m[i + run] == ' ' && (i == 0 || m[i - 1] == ' ');
+                int s = whole ? (run == 3 ? 30 : 2 * run + 32)
+                              : run == 3 ? 7 : run == 4 ? 10 : run == 5 ? 13 : run == 6 ? 16 : run + 12;
+                if (score[p] < s) score[p] = std::int16_t(s);
+                if (mark)
+                    for (int q = i; q < i + run; ++q)
+                        if (levels[q] < s) levels[q] = std::uint8_t(s);
+            }
+        }
+        i = (i - 1) + 4;
+    }
+    int best = 0, total = 0;
+    for (int p = 1; p <= r.requestLength + 1; ++p) {
+        if (r.wordLength[p] != 0) best = std::max<int>(best, score[p]);
+        else {
+            total += best;
+            best = 0;
+        }
+    }
+    return std::int16_t(total);
+}
+
+TEST(ScoreWindow, WorkedExamples) {
+    struct Case {
+        const char* request;
+        const char* text;
+        int score;
+    };
+    const Case cases[] = {
+        {"elefant parrade", "The elephants on parade were big.", 17},
+        {"elephants on parade", "The elephants on parade were big.", 109},
+        {"hot dog", "a dog that is hot", 60},
+        {"dog hot", "a dog that is hot", 60},
+        {"$10,500.99", "That car is $10,500.99, Jim.", 52},
+        {"price 10500", "That car is $10,500.99, Jim.", 7},
+        {"parade", "parades", 16},
+        {"parade", "paraded parade", 44},
+        {"the", "theme", 7},
+        {"a to be", "to be or not to be a", 33},
+        {"to", "into", 0},
+        {"a", "cat", 0},
+        {"cat", "ca t", 0},
+        {"cat", "CAT", 30},
+        {"", "anything at all", 0},
+        {"elephant", "ELEPHANT\xc5", 20},  // 0xC5 folds like E: a run of 8, not whole
+    };
+    for (const Case& c : cases) EXPECT_EQ(scoreText(c.request, c.text), c.score) << c.request << " / " << c.text;
+}
+
+TEST(ScoreWindow, LevelsOfTheWorkedExamples) {
+    const std::string text = "The elephants on parade were big.";
+    EXPECT_EQ(scoreText("elefant parrade", text), 17);
+    // ELE and ANT of ELEPHANTS; PA at 7 and RADE at 10, overlapping PAR on R.
+    EXPECT_EQ(levelsOf(0, 23), "0 0 0 0 7 7 7 0 0 7 7 7 0 0 0 0 0 7 7 10 10 10 10 0");
+    EXPECT_EQ(scoreText("elephants on parade", text), 109);
+    EXPECT_EQ(levelsOf(4, 23), "50 50 50 50 50 50 50 50 50 0 15 15 0 44 44 44 44 44 44 0");
+    EXPECT_EQ(scoreText("a to be", "to be or not to be a"), 33);
+    EXPECT_EQ(levelsOf(0, 20), "15 15 0 15 15 0 0 0 0 0 0 0 0 15 15 0 15 15 0 3 0");
+}
+
+TEST(ScoreWindow, WindowEdges) {
+    // A window that starts inside "unparade" sees PARADE as a whole word.
+    prepareRequest("parade");
+    load("unparade");
+    foldStreamWindow(2, 7);
+    EXPECT_EQ(scoreWindow(6, false), 44);
+    // A window cut in the middle of a word treats the cut word as complete.
+    load("paradeXYZ");
+    foldStreamWindow(0, 5);
+    EXPECT_EQ(scoreWindow(6, false), 44);
+    // Any length above 960 is 960.
+    std::string text(1000, 'x');
+    text.replace(950, 6, "parade");
+    text[949] = ' ';
+    load(text);
+    foldStreamWindow(0, 959);
+    EXPECT_EQ(scoreWindow(960, false), 16);  // PARADE plus the x's that follow: a run of six
+    EXPECT_EQ(scoreWindow(5000, false), 16);
+    EXPECT_EQ(scoreWindow(32767, true), 16);
+    // A word that begins within three positions after length is still scanned.
+    load("aaaa parade");
+    foldStreamWindow(0, 10);
+    EXPECT_EQ(scoreWindow(2, false), 44);
+    EXPECT_EQ(scoreWindow(1, false), 0);
+}
+
+TEST(ScoreWindow, PunctuationInTheWindow) {
+    prepareRequest("$10,500.99, Jim.");
+    ASSERT_TRUE(preparedRequest.keepsPunctuation);
+    load(",That car is $10,500.99, Jim.");
+    foldStreamWindow(0, 28);
+    EXPECT_EQ(cells(MatchBuffer, 0, 31), " THAT CAR IS $10,500.99  JIM   ");
+    EXPECT_EQ(scoreWindow(29, false), 52 + 30);
+}
+
+TEST(FlagLevels, Thresholds) {
+    struct Case {
+        const char* text;
+        int levels[4];
+    };
+    const Case cases[] = {
+        {"to be", {0, 0, 0, 255}},           // best level 15: medium and strong flag every match
+        {"tomorrow be", {0, 8, 11, 255}},    // TOMORROW whole: 48
+        {"", {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        scoreText("to be tomorrow", c.text);
+        for (int f = 0; f < 4; ++f) EXPECT_EQ(highlightThreshold(f), c.levels[f]) << c.text << f;
+    }
+    std::memset(HighlightLevels, 0, sizeof HighlightLevels);
+    HighlightLevels[960] = 16;  // position 960 counts too
+    EXPECT_EQ(highlightThreshold(1), 8);
+    HighlightLevels[960] = 0;
+    HighlightLevels[961] = 16;
+    EXPECT_EQ(highlightThreshold(2), 0);
+    EXPECT_EQ(highlightThreshold(7), 255);
+}
+
+TEST(StreamWindow, FoldAndRender) {
+    prepareRequest("x");
+    load("a\tb\rc\nd\xe1\xff\x7f");
+    foldStreamWindow(0, 8);
+    EXPECT_EQ(cells(MatchBuffer, 0, 12), "A B C DA    ");
+    EXPECT_EQ(MatchBuffer[970], ' ');
+    renderStreamWindow(0, 8);
+    EXPECT_EQ(cells(DisplayBuffer, 0, 12), "a b c da    ");
+}
+
+TEST(FormattedWindow, LayoutRules) {
+    struct Case {
+        int tabWidth;
+        std::string text;
+        std::vector<std::pair<int, std::string>> rows;  // row start cell, expected 80 cells
+        std::string folded;                             // first 80 cells of the MatchBuffer when set
+    };
+    auto pad = [](std::string s) { return s + std::string(80 - s.size(), ' '); };
+    const std::string full78(77, 'x');
+    const Case cases[] = {
+        // A TAB at column 78 carries the next character to column 2 of the next row.
+        {4, full78 + "\tyz", {{0, pad(full78)}, {80, pad(" yz")}}, ""},
+        // CR ends the row; CR LF puts a blank at the start of the next.
+        {5, "ab\rcd\r\nef", {{0, pad("ab")}, {80, pad("cd")}, {160, pad(" ef")}}, ""},
+        // High-bit bytes: 0x89 a tab, 0x8D a CR, 0xE1 like a.
+        {3, "a\x89" "b\x8d\xe1", {{0, pad("a   b")}, {80, pad("a")}}, "A   B"},
+        // A full row followed by a CR leaves an empty row.
+        {5, std::string(80, 'q') + "\rw", {{80, pad("")}, {160, pad("w")}}, ""},
+        // Backquote and LF in the formatted fold.
+        {5, "`a\nb", {{0, pad("`a b")}}, "`A B"},
+    };
+    prepareRequest("abc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        utilitySettings.tabWidth = std::uint8_t(c.tabWidth);
+        load(c.text);
+        foldFormattedWindow(0, int(c.text.size()) - 1);
+        renderFormattedWindow(0, int(c.text.size()) - 1);
+        for (const auto& [start, row] : c.rows) EXPECT_EQ(cells(DisplayBuffer, start, 80), row);
+        if (!c.folded.empty()) {
+            EXPECT_EQ(cells(MatchBuffer, 0, 80), pad(c.folded));
+        }
+        // The fold lays out exactly like the render, in the fold's alphabet.
+        for (int k = 0; k < WindowBufferSize; ++k) EXPECT_EQ(MatchBuffer[k], FormattedFoldTable[DisplayBuffer[k]]) << k;
+    }
+    utilitySettings.tabWidth = 5;
+}
+
+TEST(FormattedWindow, StopsAfterTwelveRows) {
+    utilitySettings.tabWidth = 9;
+    std::string text;
+    for (int k = 0; k < 200; ++k) text += "\t\r";
+    text += std::string(2000, 'z');
+    load(text);
+    prepareRequest("zzz");
+    foldFormattedWindow(0, 959);
+    renderFormattedWindow(0, 959);
+    for (int k = 960; k < WindowBufferSize; ++k) {
+        EXPECT_EQ(MatchBuffer[k], ' ');
+        EXPECT_EQ(DisplayBuffer[k], ' ');
+    }
+    load(std::string(25600, '\t'));
+    foldFormattedWindow(25590, 30000);  // cut to the FileBuffer
+    renderFormattedWindow(30000, 30000);
+    EXPECT_EQ(cells(MatchBuffer, 0, 80), std::string(80, ' '));
+    utilitySettings.tabWidth = 5;
+}
+
+// Random texts over a small alphabet, so that requests and windows share many pieces.
+TEST(ScoreWindow, EqualsTheWordByWordScan) {
+    std::mt19937 rng(12345);
+    const char alphabet[] = "abcab .,!\t\r\n'-1\xe1\xa0";
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    std::uint8_t expectedLevels[WindowBufferSize];
+    int nonZero = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string request;
+        int words = 1 + pick(5);
+        for (int w = 0; w < words && request.size() < 70; ++w) {
+            int len = 1 + pick(8);
+            for (int k = 0; k < len; ++k) request += "abcab,.1'"[pick(round % 3 == 0 ? 9 : 5)];
+            request += ' ';
+        }
+        prepareRequest(request);
+        std::string text;
+        int size = 1 + pick(1200);
+        for (int k = 0; k < size; ++k) text += alphabet[pick(sizeof alphabet - 1)];
+        load(text);
+        utilitySettings.tabWidth = std::uint8_t(1 + pick(9));
+        int last = std::min(size, 960) - 1;
+        if (round % 2) foldStreamWindow(0, last);
+        else foldFormattedWindow(0, last + pick(200));
+        int length = round % 5 == 0 ? pick(1000) : last + 1;
+        std::int16_t want = referenceScore(length, true, expectedLevels);
+        ASSERT_EQ(scoreWindow(length, true), want) << request << " / " << text;
+        ASSERT_EQ(std::memcmp(HighlightLevels, expectedLevels, sizeof expectedLevels), 0) << request;
+        ASSERT_EQ(scoreWindow(length, false), want);
+        nonZero += want != 0;
+    }
+    EXPECT_GT(nonZero, 1000);  // the texts did exercise the scoring
+    utilitySettings.tabWidth = 5;
+}
+
+}  // namespace
+}  // namespace tvx
