@@ -11,7 +11,8 @@ bool isValidStartPath(const std::string& text);
 
 // The full form of a start path: an empty path gives the current drive and directory
 // with a trailing backslash; a path beginning with a drive and backslash stays as typed,
-// in upper case. Never longer than 80 characters.
+// in upper case. Other forms (never valid start paths) are resolved against the current
+// directory as the system would.
 std::string fullPath(const std::string& path);
 
 }  // namespace tvx
