@@ -1,0 +1,336 @@
+#include "engine/search_loop.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "console/editor.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "engine/chars.h"
+#include "engine/filebuffer.h"
+#include "engine/hitlist.h"
+#include "engine/match.h"
+#include "engine/search_run.h"
+#include "files/patterns.h"
+#include "shell/settings.h"
+
+namespace tvx {
+
+std::int32_t filesSearched = 0;
+
+namespace {
+
+constexpr int FormattedRefillRoom = 1500;  // refill when less than this remains after showPos
+constexpr int FormattedKeptBefore = 100;   // bytes kept before showPos on a refill
+constexpr int FileLineRow = 8;             // the window row of the file being searched
+constexpr int MaxPathLength = 80;
+constexpr int ProgressColumn = 12;         // window column of the first progress mark
+
+void blankFrom(int offset) {
+    if (offset < FileBufferSize) std::memset(FileBuffer + offset, Blank, FileBufferSize - offset);
+}
+
+// Fills FileBuffer[kept..] with the file's next bytes, or with blanks once the file is used up.
+void refillAfter(int kept, FilePos base, FileHandle& file, FilePos fileSize, bool& diskError) {
+    if (base + kept < fileSize) readWindow(file, base + kept, kept, diskError);
+    else blankFrom(kept);
+}
+
+void limitWindow(WindowState& w) {
+    if (w.windowEnd < w.windowStart) w.windowEnd = w.windowStart;
+    if (w.windowEnd - w.windowStart > StreamWindowLength - 1) w.windowEnd = w.windowStart + StreamWindowLength - 1;
+    if (w.windowEnd > FileBufferSize - 1) w.windowEnd = FileBufferSize - 1;
+}
+
+void writeAt(int windowColumn, int windowRow, const std::string& text) {
+    gotoWindowCell(windowColumn, windowRow);
+    writeText(text);
+}
+
+void showPaused() {
+    setHighlightColours();
+    writeAt(63, 6, "--- PAUSED ---");
+    writeAt(63, 7, "Press any key ");
+    writeAt(63, 8, " to continue. ");
+    setNormalColours();
+    searchKeys.pauseRequested = false;
+    waitForKey();
+    flushKeyboard();
+    const std::string blanks(14, ' ');
+    for (int row = 6; row <= 8; ++row) writeAt(63, row, blanks);
+}
+
+void cycleBeepAfter() {
+    std::uint8_t& b = utilitySettings.beepAtEnd;
+    b = b == 0 ? 1 : b == 1 ? 2 : 0;
+    setHighlightColours();
+    gotoCell(54, 3);
+    writeText(beepLabel(b));
+    refreshScreen(true);  // the flash must reach the terminal before the pause
+    sleepMs(200);
+    setNormalColours();
+    gotoCell(54, 3);
+    writeText(beepLabel(b));
+    searchKeys.beepCycleRequested = false;
+}
+
+// The file's line on window row 8: its size, the room for ten marks, and its path. A size
+// of ten digits or more takes room from the path, so the line never wraps.
+void showFileLine(FilePos fileSize, const std::string& path) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%9" PRId64, static_cast<std::int64_t>(fileSize));
+    std::string line = size;
+    line += std::string(14, ' ');
+    std::size_t room = 76 - line.size();
+    std::size_t shownLength = path.size() >= 54 ? 53 : path.size();
+    if (shownLength > room) shownLength = room;
+    line += path.substr(0, shownLength);
+    writeAt(1, FileLineRow, line);
+}
+
+}  // namespace
+
+int readWindow(FileHandle& file, FilePos position, int offset, bool& readError) {
+    readError = false;
+    if (offset < 0) offset = 0;
+    int room = FileBufferSize - offset;
+    int total = 0;
+    if (room > 0) {
+        if (!seekFile(file, position)) {
+            readError = true;
+        } else {
+            // A regular file delivers all it has in one read; keep asking until it has no more.
+            while (total < room) {
+                int got = 0;
+                if (!readBlock(file, FileBuffer + offset + total, room - total, got)) {
+                    readError = true;
+                    break;
+                }
+                if (got <= 0) break;
+                total += got;
+            }
+        }
+    }
+    blankFrom(offset + total);
+    return total;
+}
+
+void nextStreamWindow(WindowState& w, FilePos& base, FileHandle& file, FilePos fileSize) {
+    w.windowEnd = w.windowStart;
+    w.escSeen = w.diskError = w.lastWindow = false;
+    while (FileBufferSize - w.windowStart < StreamWindowLength) {
+        if (pollSearchKeys()) {
+            w.escSeen = true;
+            limitWindow(w);
+            return;
+        }
+        int kept = FileBufferSize - w.windowStart;
+        std::memmove(FileBuffer, FileBuffer + w.windowStart, kept);
+        base += w.windowStart;
+        w.windowStart = 0;
+        w.showPos = 0;
+        refillAfter(kept, base, file, fileSize, w.diskError);
+        if (w.diskError) {
+            limitWindow(w);
+            return;
+        }
+    }
+    if (base + w.windowStart >= fileSize) {
+        w.lastWindow = true;
+    } else {
+        w.windowEnd = w.windowStart + StreamWindowLength - 1;
+        w.nextStart = w.windowEnd - (StreamWindowLength - StreamWindowStep - 1);
+        w.nextShowPos = w.nextStart;
+        if (base + w.windowEnd > fileSize) w.lastWindow = true;
+    }
+    limitWindow(w);
+}
+
+void nextFormattedWindow(WindowState& w, FilePos& base, FileHandle& file, FilePos fileSize) {
+    w.windowEnd = w.windowStart;
+    w.escSeen = w.diskError = w.lastWindow = false;
+    while (FileBufferSize - w.showPos < FormattedRefillRoom) {
+        if (pollSearchKeys()) {
+            w.escSeen = true;
+            limitWindow(w);
+            return;
+        }
+        int ahead = w.windowStart - w.showPos;
+        int from = w.showPos - FormattedKeptBefore;
+        int kept = FileBufferSize - from;
+        std::memmove(FileBuffer, FileBuffer + from, kept);
+        base += from;
+        w.showPos = FormattedKeptBefore;
+        w.windowStart = FormattedKeptBefore + ahead;
+        refillAfter(kept, base, file, fileSize, w.diskError);
+        if (w.diskError) {
+            limitWindow(w);
+            return;
+        }
+    }
+    if (base + w.showPos >= fileSize) {
+        w.lastWindow = true;
+        limitWindow(w);
+        return;
+    }
+
+    // Lay out 12 display rows from showPos as the formatted display does.
+    int tabWidth = utilitySettings.tabWidth < 1 ? 1 : utilitySettings.tabWidth > 9 ? 9 : utilitySettings.tabWidth;
+    int p = w.showPos, column = 1, row = 1, rowStart = w.showPos, row12Start = 0;
+    int lastBreak = 0, lastBreakRow = 0;
+    auto newRow = [&] {
+        ++row;
+        rowStart = p + 1;
+        if (row > 11 && row12Start == 0) row12Start = p + 1;
+    };
+    while (row <= 12 && p < FileBufferSize - 1) {
+        std::uint8_t c = FileBuffer[p] & 0x7F;
+        if (c == 9) {
+            column += tabWidth;
+            if (column > 80) {
+                newRow();
+                column -= 80;
+            }
+        } else if (c == 13) {
+            newRow();
+            column = 1;
+        } else {
+            if (SentenceEndClass[c]) {
+                std::uint8_t after = DisplayTable[FileBuffer[p + 1]];
+                if (after == Blank || after == 13 || after == 0x22) {
+                    lastBreak = p;
+                    lastBreakRow = row;
+                    w.nextShowPos = rowStart;
+                }
+            }
+            if (column >= 80) {
+                newRow();
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        ++p;
+    }
+    if (lastBreakRow > 9) {
+        w.windowEnd = lastBreak;
+        w.nextStart = lastBreak + 2;
+    } else {
+        w.windowEnd = p - 2;
+        w.nextStart = w.nextShowPos = row12Start;
+    }
+    if (base + w.windowEnd > fileSize) w.lastWindow = true;
+    limitWindow(w);
+}
+
+void showFilesSearched() {
+    setNormalColours();
+    gotoCell(18, 3);
+    writeText(std::to_string(filesSearched));
+    hideCursor();
+}
+
+void considerFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed) {
+    aborted = false;
+    failed = false;
+    if (isFileSelected(name)) searchFile(directory, name, aborted, failed);
+    if (pollSearchKeys()) aborted = true;
+}
+
+void searchFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed) {
+    std::int16_t bestScore = 0;
+    FilePos bestPos = 0;
+    failed = aborted = false;
+    WindowState w;
+    int progressMarks = 0;
+    int clockCounter = 0;
+    const bool formatted = utilitySettings.searchMode == 1 || utilitySettings.searchMode == 3;
+    const bool singleMatch = utilitySettings.searchMode == 2 || utilitySettings.searchMode == 3;
+    std::string path = (directory + name).substr(0, MaxPathLength);
+
+    FileHandle file;
+    bool opened = openExisting(path, file);
+    if (opened) {
+        bufferBase = 0;
+        FilePos fileSize = fileLength(file);
+        if (fileSize == 0) {
+            if (!closeFile(file)) failed = true;
+            return;
+        }
+        if (fileSize < 0) {
+            failed = true;
+        } else {
+            FilePos breaks[10];
+            for (int k = 0; k < 10; ++k) breaks[k] = k * fileSize / 10;
+            ++filesSearched;
+            showFileLine(fileSize, path);
+            showFilesSearched();
+            refreshScreen(false);
+
+            readWindow(file, 0, 0, w.diskError);
+            if (w.diskError) {
+                failed = true;
+            } else {
+                showClock(true);
+                for (;;) {
+                    if (formatted) nextFormattedWindow(w, bufferBase, file, fileSize);
+                    else nextStreamWindow(w, bufferBase, file, fileSize);
+                    if (w.diskError) {
+                        failed = true;
+                        break;
+                    }
+                    if (w.escSeen || pollSearchKeys()) {
+                        w.escSeen = true;
+                        aborted = true;
+                        break;
+                    }
+                    if (searchKeys.skipRequested) {
+                        writeAt(63, FileLineRow, " SOME SKIPPED.");
+                        searchKeys.skipRequested = false;
+                        break;
+                    }
+                    if (searchKeys.pauseRequested) showPaused();
+                    if (searchKeys.beepCycleRequested) cycleBeepAfter();
+                    if (clockCounter >= 3) {
+                        showClock(true);
+                        clockCounter = 0;
+                        refreshScreen(false);
+                    } else {
+                        ++clockCounter;
+                    }
+                    FilePos hitPos = bufferBase + w.showPos;
+                    while (progressMarks < 10 && hitPos > breaks[progressMarks]) {
+                        writeAt(progressMarks + ProgressColumn, FileLineRow, ".");
+                        ++progressMarks;
+                    }
+                    foldStreamWindow(w.windowStart, w.windowEnd);
+                    std::int16_t score = scoreWindow(w.windowEnd + 1 - w.windowStart, false);
+                    if (!singleMatch) {
+                        if (score > hitList.minScore) addHit(score, directory + name, hitPos);
+                    } else if (score > bestScore) {
+                        bestScore = score;
+                        bestPos = hitPos;
+                    }
+                    w.windowStart = w.nextStart;
+                    w.showPos = w.nextShowPos;
+                    if (w.lastWindow) break;
+                }
+            }
+        }
+    } else {
+        failed = true;
+    }
+
+    // Closing steps, also after a failed open or first read.
+    if (singleMatch && bestScore > hitList.minScore) addHit(bestScore, directory + name, bestPos);
+    showClock(true);
+    if (!w.escSeen && !failed && !searchKeys.skipRequested)
+        for (int k = progressMarks; k < 10; ++k) writeAt(k + ProgressColumn, FileLineRow, ".");
+    gotoWindowCell(75, FileLineRow);
+    writeText("\r\n");
+    if (opened && !closeFile(file)) failed = true;
+    refreshScreen(false);
+}
+
+}  // namespace tvx

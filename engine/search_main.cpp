@@ -1,0 +1,158 @@
+// tolvenix-search: the search run without the full-screen program, for scripts, tests and
+// benchmarks. The same engine, walk, selection and hit list; the progress screen is drawn
+// into the off-screen cell array and no key is ever pending.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "engine/hitlist.h"
+#include "engine/search_run.h"
+#include "files/patterns.h"
+#include "platform/host.h"
+#include "shell/request.h"
+#include "shell/settings.h"
+
+namespace {
+
+using namespace tvx;
+
+const char* const Usage =
+    "usage: tolvenix-search [--start DIR] [--area N] [--select N] [--skip TEXT] [--scan TEXT]\n"
+    "                       [--mode N] [--tab N] TEXT [FILESPEC]\n"
+    "\n"
+    "Searches the files of the search area for TEXT (at most 80 printable characters) and\n"
+    "prints one line per hit, best first: score, file offset and host path, tab-separated.\n"
+    "\n"
+    "  --start DIR   directory where the search starts (default: the current directory)\n"
+    "  --area N      0 that directory only, 1 and the directories below it, 2 its whole drive\n"
+    "  --select N    0 FILESPEC, 1 FILESPEC but not the skip list, 2 FILESPEC or the scan\n"
+    "                list, 3 FILESPEC or the scan list but not the skip list\n"
+    "  --skip TEXT   the skip list (names separated by blanks)\n"
+    "  --scan TEXT   the scan list\n"
+    "  --mode N      0 Stream/all, 1 Formatted/all, 2 Stream/one per file, 3 Formatted/one\n"
+    "  --tab N       tab width of the Formatted layout, 1 to 9\n"
+    "  FILESPEC      an 8.3 name or pattern such as *.TXT; empty or left out for none\n"
+    "Settings not given come from the defaults built into the program.\n";
+
+int badArgument(const std::string& message) {
+    std::fprintf(stderr, "tolvenix-search: %s (try --help)\n", message.c_str());
+    return 2;
+}
+
+bool parseNumber(const std::string& text, int low, int high, int& value) {
+    if (text.empty() || text.size() > 4) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+bool isPrintable(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+bool setListLine(std::string lines[2], const std::string& text) {
+    std::string line = text;
+    trimTrailingBlanks(line);
+    if (line.size() > 80 || !isPrintable(line) || !isValidListLine(line)) return false;
+    lines[0] = line;
+    lines[1].clear();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setKeySource(nullptr);
+    setPresenter(nullptr);
+    setAccessMode(AccessMode::ReadOnly);
+    resetScreen();
+    loadDefaults();
+
+    std::string start;
+    bool haveStart = false;
+    std::string positional[2];
+    int positionalCount = 0;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (!optionsEnded && arg.size() >= 2 && arg.compare(0, 2, "--") == 0) {
+            if (arg == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            if (arg == "--help") {
+                std::fputs(Usage, stdout);
+                return 0;
+            }
+            if (i + 1 >= argc) return badArgument(arg + " needs a value");
+            std::string value = argv[++i];
+            int n = 0;
+            if (arg == "--start") {
+                start = value;
+                haveStart = true;
+            } else if (arg == "--area") {
+                if (!parseNumber(value, 0, 2, n)) return badArgument("--area must be 0, 1 or 2");
+                searchSpecs.searchArea = static_cast<std::int16_t>(n);
+            } else if (arg == "--select") {
+                if (!parseNumber(value, 0, 3, n)) return badArgument("--select must be 0 to 3");
+                searchSpecs.fileSelection = static_cast<std::int16_t>(n);
+            } else if (arg == "--mode") {
+                if (!parseNumber(value, 0, 3, n)) return badArgument("--mode must be 0 to 3");
+                utilitySettings.searchMode = static_cast<std::int16_t>(n);
+            } else if (arg == "--tab") {
+                if (!parseNumber(value, 1, 9, n)) return badArgument("--tab must be 1 to 9");
+                utilitySettings.tabWidth = static_cast<std::uint8_t>(n);
+            } else if (arg == "--skip") {
+                if (!setListLine(searchSpecs.skipList, value)) return badArgument("invalid skip list: " + value);
+            } else if (arg == "--scan") {
+                if (!setListLine(searchSpecs.scanList, value)) return badArgument("invalid scan list: " + value);
+            } else {
+                return badArgument("unknown option " + arg);
+            }
+            continue;
+        }
+        if (positionalCount == 2) return badArgument("too many arguments");
+        positional[positionalCount++] = arg;
+    }
+    if (positionalCount == 0) return badArgument("no search text");
+
+    const std::string& text = positional[0];
+    if (text.size() > 80) return badArgument("search text longer than 80 characters");
+    if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
+    const std::string& spec = positional[1];
+    if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + spec);
+
+    // The start directory in the program's path form, with the letter case of its real names.
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::canonical(haveStart ? start : ".", ec);
+    if (ec || !std::filesystem::is_directory(dir, ec))
+        return badArgument("no such directory: " + (haveStart ? start : std::string(".")));
+    std::string startPath = programPathOf(dir.string());
+    if (startPath.empty() || startPath.size() > 80)
+        return badArgument("start directory path longer than 80 characters: " + dir.string());
+    // A typed start path is taken in upper case; starting from the current directory keeps
+    // the real letter case, so a directory with a same-named twin in other case is not mistaken.
+    std::filesystem::current_path(dir, ec);
+    if (ec) return badArgument("cannot enter directory: " + dir.string());
+    searchSpecs.startPath.clear();
+    searchRequest.searchText = text;
+    searchRequest.fileSpec = spec;
+
+    conductSearch();
+
+    for (int k = 1; k <= hitList.hitCount; ++k) {
+        const Hit& hit = hitList.hits[k];
+        std::printf("%d\t%lld\t%s\n", hit.score, static_cast<long long>(hit.viewPos), hostPathOf(hit.fileName).c_str());
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,80 @@
+#include "files/walk.h"
+
+#include <vector>
+
+#include "engine/search_loop.h"
+#include "files/startpath.h"
+#include "platform/host.h"
+#include "shell/settings.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr std::size_t MaxPathLength = 80;
+
+bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
+
+}  // namespace
+
+WalkStatus walkSearchArea() {
+    std::string start = fullPath(searchSpecs.startPath);
+    int status = WalkCompleted;
+    switch (searchSpecs.searchArea) {
+    case 0:
+        walkDirectory(start, false, status);
+        break;
+    case 1:
+        walkDirectory(start, true, status);
+        break;
+    case 2:
+        walkDirectory(start.substr(0, 2) + "\\", true, status);
+        break;
+    default:
+        break;
+    }
+    return static_cast<WalkStatus>(status);
+}
+
+void walkDirectory(const std::string& directory, bool descend, int& status) {
+    std::string dir = directory;
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    status = WalkCompleted;
+    // Paths are held in 80 characters: a directory whose own path passes that has no file
+    // that could be named, and nothing below it is entered.
+    if (dir.size() > MaxPathLength) return;
+
+    // File pass: hidden and system entries are never listed with this mask.
+    FindState find;
+    DirEntry entry;
+    for (bool found = findFirst(dir + "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry); found;
+         found = findNext(find, entry)) {
+        if (entry.attr & AttrDirectory) continue;
+        bool aborted = false, failed = false;
+        considerFile(dir, entry.name, aborted, failed);
+        if (failed) {
+            status = WalkFailed;
+            return;
+        }
+        if (aborted) {
+            status = WalkStopped;
+            return;
+        }
+    }
+    if (!descend) {
+        status = WalkCompleted;
+        return;
+    }
+
+    // Directory pass: the subdirectories in the order found, entered after all files.
+    std::vector<std::string> pending;
+    for (bool found = findFirst(dir + "*.*", AttrDirectory, find, entry); found; found = findNext(find, entry))
+        if ((entry.attr & AttrDirectory) && !isDotEntry(entry.name)) pending.push_back(entry.name);
+    find = FindState{};  // the listing is not needed while the subdirectories are walked
+    for (const std::string& name : pending) {
+        walkDirectory(dir + name + "\\", true, status);
+        if (status > WalkCompleted) return;
+    }
+}
+
+}  // namespace tvx
