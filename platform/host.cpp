@@ -478,33 +478,45 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t count) {
     return n;
 }
 
+void pauseReal(int milliseconds) {
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
 // Everything or fail. On a device, each stall may last at most the port's time-out;
 // the wait starts afresh whenever the device takes some bytes, as a printer's busy
 // time-out counts from the last byte it accepted.
 bool writeAll(TextStream& stream, const char* data, std::size_t count) {
     if (stream.fd < 0 || stream.failed) return false;
+    std::int64_t deadline = -1;  // end of the current stall
+    bool saidReady = false;      // the last poll said ready, yet the write was refused
     while (count > 0) {
         ssize_t n = stream.port ? writeWithoutSigpipe(stream.fd, data, count)
                                 : write(stream.fd, data, count);
         if (n > 0) {
             data += n;
             count -= static_cast<std::size_t>(n);
+            deadline = -1;
+            saidReady = false;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stream.port) {
-            std::int64_t deadline = monotonicMs() + portWriteTimeoutMs(stream.port);
-            bool ready = false;
-            for (;;) {
-                std::int64_t left = deadline - monotonicMs();
-                if (left < 0) left = 0;
+            // Some drivers (the parallel port's) always report ready: do not spin.
+            if (saidReady) pauseReal(10);
+            std::int64_t now = monotonicMs();
+            if (deadline < 0) deadline = now + portWriteTimeoutMs(stream.port);
+            if (now < deadline) {
                 pollfd p{stream.fd, POLLOUT, 0};
-                int r = poll(&p, 1, static_cast<int>(left));
-                if (r < 0 && errno == EINTR) continue;
-                ready = r > 0 && (p.revents & POLLOUT) && !(p.revents & (POLLERR | POLLNVAL));
-                break;
+                int r = poll(&p, 1, static_cast<int>(deadline - now));
+                if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) {
+                    stream.failed = true;
+                    return false;
+                }
+                saidReady = r > 0;
+                continue;
             }
-            if (ready) continue;
         }
         stream.failed = true;
         return false;
@@ -531,7 +543,7 @@ bool openTextStream(const std::string& programPath, bool append, TextStream& str
         fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     }
     if (fd < 0) return false;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !hasWriteBit(st)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (exists && !hasWriteBit(st))) {
         close(fd);
         return false;
     }
@@ -617,9 +629,7 @@ void sleepMs(int milliseconds) {
         fakeAdvanceMs += milliseconds;
         return;
     }
-    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    pauseReal(milliseconds);
 }
 
 std::int64_t monotonicMs() {
