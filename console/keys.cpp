@@ -55,7 +55,7 @@ int scriptRead() {
 }
 
 void scriptFlush() {
-    dropEmptyFront();
+    // The front stroke may be used up; the next stroke is not typed yet and stays.
     if (script.empty()) return;
     // Only keys already typed are discarded, never an idle stretch or later strokes.
     auto& front = script.front();

@@ -121,3 +121,16 @@ TEST(ShowMessage, TooLongShowsNothingAndDoesNotWait) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+TEST(ReadKey, EachStrokeArrivesAfterTheOneBefore) {
+    useScriptedKeys({KeyDown, KeyDown, KeyEsc});
+    EXPECT_EQ(readKey(), KeyDown);
+    EXPECT_EQ(readKey(), KeyDown);
+    EXPECT_EQ(readKey(), KeyEsc);
+}
+
+}  // namespace
+}  // namespace tvx
