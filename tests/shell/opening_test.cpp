@@ -62,11 +62,11 @@ TEST(OpeningScreen, IgnoredKeysDoNotRedraw) {
     EXPECT_EQ(rowText(15).substr(39, 4), "mark");
 }
 
-TEST(OpeningScreen, SpaceAndHelpComeBackToARedraw) {
+TEST(OpeningScreen, HelpComesBackToARedraw) {
     drawOpeningScreen();
     gotoCell(40, 15);
     writeText("mark");
-    useScriptedKeys({' '});
+    useScriptedKeys({KeyF2, KeyEsc});
     EXPECT_THROW(openingScreen(), KeyScriptEnded);
     EXPECT_EQ(rowText(15), FrameSide);
 }
