@@ -140,7 +140,7 @@ std::string escapedMountPath(const std::string& path) {
     return out;
 }
 
-// devtmpfs reports the tmpfs type, so /dev is told from an ordinary tmpfs (like /tmp)
+// devtmpfs reports the tmpfs (or ramfs) type, so /dev is told from an ordinary tmpfs (like /tmp)
 // by its name in the mount table.
 bool isDeviceTmpfs(const std::string& mountPoint) {
     if (mountPoint == "/dev") return true;
@@ -174,7 +174,7 @@ bool isPseudoMount(const std::string& hostPath) {
     if (statfs(hostPath.c_str(), &fs) != 0) return true;  // cannot tell: keep out
     unsigned long type = static_cast<unsigned long>(fs.f_type);
     if (isPseudoType(type)) return true;
-    return type == TMPFS_MAGIC && isDeviceTmpfs(hostPath);
+    return (type == TMPFS_MAGIC || type == RAMFS_MAGIC) && isDeviceTmpfs(hostPath);
 }
 
 bool onPseudoFileSystem(const std::string& hostPath) {
