@@ -75,7 +75,8 @@ TEST(ScreenWriter, CentringColumns) {
     for (const auto& c : cases) {
         resetScreen();
         writeCentred(3, c.text);
-        EXPECT_EQ(rowText(3).find(c.text[0]), static_cast<std::size_t>(c.column - 1)) << c.text;
+        EXPECT_EQ(rowText(3).substr(static_cast<std::size_t>(c.column - 1), c.text.size()), c.text) << c.text;
+        if (c.column > 1) EXPECT_EQ(rowText(3)[static_cast<std::size_t>(c.column - 2)], ' ');
         EXPECT_FALSE(screen.cursorVisible);
     }
 }
