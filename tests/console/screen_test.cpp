@@ -76,7 +76,9 @@ TEST(ScreenWriter, CentringColumns) {
         resetScreen();
         writeCentred(3, c.text);
         EXPECT_EQ(rowText(3).substr(static_cast<std::size_t>(c.column - 1), c.text.size()), c.text) << c.text;
-        if (c.column > 1) EXPECT_EQ(rowText(3)[static_cast<std::size_t>(c.column - 2)], ' ');
+        if (c.column > 1) {
+            EXPECT_EQ(rowText(3)[static_cast<std::size_t>(c.column - 2)], ' ');
+        }
         EXPECT_FALSE(screen.cursorVisible);
     }
 }
