@@ -1,0 +1,374 @@
+#include "files/specscreen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "platform/cp437.h"
+#include "platform/host.h"
+#include "shell/request.h"
+#include "shell/settings.h"
+#include "support/fixture.h"
+
+namespace tvx {
+namespace {
+
+const std::string InvalidName =
+    "Invalid DOS filename - must correct before continuing - use editing keys.";
+const std::string InvalidPathKey = "Invalid key for use in a pathname.";
+const std::string PathIncomplete =
+    "Drive:\\Path incomplete or wrong - edit it, then press Enter or ESC.";
+const std::string InvalidFileKey = "Invalid key for filenames.";
+
+// The host's working directory at dir for one test (the screens show the current location).
+struct AtDirectory {
+    std::string previous;
+    explicit AtDirectory(const std::string& dir) {
+        char buffer[4096];
+        previous = getcwd(buffer, sizeof buffer) ? buffer : "/";
+        if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
+    }
+    ~AtDirectory() { (void)!chdir(previous.c_str()); }
+};
+
+std::vector<int> keys(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const std::vector<int>& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::vector<int> text(const std::string& s) { return keysFromText(s); }
+
+std::string textAt(int column, int row, int length) {
+    return rowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
+}
+
+class SpecScreen : public ::testing::Test {
+protected:
+    AtDirectory root{"/"};
+    std::uint8_t normal = 0, highlight = 0;
+
+    void SetUp() override {
+        test::resetProgramState();
+        searchSpecs = SearchSpecs{};
+        searchSpecs.searchArea = 1;
+        searchSpecs.fileSelection = 3;
+        searchRequest.fileSpec = "*.TXT";
+        const ColourScheme& scheme = ColourSchemeTable[utilitySettings.colourScheme];
+        normal = scheme.normal;
+        highlight = scheme.highlight;
+    }
+
+    // The screen must leave through Esc at its top level.
+    void run(const std::vector<int>& script) {
+        useScriptedKeys(script);
+        EXPECT_NO_THROW(searchSpecsScreen());
+        EXPECT_EQ(scriptedKeysLeft(), 0u);
+    }
+
+    // The screen is still waiting for a key (in a field, a choice or a message) at the end.
+    void runUntilWaiting(const std::vector<int>& script) {
+        useScriptedKeys(script);
+        EXPECT_THROW(searchSpecsScreen(), KeyScriptEnded);
+    }
+
+    bool cellsHave(int first, int last, int row, std::uint8_t attr) {
+        for (int c = first; c <= last; ++c)
+            if (cellAttr(c, row) != attr) return false;
+        return true;
+    }
+};
+
+TEST_F(SpecScreen, DrawsTheWholeScreen) {
+    searchSpecs.startPath = "C:\\WORK";
+    searchSpecs.skipList[0] = "*.BAK *.OBJ";
+    searchSpecs.skipList[1] = "TEMP*.*";
+    searchSpecs.scanList[0] = "README";
+    run({KeyEsc});
+
+    const char* const expected[24] = {
+        "╔═══════════╤══════════════ SEARCH SPECIFICATIONS ═════════════════════════════╗",
+        "║ F1 = Help │              (Current location: C:\\)                             ║",
+        "╟───────────┴────────────────────────────────────────────────────────────────┐ ║",
+        "║ F2 = Search start: (Drive:\\Path)  (blank = \"use current location\"):        │ ║",
+        "║      C:\\WORK                                                               │ ║",
+        "╟────────────────────────────────────────────────────────────────────┬───────┘ ║",
+        "║ F3 = Search area:  The above directory + \"child directories\"       │         ║",
+        "╟────────────────────────────────────────────────────────────────────┴────────┐║",
+        "║ F4 = Search files:  \"*.TXT\" + SCAN LIST names, blocked by SKIP LIST         │║",
+        "╟────────────────────────────────────────────────────────────────────────────┬┘║",
+        "║ F5 = \"Skip List\" - list of files to ALWAYS SKIP (if enabled by F4 setting):│ ║",
+        "║      *.BAK *.OBJ                                                           │ ║",
+        "║      TEMP*.*                                                               │ ║",
+        "╟────────────────────────────────────────────────────────────────────────────┤ ║",
+        "║ F6 = \"Scan List\" - list of files to ALWAYS SCAN (if enabled by F4 setting):│ ║",
+        "║      README                                                                │ ║",
+        "║                                                                            │ ║",
+        "╟────────────────────────────────────────────────────────────┬───────────────┘ ║",
+        "║ F10 = Save all as new \"default\" settings (see Help notes!) │                 ║",
+        "╠════════════════════════════════════════════════════════════╧═════════════════╣",
+        "║            Press a function key to select the indicated setting.             ║",
+        "║                                                                              ║",
+        "║ ------------- Press ESC to return to the Main Search Screen ---------------- ║",
+        "╚══════════════════════════════════════════════════════════════════════════════╝",
+    };
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(rowText(row), cp437(expected[row - 1])) << "row " << row;
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+
+    EXPECT_TRUE(cellsHave(28, 50, 1, highlight));  // the title
+    EXPECT_TRUE(cellsHave(1, 27, 1, normal));
+    EXPECT_TRUE(cellsHave(3, 69, 4, normal));      // labels and prompts at rest
+    EXPECT_TRUE(cellsHave(2, 79, 21, normal));
+    EXPECT_FALSE(screen.cursorVisible);
+}
+
+TEST_F(SpecScreen, ChoicesWrapAround) {
+    struct Case {
+        int key;           // F3 or F4
+        int start, arrow, end;
+        const char* shown; // the field after the choice
+        int column, row;
+    };
+    const Case cases[] = {
+        {KeyF3, 2, KeyUp, 0, "The above directory only                        ", 22, 7},
+        {KeyF3, 0, KeyDown, 2, "The above entire drive (ignores the \"path\" part)", 22, 7},
+        {KeyF3, 0, KeyUp, 1, "The above directory + \"child directories\"       ", 22, 7},
+        {KeyF4, 0, KeyDown, 3, "\"*.TXT\" + SCAN LIST names, blocked by SKIP LIST         ", 23, 9},
+        {KeyF4, 3, KeyUp, 0, "\"*.TXT\"                                                 ", 23, 9},
+        {KeyF4, 1, KeyDown, 0, "\"*.TXT\"                                                 ", 23, 9},
+        {KeyF4, 0, KeyUp, 1, "\"*.TXT\" - blocked by SKIP LIST names                    ", 23, 9},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::int16_t& value = c.key == KeyF3 ? searchSpecs.searchArea : searchSpecs.fileSelection;
+        value = static_cast<std::int16_t>(c.start);
+        run({c.key, c.arrow, KeyEnter, KeyEsc});
+        EXPECT_EQ(value, c.end) << "F" << c.key << " from " << c.start;
+        EXPECT_EQ(textAt(c.column, c.row, static_cast<int>(std::string(c.shown).size())), c.shown);
+    }
+}
+
+TEST_F(SpecScreen, ChoosingShowsItsPromptAndEscKeepsTheChoice) {
+    searchSpecs.searchArea = 0;
+    runUntilWaiting({KeyF3, KeyUp});
+    EXPECT_EQ(searchSpecs.searchArea, 1);
+    EXPECT_TRUE(cellsHave(3, 19, 7, highlight));   // F3 label
+    EXPECT_TRUE(cellsHave(2, 79, 22, highlight));  // choosing prompt
+    EXPECT_EQ(textAt(2, 22, 67), " The UpArrow and Downarrow keys scroll through all allowed choices.");
+
+    // Other keys are not choice keys; Esc ends the choice and keeps it.
+    run({KeyF3, KeyUp, 'x', KeyF5, KeyUp, KeyEsc, KeyEsc});
+    EXPECT_EQ(searchSpecs.searchArea, 0);  // 0 -> 1 -> 2 -> 0
+    EXPECT_TRUE(cellsHave(3, 19, 7, normal));
+    EXPECT_EQ(textAt(14, 21, 53), "Press a function key to select the indicated setting.");
+}
+
+TEST_F(SpecScreen, NoFileSpecIsShownAsSuch) {
+    searchRequest.fileSpec = "";
+    searchSpecs.fileSelection = 2;
+    run({KeyEsc});
+    EXPECT_EQ(textAt(23, 9, 56), "\"(NO FILE SPEC)\" + SCAN LIST names                      ");
+
+    // A longer text before is blanked when a shorter one replaces it.
+    searchSpecs.fileSelection = 3;
+    run({KeyF4, KeyDown, KeyEsc, KeyEsc});
+    EXPECT_EQ(textAt(23, 9, 56), "\"(NO FILE SPEC)\" + SCAN LIST names                      ");
+    run({KeyF4, KeyDown, KeyDown, KeyEsc, KeyEsc});
+    EXPECT_EQ(textAt(23, 9, 56), std::string("\"(NO FILE SPEC)\"").append(40, ' '));
+}
+
+TEST_F(SpecScreen, StartPathRefusesPeriodAndStar) {
+    searchSpecs.startPath = "C:\\A";
+    runUntilWaiting({KeyF2, '.'});
+    EXPECT_EQ(rowText(25).substr(0, InvalidPathKey.size()), InvalidPathKey);
+    EXPECT_TRUE(cellsHave(3, 69, 4, highlight));  // F2 label while editing
+    EXPECT_EQ(textAt(2, 21, 26), "Start drive:\\path editing:");
+
+    run({KeyF2, '.', '*', ' ', '/', KeyTab, KeyUp, KeyEnter, KeyEsc});
+    EXPECT_EQ(searchSpecs.startPath, "C:\\A");
+    EXPECT_EQ(textAt(8, 5, 8), "C:\\A    ");
+    EXPECT_TRUE(cellsHave(3, 69, 4, normal));
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+}
+
+TEST_F(SpecScreen, IncompleteStartPathKeepsTheEditorOpen) {
+    runUntilWaiting(keys({{KeyF2}, text("C:"), {KeyEnter}}));
+    EXPECT_EQ(rowText(25).substr(0, PathIncomplete.size()), PathIncomplete);
+    EXPECT_EQ(searchSpecs.startPath, "C:");
+
+    // Esc after the message only dismisses it; the editor still waits.
+    runUntilWaiting(keys({{KeyF2}, text("C:"), {KeyEnter, KeyEsc}}));
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+
+    // Esc with an invalid path does not leave either; a corrected one does.
+    searchSpecs.startPath = "";
+    run(keys({{KeyF2}, text("C:"), {KeyEnter}, text("\\"), {KeyEsc, KeyEsc}}));
+    EXPECT_EQ(searchSpecs.startPath, "C:\\");
+}
+
+TEST_F(SpecScreen, StartPathIsStoredAsTyped) {
+    searchSpecs.startPath = "C:\\OLD";
+    run(keys({{KeyF2, KeyBackspace, KeyBackspace, KeyBackspace}, text("tools"), {KeyLeft, KeyLeft},
+              text("x"), {KeyEnter, KeyEsc}}));
+    EXPECT_EQ(searchSpecs.startPath, "C:\\tooxls");
+
+    // Emptied completely is valid: the search starts at the current location.
+    run({KeyF2, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace,
+         KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyEnter, KeyEsc});
+    EXPECT_EQ(searchSpecs.startPath, "");
+}
+
+TEST_F(SpecScreen, ListRefusesBackslashAndColon) {
+    searchSpecs.skipList[0] = "*.BAK";
+    runUntilWaiting({KeyF5, '\\'});
+    EXPECT_EQ(rowText(25).substr(0, InvalidFileKey.size()), InvalidFileKey);
+    EXPECT_TRUE(cellsHave(3, 76, 11, highlight));  // Skip List label while editing
+    EXPECT_EQ(textAt(1, 21, 14), cp437("║List editing:"));
+
+    run({KeyF6, ':', '\\', '/', '"', KeyEnter, KeyF5, ':', KeyEnter, KeyEsc});
+    EXPECT_EQ(searchSpecs.skipList[0], "*.BAK");
+    EXPECT_EQ(searchSpecs.scanList[0], "");
+    EXPECT_TRUE(cellsHave(3, 76, 11, normal));
+    EXPECT_TRUE(cellsHave(3, 76, 15, normal));
+}
+
+TEST_F(SpecScreen, InvalidListLineIsHighlightedAndHeld) {
+    runUntilWaiting(keys({{KeyF5}, text("A.B.C"), {KeyDown}}));
+    EXPECT_EQ(searchSpecs.skipList[0], "A.B.C");
+    EXPECT_TRUE(cellsHave(8, 12, 12, highlight));
+    EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
+
+    // Down held the cursor on line 1: the Backspaces mend line 1, and only then does Down
+    // reach line 2. Esc and Enter could not leave while the line was invalid.
+    searchSpecs.skipList[0] = "";
+    run(keys({{KeyF5}, text("A.B.C"), {KeyDown, KeyEnter, KeyBackspace, KeyBackspace, KeyDown},
+              text("Z"), {KeyEnter, KeyEsc}}));
+    EXPECT_EQ(searchSpecs.skipList[0], "A.B");
+    EXPECT_EQ(searchSpecs.skipList[1], "Z");
+    EXPECT_TRUE(cellsHave(8, 10, 12, normal));  // shown again in the normal colours
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+}
+
+TEST_F(SpecScreen, UpAndDownRememberEachLinesCursor) {
+    searchSpecs.scanList[0] = "AB";
+    searchSpecs.scanList[1] = "CD";
+    run(keys({{KeyF6, KeyLeft, KeyDown}, text("x"), {KeyUp}, text("y"), {KeyDown, KeyLeft},
+              text("z"), {KeyUp, KeyUp}, text("w"), {KeyEnter, KeyEsc}}));
+    EXPECT_EQ(searchSpecs.scanList[0], "AywB");
+    EXPECT_EQ(searchSpecs.scanList[1], "CDzx");
+    EXPECT_EQ(textAt(8, 16, 4), "AywB");
+    EXPECT_EQ(textAt(8, 17, 4), "CDzx");
+}
+
+TEST_F(SpecScreen, TrailingBlanksAreRemovedLeadingOnesKept) {
+    run(keys({{KeyF6}, text("   "), {KeyDown}, text("  *.C  "), {KeyEnter, KeyEsc}}));
+    EXPECT_EQ(searchSpecs.scanList[0], "");
+    EXPECT_EQ(searchSpecs.scanList[1], "  *.C");
+}
+
+TEST_F(SpecScreen, OtherKeysAreIgnoredAndNothingBeeps) {
+    utilitySettings.beepOnErrors = true;
+    run({KeyF7, KeyF8, KeyF9, 'x', KeyUp, KeyEnter, KeyEsc});
+    std::string drawn[25];
+    for (int row = 1; row <= 25; ++row) drawn[row - 1] = rowText(row);
+    run({KeyEsc});
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), drawn[row - 1]);
+
+    run(keys({{KeyF2, '*', KeyEnter}, text("C:"), {KeyEnter}, text("\\"), {KeyEnter},
+              {KeyF5, ':'}, text("A.B.C"), {KeyDown, KeyBackspace, KeyBackspace, KeyEnter, KeyEsc}}));
+    EXPECT_EQ(screen.beepCount, 0u);
+}
+
+TEST_F(SpecScreen, LongCurrentLocationStaysInsideTheFrame) {
+    test::TempDir tree;
+    std::string deep = tree.dir("a-rather-long-directory-name/another-long-directory-name/end");
+    AtDirectory at(deep);
+    run({KeyEsc});
+    std::string row2 = rowText(2);
+    EXPECT_EQ(row2.substr(0, 13), cp437("║ F1 = Help │"));
+    EXPECT_EQ(row2.substr(79), cp437("║"));
+    EXPECT_NE(row2.find("\\END)"), std::string::npos);
+    EXPECT_NE(row2.find("(Current location: C:\\..."), std::string::npos);
+}
+
+class SpecSummary : public SpecScreen {};
+
+TEST_F(SpecSummary, DrawsTheBox) {
+    searchSpecs.startPath = "c:\\work\\";
+    searchSpecs.searchArea = 1;
+    searchSpecs.fileSelection = 2;
+    setNormalColours();
+    drawSpecSummary();
+    const char* const expected[6] = {
+        " ╔══════════════════════════ SEARCH SPECIFICATION ════════════════════════════╗ ",
+        " ║                         (Current location: C:\\)                            ║ ",
+        " ║ BEGIN SEARCH AT: C:\\WORK                                                   ║ ",
+        " ║ SEARCH AREA: The above directory and its \"child directories\"               ║ ",
+        " ║ SEARCH FILES: File specified below, plus the \"scan list\" names             ║ ",
+        " ╚═══════════════════════════ Press F2 to modify ═════════════════════════════╝ ",
+    };
+    for (int row = 5; row <= 10; ++row) EXPECT_EQ(rowText(row), cp437(expected[row - 5])) << "row " << row;
+    EXPECT_EQ(rowText(11), std::string(80, ' '));
+    EXPECT_FALSE(screen.cursorVisible);
+}
+
+TEST_F(SpecSummary, BeginAndAreaTexts) {
+    struct Case {
+        const char* startPath;
+        int area, selection;
+        const char* begin;
+        const char* areaText;
+        const char* filesText;
+    };
+    const Case cases[] = {
+        {"", 0, 0, "C:\\", "The above directory only", "File specified below only"},
+        {"C:\\DOS\\TOOLS", 2, 1, "C:\\", "The entire disk drive",
+         "File specified below, blocked by \"skip list\" names"},
+        {"d:\\dos", 0, 3, "D:\\DOS", "The above directory only",
+         "File spec'd below plus \"scan list\", blocked by \"skip list\""},
+        {"d:\\dos", 2, 3, "D:\\", "The entire disk drive",
+         "File spec'd below plus \"scan list\", blocked by \"skip list\""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        searchSpecs.startPath = c.startPath;
+        searchSpecs.searchArea = static_cast<std::int16_t>(c.area);
+        searchSpecs.fileSelection = static_cast<std::int16_t>(c.selection);
+        drawSpecSummary();
+        std::string begin = std::string("BEGIN SEARCH AT: ") + c.begin;
+        EXPECT_EQ(textAt(4, 7, static_cast<int>(begin.size()) + 1), begin + " ") << c.startPath;
+        EXPECT_EQ(textAt(4, 8, 13 + static_cast<int>(std::string(c.areaText).size())),
+                  std::string("SEARCH AREA: ") + c.areaText);
+        EXPECT_EQ(textAt(4, 9, 14 + static_cast<int>(std::string(c.filesText).size())),
+                  std::string("SEARCH FILES: ") + c.filesText);
+    }
+}
+
+TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
+    test::TempDir tree;
+    AtDirectory at(tree.dir("Sub"));
+    searchSpecs.startPath = "";
+    searchSpecs.searchArea = 0;
+    drawSpecSummary();
+    std::string location = upperCase(currentDirectory());
+    EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
+    EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
+}
+
+TEST(InvalidNameMessage, WaitsOnTheMessageLine) {
+    test::resetProgramState();
+    useScriptedKeys({'k'});
+    showInvalidNameMessage();
+    EXPECT_EQ(readKey(), 'k');  // the key that dismissed it is still there
+    useScriptedKeys(std::vector<int>{});
+    EXPECT_THROW(showInvalidNameMessage(), KeyScriptEnded);
+    EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
+    EXPECT_EQ(cellAttr(1, 25), ColourSchemeTable[utilitySettings.colourScheme].highlight);
+}
+
+}  // namespace
+}  // namespace tvx
