@@ -1,0 +1,128 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/replace.h"
+
+namespace tvx {
+
+namespace {
+
+// Copying goes through one buffer allocated with the program.
+char copyBuffer[65536];
+
+bool mayWrite(const char* host, const struct stat& st) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    return geteuid() == 0 || faccessat(AT_FDCWD, host, W_OK, AT_EACCESS) == 0;
+}
+
+bool writeAll(int fd, const char* data, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool copyAll(int from, int to) {
+    for (;;) {
+        ssize_t n = read(from, copyBuffer, sizeof copyBuffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!writeAll(to, copyBuffer, static_cast<std::size_t>(n))) return false;
+    }
+}
+
+bool writeAt(int fd, FilePos base, const char* data, int count) {
+    while (count > 0) {
+        ssize_t n = pwrite(fd, data, static_cast<std::size_t>(count), base);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        base += n;
+        count -= static_cast<int>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool openForUpdate(const std::string& programPath, FileHandle& file) {
+    if (accessMode() != AccessMode::ReadWrite) return openExisting(programPath, file);
+    file.fd = -1;
+    std::string host = hostPathOf(programPath);
+    if (host.empty()) return false;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !mayWrite(host.c_str(), st)) return false;
+    int fd = open(host.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    file.fd = fd;
+    return true;
+}
+
+bool replaceFileRange(const std::string& programPath, FilePos base, const void* data, int count) {
+    if (base < 0 || count < 0) return false;
+    std::string host = hostPathOf(programPath);
+    if (host.empty()) return false;
+    char resolved[PATH_MAX];
+    if (!realpath(host.c_str(), resolved)) return false;
+    std::string target = resolved;
+
+    int from = open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (from < 0) return false;
+    struct stat st;
+    if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(from);
+        return false;
+    }
+
+    std::size_t slash = target.rfind('/');
+    std::string directory = slash == 0 ? "/" : target.substr(0, slash);
+    // As for files, the mode bits decide, also for root: a directory without write bit
+    // is not written to.
+    struct stat dirStat;
+    if (stat(directory.c_str(), &dirStat) != 0 || !mayWrite(directory.c_str(), dirStat)) {
+        close(from);
+        return false;
+    }
+    std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+    int to = mkostemp(temporary.data(), O_CLOEXEC);
+    if (to < 0) {
+        close(from);
+        return false;
+    }
+
+    bool ok = copyAll(from, to) && writeAt(to, base, static_cast<const char*>(data), count);
+    close(from);
+    if (ok && fchown(to, st.st_uid, st.st_gid) != 0) {
+        // Another owner cannot be given away by an ordinary user; the copy stays ours.
+    }
+    ok = ok && fchmod(to, st.st_mode & 07777) == 0 && fsync(to) == 0;
+    ok = close(to) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself is made durable with the directory.
+    int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+}  // namespace tvx

@@ -1,0 +1,23 @@
+// Updating a program file that may be running. Linux refuses to open a running executable
+// for writing, and an in-place write that stops midway leaves a damaged program, so the
+// file is updated by writing a whole new copy beside it and renaming it over the old one.
+#pragma once
+#include <string>
+
+#include "platform/host.h"
+
+namespace tvx {
+
+// Opens an existing file for an update by replaceFileRange. Under the read-and-write
+// access mode it refuses exactly what openExisting refuses there (not a regular file, no
+// write bit, no write permission), but the handle itself only reads, so a running program
+// file can be opened. Under the read-only access mode it is openExisting.
+bool openForUpdate(const std::string& programPath, FileHandle& file);
+
+// The file with count bytes from position base replaced by data: the same bytes an
+// in-place write at base would leave. The new copy keeps the permission bits (and owner
+// where allowed), is flushed to disk and renamed over the file; a symbolic link is
+// followed and the file it names is replaced. On any failure the file stays as it was.
+bool replaceFileRange(const std::string& programPath, FilePos base, const void* data, int count);
+
+}  // namespace tvx

@@ -1,0 +1,249 @@
+#include "shell/savedefaults.h"
+
+#include <cstring>
+
+#include "console/editor.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "engine/filebuffer.h"
+#include "platform/cp437.h"
+#include "platform/ports.h"
+#include "platform/replace.h"
+#include "shell/settings.h"
+
+namespace tvx {
+
+std::string programFileName;
+FilePos blockBase = 0;
+int blockFill = 0;
+
+namespace {
+
+const char* const ExplanationRows[5] = {
+    "║  This operation will save the current default settings to the disk, so they  ║",
+    "║  will automatically be set this way the next time this program is run.       ║",
+    "║  The settings saved to disk will be those specified on:                      ║",
+    "║  - The Search Specifications screen - search path, skip & scan lists, etc.   ║",
+    "║  - The Utility Settings screen - display colors, search & display mode, etc. ║",
+};
+
+// 0: the program's own path is proposed; 2: the user types the name.
+enum EntryMode { ProposeOwnPath = 0, ManualEntry = 2 };
+
+enum class Outcome { Saved, Retry };
+
+void writeAt(int row, const std::string& text) {
+    gotoCell(4, row);
+    writeText(text);
+}
+
+void drawSaveScreen() {
+    setNormalColours();
+    clearScreen();
+    hideCursor();
+    writeRow(1, FrameTop);
+    writeRow(2, cp437(ExplanationRows[0]));
+    writeRow(3, cp437(ExplanationRows[1]));
+    writeRow(4, FrameSide);
+    for (int i = 2; i < 5; ++i) writeRow(3 + i, cp437(ExplanationRows[i]));
+    for (int row = 8; row <= 23; ++row) writeRow(row, FrameSide);
+    writeRow(24, FrameBottom);
+    writeCentredHighlighted(1, " SAVING CURRENT DEFAULT SETTINGS TO DISK ");
+}
+
+// The manual entry of the program file's name. False: the user gave up (Esc, or Enter
+// on an empty entry).
+bool enterProgramFileName() {
+    writeAt(11, "Please type the full drive, path, and filename of the Tolvenix program file.");
+    writeAt(12, "Typical entries would be:");
+    writeAt(13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
+    writeAt(14, "  C:\\TOOLS\\T.EXE  (if it's renamed T.EXE and is in the TOOLS subdirectory)");
+    writeAt(16, "Type the drive\\path\\filename here (uppercase/lowercase OK, backspace to fix");
+    writeAt(17, "errors).  Press Enter when done, or ESC to quit this operation entirely:");
+    writeAt(18, "Drive\\Path\\Filename: ");
+    std::string entry;
+    int cursor = 1;
+    showCursor();
+    for (;;) {
+        int k = readKey();
+        if (k == KeyEsc) return false;
+        if (k == KeyEnter) {
+            if (entry.empty()) return false;
+            int shown = 255;
+            editField(entry, 25, 18, shown, 50, false, 0);
+            programFileName = upperCase(entry);
+            hideCursor();
+            return true;
+        }
+        editField(entry, 25, 18, cursor, 50, true, k);
+    }
+}
+
+void writeSettingsIntoBuffer(int m) {
+    const UtilitySettings& u = utilitySettings;
+    const SearchSpecs& s = searchSpecs;
+    const std::uint8_t values[10] = {
+        u.beepAtEnd,
+        u.tabWidth,
+        static_cast<std::uint8_t>(u.printerPort & 0xFF),
+        static_cast<std::uint8_t>(u.printerMargin & 0xFF),
+        static_cast<std::uint8_t>(u.searchMode & 0xFF),
+        static_cast<std::uint8_t>(u.colourScheme & 0xFF),
+        static_cast<std::uint8_t>(s.searchArea & 0xFF),
+        static_cast<std::uint8_t>(s.fileSelection & 0xFF),
+        static_cast<std::uint8_t>(u.beepOnErrors ? 1 : 0),
+        u.flagLevel,
+    };
+    std::memcpy(FileBuffer + m + SettingBytesOffset, values, sizeof values);
+    const std::string* lines[5] = {&s.startPath, &s.skipList[0], &s.skipList[1], &s.scanList[0],
+                                   &s.scanList[1]};
+    for (int i = 0; i < 5; ++i) {
+        std::uint8_t* field = FileBuffer + m + LineFieldOffsets[i];
+        std::memset(field, ' ', 80);
+        // Lines never exceed 80 characters; a longer one would overrun the next field.
+        std::memcpy(field, lines[i]->data(), std::min<std::size_t>(lines[i]->size(), 80));
+    }
+}
+
+// Steps 5 to 9: open, search, patch, write back. Retry: a failure was shown and the
+// manual entry comes next.
+Outcome updateProgramFile(int row) {
+    writeAt(row, "Trying to open the file " + programFileName + "...");
+    pause2s();
+    if (!fileExists(programFileName)) {
+        writeText("can't find it!");
+        showMessage("Couldn't find the specified file.  Press any key to continue.");
+        flushKeyboard();
+        return Outcome::Retry;
+    }
+    writeText("found it.");
+
+    setAccessMode(AccessMode::ReadWrite);
+    FileHandle file;
+    bool opened = openForUpdate(programFileName, file);
+    writeAt(row + 1, "Searching for the default settings in the file...");
+    pause2s();
+    int index = 0;
+    bool ioError = false;
+    bool found = opened && findDefaultsBlock(file, defaultsMarker(), index, ioError);
+    // A file that ends inside the block cannot take the patch: its end would be lost.
+    if (found && index + DefaultsBlockSize - 1 > blockFill) found = false;
+    if (!found) {
+        writeText("can't find them!");
+        if (opened) closeFile(file);
+        setAccessMode(AccessMode::ReadOnly);
+        showMessage("Couldn't find the settings in the file.  Press any key to continue.");
+        flushKeyboard();
+        return Outcome::Retry;
+    }
+    writeText("found them.");
+    pause2s();
+
+    writeSettingsIntoBuffer(index);
+    // The window read last goes back where it came from, patches included.
+    if (!replaceFileRange(programFileName, blockBase, FileBuffer, blockFill)) {
+        closeFile(file);
+        setAccessMode(AccessMode::ReadOnly);
+        showMessage("Couldn't replace the settings in the file.  Press any key to continue.");
+        flushKeyboard();
+        return Outcome::Retry;
+    }
+    closeFile(file);
+    setAccessMode(AccessMode::ReadOnly);
+    writeAt(row + 2, "Default settings now successfully changed in the file.");
+    pause2s();
+    writeCentredHighlighted(row + 3, "---- Press any key to return to the previous screen ----");
+    hideCursor();
+    waitForKey();
+    flushKeyboard();
+    return Outcome::Saved;
+}
+
+}  // namespace
+
+bool findDefaultsBlock(FileHandle& file, const std::string& marker, int& index, bool& ioError) {
+    index = 0;
+    ioError = false;
+    const int length = static_cast<int>(marker.size());
+    FilePos filePos = 0;
+    int carried = 0;
+    bool more = true;
+    for (;;) {
+        if (!seekFile(file, filePos)) {
+            ioError = true;
+            return false;
+        }
+        int got = 0;
+        if (more && !readBlock(file, FileBuffer + carried, SaveWindowSize - carried, got)) {
+            ioError = true;
+            return false;
+        }
+        int total = carried + got;
+        more = total == SaveWindowSize;
+        // Only the first half's positions are tried: the block after a marker found there
+        // lies wholly inside the window, and the second half is tried in the next window.
+        for (int p = 0; p < SaveWindowStep && p + length <= total; ++p) {
+            if (std::memcmp(FileBuffer + p, marker.data(), static_cast<std::size_t>(length)) == 0) {
+                index = p;
+                blockFill = total;
+                blockBase = filePos - carried;
+                return true;
+            }
+        }
+        if (total <= SaveWindowStep) return false;
+        std::memmove(FileBuffer, FileBuffer + SaveWindowStep, SaveWindowSize - SaveWindowStep);
+        carried = total - SaveWindowStep;
+        filePos += got;
+    }
+}
+
+void saveDefaults() {
+    std::string ownPath = ownProgramPath();
+    // The platform always knows the program's own path; should it ever not, the user
+    // types the name.
+    EntryMode mode = ownPath.empty() ? ManualEntry : ProposeOwnPath;
+    for (;;) {
+        drawSaveScreen();
+        if (mode == ProposeOwnPath) {
+            writeAt(9, "The program file to be updated is: " + ownPath);
+            writeAt(10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
+            int k;
+            do k = readKey();
+            while (k != KeyEnter && k != 'C' && k != 'c' && k != KeyEsc);
+            if (k == KeyEsc) {
+                flushKeyboard();
+                return;
+            }
+            if (k != KeyEnter) {
+                mode = ManualEntry;
+                flushKeyboard();
+                continue;
+            }
+            programFileName = ownPath.substr(0, 80);
+        } else {
+            writeAt(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
+            writeAt(10, "- You must define the location and the name of the program to be updated.");
+            if (!enterProgramFileName()) return;
+        }
+        if (updateProgramFile(mode == ProposeOwnPath ? 13 : 20) == Outcome::Saved) return;
+        mode = ManualEntry;
+    }
+}
+
+void pause2s() {
+    constexpr std::int64_t HundredthsPerDay = 24LL * 60 * 60 * 100;
+    auto hundredths = [] {
+        TimeOfDay t = timeOfDay();
+        return ((t.hour * 60LL + t.minute) * 60 + t.second) * 100 + t.hundredths;
+    };
+    const std::int64_t start = hundredths();
+    // Counted as time gone by, so a pause across midnight ends after two seconds too.
+    for (;;) {
+        std::int64_t gone = hundredths() - start;
+        if (gone < 0) gone += HundredthsPerDay;
+        if (gone >= 200) return;
+        sleepMs(10);
+    }
+}
+
+}  // namespace tvx

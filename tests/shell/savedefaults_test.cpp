@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "engine/filebuffer.h"
+#include "platform/host.h"
+#include "platform/replace.h"
+#include "shell/savedefaults.h"
+#include "shell/settings.h"
+#include "support/fixture.h"
+
+extern char** environ;
+
+namespace tvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string deliveredBlock() {
+    std::string block(DefaultsBlockSize, '\0');
+    for (int i = 0; i < DefaultsBlockSize; ++i) block[static_cast<std::size_t>(i)] = static_cast<char>(DefaultsBlock[i]);
+    return block;
+}
+
+// Byte b of the text after the block's first character, as stored in block memory.
+std::string field(const std::string& file, std::size_t m, int offset, int length) {
+    return file.substr(m + static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+}
+
+class SaveDefaults : public ::testing::Test {
+protected:
+    test::TempDir dir;
+
+    void SetUp() override { test::resetProgramState(); }
+    void TearDown() override { setAccessMode(AccessMode::ReadOnly); }
+
+    std::string copyOfProgram(const std::string& name = "tolvenix") {
+        std::string target = dir.host(name);
+        fs::copy_file(TOLVENIX_BINARY, target);
+        fs::permissions(target, fs::perms(0755));
+        return target;
+    }
+
+    // "C" at the proposal, the name typed, Enter, then the rest.
+    static std::vector<int> manualEntry(const std::string& name, std::vector<int> then) {
+        std::vector<int> keys = {'c'};
+        for (int k : keysFromText(name)) keys.push_back(k);
+        keys.push_back(KeyEnter);
+        keys.insert(keys.end(), then.begin(), then.end());
+        return keys;
+    }
+
+    // Runs the saving screen; false when the keys ran out while it waited for one.
+    static bool run(const std::vector<int>& keys) {
+        useScriptedKeys(keys);
+        try {
+            saveDefaults();
+        } catch (const KeyScriptEnded&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The row from column up to the frame's right-hand side line.
+    static std::string text(int column, int row) {
+        return rowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(80 - column));
+    }
+    static std::string trimmed(std::string s) {
+        trimTrailingBlanks(s);
+        return s;
+    }
+};
+
+TEST_F(SaveDefaults, WritesTheCurrentSettingsIntoACopyOfTheProgram) {
+    std::string host = copyOfProgram();
+    std::string before = test::readHostFile(host);
+    std::size_t m = before.find(defaultsMarker());
+    ASSERT_NE(m, std::string::npos);
+
+    UtilitySettings& u = utilitySettings;
+    u.beepAtEnd = 2;
+    u.tabWidth = 8;
+    u.printerPort = 6;
+    u.printerMargin = 30;
+    u.searchMode = 2;
+    u.colourScheme = 19;
+    u.flagLevel = 3;
+    u.beepOnErrors = false;
+    searchSpecs.searchArea = 0;
+    searchSpecs.fileSelection = 3;
+    searchSpecs.startPath = "C:\\DATA";
+    searchSpecs.skipList[0] = "";
+    searchSpecs.skipList[1] = "  *.BAK";
+    searchSpecs.scanList[0] = std::string(80, 'S');
+    searchSpecs.scanList[1] = "README";
+
+    std::string name = programPathOf(host);
+    ASSERT_TRUE(run(manualEntry(name, {'x'})));
+
+    EXPECT_EQ(trimmed(text(4, 20)), "Trying to open the file " + upperCase(name) + "...found it.");
+    EXPECT_EQ(trimmed(text(4, 21)), "Searching for the default settings in the file...found them.");
+    EXPECT_EQ(trimmed(text(4, 22)), "Default settings now successfully changed in the file.");
+    EXPECT_NE(rowText(23).find("---- Press any key to return to the previous screen ----"), std::string::npos);
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+
+    std::string after = test::readHostFile(host);
+    ASSERT_EQ(after.size(), before.size());
+    const char values[10] = {2, 8, 6, 30, 2, 19, 0, 3, 0, 3};
+    EXPECT_EQ(field(after, m, 11, 10), std::string(values, 10));
+    EXPECT_EQ(field(after, m, 42, 80), "C:\\DATA" + std::string(73, ' '));
+    EXPECT_EQ(field(after, m, 124, 80), std::string(80, ' '));
+    EXPECT_EQ(field(after, m, 206, 80), "  *.BAK" + std::string(73, ' '));
+    EXPECT_EQ(field(after, m, 288, 80), std::string(80, 'S'));
+    EXPECT_EQ(field(after, m, 370, 80), "README" + std::string(74, ' '));
+    // Every other byte, the block's lengths, blanks and zeros included, is as it was.
+    std::string expected = before;
+    for (std::size_t i = 0; i < 10; ++i) expected[m + 11 + i] = values[i];
+    for (int offset : LineFieldOffsets) expected.replace(m + static_cast<std::size_t>(offset), 80, field(after, m, offset, 80));
+    EXPECT_TRUE(after == expected);
+
+    EXPECT_EQ(fs::status(host).permissions(), fs::perms(0755));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+
+    // The block as saved loads back as the settings that were saved.
+    std::string block = after.substr(m - 1, DefaultsBlockSize);
+    UtilitySettings saved = utilitySettings;
+    SearchSpecs savedSpecs = searchSpecs;
+    test::resetProgramState();
+    loadDefaults(reinterpret_cast<const volatile unsigned char*>(block.data()));
+    EXPECT_EQ(utilitySettings.searchMode, saved.searchMode);
+    EXPECT_EQ(utilitySettings.colourScheme, saved.colourScheme);
+    EXPECT_EQ(utilitySettings.beepOnErrors, false);
+    EXPECT_EQ(searchSpecs.startPath, "C:\\DATA");
+    EXPECT_EQ(searchSpecs.skipList[1], savedSpecs.skipList[1]);
+    EXPECT_EQ(searchSpecs.scanList[0], savedSpecs.scanList[0]);
+}
+
+TEST_F(SaveDefaults, DeliveredSettingsAndBeepOnErrorsAsOne) {
+    std::string host = copyOfProgram();
+    std::string before = test::readHostFile(host);
+    ASSERT_TRUE(run(manualEntry(programPathOf(host), {'x'})));
+    std::string after = test::readHostFile(host);
+    std::size_t m = after.find(defaultsMarker());
+    ASSERT_NE(m, std::string::npos);
+    const char delivered[10] = {0, 5, 1, 0, 1, 3, 1, 1, 1, 1};
+    EXPECT_EQ(field(after, m, 11, 10), std::string(delivered, 10));
+    EXPECT_TRUE(after == before);  // the delivered values saved give the delivered file
+}
+
+TEST_F(SaveDefaults, FindsTheMarkerWhereverItLies) {
+    const std::string block = deliveredBlock();
+    struct Case {
+        std::size_t markerAt;
+        std::size_t fileSize;
+    };
+    // Across the 12,000-byte boundary, at the ends of the halves, in later windows, at the
+    // very start, and in a file shorter than one window.
+    const Case cases[] = {{11995, 30000}, {0, 30000},      {11999, 30000}, {12000, 30000},
+                          {23990, 40000}, {23995, 40000},  {36001, 50000}, {100, 600},
+                          {59000, 59450}, {24000, 24451},  {47999, 48450}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "marker at " << c.markerAt);
+        std::string content(c.fileSize, 'x');
+        for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+        content.replace(c.markerAt - (c.markerAt > 0 ? 1 : 0), c.markerAt > 0 ? block.size() : block.size() - 1,
+                        c.markerAt > 0 ? block : block.substr(1));
+        content.resize(c.fileSize, 'z');
+        std::string host = dir.file("made-up.bin", content);
+
+        FileHandle file;
+        ASSERT_TRUE(openExisting(programPathOf(host), file));
+        int index = -1;
+        bool ioError = true;
+        EXPECT_TRUE(findDefaultsBlock(file, defaultsMarker(), index, ioError));
+        closeFile(file);
+        EXPECT_FALSE(ioError);
+        EXPECT_EQ(blockBase + index, static_cast<FilePos>(c.markerAt));
+        EXPECT_LT(index, 12000);
+        EXPECT_LE(index + 450, blockFill);
+        EXPECT_EQ(blockFill, static_cast<int>(std::min<FilePos>(24000, static_cast<FilePos>(c.fileSize) - blockBase)));
+        EXPECT_EQ(std::memcmp(FileBuffer, content.data() + blockBase, static_cast<std::size_t>(blockFill)), 0);
+    }
+}
+
+TEST_F(SaveDefaults, AMarkerAcrossTheWindowBoundaryIsSavedInPlace) {
+    std::string content(30000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+    content.replace(11994, DefaultsBlockSize, deliveredBlock());
+    std::string host = dir.file("made-up.bin", content);
+    utilitySettings.tabWidth = 9;
+    searchSpecs.startPath = "C:\\WORK";
+    ASSERT_TRUE(run(manualEntry(programPathOf(host), {'x'})));
+    std::string after = test::readHostFile(host);
+    std::string expected = content;
+    expected[11995 + 12] = 9;
+    expected.replace(11995 + 42, 7, "C:\\WORK");
+    EXPECT_TRUE(after == expected);
+}
+
+TEST_F(SaveDefaults, AFileWithoutTheMarkerIsLeftAsItWas) {
+    std::string content(50000, 'q');
+    content.replace(20000, 10, defaultsMarker().substr(0, 10));  // one character short
+    std::string host = dir.file("other.bin", content);
+    EXPECT_FALSE(run(manualEntry(programPathOf(host), {})));  // the message waits for a key
+    EXPECT_EQ(trimmed(text(4, 21)), "Searching for the default settings in the file...can't find them!");
+    EXPECT_EQ(trimmed(rowText(25)), "Couldn't find the settings in the file.  Press any key to continue.");
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+    EXPECT_TRUE(test::readHostFile(host) == content);
+
+    // The key dismisses the message; the manual entry follows, and Esc leaves.
+    ASSERT_TRUE(run(manualEntry(programPathOf(host), {'x', KeyEsc})));
+    EXPECT_EQ(trimmed(text(4, 9)), "                     MANUAL PROGRAM-LOCATION ENTRY:");
+    EXPECT_TRUE(test::readHostFile(host) == content);
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+}
+
+TEST_F(SaveDefaults, AReadOnlyProgramFileCannotBeUpdated) {
+    std::string host = copyOfProgram();
+    fs::permissions(host, fs::perms(0555));
+    std::string before = test::readHostFile(host);
+    EXPECT_FALSE(run(manualEntry(programPathOf(host), {})));
+    EXPECT_NE(text(4, 20).find("...found it."), std::string::npos);
+    EXPECT_EQ(trimmed(text(4, 21)), "Searching for the default settings in the file...can't find them!");
+    EXPECT_EQ(trimmed(rowText(25)), "Couldn't find the settings in the file.  Press any key to continue.");
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+    EXPECT_TRUE(test::readHostFile(host) == before);
+}
+
+TEST_F(SaveDefaults, ADirectoryThatCannotBeWrittenEndsInTheWriteFailure) {
+    std::string sub = dir.dir("locked");
+    std::string host = sub + "/tolvenix";
+    fs::copy_file(TOLVENIX_BINARY, host);
+    std::string before = test::readHostFile(host);
+    fs::permissions(sub, fs::perms(0555));
+    EXPECT_FALSE(run(manualEntry(programPathOf(host), {})));
+    EXPECT_NE(text(4, 21).find("...found them."), std::string::npos);
+    EXPECT_EQ(trimmed(rowText(25)), "Couldn't replace the settings in the file.  Press any key to continue.");
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+    fs::permissions(sub, fs::perms(0755));
+    EXPECT_TRUE(test::readHostFile(host) == before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
+}
+
+TEST_F(SaveDefaults, ATruncatedBlockIsNotReportedAsSaved) {
+    // The file ends inside the block: patching would write past its end.
+    std::string content(5000, 'k');
+    content += deliveredBlock().substr(0, 200);
+    std::string host = dir.file("cut.bin", content);
+    EXPECT_FALSE(run(manualEntry(programPathOf(host), {})));
+    EXPECT_NE(text(4, 21).find("can't find them!"), std::string::npos);
+    EXPECT_TRUE(test::readHostFile(host) == content);
+}
+
+TEST_F(SaveDefaults, ANameThatDoesNotExistLeadsBackToAnEmptyEntry) {
+    std::string name = programPathOf(dir.host("NONE"));
+    EXPECT_FALSE(run(manualEntry(name, {})));
+    EXPECT_EQ(trimmed(text(4, 20)), "Trying to open the file " + upperCase(name) + "...can't find it!");
+    EXPECT_EQ(trimmed(rowText(25)), "Couldn't find the specified file.  Press any key to continue.");
+
+    // After the message: the manual entry with an empty field, the cursor at its start.
+    EXPECT_FALSE(run(manualEntry(name, {'x'})));
+    EXPECT_EQ(trimmed(text(4, 18)), "Drive\\Path\\Filename:");
+    EXPECT_EQ(trimmed(text(4, 20)), "");
+    EXPECT_EQ(screen.cursorColumn, 25);
+    EXPECT_EQ(screen.cursorRow, 18);
+    EXPECT_TRUE(screen.cursorVisible);
+}
+
+TEST_F(SaveDefaults, AManualNameIsTakenInUpperCase) {
+    EXPECT_FALSE(run(manualEntry("c:\\tools\\t.exe", {})));
+    EXPECT_EQ(programFileName, "C:\\TOOLS\\T.EXE");
+    EXPECT_EQ(trimmed(text(25, 18)), "c:\\tools\\t.exe");  // shown as typed
+    EXPECT_EQ(trimmed(text(4, 20)), "Trying to open the file C:\\TOOLS\\T.EXE...can't find it!");
+}
+
+TEST_F(SaveDefaults, TheProposalAndTheWaysOutWithoutSaving) {
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(rowText(1).substr(18, 41), " SAVING CURRENT DEFAULT SETTINGS TO DISK ");
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + ownProgramPath());
+    EXPECT_EQ(trimmed(text(4, 10)), "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
+    EXPECT_FALSE(screen.cursorVisible);
+
+    std::string own = test::readHostFile(hostPathOf(ownProgramPath()));
+    // Other keys are ignored at the proposal; Esc returns.
+    EXPECT_TRUE(run({'x', KeyF10, KeyEsc}));
+    // "c" leads to the manual entry; Enter on the empty entry returns.
+    EXPECT_TRUE(run({'c', KeyEnter}));
+    EXPECT_EQ(trimmed(text(4, 10)), "- You must define the location and the name of the program to be updated.");
+    EXPECT_EQ(trimmed(text(4, 11)), "Please type the full drive, path, and filename of the Tolvenix program file.");
+    // Esc in the manual entry returns too, also after some typing.
+    EXPECT_TRUE(run({'C', 'a', 'b', KeyEsc}));
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+    EXPECT_TRUE(test::readHostFile(hostPathOf(ownProgramPath())) == own);
+}
+
+TEST_F(SaveDefaults, PauseLastsTwoSecondsAlsoAcrossMidnight) {
+    for (TimeOfDay start : {TimeOfDay{10, 0, 0, 0}, TimeOfDay{10, 59, 59, 50}, TimeOfDay{23, 59, 59, 0}}) {
+        useFakeClock(true, start);
+        std::int64_t before = monotonicMs();
+        pause2s();
+        std::int64_t waited = monotonicMs() - before;
+        EXPECT_GE(waited, 2000);
+        EXPECT_LT(waited, 2100);
+    }
+}
+
+TEST(ReplaceFileRange, UpdatesARunningProgram) {
+    // A running executable cannot be opened for writing; the update goes around that.
+    test::TempDir dir;
+    std::string host = dir.host("sleeper");
+    fs::copy_file("/bin/sleep", host);
+    fs::permissions(host, fs::perms(0751));
+    std::string before = test::readHostFile(host);
+    char arg0[] = "sleeper", arg1[] = "30";
+    char* argv[] = {arg0, arg1, nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, host.c_str(), nullptr, nullptr, argv, environ), 0);
+    usleep(100000);
+
+    setAccessMode(AccessMode::ReadWrite);
+    FileHandle file;
+    EXPECT_TRUE(openForUpdate(programPathOf(host), file));
+    closeFile(file);
+    setAccessMode(AccessMode::ReadOnly);
+    EXPECT_TRUE(replaceFileRange(programPathOf(host), 1000, "PATCHED", 7));
+
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::string after = test::readHostFile(host);
+    std::string expected = before;
+    expected.replace(1000, 7, "PATCHED");
+    EXPECT_TRUE(after == expected);
+    EXPECT_EQ(fs::status(host).permissions(), fs::perms(0751));
+}
+
+TEST(ReplaceFileRange, FollowsASymbolicLinkAndMayGrowTheFile) {
+    test::TempDir dir;
+    std::string real = dir.file("real.bin", "0123456789");
+    fs::create_symlink(real, dir.host("link.bin"));
+    EXPECT_TRUE(replaceFileRange(programPathOf(dir.host("link.bin")), 8, "abcd", 4));
+    EXPECT_TRUE(fs::is_symlink(dir.host("link.bin")));
+    EXPECT_EQ(test::readHostFile(real), "01234567abcd");
+    EXPECT_FALSE(replaceFileRange(programPathOf(dir.host("missing.bin")), 0, "x", 1));
+}
+
+}  // namespace
+}  // namespace tvx
