@@ -1,7 +1,6 @@
 #include "files/specscreen.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -24,16 +23,6 @@ const std::string PathIncomplete =
     "Drive:\\Path incomplete or wrong - edit it, then press Enter or ESC.";
 const std::string InvalidFileKey = "Invalid key for filenames.";
 
-// The host's working directory at dir for one test (the screens show the current location).
-struct AtDirectory {
-    std::string previous;
-    explicit AtDirectory(const std::string& dir) {
-        char buffer[4096];
-        previous = getcwd(buffer, sizeof buffer) ? buffer : "/";
-        if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
-    }
-    ~AtDirectory() { (void)!chdir(previous.c_str()); }
-};
 
 std::vector<int> keys(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> all;
@@ -49,7 +38,7 @@ std::string textAt(int column, int row, int length) {
 
 class SpecScreen : public ::testing::Test {
 protected:
-    AtDirectory root{"/"};
+    test::WorkingDirectory root{"/"};
     std::uint8_t normal = 0, highlight = 0;
 
     void SetUp() override {
@@ -286,7 +275,7 @@ TEST_F(SpecScreen, OtherKeysAreIgnoredAndNothingBeeps) {
 TEST_F(SpecScreen, LongCurrentLocationStaysInsideTheFrame) {
     test::TempDir tree;
     std::string deep = tree.dir("a-rather-long-directory-name/another-long-directory-name/end");
-    AtDirectory at(deep);
+    test::WorkingDirectory at(deep);
     run({KeyEsc});
     std::string row2 = rowText(2);
     EXPECT_EQ(row2.substr(0, 13), cp437("║ F1 = Help │"));
@@ -350,7 +339,7 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
 
 TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     test::TempDir tree;
-    AtDirectory at(tree.dir("Sub"));
+    test::WorkingDirectory at(tree.dir("Sub"));
     searchSpecs.startPath = "";
     searchSpecs.searchArea = 0;
     drawSpecSummary();

@@ -1,7 +1,6 @@
 #include "files/startpath.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -43,21 +42,11 @@ TEST(StartPath, ValidityOfTypedPaths) {
     for (const PathCase& c : cases) EXPECT_EQ(isValidStartPath(c.text), c.valid) << "\"" << c.text << "\"";
 }
 
-// Runs a test body with the host's working directory at dir, then goes back.
-struct AtDirectory {
-    std::string previous;
-    explicit AtDirectory(const std::string& dir) {
-        char buffer[4096];
-        previous = getcwd(buffer, sizeof buffer) ? buffer : "/";
-        if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
-    }
-    ~AtDirectory() { (void)!chdir(previous.c_str()); }
-};
 
 TEST(StartPath, FullFormOfAPath) {
     test::TempDir tree;
     tree.dir("Work");
-    AtDirectory at(tree.host("Work"));
+    test::WorkingDirectory at(tree.host("Work"));
     const std::string current = currentDirectory();
     ASSERT_EQ(current.back(), 'k');  // host letter case kept: it names the directory exactly
 
@@ -74,7 +63,7 @@ TEST(StartPath, FullFormOfAPath) {
 }
 
 TEST(StartPath, FullFormAtTheRoot) {
-    AtDirectory at("/");
+    test::WorkingDirectory at("/");
     EXPECT_EQ(fullPath(""), "C:\\");
 }
 

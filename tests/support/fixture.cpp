@@ -66,6 +66,16 @@ void writeHostFile(const std::string& hostPath, const std::string& content) {
     if (!out) throw std::runtime_error("cannot write " + hostPath);
 }
 
+WorkingDirectory::WorkingDirectory(const std::string& dir) {
+    previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous, ignored);
+}
+
 void resetProgramState() {
     resetScreen();
     setPresenter(nullptr);

@@ -19,6 +19,16 @@ struct TempDir {
 std::string readHostFile(const std::string& hostPath);
 void writeHostFile(const std::string& hostPath, const std::string& content);
 
+// The host's working directory at dir while the object lives (the program's current
+// location), then back where it was.
+struct WorkingDirectory {
+    std::string previous;
+    explicit WorkingDirectory(const std::string& dir);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+};
+
 // Blank screen, scheme 3 settings as delivered, no key source, fake clock at 10:00:00.
 void resetProgramState();
 
