@@ -284,6 +284,23 @@ TEST_F(SpecScreen, LongCurrentLocationStaysInsideTheFrame) {
     EXPECT_NE(row2.find("(Current location: C:\\..."), std::string::npos);
 }
 
+TEST_F(SpecScreen, HelpAndSavingReturnToTheWholeScreen) {
+    run({KeyEsc});
+    std::string drawn[25];
+    for (int row = 1; row <= 25; ++row) drawn[row - 1] = rowText(row);
+
+    // F1 shows the help page; F10 the saver, left here with Esc before anything is written.
+    run({KeyF1, KeyEsc, KeyF10, KeyEsc, KeyEsc});
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), drawn[row - 1]) << "row " << row;
+
+    // The redrawn screen shows the settings as they were edited.
+    searchSpecs.searchArea = 1;
+    run({KeyF3, KeyDown, KeyEnter, KeyF10, KeyEsc, KeyEsc});
+    EXPECT_EQ(rowText(1), drawn[0]);
+    EXPECT_EQ(textAt(22, 7, 48), "The above directory only                        ");
+    EXPECT_EQ(rowText(21), drawn[20]);
+}
+
 class SpecSummary : public SpecScreen {};
 
 TEST_F(SpecSummary, DrawsTheBox) {
