@@ -52,20 +52,26 @@ TEST(OpeningScreen, BannerRowsCentred) {
     }
 }
 
-TEST(OpeningScreen, IgnoredKeysDoNotRedraw) {
-    drawOpeningScreen();
+// At the first wait for a key a mark is put on the screen; a redraw would wipe it.
+bool markPending = false;
+void markAtFirstWait(const CellView&, bool) {
+    if (!markPending) return;
+    markPending = false;
     gotoCell(40, 15);
     writeText("mark");
-    // Keys that do nothing leave the mark; the script ends in the wait for the next key.
+}
+
+TEST(OpeningScreen, IgnoredKeysDoNotRedraw) {
+    markPending = true;
+    setPresenter(markAtFirstWait);
     useScriptedKeys({KeyF3, KeyF10, KeyEnter, KeyEsc, KeyUp, 'x'});
     EXPECT_THROW(openingScreen(), KeyScriptEnded);
     EXPECT_EQ(rowText(15).substr(39, 4), "mark");
 }
 
 TEST(OpeningScreen, HelpComesBackToARedraw) {
-    drawOpeningScreen();
-    gotoCell(40, 15);
-    writeText("mark");
+    markPending = true;
+    setPresenter(markAtFirstWait);
     useScriptedKeys({KeyF2, KeyEsc});
     EXPECT_THROW(openingScreen(), KeyScriptEnded);
     EXPECT_EQ(rowText(15), FrameSide);
