@@ -150,6 +150,7 @@ void showField(const std::string& text, int column, int row, int width, bool hig
     std::string shown = text.substr(0, static_cast<std::size_t>(width));
     int cursor = NotPlaced;
     editField(shown, column, row, cursor, width, highlighted, 0);
+    hideCursor();  // only a field that waits for a key shows the cursor
 }
 
 std::string areaText() {

@@ -148,6 +148,7 @@ TEST_F(SpecScreen, ChoosingShowsItsPromptAndEscKeepsTheChoice) {
     EXPECT_TRUE(cellsHave(3, 19, 7, highlight));   // F3 label
     EXPECT_TRUE(cellsHave(2, 79, 22, highlight));  // choosing prompt
     EXPECT_EQ(textAt(2, 22, 67), " The UpArrow and Downarrow keys scroll through all allowed choices.");
+    EXPECT_FALSE(screen.cursorVisible);  // a choice is not a text field
 
     // Other keys are not choice keys; Esc ends the choice and keeps it.
     run({KeyF3, KeyUp, 'x', KeyF5, KeyUp, KeyEsc, KeyEsc});
@@ -176,6 +177,8 @@ TEST_F(SpecScreen, StartPathRefusesPeriodAndStar) {
     EXPECT_EQ(rowText(25).substr(0, InvalidPathKey.size()), InvalidPathKey);
     EXPECT_TRUE(cellsHave(3, 69, 4, highlight));  // F2 label while editing
     EXPECT_EQ(textAt(2, 21, 26), "Start drive:\\path editing:");
+    EXPECT_EQ(screen.cursorRow, 5);  // back in the field after the message
+    EXPECT_EQ(screen.cursorColumn, 12);
 
     run({KeyF2, '.', '*', ' ', '/', KeyTab, KeyUp, KeyEnter, KeyEsc});
     EXPECT_EQ(searchSpecs.startPath, "C:\\A");
