@@ -2,6 +2,7 @@
 
 #include "console/screen.h"
 #include "platform/host.h"
+#include "platform/ports.h"
 #include "shell/request.h"
 
 namespace tvx {
@@ -83,6 +84,7 @@ void initialiseProgram() {
     setAccessMode(AccessMode::ReadOnly);
     captureDisplayState();
     programState.blockFileName = computeBlockFileName();
+    savePortTimeouts();
     screen.attribute = displayState.startAttribute;
     loadDefaults();
     setNormalColours();
