@@ -154,45 +154,45 @@ int previousLineLength(int index) {
     }
 }
 
-// Three lines back by the backward scan, then two forward by the forward layout: only the
-// forward layout knows where an earlier 80-column wrap fell.
+// Three lines back by the backward scan, then forward by the forward layout to the last
+// line start before index: only the forward layout knows where an earlier 80-column wrap
+// fell. Forward steps are taken until the next one would reach index rather than exactly
+// two, since the backward scan can count a line more than the forward layout has (after
+// a CR LF, the LF and a tab that passes column 80 make one forward line but two backward).
 int lineUpDistance(int index, FilePos pos) {
-    int net = 0;
-    auto back = [&](int length) {
-        index -= length;
-        pos -= length;
-        net -= length;
-    };
+    const int start = index;
     int l1 = previousLineLength(index);
-    back(l1);
+    int back = l1;
     if (l1 != 0) {
-        int l2 = previousLineLength(index);
-        back(l2);
-        if (l2 != 0) {
-            int l3 = previousLineLength(index);
-            back(l3);
-            if (l3 != 0) {
-                int f1 = nextLineLength(index, pos);
-                index += f1;
-                pos += f1;
-                net += f1;
-            }
-            net += nextLineLength(index, pos);
+        int l2 = previousLineLength(index - back);
+        back += l2;
+        if (l2 != 0) back += previousLineLength(index - back);
+    }
+    int i = index - back;
+    FilePos p = pos - back;
+    if (back != l1 || l1 == 0) {
+        for (;;) {
+            int length = nextLineLength(i, p);
+            if (length == 0 || i + length >= start) break;
+            i += length;
+            p += length;
         }
     }
-    if (net == 0 && l1 != 0) net = -l1;
-    return net < 0 ? -net : net;
+    int net = start - i;
+    if (net == 0 && l1 != 0) net = l1;
+    return net;
 }
 
+// Eleven resynchronised lines: ten plain backward scans would miscount the same lines
+// that lineUpDistance corrects.
 int pageUpDistance(int index, FilePos pos) {
     int i = index;
     FilePos p = pos;
-    for (int n = 0; n < 10; ++n) {
-        int length = previousLineLength(i);
+    for (int n = 0; n < PageRows; ++n) {
+        int length = lineUpDistance(i, p);
         i -= length;
         p -= length;
     }
-    i -= lineUpDistance(i, p);
     return index - i;
 }
 

@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "engine/chars.h"
+#include "engine/hitlist.h"
+#include "engine/match.h"
+#include "output/viewer.h"
+#include "platform/host.h"
+#include "shell/request.h"
+#include "shell/settings.h"
+#include "support/fixture.h"
+
+namespace tvx {
+namespace {
+
+constexpr int Stream = 0;
+constexpr int Formatted = 1;
+
+class Viewer : public ::testing::Test {
+protected:
+    test::TempDir dir;
+
+    void SetUp() override {
+        test::resetProgramState();
+        clearHitList();
+        viewerState = ViewerState{};
+        prepareRequest("");
+    }
+
+    // Makes hit 1 of one a view of a file with the given content.
+    std::string useFile(const std::string& content, FilePos viewPos = 0, int hits = 1) {
+        std::string host = dir.file("HIT.TXT", content);
+        for (int k = 1; k <= hits; ++k) {
+            hitList.hits[k].score = 10;
+            hitList.hits[k].fileName = programPathOf(host);
+            hitList.hits[k].viewPos = viewPos;
+        }
+        hitList.hitCount = static_cast<std::int16_t>(hits);
+        hitList.currentItem = 1;
+        return host;
+    }
+
+    static void show(int action) { showHit(hitList.currentItem, true, action, 0, 0, true); }
+    static FilePos viewPos() { return hitList.hits[hitList.currentItem].viewPos; }
+    static std::string textRow(int n) { return rowText(4 + n); }  // n-th of the twelve rows
+    static std::string percentage() { return rowText(3).substr(65, 14); }
+    static std::string padded(std::string s) {
+        s.resize(80, ' ');
+        return s;
+    }
+    // Fills the text area with a mark so that a call that draws nothing can be told.
+    static void markTextArea() {
+        gotoCell(1, 5);
+        writeText("#");
+    }
+    static bool lit(int column, int row) {
+        return cellAttr(column, row) == ColourSchemeTable[utilitySettings.colourScheme].highlight;
+    }
+};
+
+struct RenderCase {
+    const char* name;
+    int mode;
+    std::string content;
+    std::vector<std::string> rows;  // the first rows of the text area
+};
+
+TEST_F(Viewer, RendersBytesByTheDisplayModeCellRules) {
+    const std::string eighty(80, 'x');
+    const RenderCase cases[] = {
+        {"tab of five blanks, CR, LF", Formatted, "A\tB\r\nC", {"A     B", " C"}},
+        {"80-column line then CR LF", Formatted, eighty + "\r\nY", {eighty, "", " Y"}},
+        {"high bit and controls, formatted", Formatted, std::string("\xC1\x00\x07\x1B\x7FZ", 6), {"A    Z"}},
+        {"high bit and controls, stream", Stream, std::string("\xC1\x00\x07\x1B\x7FZ", 6), {"A    Z"}},
+        {"0x89 and 0x8D act as TAB and CR", Formatted, "A\x89" "B\x8D" "C", {"A     B", "C"}},
+        {"0x89 and 0x8D are blanks in stream", Stream, "A\x89" "B\x8D" "C", {"A B C"}},
+        {"stream ignores line ends", Stream, "A\tB\r\nC", {"A B  C"}},
+    };
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        utilitySettings.searchMode = static_cast<std::int16_t>(c.mode);
+        utilitySettings.tabWidth = 5;
+        useFile(c.content);
+        show(0);
+        for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(textRow(static_cast<int>(r) + 1), padded(c.rows[r]));
+    }
+}
+
+TEST_F(Viewer, StreamMovements) {
+    utilitySettings.searchMode = Stream;
+    useFile(std::string(100, 'a'));
+    show(0);
+    show(KeyDown);
+    EXPECT_EQ(viewPos(), 80);
+    EXPECT_EQ(percentage(), " 80% into file");
+    EXPECT_EQ(textRow(1), padded(std::string(20, 'a')));
+    markTextArea();
+    show(KeyDown);  // the last row that shows a byte of the file
+    EXPECT_EQ(viewPos(), 80);
+    EXPECT_EQ(textRow(1)[0], '#');
+
+    useFile(std::string(1000, 'b'), 200);
+    show(0);
+    show(KeyPgDn);  // 800 bytes beyond the view
+    EXPECT_EQ(viewPos(), 200);
+    show(KeyPgUp);
+    EXPECT_EQ(viewPos(), 0);
+    show(KeyPgDn);
+    EXPECT_EQ(viewPos(), 880);
+
+    useFile(std::string(880, 'c'));
+    show(0);
+    show(KeyPgDn);  // would show no byte at all
+    EXPECT_EQ(viewPos(), 0);
+
+    useFile(std::string(1000, 'd'), 500);
+    show(0);
+    show(KeyPgUp);
+    EXPECT_EQ(viewPos(), 0);
+    show(KeyHome);
+    EXPECT_EQ(viewPos(), 0);
+}
+
+TEST_F(Viewer, EndShowsTheLastElevenRowsOfATenThousandByteFile) {
+    utilitySettings.searchMode = Stream;
+    useFile(std::string(10000, 'e'));
+    show(0);
+    show(KeyEnd);
+    EXPECT_EQ(viewPos(), 9120);
+    EXPECT_EQ(percentage(), " 91% into file");
+    EXPECT_EQ(textRow(11), padded(std::string(80, 'e')));
+    EXPECT_EQ(textRow(12), padded(""));
+    show(KeyHome);
+    EXPECT_EQ(viewPos(), 0);
+    EXPECT_EQ(percentage(), "  0% into file");
+}
+
+TEST_F(Viewer, UpAndPageUpAtTheTopDrawNothing) {
+    for (int mode : {Stream, Formatted}) {
+        SCOPED_TRACE(mode);
+        utilitySettings.searchMode = static_cast<std::int16_t>(mode);
+        useFile("some text\r\nmore text\r\n");
+        show(0);
+        for (int key : {KeyUp, KeyPgUp}) {
+            markTextArea();
+            show(key);
+            EXPECT_EQ(viewPos(), 0);
+            EXPECT_EQ(textRow(1)[0], '#');
+        }
+    }
+}
+
+TEST_F(Viewer, FormattedDownOnTheLastUnterminatedLineStaysButRedraws) {
+    utilitySettings.searchMode = Formatted;
+    useFile("first\rlast words", 6);
+    show(0);
+    markTextArea();
+    show(KeyDown);
+    EXPECT_EQ(viewPos(), 6);
+    EXPECT_EQ(textRow(1), padded("last words"));
+    show(KeyUp);
+    EXPECT_EQ(viewPos(), 0);
+}
+
+// The line starts of the forward layout, from the top of the file.
+std::vector<FilePos> forwardLineStarts() {
+    std::vector<FilePos> starts{0};
+    for (;;) {
+        int length = nextLineLength(static_cast<int>(starts.back()), starts.back());
+        if (length == 0) return starts;
+        starts.push_back(starts.back() + length);
+    }
+}
+
+std::string repeat(const std::string& piece, int times) {
+    std::string s;
+    for (int k = 0; k < times; ++k) s += piece;
+    return s;
+}
+
+TEST_F(Viewer, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
+    struct Case {
+        const char* name;
+        int tabWidth;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"plain CR LF lines", 5, repeat("a short line of text\r\n", 40)},
+        {"80-column wraps without line ends", 5, std::string(2500, 'w')},
+        {"wrapped lines ending in CR LF", 5, repeat(std::string(130, 'p') + "\r\n", 20)},
+        {"tabs passing column 80", 4, repeat(repeat("abcdefg\t", 20) + "\r\n", 8)},
+        {"LF then a tab ending at column 80", 4, repeat(repeat("x\t", 40) + "\r\n", 8)},
+        {"tabs of nine", 9, repeat(repeat("ab\tcd\t\t", 6) + "\r\n", 10)},
+        {"exact 80 then CR LF", 5, repeat(std::string(80, 'q') + "\r\n", 15)},
+        {"mixed", 3, repeat("one\ttwo three\r\n" + std::string(95, 'm') + "\t\t\r\n", 12) + "end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        utilitySettings.searchMode = Formatted;
+        utilitySettings.tabWidth = static_cast<std::uint8_t>(c.tabWidth);
+        useFile(c.content);
+        show(0);
+        const std::vector<FilePos> starts = forwardLineStarts();
+        ASSERT_GT(starts.size(), 12u);
+        for (std::size_t k = 1; k < starts.size(); ++k) {
+            SCOPED_TRACE(starts[k]);
+            hitList.hits[1].viewPos = starts[k];
+            show(0);
+            show(KeyUp);
+            EXPECT_EQ(viewPos(), starts[k - 1]);
+            hitList.hits[1].viewPos = starts[k];
+            show(0);
+            show(KeyPgUp);
+            EXPECT_EQ(viewPos(), starts[k >= 11 ? k - 11 : 0]);
+        }
+        // And down again, line by line and page by page.
+        hitList.hits[1].viewPos = 0;
+        show(0);
+        show(KeyDown);
+        EXPECT_EQ(viewPos(), starts[1]);
+        show(KeyPgDn);
+        EXPECT_EQ(viewPos(), starts[12]);
+    }
+}
+
+TEST_F(Viewer, FlagLevelsChooseTheHighlightedCells) {
+    utilitySettings.searchMode = Stream;
+    struct Case {
+        const char* request;
+        const char* text;
+        int flagLevel;
+        std::vector<int> litColumns;
+    };
+    const Case cases[] = {
+        // best level 15: every matched cell, the one-letter word's 3 included
+        {"a to", "a to x", 1, {1, 3, 4}},
+        // a whole word lifts the best level above 15: only cells above 8
+        {"a elephants", "a elephants", 1, {3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"a elephants", "a elephants", 0, {1, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"a elephants", "a elephants", 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " / flag " + std::to_string(c.flagLevel));
+        utilitySettings.flagLevel = static_cast<std::uint8_t>(c.flagLevel);
+        prepareRequest(c.request);
+        useFile(c.text);
+        show(0);
+        std::vector<int> litColumns;
+        for (int col = 1; col <= 80; ++col)
+            if (lit(col, 5)) litColumns.push_back(col);
+        EXPECT_EQ(litColumns, c.litColumns);
+    }
+}
+
+TEST_F(Viewer, HeaderFields) {
+    // A 40 MB file with the view 30 MB in: the percentage needs 64 bits.
+    std::string host = useFile("x", 30'000'000);
+    std::filesystem::resize_file(host, 40'000'000);
+    show(0);
+    EXPECT_EQ(percentage(), " 75% into file");
+
+    std::string longName = dir.dir(std::string(40, 'D')) + "/" + std::string(8, 'N') + ".TXT";
+    test::writeHostFile(longName, "text");
+    hitList.hits[1].fileName = programPathOf(longName);
+    hitList.hits[1].viewPos = 0;
+    ASSERT_GT(hitList.hits[1].fileName.size(), 57u);
+    show(0);
+    EXPECT_EQ(rowText(3).substr(7, 58), hitList.hits[1].fileName.substr(0, 57) + " ");
+
+    searchRequest.searchText = "elefant parrade";
+    showSearchText();
+    EXPECT_EQ(rowText(2).substr(10, 50), "elefant parrade" + std::string(35, ' '));
+    searchRequest.searchText.clear();
+    showSearchText();
+    EXPECT_EQ(rowText(2).substr(10, 50), "NONE" + std::string(46, ' '));
+
+    hitList.currentItem = 3;
+    hitList.hitCount = 37;
+    showItemCounter();
+    EXPECT_EQ(rowText(2).substr(66, 13), "#   3 of  37 ");
+    hitList.currentItem = -1;
+    showItemCounter();
+    EXPECT_EQ(rowText(2).substr(66, 13), std::string(13, ' '));
+}
+
+TEST_F(Viewer, NoResultsNotice) {
+    for (bool beeps : {true, false}) {
+        SCOPED_TRACE(beeps);
+        utilitySettings.beepOnErrors = beeps;
+        resetScreen();
+        showHit(-1, true, 0, 0, 0, true);
+        EXPECT_EQ(rowText(3).substr(7, 57), "NONE" + std::string(53, ' '));
+        EXPECT_EQ(percentage(), "  0% into file");
+        EXPECT_NE(rowText(5).find("NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW."), std::string::npos);
+        EXPECT_NE(rowText(16).find("the \"Search for:\" and the \"File spec:\" lines."), std::string::npos);
+        EXPECT_EQ(rowText(9).find("error-warning beeps") != std::string::npos, beeps);
+    }
+}
+
+TEST_F(Viewer, Hops) {
+    utilitySettings.searchMode = Stream;
+    useFile("hit text", 0, 37);
+    hitList.currentItem = 37;
+    EXPECT_FALSE(nextHit());
+    EXPECT_FALSE(lastHit());
+    hitList.currentItem = 1;
+    EXPECT_FALSE(previousHit());
+    hitList.currentItem = 3;
+    EXPECT_TRUE(lastHit());
+    EXPECT_EQ(hitList.currentItem, 37);
+    EXPECT_EQ(rowText(2).substr(66, 12), "#  37 of  37");
+    EXPECT_TRUE(previousHit());
+    EXPECT_EQ(hitList.currentItem, 36);
+    EXPECT_TRUE(firstHit());
+    EXPECT_EQ(hitList.currentItem, 1);
+    EXPECT_TRUE(nextHit());
+    EXPECT_EQ(hitList.currentItem, 2);
+    EXPECT_EQ(textRow(1), padded("hit text"));
+
+    hitList.currentItem = -1;
+    hitList.hitCount = 0;
+    EXPECT_FALSE(nextHit());
+    EXPECT_FALSE(firstHit());
+}
+
+TEST_F(Viewer, EachHitKeepsItsScrollPlace) {
+    utilitySettings.searchMode = Stream;
+    useFile(std::string(2000, 'k'), 0, 2);
+    show(0);
+    show(KeyPgDn);
+    nextHit();
+    EXPECT_EQ(viewPos(), 0);
+    previousHit();
+    EXPECT_EQ(viewPos(), 880);
+}
+
+TEST_F(Viewer, ScrollingInsideTheWindowDoesNotReadTheFile) {
+    utilitySettings.searchMode = Formatted;
+    std::string host = useFile(repeat("line of the file\r\n", 100));
+    show(0);
+    std::filesystem::remove(host);
+    show(KeyDown);
+    show(KeyPgDn);
+    show(KeyUp);
+    EXPECT_EQ(hitList.hitCount, 1);
+    EXPECT_EQ(viewPos(), 17 + 10 * 18);  // the first line has no LF in front
+}
+
+TEST_F(Viewer, LargeFileReloadsAtTheWindowEdges) {
+    utilitySettings.searchMode = Stream;
+    std::string content;
+    for (int k = 0; k < 8000; ++k) content += std::to_string(k % 10) + std::string(9, 'a' + k % 26);
+    useFile(content, 40000);
+    show(0);
+    EXPECT_EQ(viewerState.topIndex, ViewContext);
+    for (int n = 0; n < 20; ++n) show(KeyPgDn);
+    EXPECT_EQ(viewPos(), 40000 + 20 * 880);
+    EXPECT_LE(viewerState.topIndex, 23599 + 880);
+    EXPECT_EQ(textRow(1), content.substr(static_cast<std::size_t>(viewPos()), 80));
+    for (int n = 0; n < 70; ++n) show(KeyPgUp);
+    EXPECT_EQ(viewPos(), 0);
+    EXPECT_EQ(textRow(1), content.substr(0, 80));
+}
+
+TEST_F(Viewer, AHitWhoseFileHasGoneEmptiesTheList) {
+    struct Case {
+        int action;
+        bool loadFirst;
+    };
+    for (Case c : {Case{0, false}, Case{KeyEnd, true}, Case{KeyHome, true}}) {
+        SCOPED_TRACE(c.action);
+        std::string host = useFile("gone soon", 0, 3);
+        if (c.loadFirst) show(0);
+        std::filesystem::remove(host);
+        useScriptedKeys(std::initializer_list<int>{});
+        EXPECT_THROW(show(c.action), KeyScriptEnded);  // waiting on the message
+        EXPECT_EQ(rowText(25).substr(0, 56), "Disk-reading error - search results lost. Press any key.");
+        useScriptedKeys({'x'});
+        show(c.action);
+        EXPECT_EQ(hitList.hitCount, 0);
+        EXPECT_EQ(hitList.currentItem, -1);
+        EXPECT_EQ(rowText(3).substr(7, 4), "NONE");
+        EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
+        EXPECT_EQ(rowText(2).substr(66, 13), std::string(13, ' '));
+    }
+}
+
+TEST_F(Viewer, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
+    utilitySettings.searchMode = Formatted;
+    useFile("first\rsecond\rthird\r");
+    showHit(1, false, 0, 6, 6, true);
+    EXPECT_FALSE(lit(1, 5));
+    EXPECT_TRUE(lit(1, 6));
+    EXPECT_TRUE(lit(80, 6));
+    EXPECT_FALSE(lit(1, 7));
+    resetScreen();
+    showHit(1, false, KeyDown, 0, 0, false);
+    EXPECT_EQ(textRow(1), padded(""));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(DisplayBuffer), 6), "second");
+    EXPECT_EQ(percentage(), " 31% into file");
+}
+
+}  // namespace
+}  // namespace tvx
