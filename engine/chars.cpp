@@ -95,31 +95,23 @@ void addToList(std::uint8_t* head, std::uint8_t* store, int storeSize, int& next
     store[nextFree++] = value;
 }
 
-void setThird(RequestScanFilter& f, int& codes, std::uint8_t a, std::uint8_t b,
-              std::uint8_t third) {
-    std::uint8_t& code = f.pairCode[a * 128 + b];
-    if (code == 0) {
-        if (codes >= 255) return;
-        code = static_cast<std::uint8_t>(++codes);
-    }
-    f.thirdMask[code][third >> 6] |= std::uint64_t{1} << (third & 63);
+void setTriple(RequestScanFilter& f, unsigned a, unsigned b, unsigned c) {
+    unsigned h = tripleHash(a, b, c);
+    f.tripleBits[h >> 6] |= std::uint64_t{1} << (h & 63);
 }
 
 void buildScanFilter(const PreparedRequest& r, RequestScanFilter& f) {
-    std::memset(f.pairCode, 0, sizeof f.pairCode);
-    std::memset(f.thirdMask, 0, sizeof f.thirdMask);
-    // Code 1: a one-letter word (its letter followed by a blank); any third character.
-    f.thirdMask[1][0] = f.thirdMask[1][1] = ~std::uint64_t{0};
-    int codes = 1;
-    for (int c = 0; c < 128; ++c)
-        if (r.singleHead[c] != 0) f.pairCode[c * 128 + Blank] = 1;
+    std::memset(f.tripleBits, 0, sizeof f.tripleBits);
     for (int p = 1; p <= r.requestLength; ++p) {
         std::uint8_t a = r.requestChars[p];
         if (a == 0) continue;
-        if (r.wordLength[p] >= 3 && r.runToWordEnd[p] >= 3)
-            setThird(f, codes, a, r.requestChars[p + 1], r.requestChars[p + 2]);
-        else if (r.wordLength[p] == 2 && r.runToWordEnd[p] == 2)
-            setThird(f, codes, a, r.requestChars[p + 1], Blank);
+        if (r.wordLength[p] == 1) {
+            for (unsigned c = 0; c < 32; ++c) setTriple(f, a, Blank, c);
+        } else if (r.wordLength[p] == 2 && r.runToWordEnd[p] == 2) {
+            setTriple(f, a, r.requestChars[p + 1], Blank);
+        } else if (r.wordLength[p] >= 3 && r.runToWordEnd[p] >= 3) {
+            setTriple(f, a, r.requestChars[p + 1], r.requestChars[p + 2]);
+        }
     }
 }
 

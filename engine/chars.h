@@ -40,12 +40,18 @@ struct PreparedRequest {
 extern PreparedRequest preparedRequest;
 
 // Derived from the PreparedRequest by prepareRequest so that the matcher can reject most
-// text positions with one look-up. pairCode[a * 128 + b] is 0 when no match of the request
-// can begin at a text position holding a followed by b; otherwise thirdMask[code] holds the
-// characters that may follow such a pair (a blank among them for a two-letter word).
+// text positions with one look-up: a set of hashed character triples that holds every
+// triple with which a match of the request can begin (a one-letter word's letter and a
+// blank with anything after it, a two-letter word and a blank, each trigram of a longer
+// word). Other triples may share a hash; the matcher checks candidates in full.
+// The low five bits of each of three characters, so that the hash can be rolled along
+// the text.
+constexpr unsigned tripleHash(unsigned a, unsigned b, unsigned c) {
+    return ((a & 31u) << 10) | ((b & 31u) << 5) | (c & 31u);
+}
+
 struct RequestScanFilter {
-    std::uint8_t pairCode[128 * 128] = {};
-    std::uint64_t thirdMask[256][2] = {};
+    std::uint64_t tripleBits[512] = {};  // bit tripleHash(a, b, c)
 };
 extern RequestScanFilter requestScanFilter;
 

@@ -175,18 +175,24 @@ std::int16_t scoreWindow(int length, bool mark) {
             while (scanEnd < WindowBufferSize - 2 && text[scanEnd] != Blank) ++scanEnd;
     }
 
-    // A match can begin only where the text pair and the character after it are one
-    // that the request holds; the filter rejects every other position in one look-up.
-    const std::uint8_t* pairCode = requestScanFilter.pairCode;
-    unsigned a = text[0];
-    for (int i = 0; i < scanEnd; ++i) {
-        unsigned b = text[i + 1];
-        unsigned code = pairCode[((a << 7) | b) & 0x3FFF];
-        a = b;
-        if (code == 0) continue;
-        unsigned z = text[i + 2] & 0x7F;
-        if ((requestScanFilter.thirdMask[code][z >> 6] >> (z & 63)) & 1) matchAt(i, mark);
+    // A match can begin only where the text holds one of the request's starting triples;
+    // one look-up of a rolling hash rejects nearly every other position. Two characters
+    // are rolled in per step to keep the chain from one step to the next short.
+    const std::uint64_t* bits = requestScanFilter.tripleBits;
+    auto candidate = [bits](std::uint64_t rolled) {
+        unsigned h = static_cast<unsigned>(rolled) & 0x7FFFu;
+        return ((bits[h >> 6] >> (h & 63)) & 1) != 0;
+    };
+    std::uint64_t rolled = (text[0] & 31u) << 5 | (text[1] & 31u);
+    int i = 0;
+    for (; i + 1 < scanEnd; i += 2) {
+        std::uint64_t c2 = text[i + 2] & 31u, c3 = text[i + 3] & 31u;
+        std::uint64_t first = rolled << 5 | c2;
+        rolled = rolled << 10 | c2 << 5 | c3;
+        if (candidate(first)) matchAt(i, mark);
+        if (candidate(rolled)) matchAt(i + 1, mark);
     }
+    if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(i, mark);
 
     int best = 0, total = 0;
     for (int p = 1; p <= r.requestLength + 1; ++p) {

@@ -1,0 +1,193 @@
+// Throughput of folding and scoring, the work done on every byte of every file searched.
+// Each case walks a corpus window by window as the search loop does: the corpus is moved
+// through the FileBuffer in 25,600-byte blocks, each window is folded and scored.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "engine/chars.h"
+#include "engine/filebuffer.h"
+#include "engine/match.h"
+#include "shell/settings.h"
+
+namespace {
+
+using namespace tvx;
+
+// Sentences of common words with English-like frequencies, CR LF lines of about 70 columns.
+std::string englishText(std::size_t size) {
+    static const char* const words[] = {
+        "the", "of", "and", "to", "a", "in", "is", "it", "that", "was", "for", "on", "are", "with",
+        "as", "be", "at", "by", "this", "have", "from", "or", "one", "had", "not", "but", "what",
+        "all", "were", "when", "we", "there", "can", "an", "your", "which", "their", "said", "if",
+        "do", "will", "each", "about", "how", "up", "out", "them", "then", "she", "many", "some",
+        "so", "these", "would", "other", "into", "has", "more", "her", "two", "like", "him", "see",
+        "time", "could", "no", "make", "than", "first", "been", "its", "who", "now", "people",
+        "my", "made", "over", "did", "down", "only", "way", "find", "use", "may", "water", "long",
+        "little", "very", "after", "words", "called", "just", "where", "most", "know", "get",
+        "through", "back", "much", "before", "go", "good", "new", "write", "our", "used", "me",
+        "man", "too", "any", "day", "same", "right", "look", "think", "also", "around", "another",
+        "came", "come", "work", "three", "word", "must", "because", "does", "part", "even",
+        "place", "well", "such", "here", "take", "why", "things", "help", "put", "years",
+        "different", "away", "again", "off", "went", "old", "number", "great", "tell", "men",
+        "say", "small", "every", "found", "still", "between", "name", "should", "home", "big",
+        "give", "air", "line", "set", "own", "under", "read", "last", "never", "us", "left",
+        "end", "along", "while", "might", "next", "sound", "below", "saw", "something", "thought",
+        "both", "few", "those", "always", "show", "large", "often", "together", "asked", "house",
+        "world", "going", "want", "school", "important", "until", "form", "food", "keep",
+        "children", "feet", "land", "side", "without", "boy", "once", "animal", "life", "enough",
+        "took", "sometimes", "four", "head", "above", "kind", "began", "almost", "live", "page",
+        "got", "earth", "need", "far", "hand", "high", "year", "mother", "light", "parts",
+        "country", "father", "let", "night", "following", "picture", "being", "study", "second",
+        "eyes", "soon", "times", "story", "boys", "since", "white", "days", "ever", "paper",
+        "hard", "near", "sentence", "better", "best", "across", "during", "today", "others",
+        "however", "sure", "means", "knew", "try", "told", "young", "miles", "sun", "ways",
+        "thing", "whole", "hear", "example", "heard", "several", "change", "answer", "room",
+        "sea", "against", "top", "turned", "learn", "point", "city", "play", "toward", "five",
+        "using", "himself", "usually", "file", "buffer", "length", "return", "size", "search"};
+    constexpr int count = sizeof words / sizeof words[0];
+    std::mt19937 rng(2024);
+    std::string text;
+    text.reserve(size + 200);
+    int column = 0, inSentence = 0;
+    while (text.size() < size) {
+        // Rank r is drawn with weight about 1 / (r + 1).
+        double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+        int rank = std::min(count - 1, static_cast<int>(std::exp(u * std::log(count + 1.0))) - 1);
+        std::string w = words[rank];
+        if (inSentence == 0) w[0] = static_cast<char>(w[0] - 32);
+        ++inSentence;
+        if (inSentence > 6 && rng() % 8 == 0) {
+            w += '.';
+            inSentence = 0;
+        } else if (rng() % 12 == 0) {
+            w += ',';
+        }
+        if (column + static_cast<int>(w.size()) > 70) {
+            text += "\r\n";
+            column = 0;
+        } else if (column > 0) {
+            text += ' ';
+            ++column;
+        }
+        text += w;
+        column += static_cast<int>(w.size());
+    }
+    text.resize(size);
+    return text;
+}
+
+std::string headerText(std::size_t limit) {
+    std::string text;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             "/usr/include", std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator() && text.size() < limit;
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (text.size() > limit) text.resize(limit);
+    return text;
+}
+
+const std::string& corpus(int which) {
+    static const std::string english = englishText(8 << 20);
+    static const std::string headers = headerText(16 << 20);
+    return which == 0 ? english : headers;
+}
+
+// Bytes that the formatted layout takes to fill twelve rows from first (the formatted
+// window cutting without its sentence ends).
+int formattedWindowBytes(int first) {
+    int column = 1, row = 1, p = first;
+    const int tab = utilitySettings.tabWidth;
+    while (row <= 12 && p < FileBufferSize) {
+        int c = FileBuffer[p] & 0x7F;
+        if (c == 0x09) {
+            column += tab;
+            if (column > 80) {
+                ++row;
+                column -= 80;
+            }
+        } else if (c == 0x0D) {
+            ++row;
+            column = 1;
+        } else if (column >= 80) {
+            ++row;
+            column = 1;
+        } else {
+            ++column;
+        }
+        ++p;
+    }
+    return p - first;
+}
+
+void foldAndScore(benchmark::State& state, int which, const char* request, bool formatted) {
+    const std::string& text = corpus(which);
+    prepareRequest(request);
+    utilitySettings.tabWidth = 4;
+    const std::size_t total = text.size();
+    std::int64_t checksum = 0;
+    for (auto _ : state) {
+        std::size_t base = 0;
+        int start = 0;
+        std::size_t loaded = 0;
+        while (base + start < total) {
+            // Keep at least 1,500 bytes ahead of the window start in the buffer.
+            if (loaded == 0 || (start > FileBufferSize - 1500 && base + loaded < total)) {
+                base += start;
+                start = 0;
+                loaded = std::min<std::size_t>(FileBufferSize, total - base);
+                std::memcpy(FileBuffer, text.data() + base, loaded);
+                std::memset(FileBuffer + loaded, ' ', FileBufferSize - loaded);
+            }
+            int step;
+            if (formatted) {
+                step = formattedWindowBytes(start);
+                foldFormattedWindow(start, start + 959);
+                checksum += scoreWindow(960, false);
+            } else {
+                int last = std::min(start + 959, FileBufferSize - 1);
+                foldStreamWindow(start, last);
+                checksum += scoreWindow(last + 1 - start, false);
+                step = 880;
+            }
+            start += step;
+        }
+    }
+    benchmark::DoNotOptimize(checksum);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(total));
+}
+
+const char* const TwoWords = "elefant parrade";
+const char* const FiveWords = "return the size of buffer";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* corpora[] = {"english", "headers"};
+    for (int which = 0; which < 2; ++which)
+        for (bool formatted : {false, true})
+            for (const char* request : {TwoWords, FiveWords}) {
+                std::string name = std::string(formatted ? "Formatted" : "Stream") + "/" +
+                                   corpora[which] + "/" + (request == TwoWords ? "2words" : "5words");
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+                    foldAndScore(s, which, request, formatted);
+                })->Unit(benchmark::kMillisecond);
+            }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
