@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "engine/hitlist.h"
+#include "engine/search_loop.h"
+#include "engine/search_run.h"
+#include "platform/cp437.h"
+#include "platform/host.h"
+#include "shell/request.h"
+#include "shell/settings.h"
+#include "support/fixture.h"
+
+namespace tvx {
+namespace {
+
+using test::TempDir;
+
+class SearchRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::resetProgramState();
+        searchSpecs.startPath = programPathOf(tmp.path);
+        searchSpecs.searchArea = 0;
+        searchSpecs.fileSelection = 0;
+        searchRequest.searchText = "elefant parrade";
+        searchRequest.fileSpec = "*.TXT";
+        searchRequest.activeField = ActiveField::FileSpec;
+        utilitySettings.searchMode = 0;
+        utilitySettings.beepAtEnd = 0;
+    }
+    TempDir tmp;
+};
+
+TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
+    tmp.file("a.txt", "The elephants on parade were big.");
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
+    runSearch();
+    auto overlay = [](std::string row, int column, const std::string& text) {
+        return row.replace(column - 1, text.size(), text);
+    };
+    EXPECT_EQ(rowText(1),
+              overlay(cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"), 34,
+                      " SEARCHING "));
+    std::string seeking = "elefant parrade";
+    seeking.resize(50, ' ');
+    EXPECT_EQ(rowText(2),
+              overlay(overlay(cp437("║SEEKING:                                                   │Start:            ║"), 11,
+                              seeking),
+                      69, "10:00:00 AM"));
+    std::string row3 = cp437("║FILES SEARCHED:        MODE:            BEEP AFTER:        │End:              ║");
+    row3 = overlay(overlay(overlay(overlay(row3, 18, "1"), 31, "Strm/mult"), 54, "None   "), 69, "10:00:00 AM");
+    EXPECT_EQ(rowText(3), row3);
+    EXPECT_EQ(rowText(4), cp437("╟───────────────────────────────────────────────────────────┴──────────────────╢"));
+    EXPECT_EQ(rowText(5), cp437("║                             SEARCH SPECIFICATION:                            ║"));
+    EXPECT_EQ(rowText(6), FrameSide);
+    EXPECT_EQ(rowText(10), FrameRule);
+    EXPECT_EQ(rowText(11), cp437("║                             FILES BEING SEARCHED:                            ║"));
+    EXPECT_EQ(rowText(12), FrameSide);
+    EXPECT_EQ(rowText(13), cp437("║ File Size  0%....100%  Drive\\Path\\Filename                                   ║"));
+    std::string path = upperCase(programPathOf(tmp.path)) + "\\a.txt";
+    std::string line = "       33" + std::string(14, ' ');
+    line.replace(11, 10, "..........");
+    line += path;
+    EXPECT_EQ(rowText(20), FrameSide.substr(0, 2) + line + std::string(77 - line.size(), ' ') + FrameSide.substr(79));
+    EXPECT_EQ(rowText(21), FrameSide);
+    EXPECT_EQ(rowText(22), FrameRule);  // the legend's joints are mended
+    EXPECT_EQ(rowText(23), FrameSide.substr(0, 1) +
+                               "   ------ Search ended.  Press any key to return to the main screen. ------   " +
+                               FrameSide.substr(79));
+    EXPECT_EQ(rowText(24), FrameBottom);
+    EXPECT_EQ(cellAttr(40, 23), ColourSchemeTable[utilitySettings.colourScheme].highlight);
+    EXPECT_EQ(screen.windowLeft, 1);
+    EXPECT_EQ(screen.windowBottom, 25);
+    EXPECT_EQ(hitList.hitCount, 1);
+    EXPECT_EQ(hitList.currentItem, 1);
+    EXPECT_EQ(searchRequest.activeField, ActiveField::SearchText);
+    EXPECT_EQ(screen.beepCount, 0u);
+}
+
+TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
+    searchSpecs.startPath = "C:\\dos";
+    searchSpecs.skipList[0] = "*.BAK";
+    struct Case {
+        int area, selection;
+        std::string spec, begin, areaText, files;
+    } cases[] = {
+        {0, 0, "*.txt", "C:\\DOS", "The above directory only", "\"*.txt\""},
+        {1, 1, "*.TXT", "C:\\DOS", "The above directory and its \"child directories\"",
+         "\"*.TXT\" - blocked by \"skip list\" names"},
+        {2, 2, "A.B", "C:\\", "The above entire drive", "\"A.B\" plus the \"scan list\" names"},
+        {0, 2, "", "C:\\DOS", "The above directory only", "\"Scan list\" names only"},
+        {0, 3, "X", "C:\\DOS", "The above directory only", "\"X\" plus \"scan list\", blocked by \"skip list\""},
+        {0, 3, "", "C:\\DOS", "The above directory only", "\"Scan list\" names, blocked by \"skip list\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        resetScreen();
+        searchSpecs.searchArea = static_cast<std::int16_t>(c.area);
+        searchSpecs.fileSelection = static_cast<std::int16_t>(c.selection);
+        searchRequest.fileSpec = c.spec;
+        showSearchSpec();
+        auto text = [](int row, const std::string& s) { return rowText(row).substr(2, s.size()); };
+        EXPECT_EQ(text(7, "BEGIN SEARCH AT: " + c.begin + " "), "BEGIN SEARCH AT: " + c.begin + " ");
+        EXPECT_EQ(text(8, "SEARCH AREA: " + c.areaText + " "), "SEARCH AREA: " + c.areaText + " ");
+        EXPECT_EQ(text(9, "SEARCH FILES: " + c.files + " "), "SEARCH FILES: " + c.files + " ");
+    }
+    // A drive root keeps its backslash; a long start path never runs into the frame.
+    resetScreen();
+    searchSpecs.searchArea = 0;
+    searchSpecs.startPath = "C:\\";
+    showSearchSpec();
+    EXPECT_EQ(rowText(7).substr(2, 21), "BEGIN SEARCH AT: C:\\ ");
+    resetScreen();
+    searchSpecs.startPath = "C:\\" + std::string(70, 'D');
+    showSearchSpec();
+    EXPECT_EQ(rowText(7).substr(79), " ");
+    EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
+}
+
+TEST_F(SearchRunTest, Labels) {
+    const char* modes[] = {"Strm/mult", "Fmtd/mult", "Strm/sngl", "Fmtd/sngl"};
+    for (int m = 0; m < 4; ++m) EXPECT_STREQ(modeLabel(m), modes[m]);
+    EXPECT_STREQ(beepLabel(0), "None   ");
+    EXPECT_STREQ(beepLabel(1), "Once   ");
+    EXPECT_STREQ(beepLabel(2), "Contin.");
+    EXPECT_STREQ(beepLabel(7), "Contin.");
+}
+
+TEST_F(SearchRunTest, NoFilesFoundMessage) {
+    tmp.file("a.doc", "elephants");
+    tmp.file("empty.txt", "");  // selected but empty: not counted
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
+    runSearch();
+    EXPECT_EQ(rowText(17).substr(10, 57), "NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
+    EXPECT_EQ(rowText(18).substr(10, 56), std::string(56, '\xC4'));
+    EXPECT_EQ(rowText(19).substr(10, 56), std::string(56, '\xC4'));
+    EXPECT_EQ(hitList.currentItem, -1);
+    EXPECT_EQ(hitList.hitCount, 0);
+}
+
+TEST_F(SearchRunTest, FilesWithoutAHitShowNoMessage) {
+    tmp.file("a.txt", "nothing to see");
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
+    runSearch();
+    EXPECT_EQ(rowText(17).find("NO FILES"), std::string::npos);
+    EXPECT_EQ(hitList.hitCount, 0);
+    EXPECT_EQ(hitList.currentItem, -1);
+}
+
+TEST_F(SearchRunTest, EndBeepsAsBeepAfterSays) {
+    // With no file to search the run polls no key: every idle check is one 250 ms step.
+    struct Case {
+        int beepAtEnd, idleSteps;
+        unsigned beeps;
+    } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {2, 19, 1}, {2, 20, 2}, {2, 39, 2}, {2, 40, 3}, {2, 65, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.beepAtEnd) + "/" + std::to_string(c.idleSteps));
+        resetScreen();
+        utilitySettings.beepAtEnd = static_cast<std::uint8_t>(c.beepAtEnd);
+        useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(c.idleSteps), 'x'}});
+        runSearch();
+        EXPECT_EQ(screen.beepCount, c.beeps);
+        EXPECT_EQ(scriptedKeysLeft(), 0u);
+    }
+}
+
+TEST_F(SearchRunTest, F3DuringTheRunDecidesTheEndBeeps) {
+    std::string text;
+    while (text.size() < 5000) text += "elephants on parade ";
+    tmp.file("a.txt", text);
+    // F3 at the first and second window: None -> Once -> Contin.; the end then beeps at once and after 20 steps.
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(0), KeyF3}, {ScriptIdle(1), KeyF3}, {ScriptIdle(30), 'x'}});
+    runSearch();
+    EXPECT_EQ(utilitySettings.beepAtEnd, 2);
+    EXPECT_EQ(rowText(3).substr(53, 7), "Contin.");
+    EXPECT_EQ(screen.beepCount, 2u);
+}
+
+TEST_F(SearchRunTest, EscEndsTheRunWithTheHitsFoundSoFar) {
+    std::string text;
+    while (text.size() < 5000) text += "elephants parade ";
+    tmp.file("a.txt", text);
+    tmp.file("b.txt", text);
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(2), KeyEsc}});
+    conductSearch();
+    EXPECT_EQ(filesSearched, 1);
+    EXPECT_EQ(hitList.hitCount, 2);
+    EXPECT_EQ(hitList.currentItem, 1);
+    EXPECT_NE(rowText(23).find("Search ended."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tvx
