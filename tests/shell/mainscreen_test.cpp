@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "engine/hitlist.h"
+#include "output/viewer.h"
+#include "platform/cp437.h"
+#include "platform/host.h"
+#include "shell/mainscreen.h"
+#include "shell/request.h"
+#include "shell/settings.h"
+#include "support/fixture.h"
+
+namespace tvx {
+namespace {
+
+const std::string DrivePathMessage =
+    "No drive or path information allowed here.  Can press F2 to set drive/path.";
+const std::string InvalidNameMessage =
+    "Invalid DOS filename - must correct before continuing - use editing keys.";
+const std::string M1 = "Must set \"File spec:\" (typical = *.*), or activate the Scan List.  F1 = Help.";
+const std::string RepeatQuestion = "This search appears identical to the last one.  Do it anyway? (Y/N): ";
+
+class MainScreen : public ::testing::Test {
+protected:
+    test::TempDir dir;
+
+    void SetUp() override {
+        test::resetProgramState();
+        clearHitList();
+        viewerState = ViewerState{};
+        // Searches stay inside the fixture directory.
+        searchSpecs.startPath = programPathOf(dir.path);
+        searchSpecs.searchArea = 0;
+    }
+
+    // Runs the screen on the keys, one keystroke each: true when it was left, false when
+    // the keys ran out. SearchEnd stands for the key that ends a search run (typed after
+    // the run has started, so that the run's own flush does not take it).
+    static constexpr int SearchEnd = -1000;
+    static bool run(const std::vector<int>& keys) {
+        std::vector<std::vector<int>> strokes;
+        for (int k : keys) {
+            if (k == SearchEnd) strokes.push_back({ScriptIdle(100000), ' '});
+            else strokes.push_back({k});
+        }
+        useScriptedKeys(strokes);
+        try {
+            mainSearchScreen();
+        } catch (const KeyScriptEnded&) {
+            return false;
+        }
+        return true;
+    }
+    static std::vector<int> keys(std::initializer_list<int> head, const std::string& text = "",
+                                 std::initializer_list<int> tail = {}) {
+        std::vector<int> all(head);
+        for (int k : keysFromText(text)) all.push_back(k);
+        all.insert(all.end(), tail);
+        return all;
+    }
+    static std::string message() { return rowText(25).substr(0, 79); }
+    static std::string padded(std::string s, std::size_t width = 79) {
+        s.resize(width, ' ');
+        return s;
+    }
+    static bool lit(int column, int row) {
+        return cellAttr(column, row) == ColourSchemeTable[utilitySettings.colourScheme].highlight;
+    }
+    static std::string field(int column, int row, int width) {
+        return rowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(width));
+    }
+};
+
+TEST_F(MainScreen, FirstVisitAsDrawn) {
+    EXPECT_FALSE(run({}));
+    const std::vector<std::pair<int, const char*>> rows = {
+        {1, "╔══════════════════════════════╡ MAIN SEARCH SCREEN ╞═════════════════════════════╗"},
+        {2, "║Seeking: NONE                                                  │              ║"},
+        {3, "║File: NONE                                                     │  0% into file║"},
+        {4, "╙───────────────────────────────────────────────────────────────┴──────────────╜"},
+        {17, "╓──────────────────────────────────────────────────────────────────────────────╖"},
+        {18, "║To scroll the display above, use UpArrow/DnArrow, PgUp/PgDwn, & Home/End keys.║"},
+        {19, "╠═══════════════════════════════════════════════════════════════╤══════════════╣"},
+        {20, "║Search for:                                                    │MODE:Formatted║"},
+        {21, "║File spec:              <--Typ. = \"*.*\"; Press F2 to alter path│mult. per file║"},
+        {22, "╠═══════╤═══════════════╤═══════╤═════════════╤═══════╤═══════╤═╧══════════════╣"},
+        {23, "║F1=Help│F2=Search Spec.│F3=Util│F4=Mark/print│F5=Prev│F6=Next│F10=Start Search║"},
+        {24, "╚═══════╧═══════════════╧═══════╧═════════════╧═══════╧═══════╧════════════════╝"},
+    };
+    for (auto [row, text] : rows) {
+        SCOPED_TRACE(row);
+        if (row == 1) {
+            EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+            EXPECT_TRUE(lit(31, 1));
+            continue;
+        }
+        EXPECT_EQ(rowText(row), cp437(text));
+    }
+    EXPECT_NE(rowText(5).find("NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW."), std::string::npos);
+    EXPECT_TRUE(lit(2, 20));
+    EXPECT_FALSE(lit(2, 21));
+    EXPECT_EQ(screen.cursorColumn, 14);
+    EXPECT_EQ(screen.cursorRow, 20);
+    EXPECT_TRUE(screen.cursorVisible);
+    EXPECT_TRUE(run({KeyEsc}));
+}
+
+TEST_F(MainScreen, ModeTextsAndScanListHint) {
+    utilitySettings.searchMode = 2;
+    searchSpecs.fileSelection = 2;
+    searchSpecs.scanList[1] = "*.DOC";
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(field(71, 20, 9), " Stream, ");
+    EXPECT_EQ(field(66, 21, 14), " one per file ");
+    EXPECT_EQ(field(26, 21, 39), "<--OPTIONAL (Scan List enabled, see F2)");
+}
+
+TEST_F(MainScreen, FileSpecRefusesDriveAndPathCharacters) {
+    struct Case {
+        int key;
+        std::string text;
+    };
+    for (const Case& c : {Case{':', DrivePathMessage}, Case{'\\', DrivePathMessage},
+                          Case{'+', "Invalid key for use in a filename"}}) {
+        SCOPED_TRACE(c.key);
+        searchRequest = SearchRequest{};
+        EXPECT_FALSE(run({'*', KeyEnter, c.key}));  // ends while the message waits
+        EXPECT_EQ(message(), padded(c.text));
+        EXPECT_EQ(searchRequest.fileSpec, "");
+        // Esc only dismisses the message; the next Esc leaves.
+        searchRequest = SearchRequest{};
+        EXPECT_FALSE(run({KeyEnter, c.key, KeyEsc}));
+        EXPECT_EQ(message(), padded(""));
+        EXPECT_EQ(searchRequest.activeField, ActiveField::FileSpec);
+        EXPECT_TRUE(run({c.key, KeyEsc, KeyEsc}));
+    }
+    // Any other key acts as well: F2 opens the Search Specifications screen.
+    EXPECT_FALSE(run({':', KeyF2}));
+    EXPECT_EQ(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+    EXPECT_EQ(message(), padded(""));
+}
+
+TEST_F(MainScreen, NineNameCharactersMakeTheFileSpecInvalid) {
+    EXPECT_FALSE(run(keys({KeyEnter}, "ABCDEFGHI")));
+    EXPECT_EQ(message(), padded(InvalidNameMessage));
+    EXPECT_TRUE(lit(13, 21));
+    EXPECT_TRUE(searchRequest.fileSpecInvalid);
+    searchRequest.fileSpec.clear();
+    searchRequest.fileSpecCursor = 255;
+    // Esc dismisses the message; the screen's next Esc is refused with it again.
+    EXPECT_FALSE(run(keys({}, "ABCDEFGHI", {KeyEsc, KeyEsc})));
+    EXPECT_EQ(message(), padded(InvalidNameMessage));
+    searchRequest.fileSpec.clear();
+    searchRequest.fileSpecCursor = 255;
+    EXPECT_FALSE(run(keys({}, "ABCDEFGHI", {KeyBackspace})));
+    EXPECT_EQ(searchRequest.fileSpec, "ABCDEFGH");
+    EXPECT_FALSE(searchRequest.fileSpecInvalid);
+    EXPECT_FALSE(lit(13, 21));
+    EXPECT_TRUE(run({KeyEsc}));
+}
+
+TEST_F(MainScreen, RemovingThePeriodMakesTheFileSpecInvalid) {
+    searchRequest.fileSpec = "ABCDEFGH.TXT";
+    searchRequest.activeField = ActiveField::FileSpec;
+    EXPECT_FALSE(run({KeyLeft, KeyLeft, KeyLeft, KeyBackspace}));
+    EXPECT_EQ(searchRequest.fileSpec, "ABCDEFGHTXT");
+    EXPECT_EQ(message(), padded(InvalidNameMessage));
+    EXPECT_TRUE(lit(13, 21));
+    // Every key but the editing ones is refused until it is put right.
+    for (int key : {KeyF10, KeyF2, KeyEnter, KeyF6, KeyEsc})
+        EXPECT_FALSE(run({key})) << key;
+    EXPECT_EQ(message(), padded(InvalidNameMessage));
+    EXPECT_EQ(searchRequest.activeField, ActiveField::FileSpec);
+}
+
+TEST_F(MainScreen, MissingFileSpecUnlessTheScanListSuppliesNames) {
+    searchRequest.searchText = "dog";
+    utilitySettings.beepOnErrors = true;
+    EXPECT_FALSE(run({KeyF10}));
+    EXPECT_EQ(message(), padded(M1));
+    EXPECT_EQ(screen.beepCount, 1u);
+    EXPECT_EQ(searchRequest.lastSearchSignature, 0);
+
+    utilitySettings.beepOnErrors = false;
+    EXPECT_FALSE(run({KeyF10}));
+    EXPECT_EQ(screen.beepCount, 1u);
+
+    searchSpecs.fileSelection = 2;
+    searchSpecs.scanList[0] = "*.DOC";
+    dir.file("A.DOC", "the dog barks");
+    EXPECT_FALSE(run({KeyF10, SearchEnd}));
+    EXPECT_NE(searchRequest.lastSearchSignature, 0);
+    EXPECT_EQ(hitList.hitCount, 1);
+    EXPECT_NE(rowText(3).find("A.DOC"), std::string::npos);
+}
+
+TEST_F(MainScreen, BlankSearchTextIsRefused) {
+    searchRequest.searchText = "   ";
+    searchRequest.fileSpec = "*.*";
+    EXPECT_FALSE(run({KeyF10}));
+    EXPECT_EQ(message(), padded("No text to search for has been specified.  F1 = Help."));
+}
+
+TEST_F(MainScreen, SignatureIgnoresOrderAndThePrinterAndColours) {
+    searchRequest.fileSpec = "*.*";
+    searchRequest.searchText = "dog hot";
+    computeSearchSignature();
+    std::int32_t first = searchRequest.searchSignature;
+    searchRequest.searchText = "hot dog";
+    computeSearchSignature();
+    EXPECT_EQ(searchRequest.searchSignature, first);
+    utilitySettings.colourScheme = 5;
+    utilitySettings.printerPort = 3;
+    utilitySettings.flagLevel = 0;
+    computeSearchSignature();
+    EXPECT_EQ(searchRequest.searchSignature, first);
+    utilitySettings.tabWidth = 4;
+    computeSearchSignature();
+    EXPECT_EQ(searchRequest.searchSignature, first - 1);
+}
+
+TEST_F(MainScreen, RepeatedSearchAsksFirst) {
+    dir.file("PETS.TXT", "a hot dog stand");
+    searchRequest.fileSpec = "*.*";
+    searchRequest.searchText = "dog hot";
+    computeSearchSignature();
+    searchRequest.lastSearchSignature = searchRequest.searchSignature;
+    searchRequest.searchText = "hot dog";
+    searchRequest.searchTextCursor = 255;
+
+    EXPECT_FALSE(run({KeyF10}));
+    EXPECT_EQ(message(), padded(RepeatQuestion));
+    EXPECT_FALSE(run({KeyF10, 'N'}));  // back to the fields, nothing searched
+    EXPECT_EQ(hitList.hitCount, 0);
+    EXPECT_EQ(screen.cursorRow, 20);
+    std::uint32_t beeps = screen.beepCount;
+    EXPECT_FALSE(run({KeyF10, 'x'}));  // asks again
+    EXPECT_EQ(message(), padded(RepeatQuestion));
+    EXPECT_EQ(screen.beepCount, beeps + 2);
+    EXPECT_FALSE(run({KeyF10, 'x', 'Y', SearchEnd}));
+    EXPECT_EQ(hitList.hitCount, 1);
+    EXPECT_EQ(hitList.currentItem, 1);
+    EXPECT_NE(rowText(5).find("a hot dog stand"), std::string::npos);
+    EXPECT_EQ(field(67, 2, 12), "#   1 of   1");
+}
+
+TEST_F(MainScreen, F4WithoutAHitDoesNothing) {
+    EXPECT_FALSE(run({}));
+    std::vector<std::string> before;
+    for (int r = 1; r <= 25; ++r) before.push_back(rowText(r));
+    EXPECT_FALSE(run({KeyF4}));
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(rowText(r), before[static_cast<std::size_t>(r - 1)]) << r;
+}
+
+TEST_F(MainScreen, ScrollsHopsAndComesBackToTheSameHit) {
+    std::string text;
+    for (int k = 0; k < 40; ++k) text += "line " + std::to_string(k) + " of the zebra file\r\n";
+    dir.file("ONE.TXT", text);
+    dir.file("TWO.TXT", "zebra\r\n");
+    searchRequest.fileSpec = "*.TXT";
+    searchRequest.searchText = "zebra";
+    utilitySettings.searchMode = 3;  // one hit per file
+    EXPECT_FALSE(run({KeyF10, SearchEnd, KeyDown, KeyPgDn}));
+    ASSERT_EQ(hitList.hitCount, 2);
+    FilePos scrolled = hitList.hits[1].viewPos;
+    EXPECT_GT(scrolled, 0);
+    EXPECT_FALSE(run({KeyF6}));
+    EXPECT_EQ(hitList.currentItem, 2);
+    EXPECT_FALSE(run({KeyF5}));
+    EXPECT_EQ(hitList.hits[1].viewPos, scrolled);
+    EXPECT_TRUE(run({KeyEsc}));
+    EXPECT_FALSE(run({}));  // Space on the opening screen: the same hit where it was left
+    EXPECT_EQ(hitList.currentItem, 1);
+    EXPECT_EQ(hitList.hits[1].viewPos, scrolled);
+    EXPECT_EQ(screen.cursorColumn, 14 + 5);
+}
+
+TEST_F(MainScreen, AHitWhoseFileWasDeletedAfterTheSearch) {
+    std::string host = dir.file("GONE.TXT", "the quick brown fox");
+    searchRequest.fileSpec = "*.TXT";
+    searchRequest.searchText = "quick fox";
+    EXPECT_TRUE(run({KeyF10, SearchEnd, KeyEsc}));
+    ASSERT_EQ(hitList.hitCount, 1);
+    std::filesystem::remove(host);
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(message(), padded("Disk-reading error - search results lost. Press any key."));
+    EXPECT_FALSE(run({'x'}));  // the key goes on to the search text field
+    EXPECT_EQ(hitList.hitCount, 0);
+    EXPECT_EQ(hitList.currentItem, -1);
+    EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
+    EXPECT_EQ(field(8, 3, 4), "NONE");
+    EXPECT_EQ(searchRequest.searchText, "quick foxx");
+}
+
+}  // namespace
+}  // namespace tvx
