@@ -1,0 +1,453 @@
+#include "output/block.h"
+
+#include <algorithm>
+
+#include "console/editor.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "engine/hitlist.h"
+#include "engine/match.h"
+#include "files/patterns.h"
+#include "files/startpath.h"
+#include "output/viewer.h"
+#include "platform/cp437.h"
+#include "platform/ports.h"
+#include "shell/help.h"
+#include "shell/settings.h"
+
+namespace tvx {
+
+BlockScreenState blockScreenState;
+
+namespace {
+
+constexpr int RowCells = 80;
+constexpr int TextColumn = 2;     // instruction and prompt texts start here
+constexpr int TextWidth = 78;     // and are blank-padded to this width
+constexpr int NameColumn = 12;    // the file name field on row 21
+constexpr int NameWidth = 65;
+constexpr int MaxDirectoryLength = 67;
+constexpr int MaxNameLength = 79;
+constexpr int HeaderWidth = 80;
+constexpr std::uint8_t FormFeed = 0x0C;
+
+const char* const HeaderText = "TOLVENIX data from:  ";
+const char* const NotMarked = "Must mark block-start and block-end first.  Press a key.";
+const char* const CannotOpen = "Cannot open the block's destination!  Press any key.";
+const char* const WriteProblem = "Problem with the block's destination!  Press any key.";
+const char* const NameErrors = "Filename contains errors.  Must fix before continuing.";
+
+bool formattedMode() { return (utilitySettings.searchMode & 1) != 0; }
+Hit& currentHit() { return hitList.hits[hitList.currentItem]; }
+// A disk-reading error in the viewer empties the hit list: nothing is left to show.
+bool hitLost() { return hitList.currentItem < 1; }
+
+void errorBeep() {
+    if (utilitySettings.beepOnErrors) beep();
+}
+
+// The message-line prompt; the key that dismisses it does nothing else.
+void promptMessage(const std::string& text) {
+    showMessage(text);
+    flushKeyboard();
+}
+
+void writeAt(int column, int row, const std::string& text) {
+    gotoCell(column, row);
+    writeText(text);
+}
+
+void writeTextRow(int row, const std::string& text, bool highlighted) {
+    std::string padded = text;
+    padded.resize(TextWidth, ' ');
+    if (highlighted) setHighlightColours();
+    else setNormalColours();
+    writeAt(TextColumn, row, padded);
+    setNormalColours();
+}
+
+void writeTextRows(const char* const (&texts)[4], bool highlighted) {
+    for (int k = 0; k < 4; ++k) writeTextRow(18 + k, texts[k], highlighted);
+}
+
+void drawInstructions() {
+    static const char* const texts[4] = {
+        "TO MARK A BLOCK OF TEXT AND SEND IT TO A FILE OR PRINTER:  Move the cursor",
+        "using the up/down arrow keys and the PgUp/PgDn and Home/End keys.  Press F5 to",
+        "mark the start, and F6 to mark the end of the block at the cursor location.",
+        "Press F9 to send the block to a disk file, or F10 to send it to a printer.",
+    };
+    writeTextRows(texts, false);
+}
+
+void drawScreen() {
+    setNormalColours();
+    writeAt(1, 1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"));
+    writeAt(1, 2, cp437("║Seeking:                                                   │                  ║"));
+    writeAt(1, 3, cp437("║File:                                                      │                  ║"));
+    writeAt(1, 4, cp437("╙───────────────────────────────────────────────────────────┴──────────────────╜"));
+    writeAt(1, 17, FrameTop);
+    for (int row = 18; row <= 21; ++row) writeAt(1, row, FrameSide);
+    writeAt(1, 22, cp437("╟────────┬──────────────┬────────────┬──────────────┬────────────────┬─────────╢"));
+    writeAt(1, 23, cp437("║F1=Help │F5=Mark Start │F6=Mark End │F9=File Block │F10=Print Block │ESC=Exit ║"));
+    writeAt(1, 24, cp437("╚════════╧══════════════╧════════════╧══════════════╧════════════════╧═════════╝"));
+    writeCentredHighlighted(1, " BLOCK MARK/PRINT ");
+    drawInstructions();
+    showItemCounter();
+    showSearchText();
+    redrawText();
+}
+
+void drawSendingTexts(bool append, const std::string& destination) {
+    static const char* const sending[4] = {
+        "SENDING THE MARKED BLOCK TO:",
+        "",
+        "The data will scroll on the screen as it is being sent.",
+        "To terminate this operation early, press ESC.",
+    };
+    static const char* const appending[4] = {
+        "APPENDING THE MARKED BLOCK TO:", sending[1], sending[2], sending[3]};
+    writeTextRows(append ? appending : sending, false);
+    writeAt(append ? 33 : 31, 18, destination.substr(0, 46));
+}
+
+// Every way out of a sending, and of a prompt that led to none.
+void endSending() {
+    restorePortTimeouts();
+    setAccessMode(AccessMode::ReadOnly);
+}
+
+enum class SendResult { Done, CannotOpen, HitLost };
+
+// Sends the current hit's block line by line, stepping the view down from the block's
+// first line. toPrinter: to the printer port's device, else to the named file.
+SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
+    const int item = hitList.currentItem;
+    Hit& hit = currentHit();
+    const FilePos markEnd = hit.markEnd;
+    const int margin = toPrinter ? utilitySettings.printerMargin : 0;
+    hit.viewPos = hit.markStart;
+    showHit(item, false, 0, 0, 0, false);
+    if (hitLost()) {
+        endSending();
+        return SendResult::HitLost;
+    }
+    redrawText();
+
+    setPortTimeouts(1);
+    TextStream out;
+    bool opened = toPrinter ? openPortStream(utilitySettings.printerPort, out)
+                            : openTextStream(name, append, out);
+    if (!opened) {
+        endSending();
+        errorBeep();
+        promptMessage(CannotOpen);
+        drawInstructions();
+        return SendResult::CannotOpen;
+    }
+    auto failed = [&] {
+        endSending();
+        closeText(out);
+        errorBeep();
+        promptMessage(WriteProblem);
+        drawInstructions();
+        return SendResult::Done;
+    };
+    // Esc typed since the last line: what was written stays, without the closing line end.
+    auto escaped = [&] {
+        if (!pollSearchKeys()) return false;
+        endSending();
+        closeText(out);
+        drawInstructions();
+        return true;
+    };
+
+    if (!writeTextLine(out, "")) return failed();
+    if (escaped()) return SendResult::Done;
+    setPortTimeouts(20);
+    if (!writeTextLine(out, "") || !writeTextLine(out, "") ||
+        !writeTextLine(out, blockHeaderLine(hit.fileName, margin)) || !writeTextLine(out, ""))
+        return failed();
+    if (escaped()) return SendResult::Done;
+
+    for (;;) {
+        if (!writeTextLine(out, blockOutputLine(DisplayBuffer, margin))) return failed();
+        if (escaped()) return SendResult::Done;
+        const FilePos before = hit.viewPos;
+        showHit(item, false, KeyDown, 0, 0, false);
+        if (hitLost()) {
+            endSending();
+            closeText(out);
+            return SendResult::HitLost;
+        }
+        // A step down that no longer moves ends the block too: an end mark beyond every
+        // reachable line would otherwise repeat the last line for ever.
+        if (hit.viewPos == before) break;
+        if (hit.viewPos >= markEnd) {
+            showHit(item, false, KeyUp, 0, 0, false);  // the block's last line at the top
+            break;
+        }
+        redrawText();
+    }
+    redrawText();
+    writeTextLine(out, "");
+    flushText(out);
+
+    for (;;) {
+        writeAt(TextColumn, 21, std::string(TextWidth, ' '));
+        sleepMs(100);  // the blank-and-wait makes the prompt flash
+        writeTextRow(21, "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.",
+                     true);
+        setPortTimeouts(1);
+        int key = readKey();
+        if (key == 'F' || key == 'f') {
+            writeTextByte(out, FormFeed);
+            flushText(out);
+        } else if (key == KeyEnter) {
+            writeTextLine(out, "");
+            flushText(out);
+        } else {
+            break;
+        }
+    }
+    flushKeyboard();
+    clearRow(25);
+    endSending();
+    closeText(out);
+    drawInstructions();
+    return SendResult::Done;
+}
+
+// The name prompt of F9. True with a name to send to; false on Esc or an emptied name.
+bool promptFileName() {
+    static const char* const texts[3] = {
+        "                      DISK FILE TO SEND THE TEXT BLOCK TO:",
+        "Edit the suggested name below as required.  Press Enter when ready to accept",
+        "the name, or press ESC to terminate this operation.",
+    };
+    for (int k = 0; k < 3; ++k) writeTextRow(18 + k, texts[k], true);
+    writeTextRow(21, "FILENAME:", false);
+
+    std::string& name = programState.blockFileName;
+    int cursor = 255;
+    editField(name, NameColumn, 21, cursor, NameWidth, false, 0);
+    // A suggested name longer than the field cannot be edited; it can still be taken or
+    // refused, so the prompt never holds the user with a name that cannot be mended.
+    const bool editable = cursor <= NameWidth + 1;
+    bool valid = true;
+    int key = 0;
+    for (;;) {
+        key = readKey();
+        if ((key == KeyEnter || key == KeyEsc) && valid) break;
+        bool editKey = key == KeyLeft || key == KeyRight || key == KeyBackspace || (key >= 32 && key <= 127);
+        if (!editable || !editKey) continue;
+        editField(name, NameColumn, 21, cursor, NameWidth, !valid, key);
+        bool nowValid = isValidBlockFileName(name);
+        if (nowValid && !valid) clearRow(25);
+        valid = nowValid;
+        if (!valid) {
+            setHighlightColours();
+            writeAt(1, 25, NameErrors);
+            setNormalColours();
+        }
+        editField(name, NameColumn, 21, cursor, NameWidth, !valid, 0);  // the field's colours
+    }
+    hideCursor();
+    return key == KeyEnter && !name.empty();
+}
+
+void sendToFile() {
+    for (;;) {
+        setAccessMode(AccessMode::ReadWrite);
+        if (!promptFileName()) break;
+        const std::string name = programState.blockFileName;
+        bool append = false;
+        if (fileExists(name)) {
+            writeTextRow(18, "The file specified below already exists.  Press \"O\" to Overwrite it, press", true);
+            writeTextRow(19, "\"A\" to Append this block to the end of the file, or press ESC to quit.", true);
+            writeTextRow(20, "", false);
+            int key = 0;
+            do key = readKey();
+            while (key != KeyEsc && key != 'A' && key != 'a' && key != 'O' && key != 'o');
+            if (key == KeyEsc) break;
+            append = key == 'A' || key == 'a';
+        }
+        drawSendingTexts(append, name);
+        if (sendBlock(false, name, append) != SendResult::CannotOpen) return;
+    }
+    endSending();
+    drawInstructions();
+}
+
+void sendToPrinter() {
+    const int port = utilitySettings.printerPort;
+    const std::string quoted = std::string("\"") + portName(port) + "\"";
+    writeTextRow(18, "ABOUT TO SEND THE MARKED BLOCK TO THE PRINTER CONNECTED TO \"" +
+                         std::string(portName(port)) + ".\"",
+                 true);
+    writeTextRow(19, "(This destination is set in the \"Utility\" screen.)", true);
+    writeTextRow(20, "You may press ESC to terminate this action, or verify your printer is ready", true);
+    writeTextRow(21, "and then press any key other than ESC to send the data to the printer.", true);
+    if (readKey() == KeyEsc) {
+        drawInstructions();
+        return;
+    }
+    drawSendingTexts(false, quoted);
+    if (!portPresent(port)) {
+        errorBeep();
+        promptMessage(quoted + " cannot be printed to on this system.  Press any key.");
+        drawInstructions();
+        return;
+    }
+    sendBlock(true, "", false);
+}
+
+void putCursor() { gotoCell(1, blockScreenState.cursorRow); }
+
+}  // namespace
+
+bool blockMarked() {
+    const Hit& hit = currentHit();
+    return hit.markStart >= 0 && hit.markEnd > hit.markStart;
+}
+
+FilePos lineFilePos(int row) {
+    const Hit& hit = currentHit();
+    const int steps = row - ViewFirstRow;
+    if (!formattedMode()) return hit.viewPos + RowCells * steps;
+    int index = viewerState.topIndex;
+    FilePos pos = hit.viewPos;
+    for (int k = 0; k < steps; ++k) {
+        int length = nextLineLength(index, pos);
+        index += length;
+        pos += length;
+    }
+    return pos;
+}
+
+FilePos cursorFilePos() { return lineFilePos(blockScreenState.cursorRow); }
+
+void markedRows(int& first, int& last) {
+    first = last = 0;
+    const Hit& hit = currentHit();
+    for (int row = ViewFirstRow; row <= ViewLastRow; ++row) {
+        FilePos p = lineFilePos(row);
+        if (hit.markStart <= p && p < hit.markEnd) {
+            if (first == 0) first = row;
+            last = row;
+        }
+    }
+}
+
+void redrawText() {
+    if (hitLost()) return;
+    int first = 0, last = 0;
+    markedRows(first, last);
+    showHit(hitList.currentItem, false, -1, first, last, true);
+}
+
+std::string blockHeaderLine(const std::string& fileName, int margin) {
+    std::string text = (HeaderText + fileName).substr(0, HeaderWidth);
+    int n = 39 - static_cast<int>(text.size()) / 2;
+    std::string line(static_cast<std::size_t>(std::max(n, 0) + std::max(margin, 0)), ' ');
+    line += text;
+    if (line.size() > static_cast<std::size_t>(HeaderWidth)) line.resize(HeaderWidth);
+    return line;
+}
+
+std::string blockOutputLine(const std::uint8_t* cells, int margin) {
+    int length = RowCells;
+    while (length > 0 && cells[length - 1] == ' ') --length;
+    if (length == 0) return {};
+    std::string line(static_cast<std::size_t>(std::max(margin, 0)), ' ');
+    line.append(reinterpret_cast<const char*>(cells), static_cast<std::size_t>(length));
+    return line;
+}
+
+bool isValidBlockFileName(const std::string& name) {
+    if (name.empty()) return true;
+    if (name.size() > static_cast<std::size_t>(MaxNameLength)) return false;
+    if (name.find_first_of("?* ") != std::string::npos) return false;
+    // The directory part keeps its drive and its last backslash; a drive without one
+    // (C:NAME) leaves "C:", which no start path is.
+    std::size_t cut = name.rfind('\\');
+    if (cut == std::string::npos) cut = name.size() >= 2 && name[1] == ':' ? 1 : std::string::npos;
+    std::string directory = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+    std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (directory.size() > static_cast<std::size_t>(MaxDirectoryLength)) return false;
+    return isValidStartPath(directory) && isValidFileSpec(file);
+}
+
+void showBlockScreen() {
+    if (hitLost()) return;
+    setNormalColours();
+    clearScreen();
+    hideCursor();
+    blockScreenState.cursorRow = 10;
+    drawScreen();
+    putCursor();
+
+    for (;;) {
+        if (hitLost()) return;
+        setAccessMode(AccessMode::ReadOnly);
+        putCursor();
+        showCursor();
+        const int key = readKey();
+        int& row = blockScreenState.cursorRow;
+        switch (key) {
+        case KeyF1:
+            showHelpTopic(HelpTopic::Block);
+            setNormalColours();
+            clearScreen();
+            drawScreen();
+            break;
+        case KeyF5:
+            currentHit().markStart = cursorFilePos();
+            redrawText();
+            break;
+        case KeyF6:
+            currentHit().markEnd = cursorFilePos();
+            redrawText();
+            break;
+        case KeyUp:
+        case KeyDown:
+            if (key == KeyUp && row > ViewFirstRow) {
+                --row;
+            } else if (key == KeyDown && row < ViewLastRow) {
+                ++row;
+            } else {
+                showHit(hitList.currentItem, false, key, 0, 0, false);
+                redrawText();
+            }
+            break;
+        case KeyPgUp:
+        case KeyPgDn:
+        case KeyHome:
+        case KeyEnd:
+            showHit(hitList.currentItem, false, key, 0, 0, false);
+            redrawText();
+            break;
+        case KeyF9:
+        case KeyF10:
+            setAccessMode(AccessMode::ReadWrite);
+            if (!blockMarked()) {
+                errorBeep();
+                promptMessage(NotMarked);
+                setAccessMode(AccessMode::ReadOnly);
+            } else if (key == KeyF9) {
+                sendToFile();
+            } else {
+                sendToPrinter();
+            }
+            break;
+        case KeyEsc:
+            setAccessMode(AccessMode::ReadOnly);
+            hideCursor();
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace tvx

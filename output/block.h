@@ -1,0 +1,40 @@
+// The Block Mark/Print screen: marking whole display rows of the current hit's text and
+// sending them to a disk file or to the printer port, line by line as the viewer lays
+// them out.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+
+namespace tvx {
+
+struct BlockScreenState {
+    int cursorRow = 10;  // 5..16; 10 each time the screen opens
+};
+extern BlockScreenState blockScreenState;
+
+// Runs the screen until Esc; the caller then redraws its own screen. Needs a current hit.
+void showBlockScreen();
+
+// The current hit's block is complete: markStart >= 0 and markEnd > markStart.
+bool blockMarked();
+// File position of the display line on cursorRow (and on any row 5..16 for lineFilePos).
+FilePos cursorFilePos();
+FilePos lineFilePos(int row);
+// The lowest and highest rows 5..16 whose line lies inside the block; both 0 for none.
+void markedRows(int& first, int& last);
+// The text without match highlighting, the block's rows in the highlight colours.
+void redrawText();
+
+// ---- The bytes that go out (each line then gets CR LF) ------------------------
+// "TOLVENIX data from:  " and the file name, centred for 80 columns, after margin blanks;
+// never longer than 80 characters.
+std::string blockHeaderLine(const std::string& fileName, int margin);
+// margin blanks and the 80 cells, without trailing blanks; a blank line becomes empty.
+std::string blockOutputLine(const std::uint8_t* cells, int margin);
+// A name typed for the output file: an empty name, or a path whose directory passes the
+// start-path rule and whose name passes the file-spec rule, with nothing cut off.
+bool isValidBlockFileName(const std::string& name);
+
+}  // namespace tvx
