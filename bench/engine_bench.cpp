@@ -21,7 +21,8 @@ namespace {
 
 using namespace tvx;
 
-// Sentences of common words with English-like frequencies, CR LF lines of about 70 columns.
+// Sentences of common words with Zipf-like frequencies and rarer made-up words, in CR LF
+// lines of about 70 columns.
 std::string englishText(std::size_t size) {
     static const char* const words[] = {
         "the", "of", "and", "to", "a", "in", "is", "it", "that", "was", "for", "on", "are", "with",
@@ -61,7 +62,15 @@ std::string englishText(std::size_t size) {
         // Rank r is drawn with weight about 1 / (r + 1).
         double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
         int rank = std::min(count - 1, static_cast<int>(std::exp(u * std::log(count + 1.0))) - 1);
-        std::string w = words[rank];
+        // About a third of running English text is words outside its few hundred commonest.
+        std::string w;
+        if (rng() % 3 == 0) {
+            static const char letters[] = "eeeeeeetttttaaaaoooiiinnnsssshhhrrrddllcumwfgypbvk";
+            int len = 3 + static_cast<int>(rng() % 8);
+            for (int k = 0; k < len; ++k) w += letters[rng() % (sizeof letters - 1)];
+        } else {
+            w = words[rank];
+        }
         if (inSentence == 0) w[0] = static_cast<char>(w[0] - 32);
         ++inSentence;
         if (inSentence > 6 && rng() % 8 == 0) {
