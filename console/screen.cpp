@@ -1,6 +1,6 @@
 #include "console/screen.h"
 
-#include <cstring>
+#include <cstdio>
 
 #include "platform/host.h"
 #include "shell/settings.h"
@@ -25,8 +25,8 @@ const ColourScheme ColourSchemeTable[20] = {
 
 namespace {
 
-std::string frameLine(char left, char fill, char right) {
-    std::string s(80, fill);
+std::string frameLine(char left, char fill, char right, std::size_t width = 80) {
+    std::string s(width, fill);
     s.front() = left;
     s.back() = right;
     return s;
@@ -192,14 +192,15 @@ void clearRows(int first, int last) {
 void drawBox(int column, int row, int width, int height) {
     if (width < 2 || height < 2 || width > 80) return;
     int n = width - 2;
+    const std::size_t w = static_cast<std::size_t>(n) + 2;
     gotoCell(column, row);
-    writeText("\xC9" + std::string(n, '\xCD') + "\xBB");
+    writeText(frameLine('\xC9', '\xCD', '\xBB', w));
     for (int r = row + 1; r <= row + height - 2; ++r) {
         gotoCell(column, r);
-        writeText("\xBA" + std::string(n, ' ') + "\xBA");
+        writeText(frameLine('\xBA', ' ', '\xBA', w));
     }
     gotoCell(column, row + height - 1);
-    writeText("\xC8" + std::string(n, '\xCD') + "\xBC");
+    writeText(frameLine('\xC8', '\xCD', '\xBC', w));
 }
 
 void showCursor() { screen.cursorVisible = displayState.cursorShown; }
@@ -209,7 +210,7 @@ void showClock(bool endField) {
     TimeOfDay t = timeOfDay();
     const char* suffix = t.hour < 12 ? " AM" : " PM";
     int hour = t.hour > 12 ? t.hour - 12 : t.hour;
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%2d:%02d:%02d%s", hour, t.minute, t.second, suffix);
     gotoCell(69, endField ? 3 : 2);
     writeText(text);
