@@ -11,6 +11,7 @@
 #include "files/patterns.h"
 #include "files/startpath.h"
 #include "files/walk.h"
+#include "output/viewer.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
 #include "shell/request.h"
@@ -30,17 +31,6 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 void writeSpecLine(int row, const std::string& text) {
     gotoCell(3, row);
     writeText(text.substr(0, SpecLineRoom));
-}
-
-// The search text in the header: the text, or NONE, padded to 50 characters. Only 50 can
-// be typed; a longer text is cut here so that it keeps off the start time's box.
-void showSeekingText() {
-    setNormalColours();
-    std::string text = searchRequest.searchText.empty() ? "NONE" : searchRequest.searchText;
-    text.resize(50, ' ');
-    gotoCell(11, 2);
-    writeText(text);
-    hideCursor();
 }
 
 std::string startDirectoryText() {
@@ -117,7 +107,7 @@ void conductSearch() {
     writeText(modeLabel(utilitySettings.searchMode));
     gotoCell(54, 3);
     writeText(beepLabel(utilitySettings.beepAtEnd));
-    showSeekingText();
+    showSearchText();
     showClock(false);
     showClock(true);
 

@@ -329,8 +329,10 @@ void showItemCounter() {
 
 void showSearchText() {
     setNormalColours();
+    // The field is 50 wide; only 50 characters can be typed, and a longer text would run
+    // over the header's divider.
     std::string text = searchRequest.searchText.empty() ? std::string("NONE") : searchRequest.searchText;
-    if (text.size() < 50) text.resize(50, ' ');
+    text.resize(50, ' ');
     writeAt(11, 2, text);
     hideCursor();
 }
