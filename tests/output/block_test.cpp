@@ -1,0 +1,513 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "engine/hitlist.h"
+#include "output/block.h"
+#include "output/viewer.h"
+#include "platform/host.h"
+#include "platform/ports.h"
+#include "shell/settings.h"
+#include "support/fixture.h"
+
+namespace tvx {
+namespace {
+
+constexpr int Stream = 0;
+constexpr int Formatted = 1;
+const std::string CrLf = "\r\n";
+
+// Keys that arrive one at a time, each only when the program waits for one, so nothing
+// is ever typed ahead of the sending. Every wait records the screen as it then stands.
+struct WaitingKeys {
+    static inline std::deque<int> keys;
+    static inline bool typed = false;  // the front key is typed but not yet read
+    static inline std::vector<std::vector<std::string>> screens;
+
+    static bool pending() { return false; }
+    static int read() {
+        if (keys.empty()) throw KeyScriptEnded();
+        int k = keys.front();
+        keys.pop_front();
+        typed = false;
+        return k;
+    }
+    static void flush() {
+        if (typed && !keys.empty()) keys.pop_front();
+        typed = false;
+    }
+    static bool waitPending(int ms) {
+        if (ms < 0) {
+            std::vector<std::string> rows{""};
+            for (int r = 1; r <= 25; ++r) rows.push_back(rowText(r));
+            screens.push_back(rows);
+        }
+        if (keys.empty()) {
+            if (ms < 0) throw KeyScriptEnded();
+            return false;
+        }
+        typed = true;
+        return true;
+    }
+    static void use(const std::vector<int>& k) {
+        keys.assign(k.begin(), k.end());
+        typed = false;
+        screens.clear();
+        static const KeySource source{pending, read, flush, waitPending};
+        setKeySource(&source);
+    }
+    // Row r as it stood at the n-th wait for a key (from 0).
+    static std::string row(std::size_t n, int r) { return n < screens.size() ? screens[n][r] : "(no wait)"; }
+};
+
+std::string padded(std::string s, std::size_t width = 78) {
+    s.resize(width, ' ');
+    return s;
+}
+
+std::vector<int> keys(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::vector<int> repeated(int key, int n) { return std::vector<int>(static_cast<std::size_t>(n), key); }
+
+class Block : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string outHost;
+
+    void SetUp() override {
+        test::resetProgramState();
+        clearHitList();
+        viewerState = ViewerState{};
+        outHost = dir.host("OUT.TXT");
+        programState.blockFileName = programPathOf(outHost);
+        restorePortTimeouts();
+    }
+    void TearDown() override {
+        resetPortDevices();
+        setPortTimeoutDivisor(1);
+    }
+
+    std::string useFile(const std::string& content, int mode, FilePos viewPos = 0) {
+        utilitySettings.searchMode = static_cast<std::int16_t>(mode);
+        viewerState = ViewerState{};  // as after a new search: the next display loads
+        std::string host = dir.file("HIT.TXT", content);
+        Hit& hit = hitList.hits[1];
+        hit.score = 10;
+        hit.fileName = programPathOf(host);
+        hit.viewPos = viewPos;
+        hitList.hitCount = 1;
+        hitList.currentItem = 1;
+        return host;
+    }
+    static Hit& hit() { return hitList.hits[1]; }
+
+    static void run(const std::vector<int>& k) {
+        WaitingKeys::use(k);
+        EXPECT_NO_THROW(showBlockScreen());
+        EXPECT_EQ(WaitingKeys::keys.size(), 0u) << "keys left over";
+    }
+    static void runScripted(const std::vector<std::vector<int>>& strokes) {
+        useScriptedKeys(strokes);
+        EXPECT_NO_THROW(showBlockScreen());
+    }
+    std::string out() const { return test::readHostFile(outHost); }
+
+    // The bytes of a sending without anything after the closing prompt.
+    static std::string sent(const std::string& header, const std::vector<std::string>& lines) {
+        std::string s = CrLf + CrLf + CrLf + header + CrLf + CrLf;
+        for (const auto& l : lines) s += l + CrLf;
+        return s + CrLf;
+    }
+    static std::string header(const std::string& fileName, int margin = 0) {
+        std::string text = "TOLVENIX data from:  " + fileName;
+        int n = 39 - static_cast<int>(text.size()) / 2;
+        return std::string(static_cast<std::size_t>(std::max(n, 0) + margin), ' ') + text;
+    }
+    static bool lit(int row) {
+        return cellAttr(1, row) == ColourSchemeTable[utilitySettings.colourScheme].highlight;
+    }
+};
+
+// Cursor from row 10 to row 5, F5, four rows down, F6: a block of the lines on rows 5-8.
+const std::vector<int> MarkRows5To8 = keys({repeated(KeyUp, 5), {KeyF5}, repeated(KeyDown, 4), {KeyF6}});
+
+std::string streamLines(int count) {
+    std::string s;
+    for (int k = 0; k < count; ++k) {
+        std::string line = "Stream line " + std::to_string(k);
+        s += padded(line, 80);
+    }
+    return s;
+}
+
+TEST_F(Block, DrawsTheScreenAndLeavesWithEsc) {
+    useFile(streamLines(20), Stream);
+    run({KeyEsc});
+    const auto& first = WaitingKeys::screens.at(0);
+    EXPECT_EQ(first[2].substr(0, 9), "\xBASeeking:");
+    EXPECT_EQ(first[3].substr(0, 6), "\xBA" "File:");
+    EXPECT_NE(first[1].find(" BLOCK MARK/PRINT "), std::string::npos);
+    EXPECT_EQ(first[5].substr(0, 13), "Stream line 0");
+    EXPECT_EQ(first[18].substr(1, 78),
+              padded("TO MARK A BLOCK OF TEXT AND SEND IT TO A FILE OR PRINTER:  Move the cursor"));
+    EXPECT_EQ(first[21].substr(1, 78),
+              padded("Press F9 to send the block to a disk file, or F10 to send it to a printer."));
+    EXPECT_EQ(first[23], "\xBA" "F1=Help \xB3" "F5=Mark Start \xB3" "F6=Mark End \xB3" "F9=File Block \xB3"
+                         "F10=Print Block \xB3" "ESC=Exit \xBA");
+    EXPECT_EQ(screen.cursorRow, 10);
+}
+
+struct FourLineCase {
+    const char* name;
+    int mode;
+    std::string content;
+    std::vector<std::string> lines;
+};
+
+TEST_F(Block, FourMarkedLinesGoToTheFileExactlyAsShown) {
+    const std::string fifty = std::string(49, 'f') + "!";
+    const std::string eighty = fifty + std::string(30, ' ');
+    const FourLineCase cases[] = {
+        {"stream", Stream, streamLines(1) + eighty + streamLines(10),
+         {"Stream line 0", fifty, "Stream line 0", "Stream line 1"}},
+        {"formatted, CR LF lines", Formatted, "alpha\r\nbeta  \r\n\r\ngamma\tx\r\ndelta\r\nepsilon\r\n",
+         {"alpha", " beta", "", " gamma     x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFile(c.content, c.mode);
+        std::filesystem::remove(outHost);
+        // The view moves away before F9: what is sent is the block, not the view.
+        run(keys({MarkRows5To8, {KeyPgDn, KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+        EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
+    }
+}
+
+TEST_F(Block, MarkedRowsShowInTheHighlightColours) {
+    useFile(streamLines(20), Stream);
+    run(keys({MarkRows5To8, {KeyEsc}}));
+    int first = 0, last = 0;
+    markedRows(first, last);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(last, 8);
+    for (int row = 5; row <= 9; ++row) EXPECT_EQ(lit(row), row <= 8) << "row " << row;
+    EXPECT_EQ(hit().markStart, 0);
+    EXPECT_EQ(hit().markEnd, 320);
+    EXPECT_TRUE(blockMarked());
+}
+
+TEST_F(Block, MarksFollowTheFormattedLayout) {
+    useFile("one\r\ntwo\r\nthree\r\nfour\r\nfive", Formatted);
+    run(keys({repeated(KeyUp, 4), {KeyF5}, repeated(KeyDown, 2), {KeyF6, KeyEsc}}));
+    EXPECT_EQ(hit().markStart, 4);   // the LF of "one" begins the " two" line
+    EXPECT_EQ(hit().markEnd, 16);    // " four"
+    // Rows below the file's last line all stand for that line.
+    blockScreenState.cursorRow = 16;
+    EXPECT_EQ(cursorFilePos(), 22);
+}
+
+TEST_F(Block, AfterSendingTheViewStandsOnTheBlocksLastLine) {
+    useFile(streamLines(30), Stream, 800);
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(hit().viewPos, 800 + 3 * 80);
+    EXPECT_EQ(rowText(5).substr(0, 14), "Stream line 13");
+}
+
+TEST_F(Block, BlockEndsWhereAStepDownNoLongerMoves) {
+    const FourLineCase cases[] = {
+        {"stream, end mark below the last row", Stream, "first" + std::string(75, ' ') + "second" +
+                                                            std::string(74, ' ') + "third",
+         {"first", "second", "third"}},
+        {"formatted, last line unterminated", Formatted, "first\rsecond\rthird", {"first", "second", "third"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFile(c.content, c.mode);
+        std::filesystem::remove(outHost);
+        hit().markStart = 0;
+        hit().markEnd = 5000;
+        run({KeyF9, KeyEnter, KeyEsc, KeyEsc});
+        EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
+        EXPECT_EQ(rowText(5).substr(0, 5), "third");
+    }
+}
+
+TEST_F(Block, ClosingPromptAddsFormFeedsAndLineEnds) {
+    useFile(streamLines(10), Stream);
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'F', 'f', KeyEnter, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(out(), sent(header(hit().fileName),
+                          {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}) +
+                         "\x0C\x0C\r\n");
+    // The prompt waited in the highlight colours on row 21, and the instructions came back.
+    bool prompted = false;
+    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+        prompted |= WaitingKeys::row(n, 21).substr(1, 78) ==
+                    padded("Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.");
+    EXPECT_TRUE(prompted);
+    EXPECT_EQ(rowText(21).substr(1, 20), "Press F9 to send the");
+}
+
+TEST_F(Block, ExistingFileIsAppendedOverItsFinalSubOrOverwritten) {
+    useFile(streamLines(10), Stream);
+    const std::string block = sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2",
+                                                            "Stream line 3"});
+    struct {
+        const char* name;
+        std::string before;
+        int key;
+        std::string after;
+    } cases[] = {
+        {"append over 0x1A", "OLD TEXT\r\n\x1A", 'a', "OLD TEXT\r\n" + block},
+        {"append without 0x1A", "OLD", 'A', "OLD" + block},
+        {"overwrite", "OLD TEXT\x1A", 'o', block},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hit().markStart = hit().markEnd = -1;
+        hit().viewPos = 0;
+        test::writeHostFile(outHost, c.before);
+        run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'x', c.key, KeyEsc, KeyEsc}}));
+        EXPECT_EQ(out(), c.after);
+        // The exists prompt, then the sending texts with the name after them.
+        bool asked = false, appending = false;
+        for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n) {
+            asked |= WaitingKeys::row(n, 18).substr(1, 40) == "The file specified below already exists.";
+            appending |= WaitingKeys::row(n, 18).substr(1, 30) == "APPENDING THE MARKED BLOCK TO:";
+        }
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(appending, c.key == 'a' || c.key == 'A');
+    }
+}
+
+TEST_F(Block, EscAtTheExistsPromptWritesNothing) {
+    useFile(streamLines(10), Stream);
+    test::writeHostFile(outHost, "KEEP");
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(out(), "KEEP");
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+}
+
+TEST_F(Block, EscBetweenLinesStopsAfterTheLineBeingWritten) {
+    useFile(streamLines(10), Stream);
+    std::vector<std::vector<int>> strokes;
+    for (int k : MarkRows5To8) strokes.push_back({k});
+    strokes.push_back({KeyF9});
+    strokes.push_back({KeyEnter});
+    strokes.push_back({ScriptIdle(2), KeyEsc});  // typed while the first block line goes out
+    strokes.push_back({ScriptIdle(1), KeyEsc});  // not yet typed when the sending stops
+    runScripted(strokes);
+    EXPECT_EQ(out(), CrLf + CrLf + CrLf + header(hit().fileName) + CrLf + CrLf + "Stream line 0" + CrLf);
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+}
+
+TEST_F(Block, IncompleteBlockIsRefused) {
+    useFile(streamLines(10), Stream);
+    // F6 on a row above the F5 row.
+    run({KeyUp, KeyF6, KeyDown, KeyDown, KeyF5, KeyF9, KeyEnter, KeyF10, KeyEnter, KeyEsc});
+    EXPECT_FALSE(blockMarked());
+    const std::string message = padded("Must mark block-start and block-end first.  Press a key.", 56);
+    int shown = 0;
+    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+        shown += WaitingKeys::row(n, 25).substr(0, 56) == message;
+    EXPECT_EQ(shown, 2);  // for F9 and for F10; each dismissing key did nothing else
+    EXPECT_FALSE(std::filesystem::exists(outHost));
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+}
+
+TEST_F(Block, NameValidity) {
+    std::string middle;
+    for (int k = 0; k < 6; ++k) middle += "AAAAAAAA\\";
+    const std::string dir67 = "C:\\A\\" + middle + "AAAAAAA\\";
+    const std::string dir68 = "C:\\AB\\" + middle + "AAAAAAA\\";
+    ASSERT_EQ(dir67.size(), 67u);
+    ASSERT_EQ(dir68.size(), 68u);
+    struct {
+        std::string name;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"OUT.TXT", true},
+        {"out.txt", true},
+        {"C:\\OUT.TXT", true},
+        {"C:\\WORK\\SUB\\TOLVENIX.OUT", true},
+        {"c:\\work\\out", true},
+        {"SUB\\OUT.TXT", false},
+        {"\\WORK\\OUT.TXT", false},
+        {"C:OUT.TXT", false},
+        {"C:\\NEW DIR\\OUT.TXT", false},
+        {"C:\\WORK\\OUT.TXT ", false},
+        {"C:\\WORK\\*.TXT", false},
+        {"C:\\WORK\\OUT?.TXT", false},
+        {"C:\\WORK\\ABCDEFGHI.TXT", false},
+        {"C:\\WORK\\OUT.TEXT", false},
+        {"C:\\WORK\\A.B.C", false},
+        {"C:\\MY.DIR\\OUT.TXT", false},
+        {"C:\\TOOLONGDIR\\OUT.TXT", false},
+        {dir67 + "X.TXT", true},  // a directory part of 67 characters
+        {dir68 + "X.TXT", false}, // and of 68
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidBlockFileName(c.name), c.valid) << "[" << c.name << "]";
+}
+
+TEST_F(Block, InvalidNameHoldsThePromptUntilMended) {
+    test::WorkingDirectory here(dir.path);
+    useFile(streamLines(10), Stream);
+    programState.blockFileName = "OUT.TXT";
+    // A blank makes the name invalid: Enter and Esc do nothing; Backspace mends it.
+    run(keys({MarkRows5To8, {KeyF9, ' ', KeyEnter, KeyEsc, KeyBackspace, KeyEnter, KeyEsc, KeyEsc}}));
+    const std::string error = "Filename contains errors.  Must fix before continuing.";
+    const std::size_t prompt = MarkRows5To8.size() + 1;  // the wait after F9
+    EXPECT_EQ(WaitingKeys::row(prompt, 18).substr(1, 78),
+              padded("                      DISK FILE TO SEND THE TEXT BLOCK TO:"));
+    EXPECT_EQ(WaitingKeys::row(prompt, 21).substr(1, 19), "FILENAME: OUT.TXT  ");
+    for (std::size_t n = prompt + 1; n <= prompt + 3; ++n) {
+        EXPECT_EQ(WaitingKeys::row(n, 25).substr(0, error.size()), error) << "wait " << n;
+        EXPECT_EQ(WaitingKeys::row(n, 18).substr(23, 10), "DISK FILE ") << "wait " << n;
+    }
+    EXPECT_EQ(WaitingKeys::row(prompt + 4, 25), std::string(80, ' '));
+    EXPECT_EQ(programState.blockFileName, "OUT.TXT");
+    EXPECT_EQ(out(), sent(header(hit().fileName),
+                          {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
+}
+
+TEST_F(Block, SubdirectoryNameIsRefusedAndAnEmptiedNameCancels) {
+    test::WorkingDirectory here(dir.path);
+    dir.dir("SUB");
+    useFile(streamLines(10), Stream);
+    programState.blockFileName = "SUB\\OUT.TX";
+    run(keys({MarkRows5To8, {KeyF9, 'T', KeyEnter}, repeated(KeyBackspace, 11), {KeyEnter, KeyEsc}}));
+    EXPECT_FALSE(std::filesystem::exists(dir.host("SUB/OUT.TXT")));
+    EXPECT_EQ(programState.blockFileName, "");
+    EXPECT_EQ(rowText(18).substr(1, 20), "TO MARK A BLOCK OF T");
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+}
+
+TEST_F(Block, DestinationThatCannotBeOpenedOffersTheNameAgain) {
+    useFile(streamLines(10), Stream);
+    programState.blockFileName = programPathOf(dir.host("NODIR")) + "\\OUT.TXT";
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEnter, KeyEsc, KeyEsc}}));
+    bool message = false;
+    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+        message |= WaitingKeys::row(n, 25).substr(0, 52) == "Cannot open the block's destination!  Press any key.";
+    EXPECT_TRUE(message);
+    // The key that dismissed the message was dropped; the prompt came back for Esc.
+    EXPECT_EQ(rowText(18).substr(1, 20), "TO MARK A BLOCK OF T");
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+}
+
+TEST_F(Block, HeaderIsCentredAndCutAt80) {
+    const std::string name40 = "C:\\" + std::string(31, 'D') + "\\A.TXT";
+    const std::string name70 = "C:\\" + std::string(61, 'D') + "\\A.TXT";
+    ASSERT_EQ(name40.size(), 40u);
+    ASSERT_EQ(name70.size(), 70u);
+    const std::string text40 = "TOLVENIX data from:  " + name40;
+    const std::string text70 = "TOLVENIX data from:  " + name70;
+    EXPECT_EQ(blockHeaderLine(name40, 0), std::string(9, ' ') + text40);
+    EXPECT_EQ(blockHeaderLine(name40, 10), (std::string(19, ' ') + text40).substr(0, 80));
+    EXPECT_EQ(blockHeaderLine(name70, 0), text70.substr(0, 80));
+    EXPECT_EQ(blockHeaderLine(name70, 10), (std::string(10, ' ') + text70).substr(0, 80));
+    EXPECT_EQ(blockHeaderLine("C:\\A.TXT", 0), std::string(25, ' ') + "TOLVENIX data from:  C:\\A.TXT");
+}
+
+TEST_F(Block, OutputLineDropsTrailingBlanks) {
+    auto cells = [](const std::string& s) {
+        std::string c = s;
+        c.resize(80, ' ');
+        return c;
+    };
+    struct {
+        const char* name;
+        std::string row;
+        int margin;
+        std::string line;
+    } cases[] = {
+        {"text then 30 blanks", cells(std::string(50, 'x')), 0, std::string(50, 'x')},
+        {"blank row", cells(""), 0, ""},
+        {"blank row with margin", cells(""), 10, ""},
+        {"margin", cells(" lead"), 10, std::string(11, ' ') + "lead"},
+        {"full row", std::string(80, 'y'), 30, std::string(30, ' ') + std::string(80, 'y')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(blockOutputLine(reinterpret_cast<const std::uint8_t*>(c.row.data()), c.margin), c.line)
+            << c.name;
+}
+
+// ---- Printer ports ---------------------------------------------------------
+
+TEST_F(Block, NoneAndMissingPortsAreRefused) {
+    useFile(streamLines(10), Stream);
+    setPortDevice(6, dir.host("no-such-device"));
+    struct {
+        int port;
+        const char* name;
+    } cases[] = {{0, "NONE"}, {6, "COM3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        utilitySettings.printerPort = static_cast<std::int16_t>(c.port);
+        hit().markStart = hit().markEnd = -1;
+        const int countBefore = portTimeoutCount(6);
+        run(keys({MarkRows5To8, {KeyF10, KeyEnter, KeyEnter, KeyEsc}}));
+        const std::size_t confirm = MarkRows5To8.size() + 1;
+        EXPECT_EQ(WaitingKeys::row(confirm, 18).substr(1, 78),
+                  padded(std::string("ABOUT TO SEND THE MARKED BLOCK TO THE PRINTER CONNECTED TO \"") + c.name +
+                         ".\""));
+        const std::string message = std::string("\"") + c.name + "\" cannot be printed to on this system.  Press any key.";
+        EXPECT_EQ(WaitingKeys::row(confirm + 1, 25).substr(0, message.size()), message);
+        EXPECT_EQ(WaitingKeys::row(confirm + 1, 18).substr(1, 35), std::string("SENDING THE MARKED BLOCK TO: \"") + c.name + "\"");
+        EXPECT_EQ(portTimeoutCount(6), countBefore);
+        EXPECT_EQ(rowText(18).substr(1, 20), "TO MARK A BLOCK OF T");
+    }
+}
+
+TEST_F(Block, EscAtThePrinterConfirmationSendsNothing) {
+    test::StandInPrinter printer(1);
+    useFile(streamLines(10), Stream);
+    run(keys({MarkRows5To8, {KeyF10, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(printer.received(), "");
+}
+
+TEST_F(Block, PrinterReceivesTheBlockWithItsMargin) {
+    test::StandInPrinter printer(1);
+    utilitySettings.printerPort = 1;
+    utilitySettings.printerMargin = 10;
+    useFile("alpha\r\n\r\ngamma\r\ndelta\r\nepsilon\r\n", Formatted);
+    run(keys({MarkRows5To8, {KeyF10, KeyEnter, 'F', KeyEsc, KeyEsc}}));
+    const std::string m(10, ' ');
+    EXPECT_EQ(printer.received(),
+              sent(header(hit().fileName, 10), {m + "alpha", "", m + " gamma", m + " delta"}) + "\x0C");
+    EXPECT_EQ(WaitingKeys::row(MarkRows5To8.size() + 2, 18).substr(1, 35), "SENDING THE MARKED BLOCK TO: \"LPT1\"");
+}
+
+TEST_F(Block, StalledPrinterEndsWithAProblemAndTheTimeoutsRestored) {
+    test::StandInPrinter printer(1);
+    utilitySettings.printerPort = 1;
+    useFile(streamLines(10), Stream);
+    const int before = portTimeoutCount(1);
+    printer.stall();
+    const std::int64_t start = monotonicMs();
+    // After the message: Up still moves the cursor, Esc leaves.
+    run(keys({MarkRows5To8, {KeyF10, KeyEnter, KeyEnter, KeyUp, KeyEsc}}));
+    setPortTimeouts(20);
+    EXPECT_LT(monotonicMs() - start, portWriteTimeoutMs(1));  // the short time-out was in force
+    restorePortTimeouts();
+    EXPECT_EQ(portTimeoutCount(1), before);
+    const std::string message = "Problem with the block's destination!  Press any key.";
+    bool shown = false;
+    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+        shown |= WaitingKeys::row(n, 25).substr(0, message.size()) == message;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(screen.cursorRow, 8);
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+}
+
+}  // namespace
+}  // namespace tvx
