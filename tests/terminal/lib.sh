@@ -234,3 +234,37 @@ tvx_fail() {
 }
 
 tvx_pass() { echo "PASS: ${1:-$(basename "$0")}"; exit 0; }
+
+# tvx_type_into_row ROW TEXT: types TEXT into the field on ROW one character at a time,
+# each after the screen shows the one before (every key read drops what was typed ahead).
+tvx_type_into_row() {
+    local row=$1 text=$2 i
+    for ((i = 0; i < ${#text}; i++)); do
+        tvx_type "${text:i:1}"
+        tvx_until eval '[[ "$(tvx_row '"$row"')" == *"${text:0:i+1}"* ]]' ||
+            tvx_fail "typing ${text:0:i+1} into row $row"
+    done
+}
+
+# tvx_search_here TEXT SPEC: from the main search screen, limits the search area to the
+# start directory, searches it for TEXT in the files SPEC and waits for the first hit.
+tvx_search_here() {
+    tvx_send F2
+    tvx_wait_for "F3 = Search area"
+    tvx_send F3
+    sleep 0.3
+    tvx_send Down
+    tvx_wait_for "Search area:  The above directory"
+    tvx_send Enter
+    sleep 0.3
+    tvx_send Escape
+    tvx_wait_for "MAIN SEARCH SCREEN"
+    tvx_type_into_row 20 "$1"
+    tvx_send Enter
+    tvx_wait_for "SEARCH SPECIFICATION"
+    tvx_type_into_row 21 "$2"
+    tvx_send F10
+    tvx_wait_for "Search ended"
+    tvx_send Space
+    tvx_wait_for "#   1 of"
+}
