@@ -166,6 +166,38 @@ TEST_F(Block, DrawsTheScreenAndLeavesWithEsc) {
     EXPECT_EQ(screen.cursorRow, 10);
 }
 
+TEST_F(Block, CursorKeysMoveTheCursorAndScrollAtTheEdges) {
+    struct {
+        const char* name;
+        std::vector<int> keys;
+        int row;
+        FilePos viewPos;
+    } cases[] = {
+        {"up to row 5, then one line up", keys({repeated(KeyUp, 6)}), 5, 720},
+        {"down to row 16, then one line down", keys({repeated(KeyDown, 7)}), 16, 880},
+        {"page down keeps the row", {KeyUp, KeyPgDn}, 9, 800 + 880},
+        {"home", {KeyHome}, 10, 0},
+        {"end", {KeyEnd}, 10, 30 * 80 - 880},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFile(streamLines(30), Stream, 800);
+        showHit(1, false, 0, 0, 0, false);
+        run(keys({c.keys, {KeyEsc}}));
+        EXPECT_EQ(screen.cursorRow, c.row);
+        EXPECT_EQ(hit().viewPos, c.viewPos);
+    }
+}
+
+TEST_F(Block, HelpComesBackToTheScreenWithTheCursorRowKept) {
+    useFile(streamLines(30), Stream);
+    run({KeyUp, KeyF1, KeyEsc, KeyEsc});
+    EXPECT_EQ(WaitingKeys::row(2, 23).find("F5=Mark Start"), std::string::npos);  // a help page
+    EXPECT_NE(rowText(23).find("F5=Mark Start"), std::string::npos);
+    EXPECT_EQ(rowText(5).substr(0, 13), "Stream line 0");
+    EXPECT_EQ(screen.cursorRow, 9);
+}
+
 struct FourLineCase {
     const char* name;
     int mode;
