@@ -9,6 +9,7 @@
 #include "engine/search_run.h"
 #include "files/patterns.h"
 #include "files/specscreen.h"
+#include "output/block.h"
 #include "output/utility.h"
 #include "output/viewer.h"
 #include "platform/cp437.h"
@@ -221,7 +222,7 @@ Outcome handleKey(int& k) {
         break;
     case KeyF4:
         if (hitList.currentItem > 0) {
-            // The Block Mark/Print screen opens here.
+            showBlockScreen();
             redraw();
         }
         break;

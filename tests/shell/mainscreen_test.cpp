@@ -257,6 +257,16 @@ TEST_F(MainScreen, F4WithoutAHitDoesNothing) {
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(rowText(r), before[static_cast<std::size_t>(r - 1)]) << r;
 }
 
+TEST_F(MainScreen, F4WithAHitOpensTheBlockScreenAndEscComesBack) {
+    dir.file("ONE.TXT", "the zebra crossing\r\n");
+    searchRequest.fileSpec = "*.TXT";
+    searchRequest.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, SearchEnd, KeyF4}));
+    EXPECT_NE(rowText(1).find(" BLOCK MARK/PRINT "), std::string::npos);
+    EXPECT_FALSE(run({KeyF4, KeyEsc}));
+    EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+}
+
 TEST_F(MainScreen, ScrollsHopsAndComesBackToTheSameHit) {
     std::string text;
     for (int k = 0; k < 40; ++k) text += "line " + std::to_string(k) + " of the zebra file\r\n";
