@@ -1,5 +1,6 @@
 #include "engine/chars.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -100,18 +101,56 @@ void setTriple(RequestScanFilter& f, unsigned a, unsigned b, unsigned c) {
     f.tripleBits[h >> 6] |= std::uint64_t{1} << (h & 63);
 }
 
+// A starting triple of the request; a third character of AnyChar stands for every byte.
+struct Triple {
+    unsigned a, b, c;
+};
+constexpr unsigned AnyChar = 256;
+
+void setNibbles(RequestScanFilter& f, int offset, unsigned c, std::uint8_t groupBit) {
+    for (unsigned n = 0; n < 16; ++n) {
+        if (c == AnyChar || n == (c & 15u)) f.lowNibble[offset][n] |= groupBit;
+        if (c == AnyChar || n == (c >> 4)) f.highNibble[offset][n] |= groupBit;
+    }
+}
+
 void buildScanFilter(const PreparedRequest& r, RequestScanFilter& f) {
     std::memset(f.tripleBits, 0, sizeof f.tripleBits);
+    std::memset(f.lowNibble, 0, sizeof f.lowNibble);
+    std::memset(f.highNibble, 0, sizeof f.highNibble);
+    Triple triples[MaxRequestLength];
+    int count = 0;
     for (int p = 1; p <= r.requestLength; ++p) {
         std::uint8_t a = r.requestChars[p];
         if (a == 0) continue;
+        Triple t{};
         if (r.wordLength[p] == 1) {
             for (unsigned c = 0; c < 32; ++c) setTriple(f, a, Blank, c);
+            t = {a, Blank, AnyChar};
         } else if (r.wordLength[p] == 2 && r.runToWordEnd[p] == 2) {
             setTriple(f, a, r.requestChars[p + 1], Blank);
+            t = {a, r.requestChars[p + 1], Blank};
         } else if (r.wordLength[p] >= 3 && r.runToWordEnd[p] >= 3) {
             setTriple(f, a, r.requestChars[p + 1], r.requestChars[p + 2]);
+            t = {a, r.requestChars[p + 1], r.requestChars[p + 2]};
+        } else {
+            continue;
         }
+        bool seen = false;
+        for (int k = 0; k < count; ++k)
+            seen = seen || (triples[k].a == t.a && triples[k].b == t.b && triples[k].c == t.c);
+        if (!seen) triples[count++] = t;
+    }
+    // Sorted triples cut into eight runs: a group then mostly shares its first characters,
+    // which keeps the mixtures it passes few. Up to eight triples each have a group alone.
+    std::sort(triples, triples + count, [](const Triple& x, const Triple& y) {
+        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.c < y.c;
+    });
+    for (int k = 0; k < count; ++k) {
+        auto groupBit = static_cast<std::uint8_t>(1u << (k * 8 / count));
+        setNibbles(f, 0, triples[k].a, groupBit);
+        setNibbles(f, 1, triples[k].b, groupBit);
+        setNibbles(f, 2, triples[k].c, groupBit);
     }
 }
 

@@ -50,8 +50,15 @@ constexpr unsigned tripleHash(unsigned a, unsigned b, unsigned c) {
     return ((a & 31u) << 10) | ((b & 31u) << 5) | (c & 31u);
 }
 
+// The same triples for a vector scan that tests 32 text positions at once: each triple
+// is given one of eight groups, and for each of its three characters the group's bit is
+// set in the entry of the character's low four bits and in that of its high four bits. A
+// position passes when some group's bit survives all six look-ups; a group of triples
+// also passes mixtures of its members, so passing positions are checked further.
 struct RequestScanFilter {
     std::uint64_t tripleBits[512] = {};  // bit tripleHash(a, b, c)
+    std::uint8_t lowNibble[3][16] = {};
+    std::uint8_t highNibble[3][16] = {};
 };
 extern RequestScanFilter requestScanFilter;
 

@@ -1,6 +1,12 @@
 #include "engine/match.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TVX_VECTOR_PATHS 1
+#include <immintrin.h>
+#endif
 
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
@@ -40,29 +46,236 @@ int streamCount(int& first, int last) {
     return count < 0 ? 0 : count;
 }
 
+// The vector paths need AVX2; without it (or when switched off for a test) the plain
+// loops do the same work.
+bool detectVectorPaths() {
+#ifdef TVX_VECTOR_PATHS
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+const bool vectorPathsAvailable = detectVectorPaths();
+bool vectorPaths = vectorPathsAvailable;
+
+// A 256-entry text table in the form the vector fold computes: every byte b is treated as
+// c = b AND 0x7F (the upper half repeats the lower), and c becomes a blank, stays itself,
+// or (for c of 0x40 and up) loses 0x20. Which c take which way is kept as two nibble
+// sets: bit h of entry n stands for c = 16 * h + n. Derived again whenever the table's
+// contents differ from the copy they were derived from, so a switched table is seen.
+struct VectorTable {
+    std::uint8_t copy[256] = {};
+    bool derived = false;
+    bool usable = false;
+    std::uint8_t blankSet[16] = {};
+    std::uint8_t upperSet[16] = {};
+};
+VectorTable streamVector, formattedVector, displayVector;
+
+bool deriveVectorTable(VectorTable& v, const std::array<std::uint8_t, 256>& table) {
+    if (v.derived && std::memcmp(v.copy, table.data(), sizeof v.copy) == 0) return v.usable;
+    std::memcpy(v.copy, table.data(), sizeof v.copy);
+    std::memset(v.blankSet, 0, sizeof v.blankSet);
+    std::memset(v.upperSet, 0, sizeof v.upperSet);
+    v.derived = true;
+    v.usable = true;
+    for (unsigned c = 0; c < 128; ++c) {
+        const std::uint8_t value = table[c];
+        const auto bit = static_cast<std::uint8_t>(1u << (c >> 4));
+        if (table[c + 128] != value) v.usable = false;
+        if (value == Blank) v.blankSet[c & 15] |= bit;
+        else if (value == c) continue;
+        else if (c >= 0x40 && value == c - 0x20) v.upperSet[c & 15] |= bit;
+        else v.usable = false;
+    }
+    return v.usable;
+}
+
+#ifdef TVX_VECTOR_PATHS
+
+#define TVX_AVX2 __attribute__((target("avx2")))
+
+TVX_AVX2 inline __m256i load32(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+TVX_AVX2 inline __m256i nibbleTable(const std::uint8_t* sixteen) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)));
+}
+
+// Bit h (h < 8) of the high four bits' value, for the nibble sets of a VectorTable.
+TVX_AVX2 inline __m256i highBit(__m256i c) {
+    const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    return _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(c, 4), _mm256_set1_epi8(0x0F)));
+}
+
+// 0xFF in each byte whose c is in the nibble set, 0 elsewhere.
+TVX_AVX2 inline __m256i inSet(__m256i set, __m256i c, __m256i high) {
+    const __m256i hit = _mm256_and_si256(_mm256_shuffle_epi8(set, _mm256_and_si256(c, _mm256_set1_epi8(0x0F))), high);
+    return _mm256_xor_si256(_mm256_cmpeq_epi8(hit, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+}
+
+TVX_AVX2 inline __m256i foldVector(__m256i bytes, __m256i blankSet, __m256i upperSet) {
+    const __m256i c = _mm256_and_si256(bytes, _mm256_set1_epi8(0x7F));
+    const __m256i high = highBit(c);
+    const __m256i upper = _mm256_and_si256(inSet(upperSet, c, high), _mm256_set1_epi8(0x20));
+    const __m256i folded = _mm256_sub_epi8(c, upper);
+    return _mm256_blendv_epi8(folded, _mm256_set1_epi8(Blank), inSet(blankSet, c, high));
+}
+
+// out[0..count-1] := the table's values of src[0..count-1]. A last part shorter than 32
+// bytes is folded again with the block before it, which writes the same values.
+TVX_AVX2 void foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* out,
+                              const VectorTable& v) {
+    if (count < 32) {
+        for (int k = 0; k < count; ++k) out[k] = v.copy[src[k]];
+        return;
+    }
+    const __m256i blankSet = nibbleTable(v.blankSet), upperSet = nibbleTable(v.upperSet);
+    int k = 0;
+    for (; k + 32 <= count; k += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), foldVector(load32(src + k), blankSet, upperSet));
+    if (k < count)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32),
+                            foldVector(load32(src + count - 32), blankSet, upperSet));
+}
+
+// The number of bytes from src, up to limit, before the first byte whose low seven bits
+// are a TAB or a CR.
+TVX_AVX2 int plainRun(const std::uint8_t* src, int limit) {
+    int k = 0;
+    for (; k + 32 <= limit; k += 32) {
+        const __m256i c = _mm256_and_si256(load32(src + k), _mm256_set1_epi8(0x7F));
+        const __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8(Tab)),
+                                                _mm256_cmpeq_epi8(c, _mm256_set1_epi8(CarriageReturn)));
+        const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(special));
+        if (bits != 0) return k + __builtin_ctz(bits);
+    }
+    for (; k < limit; ++k) {
+        const int c = src[k] & 0x7F;
+        if (c == Tab || c == CarriageReturn) break;
+    }
+    return k;
+}
+
+// The positions of MatchBuffer[from..from+31] that hold one of the seven marks (with or
+// without the high bit).
+TVX_AVX2 unsigned markBits(int from) {
+    // Bit h of entry n: 16 * h + n is a mark (0x21 0x22 0x2C 0x2E 0x3A 0x3B 0x3F).
+    const __m256i marks = _mm256_setr_epi8(0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 8, 8, 4, 0, 4, 8,
+                                           0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 8, 8, 4, 0, 4, 8);
+    const __m256i c = _mm256_and_si256(load32(MatchBuffer + from), _mm256_set1_epi8(0x7F));
+    return static_cast<unsigned>(_mm256_movemask_epi8(inSet(marks, c, highBit(c))));
+}
+
+// The positions i..i+31 where the three characters from i pass the request's nibble
+// groups.
+TVX_AVX2 inline unsigned candidateBits(const std::uint8_t* text, const __m256i* low, const __m256i* high) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i groups = _mm256_set1_epi8(-1);
+    for (int k = 0; k < 3; ++k) {
+        const __m256i c = load32(text + k);
+        const __m256i lowHit = _mm256_shuffle_epi8(low[k], _mm256_and_si256(c, nibble));
+        const __m256i highHit = _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(c, 4), nibble));
+        groups = _mm256_and_si256(groups, _mm256_and_si256(lowHit, highHit));
+    }
+    const unsigned none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
+    return ~none;
+}
+
+#endif  // TVX_VECTOR_PATHS
+
+// The punctuation rule on MatchBuffer[0..count-1], visiting only the marks: the rule
+// changes nothing elsewhere, and the marks are still taken in increasing order.
+void applyWindowPunctuationRule(int count) {
+#ifdef TVX_VECTOR_PATHS
+    if (vectorPaths && count >= 32) {
+        for (int from = 0; from < count; from += 32) {
+            // The last block is read from count - 32; positions before from are done.
+            const int start = from + 32 <= count ? from : count - 32;
+            unsigned bits = markBits(start) >> (from - start);
+            while (bits != 0) {
+                const int p = from + __builtin_ctz(bits);
+                bits &= bits - 1;
+                if (p >= count || !PunctuationClass[MatchBuffer[p]]) continue;
+                const bool leftWord = p > 0 && WordCharClass[MatchBuffer[p - 1]];
+                if (!leftWord || !WordCharClass[MatchBuffer[p + 1]]) MatchBuffer[p] = Blank;
+            }
+        }
+        return;
+    }
+#endif
+    applyPunctuationRule(MatchBuffer, count, Blank);
+}
+
+// out[0..count-1] := table[src[0..count-1]].
+void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
+               const std::array<std::uint8_t, 256>& table, VectorTable& v) {
+#ifdef TVX_VECTOR_PATHS
+    if (vectorPaths && deriveVectorTable(v, table)) {
+        foldVectorBytes(src, count, out, v);
+        return;
+    }
+#else
+    (void)v;
+#endif
+    for (int k = 0; k < count; ++k) out[k] = table[src[k]];
+}
+
+// One folded byte of the formatted layout: a TAB skips tab cells, a CR ends the row, any
+// other value takes the next cell.
+inline void placeCell(std::uint8_t c, int tab, int& pos, int& col, std::uint8_t* out) {
+    if (c == Tab) {
+        pos += tab;
+        col += tab;
+        if (col > 80) col -= 80;
+    } else if (c == CarriageReturn) {
+        pos += 81 - col;
+        col = 1;
+    } else {
+        out[pos++] = c;
+        if (++col > 80) col -= 80;
+    }
+}
+
 // Lays the bytes first..last out in 80-column rows through table into out (already
 // blank): a TAB skips tabWidth cells, a CR ends the row, every other byte takes one cell.
 // Stops once the 960 cells are passed; returns the number of cells passed.
-int layOutRows(int first, int last, const std::array<std::uint8_t, 256>& table,
+int layOutRows(int first, int last, const std::array<std::uint8_t, 256>& table, VectorTable& v,
                std::uint8_t* out) {
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
     if (first < 0) first = 0;
     if (last > LastBufferIndex) last = LastBufferIndex;
     const int tab = tabWidth();
     int pos = 0, col = 1;
-    for (int p = first; p <= last; ++p) {
-        std::uint8_t c = table[FileBuffer[p]];
-        if (c == Tab) {
-            pos += tab;
-            col += tab;
-            if (col > 80) col -= 80;
-        } else if (c == CarriageReturn) {
-            pos += 81 - col;
-            col = 1;
-        } else {
-            out[pos++] = c;
-            if (++col > 80) col -= 80;
+#ifdef TVX_VECTOR_PATHS
+    // Between TABs and CRs every byte takes the next cell: such runs are folded whole. Only
+    // bytes whose low seven bits are a TAB or a CR can give a TAB or a CR in a table of
+    // the vector form.
+    if (vectorPaths && deriveVectorTable(v, table)) {
+        int p = first;
+        while (p <= last) {
+            const int limit = std::min(last + 1 - p, WindowCells - pos);
+            const int run = plainRun(FileBuffer + p, limit);
+            if (run > 0) {
+                foldVectorBytes(FileBuffer + p, run, out + pos, v);
+                pos += run;
+                p += run;
+                col = (col - 1 + run) % 80 + 1;
+                if (pos > WindowCells - 1 || p > last) break;
+            }
+            placeCell(table[FileBuffer[p++]], tab, pos, col, out);
+            if (pos > WindowCells - 1) break;
         }
+        return pos;
+    }
+#else
+    (void)v;
+#endif
+    for (int p = first; p <= last; ++p) {
+        placeCell(table[FileBuffer[p]], tab, pos, col, out);
         if (pos > WindowCells - 1) break;
     }
     return pos;
@@ -125,24 +338,53 @@ void matchAt(int i, bool mark) {
     }
 }
 
+#ifdef TVX_VECTOR_PATHS
+// matchAt for every position below scanEnd whose three characters pass the nibble groups
+// and then the triple hash. A last block shorter than 32 is read from scanEnd - 32 (at
+// most 937, so its reads end within the MatchBuffer); positions already taken are
+// shifted out.
+TVX_AVX2 void scanCandidates(int scanEnd, bool mark) {
+    const RequestScanFilter& f = requestScanFilter;
+    const __m256i low[3] = {nibbleTable(f.lowNibble[0]), nibbleTable(f.lowNibble[1]), nibbleTable(f.lowNibble[2])};
+    const __m256i high[3] = {nibbleTable(f.highNibble[0]), nibbleTable(f.highNibble[1]), nibbleTable(f.highNibble[2])};
+    const std::uint8_t* text = MatchBuffer;
+    const std::uint64_t* tripleBits = f.tripleBits;
+    for (int from = 0; from < scanEnd; from += 32) {
+        int start = from;
+        unsigned bits;
+        if (from + 32 <= scanEnd) {
+            bits = candidateBits(text + from, low, high);
+        } else if (scanEnd >= 32) {
+            start = scanEnd - 32;
+            bits = candidateBits(text + start, low, high) >> (from - start);
+        } else {
+            bits = candidateBits(text, low, high) & ((1u << scanEnd) - 1);
+        }
+        while (bits != 0) {
+            const int i = from + __builtin_ctz(bits);
+            bits &= bits - 1;
+            const unsigned h = tripleHash(text[i], text[i + 1], text[i + 2]);
+            if ((tripleBits[h >> 6] >> (h & 63)) & 1) matchAt(i, mark);
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 void foldStreamWindow(int first, int last) {
     int count = streamCount(first, last);
-    if (count > 0) {
-        const std::uint8_t* src = FileBuffer + first;
-        for (int k = 0; k < count; ++k) MatchBuffer[k] = StreamFoldTable[src[k]];
-    }
+    if (count > 0) foldBytes(FileBuffer + first, count, MatchBuffer, StreamFoldTable, streamVector);
     std::memset(MatchBuffer + count, Blank, WindowBufferSize - count);
-    if (preparedRequest.keepsPunctuation) applyPunctuationRule(MatchBuffer, count, Blank);
+    if (preparedRequest.keepsPunctuation) applyWindowPunctuationRule(count);
 }
 
 void foldFormattedWindow(int first, int last) {
     std::memset(MatchBuffer, Blank, sizeof MatchBuffer);
-    int filled = layOutRows(first, last, FormattedFoldTable, MatchBuffer);
+    int filled = layOutRows(first, last, FormattedFoldTable, formattedVector, MatchBuffer);
     // Positions from 960 on are blanks, which the rule never changes.
     if (preparedRequest.keepsPunctuation)
-        applyPunctuationRule(MatchBuffer, filled < WindowCells ? filled : WindowCells, Blank);
+        applyWindowPunctuationRule(filled < WindowCells ? filled : WindowCells);
 }
 
 void renderStreamWindow(int first, int last) {
@@ -156,7 +398,7 @@ void renderStreamWindow(int first, int last) {
 
 void renderFormattedWindow(int first, int last) {
     std::memset(DisplayBuffer, Blank, sizeof DisplayBuffer);
-    layOutRows(first, last, DisplayTable, DisplayBuffer);
+    layOutRows(first, last, DisplayTable, displayVector, DisplayBuffer);
 }
 
 std::int16_t scoreWindow(int length, bool mark) {
@@ -183,16 +425,23 @@ std::int16_t scoreWindow(int length, bool mark) {
         unsigned h = static_cast<unsigned>(rolled) & 0x7FFFu;
         return ((bits[h >> 6] >> (h & 63)) & 1) != 0;
     };
-    std::uint64_t rolled = (text[0] & 31u) << 5 | (text[1] & 31u);
-    int i = 0;
-    for (; i + 1 < scanEnd; i += 2) {
-        std::uint64_t c2 = text[i + 2] & 31u, c3 = text[i + 3] & 31u;
-        std::uint64_t first = rolled << 5 | c2;
-        rolled = rolled << 10 | c2 << 5 | c3;
-        if (candidate(first)) matchAt(i, mark);
-        if (candidate(rolled)) matchAt(i + 1, mark);
+#ifdef TVX_VECTOR_PATHS
+    if (vectorPaths) {
+        scanCandidates(scanEnd, mark);
+    } else
+#endif
+    {
+        std::uint64_t rolled = (text[0] & 31u) << 5 | (text[1] & 31u);
+        int i = 0;
+        for (; i + 1 < scanEnd; i += 2) {
+            std::uint64_t c2 = text[i + 2] & 31u, c3 = text[i + 3] & 31u;
+            std::uint64_t first = rolled << 5 | c2;
+            rolled = rolled << 10 | c2 << 5 | c3;
+            if (candidate(first)) matchAt(i, mark);
+            if (candidate(rolled)) matchAt(i + 1, mark);
+        }
+        if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(i, mark);
     }
-    if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(i, mark);
 
     int best = 0, total = 0;
     for (int p = 1; p <= r.requestLength + 1; ++p) {
@@ -204,6 +453,11 @@ std::int16_t scoreWindow(int length, bool mark) {
         }
     }
     return static_cast<std::int16_t>(total);
+}
+
+bool useVectorPaths(bool on) {
+    vectorPaths = on && vectorPathsAvailable;
+    return vectorPaths;
 }
 
 int highlightThreshold(int flagLevel) {

@@ -32,4 +32,9 @@ std::int16_t scoreWindow(int length, bool mark);
 // given the HighlightLevels of the last marked scoreWindow: cells above it are flagged.
 int highlightThreshold(int flagLevel);
 
+// The folds and the scan use vector instructions where the processor has them, with the
+// same results as the plain loops. Switching them off (for tests that compare the two)
+// returns whether they are now on.
+bool useVectorPaths(bool on);
+
 }  // namespace tvx

@@ -262,38 +262,133 @@ TEST(FormattedWindow, StopsAfterTwelveRows) {
     utilitySettings.tabWidth = 5;
 }
 
-// Random texts over a small alphabet, so that requests and windows share many pieces.
+// Random requests and texts over small alphabets, so that requests and windows share many
+// pieces: short and long words, kept punctuation, high-bit bytes, windows of every length
+// (also shorter than one 32-byte block), requests with more starting triples than the
+// vector scan has groups. Every round is scored with and without the vector paths.
+struct RandomRound {
+    std::string request, text;
+    int length;
+};
+
+RandomRound makeRound(std::mt19937& rng, int round) {
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    static const char* const requestAlphabets[] = {"abcab", "abcab,.1'", "abcdefghij", "ab", "a.b,c!d?e:f;g\"h"};
+    static const char* const textAlphabets[] = {
+        "abcab .,!\t\r\n'-1\xe1\xa0",
+        "abcdefghij  \xe2\xe3 .",
+        "ab \t",
+        "a.b,c!d?e:f;g\"h \xae\xac\xa1x",
+        "abcABC\x01\x7f\x60 `\xc1\xff",
+    };
+    const int kind = round % 5;
+    const char* letters = requestAlphabets[kind];
+    const int letterCount = int(std::strlen(letters));
+    RandomRound r;
+    const int words = 1 + pick(kind == 3 ? 30 : 8);
+    const int longest = kind == 3 ? 2 : kind == 2 ? 12 : 8;
+    for (int w = 0; w < words && r.request.size() < 78; ++w) {
+        int len = 1 + pick(longest);
+        for (int k = 0; k < len && r.request.size() < 80; ++k) r.request += letters[pick(letterCount)];
+        if (r.request.size() < 80) r.request += pick(4) == 0 ? "  " : " ";
+    }
+    const char* alphabet = textAlphabets[pick(5) == 0 ? pick(5) : kind];
+    const int alphabetSize = int(std::strlen(alphabet));
+    int size = 1 + (pick(4) == 0 ? pick(40) : pick(1200));
+    for (int k = 0; k < size; ++k) r.text += alphabet[pick(alphabetSize)];
+    r.length = round % 7 == 0 ? pick(1000) - 5 : std::min(size, 960);
+    return r;
+}
+
 TEST(ScoreWindow, EqualsTheWordByWordScan) {
     std::mt19937 rng(12345);
-    const char alphabet[] = "abcab .,!\t\r\n'-1\xe1\xa0";
-    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     std::uint8_t expectedLevels[WindowBufferSize];
     int nonZero = 0;
-    for (int round = 0; round < 3000; ++round) {
-        std::string request;
-        int words = 1 + pick(5);
-        for (int w = 0; w < words && request.size() < 70; ++w) {
-            int len = 1 + pick(8);
-            for (int k = 0; k < len; ++k) request += "abcab,.1'"[pick(round % 3 == 0 ? 9 : 5)];
-            request += ' ';
+    for (int round = 0; round < 6000; ++round) {
+        const RandomRound c = makeRound(rng, round);
+        prepareRequest(c.request);
+        load(c.text);
+        utilitySettings.tabWidth = std::uint8_t(1 + rng() % 9);
+        const int last = std::min(int(c.text.size()), 960) - 1;
+        const int extra = int(rng() % 200);
+        for (bool vector : {false, true}) {
+            useVectorPaths(vector);
+            if (round % 2) foldStreamWindow(0, last);
+            else foldFormattedWindow(0, last + extra);
+            std::int16_t want = referenceScore(c.length, true, expectedLevels);
+            ASSERT_EQ(scoreWindow(c.length, true), want) << vector << " " << c.request << " / " << c.text;
+            ASSERT_EQ(std::memcmp(HighlightLevels, expectedLevels, sizeof expectedLevels), 0) << vector << c.request;
+            ASSERT_EQ(scoreWindow(c.length, false), want);
+            nonZero += want != 0;
         }
-        prepareRequest(request);
-        std::string text;
-        int size = 1 + pick(1200);
-        for (int k = 0; k < size; ++k) text += alphabet[pick(sizeof alphabet - 1)];
-        load(text);
-        utilitySettings.tabWidth = std::uint8_t(1 + pick(9));
-        int last = std::min(size, 960) - 1;
-        if (round % 2) foldStreamWindow(0, last);
-        else foldFormattedWindow(0, last + pick(200));
-        int length = round % 5 == 0 ? pick(1000) : last + 1;
-        std::int16_t want = referenceScore(length, true, expectedLevels);
-        ASSERT_EQ(scoreWindow(length, true), want) << request << " / " << text;
-        ASSERT_EQ(std::memcmp(HighlightLevels, expectedLevels, sizeof expectedLevels), 0) << request;
-        ASSERT_EQ(scoreWindow(length, false), want);
-        nonZero += want != 0;
     }
-    EXPECT_GT(nonZero, 1000);  // the texts did exercise the scoring
+    useVectorPaths(true);
+    EXPECT_GT(nonZero, 4000);  // the texts did exercise the scoring
+    utilitySettings.tabWidth = 5;
+}
+
+// The scan does not rely on the folds' alphabet: any bytes below 0x80 in the MatchBuffer
+// (control codes too) score as the word-by-word scan scores them.
+TEST(ScoreWindow, AnyBufferContents) {
+    std::mt19937 rng(777);
+    std::uint8_t expectedLevels[WindowBufferSize];
+    for (int round = 0; round < 2000; ++round) {
+        const RandomRound c = makeRound(rng, round);
+        prepareRequest(c.request);
+        std::memset(MatchBuffer, ' ', sizeof MatchBuffer);
+        for (int k = 0; k < int(c.text.size()) && k < 960; ++k) {
+            std::uint8_t b = std::uint8_t(c.text[k]) & 0x7F;
+            MatchBuffer[k] = b >= 'a' && b <= 'z' ? std::uint8_t(b - 0x20) : b;
+        }
+        std::int16_t want = referenceScore(c.length, true, expectedLevels);
+        for (bool vector : {false, true}) {
+            useVectorPaths(vector);
+            ASSERT_EQ(scoreWindow(c.length, true), want) << vector << " " << c.request << " / " << c.text;
+            ASSERT_EQ(std::memcmp(HighlightLevels, expectedLevels, sizeof expectedLevels), 0) << vector;
+        }
+    }
+    useVectorPaths(true);
+}
+
+// The vector folds and renders give the tables' results byte for byte: every byte value,
+// TABs and CRs at any density, ranges at the FileBuffer's end, both punctuation states.
+TEST(Folds, VectorPathsEqualThePlainLoops) {
+    std::mt19937 rng(99);
+    std::uint8_t plain[3][WindowBufferSize];
+    for (int round = 0; round < 3000; ++round) {
+        prepareRequest(round % 2 ? "a,b x.y" : "ab cd");
+        const int tabsIn = 1 + int(rng() % 64);
+        std::memset(FileBuffer, ' ', sizeof FileBuffer);
+        const int first = round % 10 == 0 ? FileBufferSize - 1 - int(rng() % 1000) : int(rng() % 3000);
+        const int last = first + int(rng() % 960);
+        for (int k = first; k <= last && k < FileBufferSize; ++k) {
+            unsigned b = rng() % 256;
+            if (rng() % unsigned(tabsIn) == 0) b = (rng() % 2 ? 0x09 : 0x0D) | (rng() % 2 ? 0x80 : 0);
+            else if (rng() % 3 == 0) b = ".,a!b"[rng() % 5];
+            FileBuffer[k] = std::uint8_t(b);
+        }
+        utilitySettings.tabWidth = std::uint8_t(1 + rng() % 9);
+        for (bool vector : {false, true}) {
+            useVectorPaths(vector);
+            foldStreamWindow(first, last);
+            if (!vector) std::memcpy(plain[0], MatchBuffer, sizeof MatchBuffer);
+            else ASSERT_EQ(std::memcmp(plain[0], MatchBuffer, sizeof MatchBuffer), 0) << round;
+            foldFormattedWindow(first, last);
+            if (!vector) std::memcpy(plain[1], MatchBuffer, sizeof MatchBuffer);
+            else ASSERT_EQ(std::memcmp(plain[1], MatchBuffer, sizeof MatchBuffer), 0) << round;
+            renderFormattedWindow(first, last);
+            if (!vector) std::memcpy(plain[2], DisplayBuffer, sizeof DisplayBuffer);
+            else ASSERT_EQ(std::memcmp(plain[2], DisplayBuffer, sizeof DisplayBuffer), 0) << round;
+        }
+        // And the plain Stream fold is the table's, then the rule.
+        std::uint8_t expected[WindowBufferSize];
+        std::memset(expected, ' ', sizeof expected);
+        const int count = std::min(last, FileBufferSize - 1) - first + 1;
+        for (int k = 0; k < count; ++k) expected[k] = StreamFoldTable[FileBuffer[first + k]];
+        if (preparedRequest.keepsPunctuation) applyPunctuationRule(expected, count, ' ');
+        ASSERT_EQ(std::memcmp(expected, plain[0], sizeof expected), 0) << round;
+    }
+    useVectorPaths(true);
     utilitySettings.tabWidth = 5;
 }
 
