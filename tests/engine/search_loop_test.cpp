@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,17 +48,18 @@ protected:
 
     std::string programDir() const { return programPathOf(tmp.path) + "\\"; }
 
-    // Cuts the whole file as searchFile does and records every window in file offsets;
-    // also checks that each window's bytes are the file's own (blanks past its end).
-    std::vector<Window> cut(const std::string& content, bool formatted, FilePos sizeSeen = -1) {
-        std::string host = tmp.file("cut.txt", content);
+    // Cuts the file from position from to its end as searchFile does and records every
+    // window in file offsets; also checks that each window's bytes are byteAt's (blanks
+    // past the file's end).
+    std::vector<Window> cutFile(const std::string& host, const std::function<char(FilePos)>& byteAt,
+                                bool formatted, FilePos sizeSeen = -1, FilePos from = 0) {
         FileHandle file;
         EXPECT_TRUE(openExisting(programPathOf(host), file));
         FilePos fileSize = sizeSeen >= 0 ? sizeSeen : fileLength(file);
         WindowState w;
-        bufferBase = 0;
+        bufferBase = from;
         bool err = false;
-        readWindow(file, 0, 0, err);
+        readWindow(file, from, 0, err);
         EXPECT_FALSE(err);
         std::vector<Window> windows;
         for (int guard = 0; guard < 100000; ++guard) {
@@ -67,8 +69,7 @@ protected:
             EXPECT_LE(w.windowEnd - w.windowStart, 959);
             for (int k = w.windowStart; k <= w.windowEnd; ++k) {
                 FilePos at = bufferBase + k;
-                char expected = at < static_cast<FilePos>(content.size()) ? content[at] : ' ';
-                if (FileBuffer[k] != static_cast<std::uint8_t>(expected)) {
+                if (FileBuffer[k] != static_cast<std::uint8_t>(byteAt(at))) {
                     ADD_FAILURE() << "byte at " << at;
                     break;
                 }
@@ -81,6 +82,12 @@ protected:
         }
         closeFile(file);
         return windows;
+    }
+
+    std::vector<Window> cut(const std::string& content, bool formatted, FilePos sizeSeen = -1) {
+        std::string host = tmp.file("cut.txt", content);
+        auto byteAt = [&content](FilePos at) { return at < static_cast<FilePos>(content.size()) ? content[at] : ' '; };
+        return cutFile(host, byteAt, formatted, sizeSeen);
     }
 };
 
@@ -183,6 +190,45 @@ TEST_F(SearchLoopTest, FileThatShrankOrGrewIsCutByTheSizeTakenAtOpening) {
     // Seen as 1,000 bytes with 30,000 there: two windows, as for a 1,000-byte file.
     std::vector<Window> grown = cut(patterned(30000), false, 1000);
     EXPECT_EQ(grown.size(), 2u);
+}
+
+// A sparse file: a hole of zero bytes, then data at offset at. Nothing of the hole is
+// stored, so a file of several GiB costs no disk space.
+std::string sparseFile(const std::string& host, FilePos at, const std::string& data) {
+    int fd = open(host.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, data.data(), data.size(), at), static_cast<ssize_t>(data.size()));
+    close(fd);
+    return host;
+}
+
+TEST_F(SearchLoopTest, WindowsAndRefillsBeyondFourGiBKeepTheirPositions) {
+    // The cut starts 20,000 bytes before 2^32, so its refills carry bufferBase across it,
+    // and the file's last 30,000 bytes are read at offsets no 32-bit number holds.
+    const FilePos data = FilePos{1} << 32, from = data - 20000;
+    const std::string text = patterned(30000);
+    const FilePos fileSize = data + static_cast<FilePos>(text.size());
+    std::string host = sparseFile(tmp.host("sparse.dat"), data, text);
+    auto byteAt = [&](FilePos at) {
+        if (at < data) return '\0';
+        return at < fileSize ? text[at - data] : ' ';
+    };
+    for (bool formatted : {false, true}) {
+        SCOPED_TRACE(formatted ? "Formatted" : "Stream");
+        // Neither the hole nor the data holds a line end or a sentence end: both cutters
+        // lay out 80-column rows and step 880 bytes.
+        std::vector<Window> w = cutFile(host, byteAt, formatted, -1, from);
+        ASSERT_EQ(w.size(), 57u);
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            EXPECT_EQ(w[k].start, from + 880 * static_cast<FilePos>(k));
+            EXPECT_EQ(w[k].show, w[k].start);
+            EXPECT_EQ(w[k].end, w[k].start + (formatted ? 958 : 959));
+            EXPECT_EQ(w[k].last, k + 1 == w.size());
+        }
+        EXPECT_LE(w[55].end, fileSize);
+        EXPECT_GT(w[56].end, fileSize);
+        EXPECT_GT(bufferBase, data);
+    }
 }
 
 TEST_F(SearchLoopTest, ReadWindowBlanksTheRestAndCountsTheBytes) {
@@ -415,14 +461,11 @@ TEST_F(SearchFileTest, F3CyclesBeepAfterAndShowsTheLabel) {
     EXPECT_FALSE(searchKeys.beepCycleRequested);
 }
 
-TEST_F(SearchFileTest, SparseFileBeyondFourGiBKeepsItsPositions) {
-    const FilePos hole = (FilePos{1} << 32) + 4096;
-    std::string host = tmp.host("sparse.dat");
-    int fd = open(host.c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    const char word[] = "elephant";
-    ASSERT_EQ(pwrite(fd, word, 8, hole), 8);
-    close(fd);
+TEST_F(SearchFileTest, SparseFileBeyondTwoGiBKeepsItsPositions) {
+    // The whole file is read, so it only just passes the signed 32-bit range; the cutters'
+    // positions beyond 2^32 are proved on a part of a larger file above.
+    const FilePos hole = (FilePos{1} << 31) + 4096;
+    sparseFile(tmp.host("sparse.dat"), hole, "elephant");
     utilitySettings.searchMode = 2;
     prepareRequest("elephant");
     bool aborted, failed;
@@ -433,7 +476,9 @@ TEST_F(SearchFileTest, SparseFileBeyondFourGiBKeepsItsPositions) {
     EXPECT_GT(hitList.hits[1].viewPos, hole - 960);
     EXPECT_LE(hitList.hits[1].viewPos, hole);
     EXPECT_EQ(hitList.hits[1].viewPos % 880, 0);
-    EXPECT_EQ(rowText(20).substr(2, 10), std::to_string(hole + 8));
+    std::string row = rowText(20);
+    EXPECT_EQ(row.substr(2, 10), std::to_string(hole + 8));
+    EXPECT_EQ(row.substr(13, 10), "..........");
 }
 
 TEST_F(SearchFileTest, ConsiderFileSearchesOnlySelectedFilesAndPollsAfterEach) {
