@@ -196,8 +196,10 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
     for (;;) {
         writeAt(TextColumn, 21, std::string(TextWidth, ' '));
         sleepMs(100);  // the blank-and-wait makes the prompt flash
-        writeTextRow(21, "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.",
-                     true);
+        // Only the text is highlighted; the rest of the blanked row keeps the normal colours.
+        setHighlightColours();
+        writeAt(TextColumn, 21, "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.");
+        setNormalColours();
         setPortTimeouts(1);
         int key = readKey();
         if (key == 'F' || key == 'f') {

@@ -28,6 +28,7 @@ struct WaitingKeys {
     static inline std::deque<int> keys;
     static inline bool typed = false;  // the front key is typed but not yet read
     static inline std::vector<std::vector<std::string>> screens;
+    static inline std::vector<std::vector<std::uint8_t>> row21Attrs;  // columns 1..80 at each wait
 
     static bool pending() { return false; }
     static int read() {
@@ -46,6 +47,9 @@ struct WaitingKeys {
             std::vector<std::string> rows{""};
             for (int r = 1; r <= 25; ++r) rows.push_back(rowText(r));
             screens.push_back(rows);
+            std::vector<std::uint8_t> attrs{0};
+            for (int c = 1; c <= 80; ++c) attrs.push_back(cellAttr(c, 21));
+            row21Attrs.push_back(attrs);
         }
         if (keys.empty()) {
             if (ms < 0) throw KeyScriptEnded();
@@ -58,6 +62,7 @@ struct WaitingKeys {
         keys.assign(k.begin(), k.end());
         typed = false;
         screens.clear();
+        row21Attrs.clear();
         static const KeySource source{pending, read, flush, waitPending};
         setKeySource(&source);
     }
@@ -279,12 +284,21 @@ TEST_F(Block, ClosingPromptAddsFormFeedsAndLineEnds) {
     EXPECT_EQ(out(), sent(header(hit().fileName),
                           {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}) +
                          "\x0C\x0C\r\n");
-    // The prompt waited in the highlight colours on row 21, and the instructions came back.
-    bool prompted = false;
-    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
-        prompted |= WaitingKeys::row(n, 21).substr(1, 78) ==
-                    padded("Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.");
-    EXPECT_TRUE(prompted);
+    // The prompt waited on row 21, its 74 characters in the highlight colours and the
+    // blanked rest of the row in the normal colours; then the instructions came back.
+    const std::string done = "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.";
+    const auto& scheme = ColourSchemeTable[utilitySettings.colourScheme];
+    int prompted = 0;
+    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n) {
+        if (WaitingKeys::row(n, 21).substr(1, 78) != padded(done)) continue;
+        ++prompted;
+        const auto& attrs = WaitingKeys::row21Attrs[n];
+        for (int c = 2; c <= 79; ++c)
+            EXPECT_EQ(attrs[static_cast<std::size_t>(c)], c < 2 + static_cast<int>(done.size()) ? scheme.highlight
+                                                                                                   : scheme.normal)
+                << "column " << c << " at wait " << n;
+    }
+    EXPECT_EQ(prompted, 4);  // the first time and after 'F', 'f' and Enter
     EXPECT_EQ(rowText(21).substr(1, 20), "Press F9 to send the");
 }
 
