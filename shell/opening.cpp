@@ -33,8 +33,12 @@ const FixedRow OpeningRows[] = {
     {24, "╚════════╧═══════╧════════╧════════════════╧═══════════════════════════════════╝"},
 };
 
+// Centred as the name row is: the text starts at screen column 39 - length div 2, as a
+// centred write would put it, so the 37 characters from column 22 hold 17 - length div 2
+// blanks before it (13 before TOLVENIX) and the rest after it.
 std::string centredIn37(const std::string& text) {
-    std::size_t left = (37 - text.size()) / 2;
+    std::size_t half = text.size() / 2;
+    std::size_t left = half < 17 ? 17 - half : 0;
     std::string s = std::string(left, ' ') + text;
     s.resize(37, ' ');
     return s;
@@ -54,7 +58,7 @@ void drawOpeningScreen() {
         "             TOLVENIX                ",
         centredIn37("Version " TOLVENIX_VERSION),
         centredIn37("Copyright (c) Tolvenix authors"),
-        centredIn37("Free software under the MIT licence"),
+        centredIn37("Free software, MIT licence"),
     };
     for (int i = 0; i < 4; ++i) {
         gotoCell(22, 2 + i);

@@ -40,15 +40,18 @@ TEST(OpeningScreen, DrawnAsDesigned) {
     EXPECT_FALSE(screen.cursorVisible);
 }
 
-// Centred banner rows are exactly the 37 characters inside the box.
-TEST(OpeningScreen, BannerRowsCentred) {
+// Rows 3 to 5 are centred the way the name row is: each text starts where a centred
+// write would put it (column 39 - length div 2; TOLVENIX at 35), and the row is exactly
+// the 37 characters inside the box.
+TEST(OpeningScreen, BannerRowsCentredLikeTheNameRow) {
     drawOpeningScreen();
-    for (int r = 3; r <= 5; ++r) {
+    for (int r = 2; r <= 5; ++r) {
         std::string inside = rowText(r).substr(21, 37);
         std::size_t first = inside.find_first_not_of(' ');
         std::size_t last = inside.find_last_not_of(' ');
-        std::size_t left = first, right = 36 - last;
-        EXPECT_LE(left <= right ? right - left : left - right, 1u) << inside;
+        ASSERT_NE(first, std::string::npos) << r;
+        int length = static_cast<int>(last - first + 1);
+        EXPECT_EQ(22 + static_cast<int>(first), 39 - length / 2) << inside;
     }
 }
 
