@@ -44,7 +44,8 @@ void editField(std::string& text, int column, int row, int& cursor, int width, b
         } else if (key == KeyLeft) {
             if (cursor > 1) --cursor;
         } else if (key == KeyBackspace) {
-            if (cursor > 1) {
+            // Only a character that is there can go (a cursor past the end has none).
+            if (cursor > 1 && cursor - 1 <= len()) {
                 text.erase(static_cast<std::size_t>(cursor - 2), 1);
                 --cursor;
                 writeAt(column + cursor - 1, row, text.substr(static_cast<std::size_t>(cursor - 1)));

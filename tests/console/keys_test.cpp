@@ -90,6 +90,17 @@ TEST(EditField, InsertsAndMovesWithinBounds) {
     EXPECT_EQ(g.cursor, 1);
 }
 
+// A cursor left past the end of a shorter text (but within the field) has no character
+// before it to delete; the keys that move or insert still act.
+TEST(EditField, BackspacePastTheEndOfTheTextDeletesNothing) {
+    Field f{"AB", 6, 12};
+    EXPECT_NO_THROW(f.key(KeyBackspace));
+    EXPECT_EQ(f.text, "AB");
+    EXPECT_EQ(f.cursor, 6);
+    f.key('C');
+    EXPECT_EQ(f.text, "ABC");
+}
+
 TEST(EditField, CursorBeyondWidthChangesNothing) {
     Field f{"AB", 60, 50};
     f.key('X');
