@@ -7,8 +7,10 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "engine/hitlist.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
+#include "shell/mainscreen.h"
 #include "shell/request.h"
 #include "shell/settings.h"
 #include "support/fixture.h"
@@ -366,6 +368,42 @@ TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     std::string location = upperCase(currentDirectory());
     EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
     EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
+}
+
+// The main search screen shows the box while its file spec field is active.
+TEST_F(SpecSummary, OnTheMainScreenWhileTheFileSpecIsActive) {
+    clearHitList();
+    searchSpecs.searchArea = 0;
+    auto runMain = [](const std::vector<int>& script) {
+        useScriptedKeys(script);
+        EXPECT_THROW(mainSearchScreen(), KeyScriptEnded);
+    };
+    auto boxShown = [] {
+        return rowText(5).find(" SEARCH SPECIFICATION ") != std::string::npos &&
+               rowText(10).find(" Press F2 to modify ") != std::string::npos;
+    };
+    runMain({});
+    EXPECT_FALSE(boxShown());
+
+    runMain({KeyEnter});
+    EXPECT_TRUE(boxShown());
+    EXPECT_EQ(textAt(4, 8, 37), "SEARCH AREA: The above directory only");
+    EXPECT_EQ(screen.cursorRow, 21);  // the cursor waits in the file spec field
+    EXPECT_TRUE(screen.cursorVisible);
+
+    // Back from the Search Specifications screen the box shows the settings as changed.
+    runMain({KeyF2, KeyF3, KeyDown, KeyEnter, KeyEsc});
+    EXPECT_TRUE(boxShown());
+    EXPECT_EQ(textAt(4, 8, 34), "SEARCH AREA: The entire disk drive");
+    EXPECT_EQ(textAt(4, 7, 21), "BEGIN SEARCH AT: C:\\ ");
+
+    // Enter back to the search text removes it.
+    runMain({KeyEnter});
+    EXPECT_FALSE(boxShown());
+    EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
+    for (int row = 6; row <= 10; ++row)
+        EXPECT_EQ(rowText(row).find(cp437("║")), std::string::npos) << "row " << row;
+    EXPECT_EQ(searchRequest.activeField, ActiveField::SearchText);
 }
 
 TEST(InvalidNameMessage, WaitsOnTheMessageLine) {

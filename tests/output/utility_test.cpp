@@ -215,6 +215,28 @@ TEST_F(UtilityScreen, KeysTypedAheadDuringTheSchemeChangeAreDiscarded) {
     EXPECT_EQ(utilitySettings.colourScheme, 4);
 }
 
+TEST_F(UtilityScreen, AValueOutsideItsRangeShowsNothing) {
+    UtilitySettings& u = utilitySettings;
+    u.beepAtEnd = 3;
+    u.printerPort = 8;
+    u.searchMode = -1;
+    u.flagLevel = 4;
+    ASSERT_TRUE(run({KeyEsc}));
+    EXPECT_EQ(at(34, 4, 10), std::string(10, ' '));
+    EXPECT_EQ(at(27, 10, 4), std::string(4, ' '));
+    EXPECT_EQ(at(34, 14, 46), std::string(46, ' '));
+    EXPECT_EQ(at(49, 16, 29), std::string(29, ' '));
+    // A step brings each back into its cycle.
+    ASSERT_TRUE(run({KeyF2, KeyUp, KeyEnter, KeyF5, KeyUp, KeyEnter, KeyF7, KeyDown, KeyEnter,
+                     KeyF8, KeyUp, KeyEnter, KeyEsc}));
+    EXPECT_EQ(u.beepAtEnd, 0);
+    EXPECT_EQ(u.printerPort, 0);
+    EXPECT_EQ(u.flagLevel, 0);
+    EXPECT_GE(u.searchMode, 0);
+    EXPECT_LE(u.searchMode, 3);
+    EXPECT_EQ(at(27, 10, 4), "NONE");
+}
+
 TEST_F(UtilityScreen, OtherKeysAreIgnoredAndF10AndF1ComeBackToTheScreen) {
     // F10 opens the saving screen (Esc there returns); F1 the help (Esc returns).
     EXPECT_TRUE(run({'x', KeyEnter, KeyUp, KeyF10, KeyEsc, KeyF1, KeyEsc, KeyEsc}));
