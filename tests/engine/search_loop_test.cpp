@@ -381,19 +381,32 @@ TEST_F(SearchFileTest, DeviceOrFifoInPlaceOfAFileIsRefusedWithoutHanging) {
 }
 
 TEST_F(SearchFileTest, F9SkipsTheRestOfTheFile) {
-    utilitySettings.searchMode = 0;
+    struct Case {
+        int mode;
+        std::set<FilePos> hits;
+    } cases[] = {
+        {0, {0, 880, 1760}},  // each window scored before the skip is a hit
+        {2, {0}},             // the best of them is still stored at the file's end
+    };
     prepareRequest("abc");
     tmp.file("f.txt", repeated("abc ", 30000));
-    // Polls 1-3 see nothing; F9 arrives at the fourth window's poll, before it is scored.
-    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(3), KeyF9}});
-    bool aborted, failed;
-    search("f.txt", aborted, failed);
-    EXPECT_FALSE(aborted);
-    EXPECT_FALSE(searchKeys.skipRequested);
-    EXPECT_EQ(hitPositions(), (std::set<FilePos>{0, 880, 1760}));
-    std::string row = rowText(20);
-    EXPECT_EQ(row.substr(64, 14), " SOME SKIPPED.");
-    EXPECT_EQ(row.substr(13, 10), "..........");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        resetScreen();
+        setWindow(3, 14, 79, 21);
+        clearHitList();
+        utilitySettings.searchMode = static_cast<std::int16_t>(c.mode);
+        // Polls 1-3 see nothing; F9 arrives at the fourth window's poll, before it is scored.
+        useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(3), KeyF9}});
+        bool aborted, failed;
+        search("f.txt", aborted, failed);
+        EXPECT_FALSE(aborted);
+        EXPECT_FALSE(searchKeys.skipRequested);
+        EXPECT_EQ(hitPositions(), c.hits);
+        std::string row = rowText(20);
+        EXPECT_EQ(row.substr(64, 14), " SOME SKIPPED.");
+        EXPECT_EQ(row.substr(13, 10), "..........");
+    }
 }
 
 TEST_F(SearchFileTest, EscEndsTheFileWithoutCompletingTheMarks) {
@@ -448,16 +461,33 @@ TEST_F(SearchFileTest, F5PausesUntilAKeyAndClearsTheNotice) {
     EXPECT_EQ(rowText(18).substr(64, 14), std::string(14, ' '));
 }
 
-TEST_F(SearchFileTest, F3CyclesBeepAfterAndShowsTheLabel) {
+std::vector<std::string> labelFlashes;
+// The label as each forced refresh shows it while it is highlighted (every key read forces
+// one too).
+void captureBeepLabel(const CellView&, bool force) {
+    if (force && cellAttr(54, 3) == ColourSchemeTable[utilitySettings.colourScheme].highlight)
+        labelFlashes.push_back(rowText(3).substr(53, 7));
+}
+
+TEST_F(SearchFileTest, F3CyclesBeepAfterAndFlashesTheLabel) {
     utilitySettings.searchMode = 0;
     utilitySettings.beepAtEnd = 1;
     prepareRequest("abc");
     tmp.file("f.txt", repeated("abc ", 5000));
-    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(1), KeyF3}, {ScriptIdle(1), KeyF3}});
+    useScriptedKeys(
+        std::vector<std::vector<int>>{{ScriptIdle(1), KeyF3}, {ScriptIdle(1), KeyF3}, {ScriptIdle(1), KeyF3}});
+    labelFlashes.clear();
+    setPresenter(captureBeepLabel);
+    std::int64_t before = monotonicMs();
     bool aborted, failed;
     search("f.txt", aborted, failed);
-    EXPECT_EQ(utilitySettings.beepAtEnd, 0);  // 1 -> 2 -> 0
-    EXPECT_EQ(rowText(3).substr(53, 7), "None   ");
+    setPresenter(nullptr);
+    // Each change is shown in the highlight colours while the 200 ms pause lasts.
+    EXPECT_EQ(labelFlashes, (std::vector<std::string>{"Contin.", "None   ", "Once   "}));  // 1 -> 2 -> 0 -> 1
+    EXPECT_GE(monotonicMs() - before, 600);
+    EXPECT_EQ(utilitySettings.beepAtEnd, 1);
+    EXPECT_EQ(rowText(3).substr(53, 7), "Once   ");
+    EXPECT_EQ(cellAttr(54, 3), ColourSchemeTable[utilitySettings.colourScheme].normal);
     EXPECT_FALSE(searchKeys.beepCycleRequested);
 }
 

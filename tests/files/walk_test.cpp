@@ -109,11 +109,13 @@ TEST_F(WalkTest, HiddenSystemUnreadableFifoLoopAndEmptyEntriesAreNeverSearched) 
     chmod(tmp.host("locked").c_str(), 0);
     tmp.file("noread.txt", "text");
     chmod(tmp.host("noread.txt").c_str(), 0);
+    tmp.file("readonly.txt", "text");
+    chmod(tmp.host("readonly.txt").c_str(), 0444);
     bool root = geteuid() == 0;  // root reads and lists everything
 
     EXPECT_EQ(walk(1), WalkCompleted);
-    std::vector<std::string> expected = {"plain.txt"};
-    if (root) expected = {"noread.txt", "plain.txt", "locked/x.txt"};
+    std::vector<std::string> expected = {"plain.txt", "readonly.txt"};
+    if (root) expected = {"noread.txt", "plain.txt", "readonly.txt", "locked/x.txt"};
     expected.push_back("sub/deep.txt");
     EXPECT_EQ(listed(), expected);
     EXPECT_EQ(filesSearched, static_cast<int>(expected.size()));  // the empty file is not counted
