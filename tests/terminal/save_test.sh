@@ -1,0 +1,156 @@
+# Saving the defaults into a copy of the real program file: change settings on the
+# Search Specifications and the Utility Settings screens, F10, Enter; the copy's setting
+# bytes and line fields hold the new values, every other byte is as it was, and the copy
+# started again shows the new settings.
+. "$(dirname "$0")/lib.sh"
+tvx_init "$1"
+
+mkdir -p "$TVX_DIR/prog" || tvx_fail "no directory for the copy"
+original=$TVX_DIR/original
+copy=$TVX_DIR/prog/tolvenix
+cp "$1" "$original" && cp "$1" "$copy" && chmod 755 "$copy" || tvx_fail "cannot copy the program"
+TVX_BIN=$copy
+
+# M: the offset of the marker's first character in the program file.
+marker_offset() { LC_ALL=C grep -obUaF 'A.X.O.L.O.|' "$1" | head -1 | cut -d: -f1; }
+M=$(marker_offset "$original")
+[ -n "$M" ] || tvx_fail "no defaults block in the program file"
+[ "$(LC_ALL=C grep -caF 'A.X.O.L.O.|' "$original")" = 1 ] || tvx_fail "the marker occurs more than once"
+
+resting="Press a function key to select the indicated setting."
+editing="The UpArrow and Downarrow keys scroll through all allowed choices."
+
+# change KEY STEP TEXT: on the Utility Settings screen, F-key KEY, one step Up or Down,
+# the value TEXT shown, Enter.
+change() {
+    tvx_send "$1"
+    tvx_wait_for "$editing"
+    tvx_send "$2"
+    tvx_wait_for "$3"
+    tvx_send Enter
+    tvx_wait_for "$resting"
+}
+
+# leave_program: from a screen below the main search screen back out and "Q".
+leave_program() {
+    tvx_send Escape
+    tvx_wait_for "MAIN SEARCH SCREEN"
+    tvx_send Escape
+    tvx_wait_for "Spacebar=Main Program"
+    tvx_send q
+    tvx_expect_exit 0
+}
+
+tvx_start
+tvx_wait_for "Spacebar=Main Program"
+tvx_send Space
+tvx_wait_for "MAIN SEARCH SCREEN"
+
+# ---- Search Specifications: start path, search area, which files, a Scan List line ----
+tvx_send F2
+tvx_wait_for "SEARCH SPECIFICATIONS"
+tvx_send F2
+tvx_wait_for "Typical entries:"
+tvx_type_into_row 5 'C:\DATA'
+tvx_send Enter
+tvx_wait_gone "Typical entries:"
+tvx_send F3
+sleep 0.3
+tvx_send Down
+tvx_wait_for "Search area:  The above directory only"
+tvx_send Enter
+sleep 0.3
+tvx_send F4
+sleep 0.3
+tvx_send Up
+tvx_until eval '[[ "$(tvx_row 9)" == *"+ SCAN LIST names"* ]]' || tvx_fail "file selection did not change"
+tvx_send Enter
+sleep 0.3
+tvx_send F6
+tvx_wait_for 'No "\" or ":" keys allowed.'
+tvx_type_into_row 16 " NOTES.TXT"
+tvx_send Enter
+tvx_wait_gone 'No "\" or ":" keys allowed.'
+tvx_row 16 | grep -qF "TEST1.TXT NOTES.TXT" || tvx_fail "the Scan List line is not TEST1.TXT NOTES.TXT"
+tvx_send Escape
+tvx_wait_for "MAIN SEARCH SCREEN"
+
+# ---- Utility Settings: every setting one step away from its delivered value ----------
+tvx_send F3
+tvx_wait_for "UTILITY SETTINGS"
+change F2 Down "Beep at end of a search │ Continuous"
+change F3 Up "Beep on errors │ No"
+change F4 Up "Expand tabs to how many spaces │ 6"
+change F5 Up "Printer Location │ LPT2"
+change F6 Up "Printer left-margin offset │  1"
+change F7 Up "Formatted - find one (the best) match per file"
+change F8 Up "Flag only strong matches"
+change F9 Up "Text/background color select │ 4:"
+scheme=$(tvx_row 18 | sed -e 's/^.*│ \(4:[^║]*\)║.*$/\1/' -e 's/ *$//')
+
+# ---- F10, the own path proposed, Enter ------------------------------------------------
+tvx_send F10
+tvx_wait_for " SAVING CURRENT DEFAULT SETTINGS TO DISK "
+tvx_wait_for "If OK, press Enter."
+proposed=$(tvx_row 9 | sed -e 's/^.*The program file to be updated is: //' -e 's/ *║$//')
+tvx_expect_eq "proposed program file" "C:$(realpath "$copy" | tr / '\\')" "$proposed"
+tvx_send Enter
+TVX_TIMEOUT=20 tvx_wait_for "---- Press any key to return to the previous screen ----"
+row_starts() { [[ "$(tvx_row "$1")" == "$2"* ]] || tvx_fail "row $1 is not [$2...]: [$(tvx_row "$1")]"; }
+row_starts 13 "║  Trying to open the file $proposed...found it."
+row_starts 14 "║  Searching for the default settings in the file...found them."
+row_starts 15 "║  Default settings now successfully changed in the file."
+tvx_send Space
+tvx_wait_for "UTILITY SETTINGS"
+leave_program
+
+# ---- The file: the ten setting bytes and the five fields, nothing else ------------------
+[ "$(stat -c %a "$copy")" = 755 ] || tvx_fail "the copy's permission bits changed to $(stat -c %a "$copy")"
+[ "$(marker_offset "$copy")" = "$M" ] || tvx_fail "the marker moved"
+field() {  # FILE OFFSET LENGTH: the bytes as hex
+    od -An -v -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'
+}
+tvx_expect_eq "bytes M + 11 to M + 20" "02060201030400020002" "$(field "$copy" $((M + 11)) 10)"
+padded() { printf '%-80s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+tvx_expect_eq "start path field" "$(padded 'C:\DATA')" "$(field "$copy" $((M + 42)) 80)"
+tvx_expect_eq "Scan List line 1 field" "$(padded 'TEST1.TXT NOTES.TXT')" "$(field "$copy" $((M + 288)) 80)"
+for offset in 124 206 370; do  # unchanged lines keep their delivered text
+    tvx_expect_eq "field at M + $offset" "$(field "$original" $((M + offset)) 80)" "$(field "$copy" $((M + offset)) 80)"
+done
+
+expected=$TVX_DIR/expected
+cp "$original" "$expected"
+put() { dd of="$expected" bs=1 seek="$1" conv=notrunc status=none; }
+printf '\002\006\002\001\003\004\000\002\000\002' | put $((M + 11))
+printf '%-80s' 'C:\DATA' | put $((M + 42))
+printf '%-80s' 'TEST1.TXT NOTES.TXT' | put $((M + 288))
+cmp "$expected" "$copy" >/dev/null || tvx_fail "bytes outside the settings changed:
+$(cmp -l "$expected" "$copy" | head -10)"
+
+# ---- The copy started again shows the new settings ----------------------------------
+tvx_tmux kill-session -t "$TVX_SESSION" >/dev/null 2>&1
+rm -f "$TVX_DIR/status"
+tvx_start
+tvx_wait_for "Spacebar=Main Program"
+tvx_send Space
+tvx_wait_for "MAIN SEARCH SCREEN"
+tvx_wait_for "MODE:Formatted"
+tvx_screen_has "one per file" || tvx_fail "the search mode was not loaded"
+tvx_send F2
+tvx_wait_for "SEARCH SPECIFICATIONS"
+tvx_row 5 | grep -qF 'C:\DATA' || tvx_fail "the start path was not loaded"
+tvx_screen_has "Search area:  The above directory only" || tvx_fail "the search area was not loaded"
+tvx_row 9 | grep -qF "+ SCAN LIST names" || tvx_fail "the file selection was not loaded"
+tvx_row 16 | grep -qF "TEST1.TXT NOTES.TXT" || tvx_fail "the Scan List was not loaded"
+tvx_send Escape
+tvx_wait_for "MAIN SEARCH SCREEN"
+tvx_send F3
+tvx_wait_for "UTILITY SETTINGS"
+for text in "Beep at end of a search │ Continuous" "Beep on errors │ No " \
+    "Expand tabs to how many spaces │ 6" "Printer Location │ LPT2" \
+    "Printer left-margin offset │  1" "Formatted - find one (the best) match per file" \
+    "Flag only strong matches" "Text/background color select │ $scheme"; do
+    tvx_screen_has "$text" || tvx_fail "not loaded: $text"
+done
+leave_program
+tvx_pass
