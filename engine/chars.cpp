@@ -101,56 +101,57 @@ void setTriple(RequestScanFilter& f, unsigned a, unsigned b, unsigned c) {
     f.tripleBits[h >> 6] |= std::uint64_t{1} << (h & 63);
 }
 
-// A starting triple of the request; a third character of AnyChar stands for every byte.
+// A starting triple of the request and the request words that hold it.
 struct Triple {
-    unsigned a, b, c;
+    std::uint16_t chars[3];
+    std::uint64_t words;
 };
-constexpr unsigned AnyChar = 256;
-
-void setNibbles(RequestScanFilter& f, int offset, unsigned c, std::uint8_t groupBit) {
-    for (unsigned n = 0; n < 16; ++n) {
-        if (c == AnyChar || n == (c & 15u)) f.lowNibble[offset][n] |= groupBit;
-        if (c == AnyChar || n == (c >> 4)) f.highNibble[offset][n] |= groupBit;
-    }
-}
 
 void buildScanFilter(const PreparedRequest& r, RequestScanFilter& f) {
     std::memset(f.tripleBits, 0, sizeof f.tripleBits);
     std::memset(f.lowNibble, 0, sizeof f.lowNibble);
     std::memset(f.highNibble, 0, sizeof f.highNibble);
+    std::memset(f.wordOf, 0, sizeof f.wordOf);
+    std::memset(f.wholeScore, 0, sizeof f.wholeScore);
     Triple triples[MaxRequestLength];
-    int count = 0;
+    int count = 0, word = -1;
     for (int p = 1; p <= r.requestLength; ++p) {
         std::uint8_t a = r.requestChars[p];
         if (a == 0) continue;
+        if (r.requestChars[p - 1] == 0) ++word;
+        const int length = r.wordLength[p];
+        f.wordOf[p] = static_cast<std::uint8_t>(word);
+        f.wholeScore[p] = static_cast<std::int16_t>(length == 1 ? 3 : length == 2 ? 15 : length == 3 ? 30 : 2 * length + 32);
         Triple t{};
-        if (r.wordLength[p] == 1) {
+        if (length == 1) {
             for (unsigned c = 0; c < 32; ++c) setTriple(f, a, Blank, c);
-            t = {a, Blank, AnyChar};
-        } else if (r.wordLength[p] == 2 && r.runToWordEnd[p] == 2) {
+            t = {{a, Blank, AnyTextChar}, 0};
+        } else if (length == 2 && r.runToWordEnd[p] == 2) {
             setTriple(f, a, r.requestChars[p + 1], Blank);
-            t = {a, r.requestChars[p + 1], Blank};
-        } else if (r.wordLength[p] >= 3 && r.runToWordEnd[p] >= 3) {
+            t = {{a, r.requestChars[p + 1], Blank}, 0};
+        } else if (length >= 3 && r.runToWordEnd[p] >= 3) {
             setTriple(f, a, r.requestChars[p + 1], r.requestChars[p + 2]);
-            t = {a, r.requestChars[p + 1], r.requestChars[p + 2]};
+            t = {{a, r.requestChars[p + 1], r.requestChars[p + 2]}, 0};
         } else {
             continue;
         }
-        bool seen = false;
-        for (int k = 0; k < count; ++k)
-            seen = seen || (triples[k].a == t.a && triples[k].b == t.b && triples[k].c == t.c);
-        if (!seen) triples[count++] = t;
+        int k = 0;
+        while (k < count && std::memcmp(triples[k].chars, t.chars, sizeof t.chars) != 0) ++k;
+        if (k == count) triples[count++] = t;
+        triples[k].words |= std::uint64_t{1} << word;
     }
     // Sorted triples cut into eight runs: a group then mostly shares its first characters,
     // which keeps the mixtures it passes few. Up to eight triples each have a group alone.
     std::sort(triples, triples + count, [](const Triple& x, const Triple& y) {
-        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.c < y.c;
+        return std::lexicographical_compare(x.chars, x.chars + 3, y.chars, y.chars + 3);
     });
+    f.tripleCount = count;
     for (int k = 0; k < count; ++k) {
         auto groupBit = static_cast<std::uint8_t>(1u << (k * 8 / count));
-        setNibbles(f, 0, triples[k].a, groupBit);
-        setNibbles(f, 1, triples[k].b, groupBit);
-        setNibbles(f, 2, triples[k].c, groupBit);
+        std::memcpy(f.tripleChars[k], triples[k].chars, sizeof triples[k].chars);
+        f.tripleGroup[k] = groupBit;
+        f.tripleWords[k] = triples[k].words;
+        addTripleNibbles(f.lowNibble, f.highNibble, triples[k].chars, groupBit);
     }
 }
 
@@ -166,6 +167,21 @@ constexpr std::array<bool, 128> SentenceEndClass = makeSentenceEnd();
 
 PreparedRequest preparedRequest;
 RequestScanFilter requestScanFilter;
+
+void addTripleNibbles(std::uint8_t lowNibble[3][16], std::uint8_t highNibble[3][16],
+                      const std::uint16_t chars[3], std::uint8_t groupBit) {
+    for (int k = 0; k < 3; ++k) {
+        if (chars[k] == AnyTextChar) {
+            for (int n = 0; n < 16; ++n) {
+                lowNibble[k][n] |= groupBit;
+                highNibble[k][n] |= groupBit;
+            }
+        } else {
+            lowNibble[k][chars[k] & 15u] |= groupBit;
+            highNibble[k][(chars[k] >> 4) & 15u] |= groupBit;
+        }
+    }
+}
 
 void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator) {
     for (int p = 0; p < count; ++p) {

@@ -298,9 +298,11 @@ inline int runScore(int run, bool whole) {
 }
 
 // Every match of the request that begins at text position i. i need not be a word start;
-// the cases below test what they need.
-void matchAt(int i, bool mark) {
+// the cases below test what they need. Adds to done the request words that a match gave
+// their whole-word score.
+void matchAt(int i, bool mark, std::uint64_t& done) {
     PreparedRequest& r = preparedRequest;
+    const RequestScanFilter& f = requestScanFilter;
     const std::uint8_t* text = MatchBuffer;
     const std::uint8_t x = text[i];
     if (x >= 128) return;
@@ -309,7 +311,10 @@ void matchAt(int i, bool mark) {
     if (text[i + 1] == Blank) {  // a one-letter text word
         if (!wordStart || r.singleHead[x] == 0) return;
         if (mark) HighlightLevels[i] = 3;
-        for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) r.positionScore[r.singleList[k]] = 3;
+        for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) {
+            r.positionScore[r.singleList[k]] = 3;
+            done |= std::uint64_t{1} << f.wordOf[r.singleList[k]];
+        }
         return;
     }
     if (text[i + 2] == Blank) {  // a two-letter text word
@@ -318,6 +323,7 @@ void matchAt(int i, bool mark) {
             int e = r.pairList[k];
             if (r.requestChars[e] != text[i + 1]) continue;
             r.positionScore[e - 1] = 15;
+            done |= std::uint64_t{1} << f.wordOf[e - 1];
             if (mark) HighlightLevels[i] = HighlightLevels[i + 1] = 15;
         }
         return;
@@ -334,19 +340,45 @@ void matchAt(int i, bool mark) {
         bool whole = run == r.wordLength[p + run - 1] && text[i + run] == Blank && wordStart;
         auto score = static_cast<std::int16_t>(runScore(run, whole));
         if (r.positionScore[p] < score) r.positionScore[p] = score;
+        if (score == f.wholeScore[p]) done |= std::uint64_t{1} << f.wordOf[p];
         if (mark) raiseLevels(i, run, static_cast<std::uint8_t>(score));
     }
 }
 
 #ifdef TVX_VECTOR_PATHS
+TVX_AVX2 void loadGroups(const std::uint8_t lowNibble[3][16], const std::uint8_t highNibble[3][16],
+                         __m256i* low, __m256i* high) {
+    for (int k = 0; k < 3; ++k) {
+        low[k] = nibbleTable(lowNibble[k]);
+        high[k] = nibbleTable(highNibble[k]);
+    }
+}
+
+// The nibble groups of the triples that some request word outside done still holds;
+// false when there is none.
+TVX_AVX2 bool loadLiveGroups(std::uint64_t done, __m256i* low, __m256i* high) {
+    const RequestScanFilter& f = requestScanFilter;
+    std::uint8_t lowNibble[3][16] = {}, highNibble[3][16] = {};
+    bool any = false;
+    for (int k = 0; k < f.tripleCount; ++k) {
+        if ((f.tripleWords[k] & ~done) == 0) continue;
+        addTripleNibbles(lowNibble, highNibble, f.tripleChars[k], f.tripleGroup[k]);
+        any = true;
+    }
+    loadGroups(lowNibble, highNibble, low, high);
+    return any;
+}
+
 // matchAt for every position below scanEnd whose three characters pass the nibble groups
 // and then the triple hash. A last block shorter than 32 is read from scanEnd - 32 (at
 // most 937, so its reads end within the MatchBuffer); positions already taken are
-// shifted out.
+// shifted out. Without marking, the triples of request words that have scored all they
+// can leave the groups, and the scan ends when no word is left.
 TVX_AVX2 void scanCandidates(int scanEnd, bool mark) {
     const RequestScanFilter& f = requestScanFilter;
-    const __m256i low[3] = {nibbleTable(f.lowNibble[0]), nibbleTable(f.lowNibble[1]), nibbleTable(f.lowNibble[2])};
-    const __m256i high[3] = {nibbleTable(f.highNibble[0]), nibbleTable(f.highNibble[1]), nibbleTable(f.highNibble[2])};
+    __m256i low[3], high[3];
+    loadGroups(f.lowNibble, f.highNibble, low, high);
+    std::uint64_t done = 0, groupsDone = 0;
     const std::uint8_t* text = MatchBuffer;
     const std::uint64_t* tripleBits = f.tripleBits;
     for (int from = 0; from < scanEnd; from += 32) {
@@ -364,7 +396,14 @@ TVX_AVX2 void scanCandidates(int scanEnd, bool mark) {
             const int i = from + __builtin_ctz(bits);
             bits &= bits - 1;
             const unsigned h = tripleHash(text[i], text[i + 1], text[i + 2]);
-            if ((tripleBits[h >> 6] >> (h & 63)) & 1) matchAt(i, mark);
+            if (((tripleBits[h >> 6] >> (h & 63)) & 1) == 0) continue;
+            matchAt(i, mark, done);
+            if (done != groupsDone && !mark) {
+                // The block's remaining bits came from the old groups; they are checked
+                // in full all the same.
+                groupsDone = done;
+                if (!loadLiveGroups(done, low, high)) return;
+            }
         }
     }
 }
@@ -421,6 +460,7 @@ std::int16_t scoreWindow(int length, bool mark) {
     // one look-up of a rolling hash rejects nearly every other position. Two characters
     // are rolled in per step to keep the chain from one step to the next short.
     const std::uint64_t* bits = requestScanFilter.tripleBits;
+    std::uint64_t done = 0;  // not used by this scan
     auto candidate = [bits](std::uint64_t rolled) {
         unsigned h = static_cast<unsigned>(rolled) & 0x7FFFu;
         return ((bits[h >> 6] >> (h & 63)) & 1) != 0;
@@ -437,10 +477,10 @@ std::int16_t scoreWindow(int length, bool mark) {
             std::uint64_t c2 = text[i + 2] & 31u, c3 = text[i + 3] & 31u;
             std::uint64_t first = rolled << 5 | c2;
             rolled = rolled << 10 | c2 << 5 | c3;
-            if (candidate(first)) matchAt(i, mark);
-            if (candidate(rolled)) matchAt(i + 1, mark);
+            if (candidate(first)) matchAt(i, mark, done);
+            if (candidate(rolled)) matchAt(i + 1, mark, done);
         }
-        if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(i, mark);
+        if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(i, mark, done);
     }
 
     int best = 0, total = 0;
