@@ -183,14 +183,6 @@ std::string currentLocation() {
     return location;
 }
 
-// Host directories can be far longer than DOS paths; a path wider than its room keeps
-// its drive and its last directories.
-std::string fitPath(const std::string& path, std::size_t room) {
-    if (path.size() <= room) return path;
-    if (room < 7) return path.substr(0, room);
-    return path.substr(0, 3) + "..." + path.substr(path.size() - (room - 6));
-}
-
 // "(Current location: ...)" centred on row, kept within columns first to last.
 void writeLocation(int row, int first, int last) {
     const std::size_t frame = std::string("(Current location: )").size();

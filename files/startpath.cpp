@@ -55,4 +55,10 @@ std::string fullPath(const std::string& path) {
     return withBackslash(current) + typed;
 }
 
+std::string fitPath(const std::string& path, std::size_t room) {
+    if (path.size() <= room) return path;
+    if (room < 7) return path.substr(0, room);
+    return path.substr(0, 3) + "..." + path.substr(path.size() - (room - 6));
+}
+
 }  // namespace tvx

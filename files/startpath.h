@@ -15,4 +15,8 @@ bool isValidStartPath(const std::string& text);
 // directory as the system would.
 std::string fullPath(const std::string& path);
 
+// A path cut to room characters for display: host directories can be far longer than DOS
+// paths, so a path wider than its room keeps its drive and its last directories.
+std::string fitPath(const std::string& path, std::size_t room);
+
 }  // namespace tvx

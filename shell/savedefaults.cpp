@@ -5,6 +5,7 @@
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "files/startpath.h"
 #include "engine/filebuffer.h"
 #include "platform/cp437.h"
 #include "platform/ports.h"
@@ -205,7 +206,9 @@ void saveDefaults() {
     for (;;) {
         drawSaveScreen();
         if (mode == ProposeOwnPath) {
-            writeAt(9, "The program file to be updated is: " + ownPath);
+            // The row holds 76 characters; a longer path is shown by its drive and its end.
+            const std::string label = "The program file to be updated is: ";
+            writeAt(9, label + fitPath(ownPath, 76 - label.size()));
             writeAt(10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
             int k;
             do k = readKey();

@@ -16,6 +16,7 @@
 #include "platform/replace.h"
 #include "shell/savedefaults.h"
 #include "shell/settings.h"
+#include "files/startpath.h"
 #include "support/fixture.h"
 
 extern char** environ;
@@ -285,7 +286,8 @@ TEST_F(SaveDefaults, AManualNameIsTakenInUpperCase) {
 TEST_F(SaveDefaults, TheProposalAndTheWaysOutWithoutSaving) {
     EXPECT_FALSE(run({}));
     EXPECT_EQ(rowText(1).substr(18, 41), " SAVING CURRENT DEFAULT SETTINGS TO DISK ");
-    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + ownProgramPath());
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(ownProgramPath(), 41));
+    EXPECT_EQ(rowText(9)[79], '\xBA');  // a long path keeps off the frame
     EXPECT_EQ(trimmed(text(4, 10)), "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
     EXPECT_FALSE(screen.cursorVisible);
 
