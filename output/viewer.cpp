@@ -206,7 +206,10 @@ void showHit(int item, bool highlightMatches, int action, int markFirstRow, int 
         bool load = action == 0 || action == KeyHome || viewerState.loadedItem != item;
         if (action == KeyEnd) {
             load = true;
-        } else if (!load && viewerState.loadedFileSize >= FileBufferSize) {
+        } else if (!load && !(viewerState.loadedFileSize < FileBufferSize &&
+                              hit.viewPos == viewerState.topIndex)) {
+            // Only a window read from the file's first byte holds a small file whole; one
+            // read from a view deep in it lacks the start and must reload at the edge too.
             if ((action == KeyUp || action == KeyPgUp) && viewerState.topIndex < ReloadBelow) load = true;
             if ((action == KeyDown || action == KeyPgDn) && viewerState.topIndex > ReloadAbove) load = true;
         }

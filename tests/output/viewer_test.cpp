@@ -367,6 +367,31 @@ TEST_F(Viewer, LargeFileReloadsAtTheWindowEdges) {
     EXPECT_EQ(textRow(1), content.substr(0, 80));
 }
 
+// A file smaller than the FileBuffer but with the view deep in it is loaded from the view
+// position less the context, so its first bytes are not in the buffer: moving up must still
+// reach them.
+TEST_F(Viewer, SmallFileViewedDeepInScrollsUpToItsStart) {
+    std::string content;
+    for (int k = 0; k < 2000; ++k) content += std::to_string(k % 10) + std::string(7, 'a' + k % 26) + "\r\n";
+    std::string shown = content;  // as Stream mode shows it
+    for (char& c : shown)
+        if (c == '\r' || c == '\n') c = ' ';
+    for (int mode : {Stream, Formatted}) {
+        SCOPED_TRACE(mode);
+        utilitySettings.searchMode = static_cast<std::int16_t>(mode);
+        useFile(content, 15000);
+        show(0);
+        for (int n = 0; n < 150 && viewPos() > 0; ++n) {  // 137 pages of 110 bytes
+            show(KeyPgUp);
+            if (mode == Stream) {
+                ASSERT_EQ(textRow(1), shown.substr(static_cast<std::size_t>(viewPos()), 80)) << n;
+            }
+        }
+        EXPECT_EQ(viewPos(), 0);
+        EXPECT_EQ(textRow(1).substr(0, 8), content.substr(0, 8));
+    }
+}
+
 TEST_F(Viewer, AHitWhoseFileHasGoneEmptiesTheList) {
     struct Case {
         int action;
