@@ -10,40 +10,13 @@ tvx_init "$1"
 printf 'one elephant here\r\n' > "$TVX_CWD/B.TXT"
 printf 'elephants on parade, but not a text file\r\n' > "$TVX_CWD/C.DOC"
 
-# Every key read drops what was typed ahead, so each key waits for the screen to show it.
-type_into_row() {  # ROW TEXT: types TEXT one character at a time into the field on ROW
-    local row=$1 text=$2 i
-    for ((i = 0; i < ${#text}; i++)); do
-        tvx_type "${text:i:1}"
-        tvx_until eval '[[ "$(tvx_row '"$row"')" == *"${text:0:i+1}"* ]]' ||
-            tvx_fail "typing ${text:0:i+1} into row $row"
-    done
-}
-
 tvx_start
 tvx_wait_for "TOLVENIX"
 tvx_send Space
 tvx_wait_for "MAIN SEARCH SCREEN"
 
-# Keep the search inside the fixture directory: F2, F3 search area, Up to "directory only".
-tvx_send F2
-tvx_wait_for "F3 = Search area"
-tvx_send F3
-sleep 0.3
-tvx_send Down
-tvx_wait_for "Search area:  The above directory"
-tvx_send Enter
-sleep 0.3
-tvx_send Escape
-tvx_wait_for "MAIN SEARCH SCREEN"
-
-type_into_row 20 "elefant parrade"
-tvx_send Enter
-tvx_wait_for "SEARCH SPECIFICATION"
-type_into_row 21 "*.TXT"
-tvx_send F10
-tvx_wait_for "Search ended"
-tvx_send Space
+# The search stays inside the fixture directory; the progress screen ends with a key.
+tvx_search_here "elefant parrade" "*.TXT"
 tvx_wait_for "#   1 of   2"
 
 row5=$(tvx_row 5)
