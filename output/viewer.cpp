@@ -34,7 +34,7 @@ bool formattedMode() { return (utilitySettings.searchMode & 1) != 0; }
 std::uint8_t cellClass(int index) { return DisplayTable[FileBuffer[index]]; }
 
 // Reads the window around the hit's view position; toEnd first puts the view on the
-// file's last byte. False when the file could not be opened or read; the hit list is
+// file's last byte, as does a view position past the end. False when the file could not be opened or read; the hit list is
 // then gone.
 bool loadWindow(int item, bool toEnd) {
     Hit& hit = hitList.hits[item];
@@ -49,7 +49,8 @@ bool loadWindow(int item, bool toEnd) {
     bool readError = size < 0;
     if (!readError) {
         viewerState.loadedFileSize = size;
-        if (toEnd) hit.viewPos = std::max<FilePos>(size - 1, 0);
+        // A file cut short since the search can leave the hit's place past its end.
+        if (toEnd || hit.viewPos >= size) hit.viewPos = std::max<FilePos>(size - 1, 0);
         FilePos windowStart = 0;
         if (hit.viewPos >= ViewContext) {
             windowStart = hit.viewPos - ViewContext;

@@ -392,6 +392,22 @@ TEST_F(Viewer, SmallFileViewedDeepInScrollsUpToItsStart) {
     }
 }
 
+// A file cut short after the search: the hit's place lies past its end. The view goes
+// to the last byte, so the percentage stays within its 14 columns.
+TEST_F(Viewer, AHitPastTheEndOfAShrunkFileShowsItsLastByte) {
+    for (int mode : {Stream, Formatted}) {
+        SCOPED_TRACE(mode);
+        utilitySettings.searchMode = static_cast<std::int16_t>(mode);
+        useFile(std::string(99, 'a') + "Z", 30'000);
+        resetScreen();
+        show(0);
+        EXPECT_EQ(viewPos(), 99);
+        EXPECT_EQ(percentage(), " 99% into file");
+        EXPECT_EQ(rowText(3).substr(79), " ");
+        EXPECT_EQ(textRow(1), padded("Z"));
+    }
+}
+
 TEST_F(Viewer, AHitWhoseFileHasGoneEmptiesTheList) {
     struct Case {
         int action;
