@@ -491,9 +491,23 @@ TEST_F(SearchFileTest, F3CyclesBeepAfterAndFlashesTheLabel) {
     EXPECT_FALSE(searchKeys.beepCycleRequested);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
 TEST_F(SearchFileTest, SparseFileBeyondTwoGiBKeepsItsPositions) {
     // The whole file is read, so it only just passes the signed 32-bit range; the cutters'
-    // positions beyond 2^32 are proved on a part of a larger file above.
+    // positions beyond 2^32 are proved on a part of a larger file above. Under the
+    // sanitizers its 2 GiB take the same paths as the small files, only slower.
+    if (SanitizedBuild) GTEST_SKIP() << "positions are checked by the plain build";
     const FilePos hole = (FilePos{1} << 31) + 4096;
     sparseFile(tmp.host("sparse.dat"), hole, "elephant");
     utilitySettings.searchMode = 2;
