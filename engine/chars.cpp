@@ -107,6 +107,22 @@ struct Triple {
     std::uint64_t words;
 };
 
+// Adds groupBit to the nibble entries of the three characters of one triple.
+void addTripleNibbles(std::uint8_t lowNibble[3][16], std::uint8_t highNibble[3][16],
+                      const std::uint16_t chars[3], std::uint8_t groupBit) {
+    for (int k = 0; k < 3; ++k) {
+        if (chars[k] == AnyTextChar) {
+            for (int n = 0; n < 16; ++n) {
+                lowNibble[k][n] |= groupBit;
+                highNibble[k][n] |= groupBit;
+            }
+        } else {
+            lowNibble[k][chars[k] & 15u] |= groupBit;
+            highNibble[k][(chars[k] >> 4) & 15u] |= groupBit;
+        }
+    }
+}
+
 void buildScanFilter(const PreparedRequest& r, RequestScanFilter& f) {
     std::memset(f.tripleBits, 0, sizeof f.tripleBits);
     std::memset(f.lowNibble, 0, sizeof f.lowNibble);
@@ -148,10 +164,11 @@ void buildScanFilter(const PreparedRequest& r, RequestScanFilter& f) {
     f.tripleCount = count;
     for (int k = 0; k < count; ++k) {
         auto groupBit = static_cast<std::uint8_t>(1u << (k * 8 / count));
-        std::memcpy(f.tripleChars[k], triples[k].chars, sizeof triples[k].chars);
         f.tripleGroup[k] = groupBit;
         f.tripleWords[k] = triples[k].words;
         addTripleNibbles(f.lowNibble, f.highNibble, triples[k].chars, groupBit);
+        std::memset(f.tripleNibbles[k], 0, sizeof f.tripleNibbles[k]);
+        addTripleNibbles(f.tripleNibbles[k], f.tripleNibbles[k] + 3, triples[k].chars, groupBit);
     }
 }
 
@@ -167,21 +184,6 @@ constexpr std::array<bool, 128> SentenceEndClass = makeSentenceEnd();
 
 PreparedRequest preparedRequest;
 RequestScanFilter requestScanFilter;
-
-void addTripleNibbles(std::uint8_t lowNibble[3][16], std::uint8_t highNibble[3][16],
-                      const std::uint16_t chars[3], std::uint8_t groupBit) {
-    for (int k = 0; k < 3; ++k) {
-        if (chars[k] == AnyTextChar) {
-            for (int n = 0; n < 16; ++n) {
-                lowNibble[k][n] |= groupBit;
-                highNibble[k][n] |= groupBit;
-            }
-        } else {
-            lowNibble[k][chars[k] & 15u] |= groupBit;
-            highNibble[k][(chars[k] >> 4) & 15u] |= groupBit;
-        }
-    }
-}
 
 void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator) {
     for (int p = 0; p < count; ++p) {

@@ -58,8 +58,8 @@ constexpr unsigned tripleHash(unsigned a, unsigned b, unsigned c) {
 //
 // A scan without marking may also pass over a triple once every request word that holds it
 // has scored all it can (its whole-word score): later matches cannot raise the total. For
-// that the filter keeps the triples themselves, the words that hold each, and for every
-// request position its word and that word's whole-word score.
+// that the filter keeps each triple's part of the nibble entries, the words that hold it,
+// and for every request position its word and that word's whole-word score.
 constexpr unsigned AnyTextChar = 256;  // a triple's third character that stands for every byte
 
 struct RequestScanFilter {
@@ -67,17 +67,14 @@ struct RequestScanFilter {
     std::uint8_t lowNibble[3][16] = {};
     std::uint8_t highNibble[3][16] = {};
     int tripleCount = 0;
-    std::uint16_t tripleChars[MaxRequestLength][3] = {};
     std::uint8_t tripleGroup[MaxRequestLength] = {};   // a bit, 1 << group
+    // Each triple's own part of lowNibble (0..2) and highNibble (3..5).
+    std::uint8_t tripleNibbles[MaxRequestLength][6][16] = {};
     std::uint64_t tripleWords[MaxRequestLength] = {};  // bit w: request word w holds it
     std::uint8_t wordOf[82] = {};                      // words counted from 0
     std::int16_t wholeScore[82] = {};                  // 0 on separators
 };
 extern RequestScanFilter requestScanFilter;
-
-// Adds groupBit to the nibble entries of the three characters of one triple.
-void addTripleNibbles(std::uint8_t lowNibble[3][16], std::uint8_t highNibble[3][16],
-                      const std::uint16_t chars[3], std::uint8_t groupBit);
 
 // Clears each mark of text[0..count-1] that lacks a word character on either side,
 // replacing it by separator. Positions are visited left to right, so a cleared mark is

@@ -358,14 +358,19 @@ TVX_AVX2 void loadGroups(const std::uint8_t lowNibble[3][16], const std::uint8_t
 // false when there is none.
 TVX_AVX2 bool loadLiveGroups(std::uint64_t done, __m256i* low, __m256i* high) {
     const RequestScanFilter& f = requestScanFilter;
-    std::uint8_t lowNibble[3][16] = {}, highNibble[3][16] = {};
+    __m128i parts[6];
+    for (__m128i& part : parts) part = _mm_setzero_si128();
     bool any = false;
     for (int k = 0; k < f.tripleCount; ++k) {
         if ((f.tripleWords[k] & ~done) == 0) continue;
-        addTripleNibbles(lowNibble, highNibble, f.tripleChars[k], f.tripleGroup[k]);
+        for (int j = 0; j < 6; ++j)
+            parts[j] = _mm_or_si128(parts[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.tripleNibbles[k][j])));
         any = true;
     }
-    loadGroups(lowNibble, highNibble, low, high);
+    for (int j = 0; j < 3; ++j) {
+        low[j] = _mm256_broadcastsi128_si256(parts[j]);
+        high[j] = _mm256_broadcastsi128_si256(parts[j + 3]);
+    }
     return any;
 }
 
