@@ -136,6 +136,40 @@ TEST(ScoreWindow, LevelsOfTheWorkedExamples) {
     EXPECT_EQ(levelsOf(0, 20), "15 15 0 15 15 0 0 0 0 0 0 0 0 15 15 0 15 15 0 3 0");
 }
 
+// Without marking the scan passes over triples of request words that have already scored
+// whole; a triple that another, unfinished word shares must still be followed.
+TEST(ScoreWindow, WordsScoredWholeStillLeaveSharedTriples) {
+    struct Case {
+        const char* request;
+        const char* text;
+        int score;
+    };
+    // | stands for 41 characters that match nothing, so that what follows is
+    // in a later 32-position block of the vector scan.
+    const Case cases[] = {
+        {"the theme", "the cat saw|the theme", 30 + 42},  // THE is in both words
+        {"theme the", "the|theme", 42 + 30},
+        {"a an ant", "a an ant|a an ant", 3 + 15 + 30},    // every word whole: the scan ends
+        {"of often", "of|of of oft|often", 15 + 42},
+        {"size sizeof", "size|size sizeo|sizeof", 40 + 44},
+        {"x y z", "x|x x|y", 3 + 3},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (const char* t = c.text; *t; ++t) text += *t == '|' ? " qqqq qqqq qqqq qqqq qqqq qqqq qqqq qqqq " : std::string(1, *t);
+        for (bool vector : {false, true}) {
+            useVectorPaths(vector);
+            prepareRequest(c.request);
+            load(text);
+            const int length = int(text.size());
+            foldStreamWindow(0, length - 1);
+            EXPECT_EQ(scoreWindow(length, false), c.score) << vector << " " << c.request << " / " << c.text;
+            EXPECT_EQ(scoreWindow(length, true), c.score) << vector << " " << c.request << " / " << c.text;
+        }
+    }
+    useVectorPaths(true);
+}
+
 TEST(ScoreWindow, WindowEdges) {
     // A window that starts inside "unparade" sees PARADE as a whole word.
     prepareRequest("parade");
