@@ -5,6 +5,7 @@
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "engine/filebuffer.h"
 #include "engine/hitlist.h"
 #include "engine/match.h"
 #include "files/patterns.h"
@@ -321,6 +322,10 @@ FilePos lineFilePos(int row) {
     FilePos pos = hit.viewPos;
     for (int k = 0; k < steps; ++k) {
         int length = nextLineLength(index, pos);
+        // Rows below the file's last line stand for the file's end, so that an end mark
+        // there takes the last line into the block.
+        if (length == 0 && viewerState.loadedFileSize - pos <= FileBufferSize - index)
+            return viewerState.loadedFileSize;
         index += length;
         pos += length;
     }

@@ -247,9 +247,30 @@ TEST_F(Block, MarksFollowTheFormattedLayout) {
     run(keys({repeated(KeyUp, 4), {KeyF5}, repeated(KeyDown, 2), {KeyF6, KeyEsc}}));
     EXPECT_EQ(hit().markStart, 4);   // the LF of "one" begins the " two" line
     EXPECT_EQ(hit().markEnd, 16);    // " four"
-    // Rows below the file's last line all stand for that line.
+    // Rows below the file's last line stand for the file's end (27 bytes).
     blockScreenState.cursorRow = 16;
-    EXPECT_EQ(cursorFilePos(), 22);
+    EXPECT_EQ(cursorFilePos(), 27);
+}
+
+TEST_F(Block, AnEndMarkBelowTheLastLineTakesTheLastLine) {
+    const FourLineCase cases[] = {
+        {"one line without a line end", Formatted, "elephants level 1\n", {"elephants level 1"}},
+        {"CR LF lines, the last unterminated", Formatted, "alpha\r\nbeta\r\ngamma", {"alpha", " beta", " gamma"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFile(c.content, c.mode);
+        std::filesystem::remove(outHost);
+        // F5 on row 5, F6 on row 16, below the file's last line.
+        run(keys({repeated(KeyUp, 5), {KeyF5}, repeated(KeyDown, 11), {KeyF6, KeyEsc}}));
+        EXPECT_TRUE(blockMarked());
+        int first = 0, last = 0;
+        markedRows(first, last);
+        EXPECT_EQ(first, 5);
+        EXPECT_EQ(last, 4 + static_cast<int>(c.lines.size()));
+        run({KeyF9, KeyEnter, KeyEsc, KeyEsc});
+        EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
+    }
 }
 
 TEST_F(Block, AfterSendingTheViewStandsOnTheBlocksLastLine) {
