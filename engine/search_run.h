@@ -8,7 +8,7 @@ namespace tvx {
 const char* modeLabel(int searchMode);  // "Strm/mult", "Fmtd/mult", "Strm/sngl", "Fmtd/sngl"
 const char* beepLabel(int beepAtEnd);   // "None   ", "Once   ", "Contin."
 
-// The three summary lines of the search specification, rows 7 to 9.
+// The three summary lines of what the search covers (where, how far, which files), rows 7 to 9.
 void showSearchSpec();
 
 // The run without its ending: draws the progress screen, searches, sorts the hits and
