@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     if (positionalCount == 0) return badArgument("no search text");
 
     const std::string& text = positional[0];
+    if (text.find_first_not_of(' ') == std::string::npos) return badArgument("no search text");
     if (text.size() > 80) return badArgument("search text longer than 80 characters");
     if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
     const std::string& spec = positional[1];

@@ -81,7 +81,7 @@ TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
         "--tab 10 x",          "x A.B.C",            "x ABCDEFGHI.TXT",  "--start nowhere x",
         "--bogus 1 x",         "",                   "x y z",            "--area",
-        "--skip 'A.B.C' x",
+        "--skip 'A.B.C' x",    "'' '*.*'",           "'   ' '*.*'",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
