@@ -155,12 +155,29 @@ int previousLineLength(int index) {
     }
 }
 
-// Three lines back by the backward scan, then forward by the forward layout to the last
+// Otherwise three lines back by the backward scan, then forward by the forward layout to the last
 // line start before index: only the forward layout knows where an earlier 80-column wrap
 // fell. Forward steps are taken until the next one would reach index rather than exactly
 // two, since the backward scan can count a line more than the forward layout has (after
 // a CR LF, the LF and a tab that passes column 80 make one forward line but two backward).
 int lineUpDistance(int index, FilePos pos) {
+    // The forward layout starts afresh after every CR and at the file's first byte. When
+    // one of those lies in the FileBuffer before the line above, laying out from it finds
+    // that line's true start, however many rows its text line has.
+    int anchor = index - 1;
+    if (anchor >= 0 && cellClass(anchor) == Cr) --anchor;  // the CR that ends the line above
+    while (anchor >= 0 && cellClass(anchor) != Cr) --anchor;
+    if (anchor >= 0 || pos == index) {
+        int i = anchor + 1;
+        FilePos p = pos - (index - i);
+        for (;;) {
+            int length = nextLineLength(i, p);
+            if (length == 0 || i + length >= index) break;
+            i += length;
+            p += length;
+        }
+        if (i < index) return index - i;
+    }
     const int start = index;
     int l1 = previousLineLength(index);
     int back = l1;

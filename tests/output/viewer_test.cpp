@@ -198,6 +198,9 @@ TEST_F(Viewer, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
         {"tabs of nine", 9, repeat(repeat("ab\tcd\t\t", 6) + "\r\n", 10)},
         {"exact 80 then CR LF", 5, repeat(std::string(80, 'q') + "\r\n", 15)},
         {"mixed", 3, repeat("one\ttwo three\r\n" + std::string(95, 'm') + "\t\t\r\n", 12) + "end"},
+        {"lines of four rows and two bytes", 5, repeat(std::string(242, 'r') + "\r\n", 10)},
+        {"long lines with tabs", 4, repeat(repeat("word\t", 70) + "\r\n", 5)},
+        {"LF line ends only, with tabs", 5, repeat("text\tmore words\n", 150)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
