@@ -7,6 +7,8 @@ set -euo pipefail
 build=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS]}
 seconds=${2:-60}
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mkdir -p "$build"
+build=$(cd "$build" && pwd)  # the targets run from inside it
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTOLVENIX_FUZZ=ON -DTOLVENIX_SANITIZE=ON -DTOLVENIX_TESTS=OFF >/dev/null
