@@ -60,6 +60,49 @@ TEST(CharTables, FoldAndClassEntries) {
     for (int c = 0; c < 128; ++c) EXPECT_EQ(SentenceEndClass[c], c == '.' || c == '!' || c == '?') << c;
 }
 
+// Every entry of every table, derived from the rules of the tables one by one: the seven
+// marks, the word characters listed by name, control codes, and the high half repeating
+// the low half. Checked before any search (marks blank) and in both switched states.
+TEST(CharTables, EveryEntryFollowsTheRules) {
+    const std::string marks = "!\",.:;?";
+    const std::string namedWordChars = "@`|#$%&'()*+-/<=>[\\]^_{}~";
+    auto isMarkChar = [&](int c) { return c != 0 && marks.find(char(c)) != std::string::npos; };
+    auto isLetter = [](int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+    auto isNamedWordChar = [&](int c) { return c != 0 && namedWordChars.find(char(c)) != std::string::npos; };
+    auto upper = [](int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+
+    for (int c = 0; c < 128; ++c) {
+        SCOPED_TRACE(c);
+        int request;
+        if (c <= 0x20 || c == 0x60 || c == 0x7F) request = 0;
+        else request = upper(c);
+        EXPECT_EQ(RequestFoldTable[c], request);
+        EXPECT_EQ(SentenceEndClass[c], c == '.' || c == '!' || c == '?');
+    }
+    for (const char* request : {"", "x,y", "end."}) {
+        prepareRequest(request);
+        const bool keeps = std::string(request) == "x,y";
+        for (int b = 0; b < 256; ++b) {
+            SCOPED_TRACE(b);
+            const int c = b & 0x7F;
+            const bool word = isLetter(c) || isDigit(c) || isNamedWordChar(c);
+            EXPECT_EQ(WordCharClass[b], word);
+            EXPECT_EQ(PunctuationClass[b], isMarkChar(c));
+            int stream;
+            if (c < 0x20 || c == 0x20 || c == 0x60 || c == 0x7F) stream = ' ';
+            else if (isMarkChar(c)) stream = keeps ? c : ' ';
+            else stream = upper(c);
+            EXPECT_EQ(StreamFoldTable[b], stream);
+            int formatted = (c == 0x09 || c == 0x0D || c == 0x60) ? c : stream;
+            EXPECT_EQ(FormattedFoldTable[b], formatted);
+            int display = (c == 0x09 || c == 0x0D) ? c : (c < 0x20 || c == 0x7F) ? ' ' : c;
+            EXPECT_EQ(DisplayTable[b], display);
+        }
+    }
+    prepareRequest("");
+}
+
 TEST(PrepareRequest, ElefantParrade) {
     prepareRequest("elefant parrade");
     const PreparedRequest& r = preparedRequest;

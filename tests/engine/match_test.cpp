@@ -296,6 +296,65 @@ TEST(FormattedWindow, StopsAfterTwelveRows) {
     utilitySettings.tabWidth = 5;
 }
 
+// foldFormattedWindow and renderFormattedWindow against the layout rules written out one
+// byte at a time, with both paths, over random bytes with many TABs and CRs, every tab
+// width and ranges that reach past the FileBuffer.
+TEST(FormattedWindow, EqualsTheByteByByteLayout) {
+    std::mt19937 rng(2024);
+    std::uint8_t fold[WindowBufferSize], render[WindowBufferSize];
+    for (int round = 0; round < 3000; ++round) {
+        prepareRequest(round % 2 ? "a.b" : "ab");
+        const int tab = 1 + int(rng() % 9);
+        utilitySettings.tabWidth = std::uint8_t(tab);
+        std::memset(FileBuffer, ' ', sizeof FileBuffer);
+        int first = round % 8 == 0 ? FileBufferSize - 1000 + int(rng() % 1200) : int(rng() % 2000);
+        const int last = first + int(rng() % 960);
+        const int density = 2 + int(rng() % 40);
+        for (int k = first; k <= last && k < FileBufferSize; ++k) {
+            unsigned b = rng() % 256;
+            if (rng() % unsigned(density) == 0) b = (rng() % 2 ? 0x09 : 0x0D) | (rng() % 2 ? 0x80 : 0);
+            else if (rng() % 2) b = "a.b,!x "[rng() % 7];
+            FileBuffer[k] = std::uint8_t(b);
+        }
+        // Blanks, the fold's clamps, one byte at a time through the table, stop once past
+        // cell 959; the render writes a TAB's cells as blanks.
+        const int f = first > 25599 ? 25598 : first, l = last > 25599 ? 25599 : last;
+        auto layOut = [&](const std::array<std::uint8_t, 256>& table, std::uint8_t* out) {
+            std::memset(out, ' ', WindowBufferSize);
+            int pos = 0, col = 1;
+            for (int p = f; p <= l; ++p) {
+                const int c = table[FileBuffer[p]];
+                if (c == 0x09) {
+                    for (int k = 0; k < tab && &table == &DisplayTable; ++k) out[pos + k] = ' ';
+                    pos += tab;
+                    col += tab;
+                    if (col > 80) col -= 80;
+                } else if (c == 0x0D) {
+                    pos += 81 - col;
+                    col = 1;
+                } else {
+                    out[pos++] = std::uint8_t(c);
+                    if (++col > 80) col -= 80;
+                }
+                if (pos > 959) break;
+            }
+            return pos;
+        };
+        const int filled = layOut(FormattedFoldTable, fold);
+        if (preparedRequest.keepsPunctuation) applyPunctuationRule(fold, filled, ' ');
+        layOut(DisplayTable, render);
+        for (bool vector : {false, true}) {
+            useVectorPaths(vector);
+            foldFormattedWindow(first, last);
+            ASSERT_EQ(std::memcmp(MatchBuffer, fold, sizeof fold), 0) << vector << " " << round;
+            renderFormattedWindow(first, last);
+            ASSERT_EQ(std::memcmp(DisplayBuffer, render, sizeof render), 0) << vector << " " << round;
+        }
+    }
+    useVectorPaths(true);
+    utilitySettings.tabWidth = 5;
+}
+
 // Random requests and texts over small alphabets, so that requests and windows share many
 // pieces: short and long words, kept punctuation, high-bit bytes, windows of every length
 // (also shorter than one 32-byte block), requests with more starting triples than the
