@@ -1,8 +1,13 @@
 #include "engine/search_loop.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/editor.h"
 #include "console/keys.h"
@@ -87,6 +92,43 @@ void showFileLine(FilePos fileSize, const std::string& path) {
     if (shownLength > room) shownLength = room;
     line += path.substr(0, shownLength);
     writeAt(1, FileLineRow, line);
+}
+
+// The bytes the formatted row layout must look at one by one: TAB, CR and the sentence
+// ends, with or without the high bit. Every other byte just takes the next column.
+struct LayoutStops {
+    std::array<bool, 256> stop{};
+    bool vectorForm = true;  // the set is exactly TAB, CR, . ! ? (what plainLayoutRun tests)
+    LayoutStops() {
+        for (int b = 0; b < 256; ++b) {
+            const int c = b & 0x7F;
+            stop[b] = c == 9 || c == 13 || SentenceEndClass[c];
+            const bool expected = c == 9 || c == 13 || c == '.' || c == '!' || c == '?';
+            if (stop[b] != expected) vectorForm = false;
+        }
+    }
+};
+const LayoutStops layoutStops;
+
+// The number of bytes from text, up to limit, before the first stop byte.
+int plainLayoutRun(const std::uint8_t* text, int limit) {
+    int k = 0;
+#if defined(__SSE2__)
+    if (layoutStops.vectorForm) {
+        const __m128i low7 = _mm_set1_epi8(0x7F);
+        for (; k + 16 <= limit; k += 16) {
+            const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k)), low7);
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(9)), _mm_cmpeq_epi8(c, _mm_set1_epi8(13)));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8('.')));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8('!')));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8('?')));
+            const int bits = _mm_movemask_epi8(hit);
+            if (bits != 0) return k + __builtin_ctz(static_cast<unsigned>(bits));
+        }
+    }
+#endif
+    while (k < limit && !layoutStops.stop[text[k]]) ++k;
+    return k;
 }
 
 }  // namespace
@@ -185,6 +227,22 @@ void nextFormattedWindow(WindowState& w, FilePos& base, FileHandle& file, FilePo
         if (row > 11 && row12Start == 0) row12Start = p + 1;
     };
     while (row <= 12 && p < FileBufferSize - 1) {
+        // A run of bytes that are neither TAB, CR nor a sentence end takes one column each:
+        // taken whole up to the byte at column 80, which ends the row as it would alone.
+        if (!layoutStops.stop[FileBuffer[p]]) {
+            const int rowRoom = 81 - column;
+            const int limit = rowRoom < FileBufferSize - 1 - p ? rowRoom : FileBufferSize - 1 - p;
+            const int run = plainLayoutRun(FileBuffer + p, limit);
+            p += run - 1;  // the run's last byte
+            if (run == rowRoom) {
+                newRow();
+                column = 1;
+            } else {
+                column += run;
+            }
+            ++p;
+            continue;
+        }
         std::uint8_t c = FileBuffer[p] & 0x7F;
         if (c == 9) {
             column += tabWidth;

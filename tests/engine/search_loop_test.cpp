@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -181,6 +182,79 @@ TEST_F(SearchLoopTest, FormattedLayoutCountsTabsAndHighBitBytes) {
     // and is completed by the 0x8D at 42.
     EXPECT_EQ(w[0].end, 41);
     EXPECT_EQ(w[1].start, 40);
+}
+
+// The formatted cut exactly as the layout rules state it, one byte at a time, from showPos
+// within the FileBuffer (no refill): windowEnd, nextStart and nextShowPos.
+Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
+    int p = showPos, column = 1, row = 1, rowStart = showPos, row12Start = 0;
+    int lastBreak = 0, lastBreakRow = 0, nextShowPos = 0;
+    auto newRow = [&] {
+        ++row;
+        rowStart = p + 1;
+        if (row > 11 && row12Start == 0) row12Start = p + 1;
+    };
+    while (row <= 12) {
+        const int c = FileBuffer[p] & 0x7F;
+        if (c == 9) {
+            column += tabWidth;
+            if (column > 80) {
+                newRow();
+                column -= 80;
+            }
+        } else if (c == 13) {
+            newRow();
+            column = 1;
+        } else {
+            const int after = DisplayTable[FileBuffer[p + 1]];
+            if (SentenceEndClass[c] && (after == ' ' || after == 13 || after == '"')) {
+                lastBreak = p;
+                lastBreakRow = row;
+                nextShowPos = rowStart;
+            }
+            if (column >= 80) {
+                newRow();
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        ++p;
+    }
+    int windowEnd, nextStart;
+    if (lastBreakRow > 9) {
+        windowEnd = lastBreak;
+        nextStart = lastBreak + 2;
+    } else {
+        windowEnd = p - 2;
+        nextStart = nextShowPos = row12Start;
+    }
+    if (windowEnd - windowStart > 959) windowEnd = windowStart + 959;
+    return {windowEnd, nextStart, nextShowPos, false};
+}
+
+TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
+    std::mt19937 rng(31);
+    const char* const alphabets[] = {"abc def. ghi!\"x?", "aaaaaaaaaaaaaaaaaaaaaaaa \t", "a.\r\n \x89\x8d\xae\xa1\xbf\"",
+                                     "word word word. ", "\t\t\r\r..!!??\"\" xx"};
+    for (int round = 0; round < 4000; ++round) {
+        const char* alphabet = alphabets[round % 5];
+        const int size = int(std::strlen(alphabet));
+        for (int k = 0; k < FileBufferSize; ++k)
+            FileBuffer[k] = std::uint8_t(rng() % 8 == 0 ? rng() % 256 : std::uint8_t(alphabet[rng() % unsigned(size)]));
+        const int tab = 1 + int(rng() % 9);
+        utilitySettings.tabWidth = std::uint8_t(tab);
+        WindowState w;
+        w.showPos = int(rng() % 24000);
+        w.windowStart = w.showPos + int(rng() % 3);
+        FilePos base = 0;
+        FileHandle none;
+        nextFormattedWindow(w, base, none, FilePos{1} << 40);
+        const Window want = referenceFormattedCut(w.showPos, w.windowStart, tab);
+        ASSERT_EQ(Window({w.windowEnd, w.nextStart, w.nextShowPos, w.lastWindow}), want) << round;
+        ASSERT_EQ(base, 0);
+    }
+    utilitySettings.tabWidth = 5;
 }
 
 TEST_F(SearchLoopTest, FileThatShrankOrGrewIsCutByTheSizeTakenAtOpening) {
