@@ -24,11 +24,32 @@ void checkWindowBuffers() {
     for (int k = 0; k < WindowBufferSize; ++k) check(MatchBuffer[k] >= 0x20 && MatchBuffer[k] < 0x7F);
 }
 
+// Scores with marking and without, on the vector paths and on the plain loops: all four
+// agree, and so do the levels of the two marked runs.
 void score(int length) {
+    std::uint8_t levels[WindowBufferSize];
+    useVectorPaths(false);
     std::int16_t marked = scoreWindow(length, true);
-    check(marked >= 0);
+    std::memcpy(levels, HighlightLevels, sizeof levels);
     check(scoreWindow(length, false) == marked);
+    useVectorPaths(true);
+    check(scoreWindow(length, false) == marked);
+    check(scoreWindow(length, true) == marked);
+    check(std::memcmp(levels, HighlightLevels, sizeof levels) == 0);
+    check(marked >= 0);
     for (int flag = 0; flag < 5; ++flag) highlightThreshold(flag);
+}
+
+// Runs one fold or render on the plain loops and then on the vector paths; both leave the
+// same buffer.
+void bothPaths(void (*operation)(int, int), const std::uint8_t* buffer, int first, int last) {
+    std::uint8_t plain[WindowBufferSize];
+    useVectorPaths(false);
+    operation(first, last);
+    std::memcpy(plain, buffer, sizeof plain);
+    useVectorPaths(true);
+    operation(first, last);
+    check(std::memcmp(plain, buffer, sizeof plain) == 0);
 }
 
 }  // namespace
@@ -50,15 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int k = first; k <= last && k < FileBufferSize; ++k)
             FileBuffer[k] = static_cast<std::uint8_t>(bytes[(k - first) % bytes.size()]);
 
-    foldStreamWindow(first, last);
-    checkWindowBuffers();
     renderStreamWindow(first, last);
+    bothPaths(foldStreamWindow, MatchBuffer, first, last);
+    checkWindowBuffers();
     score(last - first + 1);
     score(length);
 
-    foldFormattedWindow(first, last);
+    bothPaths(renderFormattedWindow, DisplayBuffer, first, last);
+    bothPaths(foldFormattedWindow, MatchBuffer, first, last);
     checkWindowBuffers();
-    renderFormattedWindow(first, last);
     score(960);
     score(length);
     return 0;
