@@ -19,6 +19,14 @@ bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 WalkStatus walkSearchArea() {
     std::string start = fullPath(searchSpecs.startPath);
+    // A typed start path is in upper case; walking its host letter case instead names every
+    // file as the host does, so each open finds it at once and hits show the real names.
+    std::string host = hostPathOf(start);
+    if (!host.empty() && searchSpecs.searchArea != 2) {
+        bool slash = !start.empty() && start.back() == '\\';
+        start = programPathOf(host);
+        if (slash && start.back() != '\\') start += '\\';
+    }
     int status = WalkCompleted;
     switch (searchSpecs.searchArea) {
     case 0:
@@ -44,12 +52,18 @@ void walkDirectory(const std::string& directory, bool descend, int& status) {
     // that could be named, and nothing below it is entered.
     if (dir.size() > MaxPathLength) return;
 
-    // File pass: hidden and system entries are never listed with this mask.
+    // File pass: hidden and system entries are never listed with this mask. Its listing
+    // holds exactly the directories that the directory pass (mask: directory only) would
+    // give, in the same order, so they are kept from it rather than listed a second time.
+    std::vector<std::string> pending;
     FindState find;
     DirEntry entry;
     for (bool found = findFirst(dir + "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry); found;
          found = findNext(find, entry)) {
-        if (entry.attr & AttrDirectory) continue;
+        if (entry.attr & AttrDirectory) {
+            if (descend && !isDotEntry(entry.name)) pending.push_back(entry.name);
+            continue;
+        }
         bool aborted = false, failed = false;
         considerFile(dir, entry.name, aborted, failed);
         if (failed) {
@@ -61,16 +75,13 @@ void walkDirectory(const std::string& directory, bool descend, int& status) {
             return;
         }
     }
+    find = FindState{};  // the listing is not needed while the subdirectories are walked
     if (!descend) {
         status = WalkCompleted;
         return;
     }
 
     // Directory pass: the subdirectories in the order found, entered after all files.
-    std::vector<std::string> pending;
-    for (bool found = findFirst(dir + "*.*", AttrDirectory, find, entry); found; found = findNext(find, entry))
-        if ((entry.attr & AttrDirectory) && !isDotEntry(entry.name)) pending.push_back(entry.name);
-    find = FindState{};  // the listing is not needed while the subdirectories are walked
     for (const std::string& name : pending) {
         walkDirectory(dir + name + "\\", true, status);
         if (status > WalkCompleted) return;

@@ -89,6 +89,18 @@ std::string resolveProgramPath(const std::string& programPath, bool keepMissingL
         if (j > i) parts.push_back(programPath.substr(i, j - i));
         i = j + 1;
     }
+    // When every component is there under its exact name, the kernel can confirm the whole
+    // path at once: each component then resolves to itself, and one lstat replaces one per
+    // component on every open of a search.
+    bool plain = !parts.empty();
+    std::string exact = host;
+    for (const std::string& part : parts) {
+        if (part == "." || part == "..") plain = false;
+        exact = joinHost(exact, part);
+    }
+    struct stat st;
+    if (plain && lstat(exact.c_str(), &st) == 0) return exact;
+
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const std::string& part = parts[k];
         if (part == ".") continue;
@@ -408,7 +420,8 @@ bool openExisting(const std::string& programPath, FileHandle& file) {
         close(fd);
         return false;
     }
-    clearNonBlocking(fd);
+    // O_NONBLOCK only guarded the open against a FIFO swapped in; reads and writes of a
+    // regular file never block on it, so the flag can stay.
     file.fd = fd;
     return true;
 }

@@ -61,7 +61,7 @@ TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
     EXPECT_EQ(rowText(11), cp437("║                             FILES BEING SEARCHED:                            ║"));
     EXPECT_EQ(rowText(12), FrameSide);
     EXPECT_EQ(rowText(13), cp437("║ File Size  0%....100%  Drive\\Path\\Filename                                   ║"));
-    std::string path = upperCase(programPathOf(tmp.path)) + "\\a.txt";
+    std::string path = programPathOf(tmp.path) + "\\a.txt";  // the host case, though typed in upper case
     std::string line = "       33" + std::string(14, ' ');
     line.replace(11, 10, "..........");
     line += path;

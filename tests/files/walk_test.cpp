@@ -47,7 +47,7 @@ protected:
 
     // The files searched, in order, as the scrolling list shows them (relative host paths).
     std::vector<std::string> listed() {
-        std::string prefix = upperCase(programPathOf(tmp.path) + "\\");  // a typed start path is upper-cased
+        std::string prefix = programPathOf(tmp.path) + "\\";  // the walk names files in their host case
         std::vector<std::string> names;
         for (int row = 14; row <= 21; ++row) {
             std::string text = rowText(row);
