@@ -1,0 +1,24 @@
+# The command line without a terminal: usage and version print and exit 0; anything else
+# needs a terminal on standard input and output and exits 2 with one line on stderr.
+set -u
+bin=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+
+"$bin" --help </dev/null >"$out" 2>"$err" || fail "--help exited $?"
+grep -q "^Usage: tolvenix" "$out" || fail "--help printed no usage"
+[ -s "$err" ] && fail "--help wrote to stderr"
+
+"$bin" --version </dev/null >"$out" 2>"$err" || fail "--version exited $?"
+grep -qE "^tolvenix [0-9]+\.[0-9]+\.[0-9]+$" "$out" || fail "--version printed: $(cat "$out")"
+
+for args in "" "M" "C"; do
+    # shellcheck disable=SC2086
+    "$bin" $args </dev/null >"$out" 2>"$err"
+    status=$?
+    [ "$status" -eq 2 ] || fail "without a terminal ($args) the status was $status"
+    [ "$(wc -l <"$err")" -eq 1 ] || fail "without a terminal ($args) stderr held: $(cat "$err")"
+    [ -s "$out" ] && fail "without a terminal ($args) something reached stdout"
+done
+echo "cmdline_test passed"
