@@ -26,10 +26,6 @@ void editField(std::string& text, int column, int row, int& cursor, int width, b
         else setNormalColours();
     };
     fieldColours();
-    auto writeAt = [](int c, int r, const std::string& s) {
-        gotoCell(c, r);
-        writeText(s);
-    };
     auto len = [&] { return static_cast<int>(text.size()); };
 
     if (cursor == 255) {
@@ -80,8 +76,7 @@ void showMessage(const std::string& text) {
     if (text.size() > 78) return;
     setHighlightColours();
     int c = screen.cursorColumn, r = screen.cursorRow;
-    gotoCell(1, 25);
-    writeText(text);
+    writeAt(1, 25, text);
     screen.cursorColumn = c;
     screen.cursorRow = r;
     waitForKey();

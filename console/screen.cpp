@@ -144,10 +144,12 @@ void writeText(const std::string& text) {
     }
 }
 
-void writeRow(int row, const std::string& text) {
-    gotoCell(1, row);
+void writeAt(int column, int row, const std::string& text) {
+    gotoCell(column, row);
     writeText(text);
 }
+
+void writeRow(int row, const std::string& text) { writeAt(1, row, text); }
 
 namespace {
 int centreColumn(const std::string& text) {

@@ -44,6 +44,7 @@ void gotoWindowCell(int column, int row);
 int whereColumn();
 int whereRow();
 void writeText(const std::string& text);
+void writeAt(int column, int row, const std::string& text);  // gotoCell, then writeText
 void writeRow(int row, const std::string& text);
 void writeCentred(int row, const std::string& text);
 void writeCentredHighlighted(int row, const std::string& text);

@@ -48,22 +48,22 @@ void limitWindow(WindowState& w) {
     if (w.windowEnd > FileBufferSize - 1) w.windowEnd = FileBufferSize - 1;
 }
 
-void writeAt(int windowColumn, int windowRow, const std::string& text) {
+void writeAtWindowCell(int windowColumn, int windowRow, const std::string& text) {
     gotoWindowCell(windowColumn, windowRow);
     writeText(text);
 }
 
 void showPaused() {
     setHighlightColours();
-    writeAt(63, 6, "--- PAUSED ---");
-    writeAt(63, 7, "Press any key ");
-    writeAt(63, 8, " to continue. ");
+    writeAtWindowCell(63, 6, "--- PAUSED ---");
+    writeAtWindowCell(63, 7, "Press any key ");
+    writeAtWindowCell(63, 8, " to continue. ");
     setNormalColours();
     searchKeys.pauseRequested = false;
     waitForKey();
     flushKeyboard();
     const std::string blanks(14, ' ');
-    for (int row = 6; row <= 8; ++row) writeAt(63, row, blanks);
+    for (int row = 6; row <= 8; ++row) writeAtWindowCell(63, row, blanks);
 }
 
 void cycleBeepAfter() {
@@ -91,7 +91,7 @@ void showFileLine(FilePos fileSize, const std::string& path) {
     std::size_t shownLength = path.size() >= 54 ? 53 : path.size();
     if (shownLength > room) shownLength = room;
     line += path.substr(0, shownLength);
-    writeAt(1, FileLineRow, line);
+    writeAtWindowCell(1, FileLineRow, line);
 }
 
 // The bytes the formatted row layout must look at one by one: TAB, CR and the sentence
@@ -344,7 +344,7 @@ void searchFile(const std::string& directory, const std::string& name, bool& abo
                         break;
                     }
                     if (searchKeys.skipRequested) {
-                        writeAt(63, FileLineRow, " SOME SKIPPED.");
+                        writeAtWindowCell(63, FileLineRow, " SOME SKIPPED.");
                         searchKeys.skipRequested = false;
                         break;
                     }
@@ -359,7 +359,7 @@ void searchFile(const std::string& directory, const std::string& name, bool& abo
                     }
                     FilePos hitPos = bufferBase + w.showPos;
                     while (progressMarks < 10 && hitPos > breaks[progressMarks]) {
-                        writeAt(progressMarks + ProgressColumn, FileLineRow, ".");
+                        writeAtWindowCell(progressMarks + ProgressColumn, FileLineRow, ".");
                         ++progressMarks;
                     }
                     foldStreamWindow(w.windowStart, w.windowEnd);
@@ -384,7 +384,7 @@ void searchFile(const std::string& directory, const std::string& name, bool& abo
     if (singleMatch && bestScore > hitList.minScore) addHit(bestScore, directory + name, bestPos);
     showClock(true);
     if (!w.escSeen && !failed && !searchKeys.skipRequested)
-        for (int k = progressMarks; k < 10; ++k) writeAt(k + ProgressColumn, FileLineRow, ".");
+        for (int k = progressMarks; k < 10; ++k) writeAtWindowCell(k + ProgressColumn, FileLineRow, ".");
     gotoWindowCell(75, FileLineRow);
     writeText("\r\n");
     if (opened && !closeFile(file)) failed = true;

@@ -127,11 +127,6 @@ int readScreenKey() {
 
 int clampIndex(int value, int count) { return value >= 0 && value < count ? value : 0; }
 
-void writeAt(int column, int row, const std::string& text) {
-    gotoCell(column, row);
-    writeText(text);
-}
-
 void writeLabel(const Label& label, bool highlighted) {
     if (highlighted) setHighlightColours(); else setNormalColours();
     writeAt(label.column, label.row, label.text);

@@ -53,11 +53,6 @@ void promptMessage(const std::string& text) {
     flushKeyboard();
 }
 
-void writeAt(int column, int row, const std::string& text) {
-    gotoCell(column, row);
-    writeText(text);
-}
-
 void writeTextRow(int row, const std::string& text, bool highlighted) {
     std::string padded = text;
     padded.resize(TextWidth, ' ');

@@ -80,11 +80,6 @@ std::string rightJustified(long long value, int width) {
     return text;
 }
 
-void writeAt(int column, int row, const std::string& text) {
-    gotoCell(column, row);
-    writeText(text);
-}
-
 void drawNoResults() {
     clearRows(ViewFirstRow, ViewLastRow);
     writeCentred(5, "NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW.");

@@ -53,11 +53,6 @@ const char* const InvalidKey = "Invalid key for use in a filename";
 constexpr int SearchTextWidth = 50;
 constexpr int FileSpecWidth = 12;
 
-void writeAt(int column, int row, const std::string& text) {
-    gotoCell(column, row);
-    writeText(text);
-}
-
 bool onSearchText() { return searchRequest.activeField == ActiveField::SearchText; }
 bool fileSpecValid() { return isValidFileSpec(searchRequest.fileSpec); }
 

@@ -60,10 +60,7 @@ void drawOpeningScreen() {
         centredIn37("Copyright (c) Tolvenix authors"),
         centredIn37("Free software, MIT licence"),
     };
-    for (int i = 0; i < 4; ++i) {
-        gotoCell(22, 2 + i);
-        writeText(banner[i]);
-    }
+    for (int i = 0; i < 4; ++i) writeAt(22, 2 + i, banner[i]);
     setNormalColours();
     for (const FixedRow& r : OpeningRows) {
         if (r.row == 12) break;

@@ -33,10 +33,8 @@ enum EntryMode { ProposeOwnPath = 0, ManualEntry = 2 };
 
 enum class Outcome { Saved, Retry };
 
-void writeAt(int row, const std::string& text) {
-    gotoCell(4, row);
-    writeText(text);
-}
+// The screen's texts stand at column 4.
+void writeLine(int row, const std::string& text) { writeAt(4, row, text); }
 
 void drawSaveScreen() {
     setNormalColours();
@@ -55,13 +53,13 @@ void drawSaveScreen() {
 // The manual entry of the program file's name. False: the user gave up (Esc, or Enter
 // on an empty entry).
 bool enterProgramFileName() {
-    writeAt(11, "Please type the full drive, path, and filename of the Tolvenix program file.");
-    writeAt(12, "Typical entries would be:");
-    writeAt(13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
-    writeAt(14, "  C:\\TOOLS\\T.EXE  (if it's renamed T.EXE and is in the TOOLS subdirectory)");
-    writeAt(16, "Type the drive\\path\\filename here (uppercase/lowercase OK, backspace to fix");
-    writeAt(17, "errors).  Press Enter when done, or ESC to quit this operation entirely:");
-    writeAt(18, "Drive\\Path\\Filename: ");
+    writeLine(11, "Please type the full drive, path, and filename of the Tolvenix program file.");
+    writeLine(12, "Typical entries would be:");
+    writeLine(13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
+    writeLine(14, "  C:\\TOOLS\\T.EXE  (if it's renamed T.EXE and is in the TOOLS subdirectory)");
+    writeLine(16, "Type the drive\\path\\filename here (uppercase/lowercase OK, backspace to fix");
+    writeLine(17, "errors).  Press Enter when done, or ESC to quit this operation entirely:");
+    writeLine(18, "Drive\\Path\\Filename: ");
     std::string entry;
     int cursor = 1;
     showCursor();
@@ -109,7 +107,7 @@ void writeSettingsIntoBuffer(int m) {
 // Steps 5 to 9: open, search, patch, write back. Retry: a failure was shown and the
 // manual entry comes next.
 Outcome updateProgramFile(int row) {
-    writeAt(row, "Trying to open the file " + programFileName + "...");
+    writeLine(row, "Trying to open the file " + programFileName + "...");
     pause2s();
     if (!fileExists(programFileName)) {
         writeText("can't find it!");
@@ -122,7 +120,7 @@ Outcome updateProgramFile(int row) {
     setAccessMode(AccessMode::ReadWrite);
     FileHandle file;
     bool opened = openForUpdate(programFileName, file);
-    writeAt(row + 1, "Searching for the default settings in the file...");
+    writeLine(row + 1, "Searching for the default settings in the file...");
     pause2s();
     int index = 0;
     bool ioError = false;
@@ -151,7 +149,7 @@ Outcome updateProgramFile(int row) {
     }
     closeFile(file);
     setAccessMode(AccessMode::ReadOnly);
-    writeAt(row + 2, "Default settings now successfully changed in the file.");
+    writeLine(row + 2, "Default settings now successfully changed in the file.");
     pause2s();
     writeCentredHighlighted(row + 3, "---- Press any key to return to the previous screen ----");
     hideCursor();
@@ -208,8 +206,8 @@ void saveDefaults() {
         if (mode == ProposeOwnPath) {
             // The row holds 76 characters; a longer path is shown by its drive and its end.
             const std::string label = "The program file to be updated is: ";
-            writeAt(9, label + fitPath(ownPath, 76 - label.size()));
-            writeAt(10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
+            writeLine(9, label + fitPath(ownPath, 76 - label.size()));
+            writeLine(10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
             int k;
             do k = readKey();
             while (k != KeyEnter && k != 'C' && k != 'c' && k != KeyEsc);
@@ -224,8 +222,8 @@ void saveDefaults() {
             }
             programFileName = ownPath.substr(0, 80);
         } else {
-            writeAt(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
-            writeAt(10, "- You must define the location and the name of the program to be updated.");
+            writeLine(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
+            writeLine(10, "- You must define the location and the name of the program to be updated.");
             if (!enterProgramFileName()) return;
         }
         if (updateProgramFile(mode == ProposeOwnPath ? 13 : 20) == Outcome::Saved) return;
