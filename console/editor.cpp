@@ -21,11 +21,7 @@ bool pollSearchKeys() {
 
 void editField(std::string& text, int column, int row, int& cursor, int width, bool highlighted, int key) {
     hideCursor();
-    auto fieldColours = [&] {
-        if (highlighted) setHighlightColours();
-        else setNormalColours();
-    };
-    fieldColours();
+    setColours(highlighted);
     auto len = [&] { return static_cast<int>(text.size()); };
 
     if (cursor == 255) {
@@ -47,7 +43,7 @@ void editField(std::string& text, int column, int row, int& cursor, int width, b
                 writeAt(column + cursor - 1, row, text.substr(static_cast<std::size_t>(cursor - 1)));
                 setNormalColours();
                 writeText(" ");
-                fieldColours();
+                setColours(highlighted);
             }
         } else if (key == 0) {
             writeAt(column, row, std::string(text.size(), ' '));

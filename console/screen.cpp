@@ -86,6 +86,11 @@ void setHighlightColours() {
     if (s >= 0 && s < 20) setPair(ColourSchemeTable[s].highlight);
 }
 
+void setColours(bool highlighted) {
+    if (highlighted) setHighlightColours();
+    else setNormalColours();
+}
+
 void gotoCell(int column, int row) {
     if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
     screen.cursorColumn = column;

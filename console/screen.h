@@ -38,6 +38,7 @@ void resetScreen();  // blank screen, attribute 0x07, whole-screen window, curso
 void captureDisplayState();
 void setNormalColours();
 void setHighlightColours();
+void setColours(bool highlighted);  // the highlight colours, or the normal ones
 void gotoCell(int column, int row);
 void setWindow(int left, int top, int right, int bottom);
 void gotoWindowCell(int column, int row);

@@ -128,13 +128,13 @@ int readScreenKey() {
 int clampIndex(int value, int count) { return value >= 0 && value < count ? value : 0; }
 
 void writeLabel(const Label& label, bool highlighted) {
-    if (highlighted) setHighlightColours(); else setNormalColours();
+    setColours(highlighted);
     writeAt(label.column, label.row, label.text);
     setNormalColours();
 }
 
 void writePrompt(PromptLines lines, bool highlighted) {
-    if (highlighted) setHighlightColours(); else setNormalColours();
+    setColours(highlighted);
     for (int i = 0; i < 3; ++i) writeAt(2, 21 + i, lines[i]);
     setNormalColours();
 }

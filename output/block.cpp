@@ -56,8 +56,7 @@ void promptMessage(const std::string& text) {
 void writeTextRow(int row, const std::string& text, bool highlighted) {
     std::string padded = text;
     padded.resize(TextWidth, ' ');
-    if (highlighted) setHighlightColours();
-    else setNormalColours();
+    setColours(highlighted);
     writeAt(TextColumn, row, padded);
     setNormalColours();
 }

@@ -120,8 +120,7 @@ void writeValue(Setting s) {
 }
 
 void writeLabel(Setting s, bool highlighted) {
-    if (highlighted) setHighlightColours();
-    else setNormalColours();
+    setColours(highlighted);
     gotoCell(3, Places[s].row);
     writeText(Places[s].label);
     setNormalColours();
@@ -129,8 +128,7 @@ void writeLabel(Setting s, bool highlighted) {
 
 void writeInstructions(bool editing) {
     const char* const* lines = editing ? EditingLines : RestingLines;
-    if (editing) setHighlightColours();
-    else setNormalColours();
+    setColours(editing);
     for (int i = 0; i < 2; ++i) {
         gotoCell(2, 22 + i);
         writeText(lines[i]);

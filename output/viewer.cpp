@@ -106,8 +106,7 @@ void drawText(bool highlightMatches, int threshold, int markFirstRow, int markLa
             while (end < RowCells &&
                    (highlightMatches ? HighlightLevels[first + end] > threshold : rowMarked) == lit)
                 ++end;
-            if (lit) setHighlightColours();
-            else setNormalColours();
+            setColours(lit);
             writeText(std::string(reinterpret_cast<const char*>(&DisplayBuffer[k]),
                                   static_cast<std::size_t>(end - col)));
             col = end;
