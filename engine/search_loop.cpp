@@ -305,6 +305,7 @@ void searchFile(const std::string& directory, const std::string& name, bool& abo
     int clockCounter = 0;
     const bool formatted = utilitySettings.searchMode == 1 || utilitySettings.searchMode == 3;
     const bool singleMatch = utilitySettings.searchMode == 2 || utilitySettings.searchMode == 3;
+    // Cut to the 80 characters a hit keeps of its name, so hits take it as it is.
     std::string path = (directory + name).substr(0, MaxPathLength);
 
     FileHandle file;
@@ -365,7 +366,7 @@ void searchFile(const std::string& directory, const std::string& name, bool& abo
                     foldStreamWindow(w.windowStart, w.windowEnd);
                     std::int16_t score = scoreWindow(w.windowEnd + 1 - w.windowStart, false);
                     if (!singleMatch) {
-                        if (score > hitList.minScore) addHit(score, directory + name, hitPos);
+                        if (score > hitList.minScore) addHit(score, path, hitPos);
                     } else if (score > bestScore) {
                         bestScore = score;
                         bestPos = hitPos;
@@ -381,7 +382,7 @@ void searchFile(const std::string& directory, const std::string& name, bool& abo
     }
 
     // Closing steps, also after a failed open or first read.
-    if (singleMatch && bestScore > hitList.minScore) addHit(bestScore, directory + name, bestPos);
+    if (singleMatch && bestScore > hitList.minScore) addHit(bestScore, path, bestPos);
     showClock(true);
     if (!w.escSeen && !failed && !searchKeys.skipRequested)
         for (int k = progressMarks; k < 10; ++k) writeAtWindowCell(k + ProgressColumn, FileLineRow, ".");
