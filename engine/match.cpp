@@ -31,12 +31,6 @@ struct BlankWindowBuffers {
     }
 } blankWindowBuffers;
 
-// The setting is 1..9; anything else would let the layout arithmetic leave the row.
-int tabWidth() {
-    int w = utilitySettings.tabWidth;
-    return w < 1 ? 1 : (w > 9 ? 9 : w);
-}
-
 // Cuts a range to the FileBuffer and to one window; returns the number of bytes.
 int streamCount(int& first, int last) {
     if (first < 0) first = 0;
@@ -248,7 +242,7 @@ int layOutRows(int first, int last, const std::array<std::uint8_t, 256>& table, 
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
     if (first < 0) first = 0;
     if (last > LastBufferIndex) last = LastBufferIndex;
-    const int tab = tabWidth();
+    const int tab = layoutTabWidth();
     int pos = 0, col = 1;
 #ifdef TVX_VECTOR_PATHS
     // Between TABs and CRs every byte takes the next cell: such runs are folded whole. Only
@@ -498,6 +492,11 @@ std::int16_t scoreWindow(int length, bool mark) {
         }
     }
     return static_cast<std::int16_t>(total);
+}
+
+int layoutTabWidth() {
+    int w = utilitySettings.tabWidth;
+    return w < 1 ? 1 : (w > 9 ? 9 : w);
 }
 
 bool useVectorPaths(bool on) {

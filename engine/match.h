@@ -17,6 +17,10 @@ extern std::uint8_t HighlightLevels[WindowBufferSize];
 // The displayable copy of one window, row by row: cell 80 * (row - 1) + (column - 1).
 extern std::uint8_t DisplayBuffer[WindowBufferSize];
 
+// The tab width of the formatted layouts: the setting, kept to 1..9, since any other
+// value would let the layout arithmetic leave the row.
+int layoutTabWidth();
+
 // first and last are FileBuffer indexes, first <= last, last - first <= 959. Ranges outside
 // the FileBuffer are cut to it.
 void foldStreamWindow(int first, int last);

@@ -218,7 +218,7 @@ void nextFormattedWindow(WindowState& w, FilePos& base, FileHandle& file, FilePo
     }
 
     // Lay out 12 display rows from showPos as the formatted display does.
-    int tabWidth = utilitySettings.tabWidth < 1 ? 1 : utilitySettings.tabWidth > 9 ? 9 : utilitySettings.tabWidth;
+    const int tabWidth = layoutTabWidth();
     int p = w.showPos, column = 1, row = 1, rowStart = w.showPos, row12Start = 0;
     int lastBreak = 0, lastBreakRow = 0;
     auto newRow = [&] {
