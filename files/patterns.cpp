@@ -104,6 +104,26 @@ bool onList(const PatternList& list, const NamePattern& key) {
     return false;
 }
 
+// The file spec in upper case, taken with the patterns at the start of the run.
+std::string fileSpecUpper;
+
+// A file name split once for all the tests of one file: upper, its split and its key.
+struct NameParts {
+    std::string upper;
+    SplitName split;
+    NamePattern key;
+    explicit NameParts(const std::string& name)
+        : upper(upperCase(name)), split(splitName(upper)), key(formPattern(split, false)) {}
+    NameParts(const NameParts&) = delete;  // split views upper
+};
+
+bool skipped(const NameParts& n) {
+    std::string named(n.split.name);
+    named += n.split.ext;
+    if (fileSpecUpper == named) return false;  // named exactly: never skipped
+    return onList(skipPatterns, n.key);
+}
+
 }  // namespace
 
 NamePattern nameKey(const std::string& fileName) {
@@ -121,7 +141,8 @@ bool patternMatches(const NamePattern& pattern, const NamePattern& key) {
 void prepareFileSelection() {
     buildList(searchSpecs.scanList, scanPatterns);
     buildList(searchSpecs.skipList, skipPatterns);
-    fileSpecPattern = expandPattern(upperCase(searchRequest.fileSpec));
+    fileSpecUpper = upperCase(searchRequest.fileSpec);
+    fileSpecPattern = expandPattern(fileSpecUpper);
 }
 
 bool matchesFileSpec(const std::string& name) {
@@ -130,21 +151,17 @@ bool matchesFileSpec(const std::string& name) {
 
 bool isOnScanList(const std::string& name) { return onList(scanPatterns, nameKey(name)); }
 
-bool isOnSkipList(const std::string& name) {
-    const std::string upper = upperCase(name);
-    SplitName s = splitName(upper);
-    std::string named(s.name);
-    named += s.ext;
-    if (upperCase(searchRequest.fileSpec) == named) return false;  // named exactly: never skipped
-    return onList(skipPatterns, formPattern(s, false));
-}
+bool isOnSkipList(const std::string& name) { return skipped(NameParts(name)); }
 
 bool isFileSelected(const std::string& name) {
+    const NameParts n(name);
+    auto spec = [&] { return patternMatches(fileSpecPattern, n.key); };
+    auto scan = [&] { return onList(scanPatterns, n.key); };
     switch (searchSpecs.fileSelection) {
-        case 0: return matchesFileSpec(name);
-        case 1: return matchesFileSpec(name) && !isOnSkipList(name);
-        case 2: return matchesFileSpec(name) || isOnScanList(name);
-        case 3: return (matchesFileSpec(name) || isOnScanList(name)) && !isOnSkipList(name);
+        case 0: return spec();
+        case 1: return spec() && !skipped(n);
+        case 2: return spec() || scan();
+        case 3: return (spec() || scan()) && !skipped(n);
         default: return false;
     }
 }

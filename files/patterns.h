@@ -30,7 +30,8 @@ NamePattern nameKey(const std::string& fileName);
 NamePattern expandPattern(const std::string& text);
 bool patternMatches(const NamePattern& pattern, const NamePattern& key);
 
-// Builds scanPatterns, skipPatterns and fileSpecPattern from the settings and the file spec.
+// Builds scanPatterns, skipPatterns and fileSpecPattern from the settings and the file spec;
+// the tests below use the file spec as found here.
 void prepareFileSelection();
 bool matchesFileSpec(const std::string& name);
 bool isOnScanList(const std::string& name);
