@@ -63,7 +63,7 @@ void drawOpeningScreen() {
     for (int i = 0; i < 4; ++i) writeAt(22, 2 + i, banner[i]);
     setNormalColours();
     for (const FixedRow& r : OpeningRows) {
-        if (r.row == 12) break;
+        if (r.row > 12) break;
         writeRow(r.row, cp437(r.text));
     }
     writeRow(12, FrameRule);
