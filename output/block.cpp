@@ -38,7 +38,6 @@ const char* const CannotOpen = "Cannot open the block's destination!  Press any 
 const char* const WriteProblem = "Problem with the block's destination!  Press any key.";
 const char* const NameErrors = "Filename contains errors.  Must fix before continuing.";
 
-bool formattedMode() { return (utilitySettings.searchMode & 1) != 0; }
 Hit& currentHit() { return hitList.hits[hitList.currentItem]; }
 // A disk-reading error in the viewer empties the hit list: nothing is left to show.
 bool hitLost() { return hitList.currentItem < 1; }

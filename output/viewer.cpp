@@ -29,8 +29,6 @@ constexpr int ReloadBelow = 2000;      // moving up from a topIndex below this r
 constexpr int ReloadAbove = 23599;     // moving down from a topIndex above this reloads
 constexpr int FileNameWidth = 57;
 
-bool formattedMode() { return (utilitySettings.searchMode & 1) != 0; }
-
 std::uint8_t cellClass(int index) { return DisplayTable[FileBuffer[index]]; }
 
 // Reads the window around the hit's view position; toEnd first puts the view on the
@@ -115,6 +113,8 @@ void drawText(bool highlightMatches, int threshold, int markFirstRow, int markLa
 }
 
 }  // namespace
+
+bool formattedMode() { return (utilitySettings.searchMode & 1) != 0; }
 
 int nextLineLength(int index, FilePos pos) {
     if (index < 0 || index >= FileBufferSize) return 0;

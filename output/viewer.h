@@ -32,6 +32,9 @@ void showHit(int item, bool highlightMatches, int action, int markFirstRow, int 
 void showItemCounter();  // "# nnn of nnn" at (67, 2), or blanks without a current item
 void showSearchText();   // the search text, or "NONE", at (11, 2)
 
+// The text is laid out in 80-column rows (search modes 1 and 3), not as a stream.
+bool formattedMode();
+
 // Formatted-mode line stepping over the FileBuffer (index) at file position pos.
 int nextLineLength(int index, FilePos pos);  // 0 when the line is not complete
 int previousLineLength(int index);
