@@ -225,6 +225,10 @@ void showClock(bool endField) {
 
 void beep() { writeText("\x07"); }
 
+void errorBeep() {
+    if (utilitySettings.beepOnErrors) beep();
+}
+
 std::string upperCase(const std::string& s) {
     std::string u = s;
     for (char& ch : u)

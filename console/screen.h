@@ -57,6 +57,7 @@ void showCursor();
 void hideCursor();
 void showClock(bool endField);
 void beep();
+void errorBeep();  // beep, when the settings ask for beeps on errors
 
 std::string upperCase(const std::string& s);
 

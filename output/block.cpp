@@ -42,10 +42,6 @@ Hit& currentHit() { return hitList.hits[hitList.currentItem]; }
 // A disk-reading error in the viewer empties the hit list: nothing is left to show.
 bool hitLost() { return hitList.currentItem < 1; }
 
-void errorBeep() {
-    if (utilitySettings.beepOnErrors) beep();
-}
-
 // The message-line prompt; the key that dismisses it does nothing else.
 void promptMessage(const std::string& text) {
     showMessage(text);

@@ -128,10 +128,6 @@ bool messageKey(int& k) {
     return true;
 }
 
-void errorBeep() {
-    if (utilitySettings.beepOnErrors) beep();
-}
-
 void validityUpdate() {
     searchRequest.fileSpecInvalid = !fileSpecValid();
     fileSpecStep(0);
