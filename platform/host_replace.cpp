@@ -20,24 +20,14 @@ bool mayWrite(const char* host, const struct stat& st) {
     return geteuid() == 0 || faccessat(AT_FDCWD, host, W_OK, AT_EACCESS) == 0;
 }
 
-bool writeAll(int fd, const char* data, std::size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, data, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool copyAll(int from, int to) {
+    FileHandle out{to};
     for (;;) {
         ssize_t n = read(from, copyBuffer, sizeof copyBuffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (!writeAll(to, copyBuffer, static_cast<std::size_t>(n))) return false;
+        if (!writeBlock(out, copyBuffer, static_cast<int>(n))) return false;
     }
 }
 
