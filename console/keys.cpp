@@ -85,11 +85,6 @@ void useScriptedKeys(const std::vector<int>& keys) {
 
 void useScriptedKeys(std::initializer_list<int> keys) { useScriptedKeys(std::vector<int>(keys)); }
 
-void appendScriptedKeys(std::initializer_list<int> keys) {
-    for (int k : keys) script.push_back({k});
-    source = &scriptedSource;
-}
-
 std::vector<int> keysFromText(const std::string& text) {
     std::vector<int> keys;
     for (unsigned char c : text) keys.push_back(c);

@@ -51,7 +51,6 @@ constexpr int ScriptIdleBase = 0x100000;
 constexpr int ScriptIdle(int checks) { return ScriptIdleBase + checks; }
 void useScriptedKeys(const std::vector<std::vector<int>>& strokes);
 void useScriptedKeys(std::initializer_list<int> keys);  // one key per stroke
-void appendScriptedKeys(std::initializer_list<int> keys);
 std::vector<int> keysFromText(const std::string& text);  // characters as KeyCodes
 void useScriptedKeys(const std::vector<int>& keys);
 std::size_t scriptedKeysLeft();
