@@ -198,16 +198,10 @@ void clearRows(int first, int last) {
 
 void drawBox(int column, int row, int width, int height) {
     if (width < 2 || height < 2 || width > 80) return;
-    int n = width - 2;
-    const std::size_t w = static_cast<std::size_t>(n) + 2;
-    gotoCell(column, row);
-    writeText(frameLine('\xC9', '\xCD', '\xBB', w));
-    for (int r = row + 1; r <= row + height - 2; ++r) {
-        gotoCell(column, r);
-        writeText(frameLine('\xBA', ' ', '\xBA', w));
-    }
-    gotoCell(column, row + height - 1);
-    writeText(frameLine('\xC8', '\xCD', '\xBC', w));
+    const auto w = static_cast<std::size_t>(width);
+    writeAt(column, row, frameLine('\xC9', '\xCD', '\xBB', w));
+    for (int r = row + 1; r <= row + height - 2; ++r) writeAt(column, r, frameLine('\xBA', ' ', '\xBA', w));
+    writeAt(column, row + height - 1, frameLine('\xC8', '\xCD', '\xBC', w));
 }
 
 void showCursor() { screen.cursorVisible = displayState.cursorShown; }
