@@ -137,7 +137,7 @@ KeyDecode decodeCsi(const std::uint8_t* data, std::size_t length, bool timedOut)
     }
     if (final == '^') {  // rxvt: Ctrl
         int key = tildeKey(first);
-        if (paramLength == 0 || parameter(params, paramLength, 1) != -1) return done(KeyOther, used);
+        if (paramLength == 0 || modifier != -1) return done(KeyOther, used);
         return done(modifiedKey(key, 5), used);
     }
     if (final == '$' || final == '@') return done(KeyOther, used);  // rxvt Shift, Ctrl-Shift
