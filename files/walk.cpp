@@ -76,10 +76,7 @@ void walkDirectory(const std::string& directory, bool descend, int& status) {
         }
     }
     find = FindState{};  // the listing is not needed while the subdirectories are walked
-    if (!descend) {
-        status = WalkCompleted;
-        return;
-    }
+    if (!descend) return;
 
     // Directory pass: the subdirectories in the order found, entered after all files.
     for (const std::string& name : pending) {
