@@ -222,10 +222,16 @@ bool promptFileName() {
 
     std::string& name = programState.blockFileName;
     int cursor = 255;
-    editField(name, NameColumn, 21, cursor, NameWidth, false, 0);
-    // A suggested name longer than the field cannot be edited; it can still be taken or
-    // refused, so the prompt never holds the user with a name that cannot be mended.
-    const bool editable = cursor <= NameWidth + 1;
+    // A suggested name longer than the field (a deep start directory) cannot be edited; it
+    // can still be taken or refused, so the prompt never holds the user with a name that
+    // cannot be mended. It is shown by its drive and its end, within the field's columns.
+    const bool editable = name.size() <= static_cast<std::size_t>(NameWidth);
+    if (editable) {
+        editField(name, NameColumn, 21, cursor, NameWidth, false, 0);
+    } else {
+        writeAt(NameColumn, 21, fitPath(name, NameWidth));
+        showCursor();
+    }
     bool valid = true;
     int key = 0;
     for (;;) {

@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "engine/hitlist.h"
+#include "files/startpath.h"
 #include "output/block.h"
 #include "output/viewer.h"
 #include "platform/host.h"
@@ -444,6 +445,23 @@ TEST_F(Block, InvalidNameHoldsThePromptUntilMended) {
     EXPECT_EQ(programState.blockFileName, "OUT.TXT");
     EXPECT_EQ(out(), sent(header(hit().fileName),
                           {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
+}
+
+TEST_F(Block, SuggestedNameLongerThanTheFieldKeepsTheFrameAndIsTaken) {
+    std::string sub = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE";
+    dir.dir(sub);
+    std::string host = dir.host(sub + "/TOLVENIX.OUT");
+    programState.blockFileName = programPathOf(host);
+    ASSERT_GT(programState.blockFileName.size(), 65u);
+    useFile(streamLines(10), Stream);
+    run(keys({MarkRows5To8, {KeyF9, 'x', KeyEnter, KeyEsc, KeyEsc}}));
+    const std::size_t prompt = MarkRows5To8.size() + 1;  // the wait after F9
+    const std::string shown = WaitingKeys::row(prompt, 21);
+    EXPECT_EQ(shown.substr(11, 65), fitPath(programState.blockFileName, 65));
+    EXPECT_EQ(shown[79], '\xBA');
+    EXPECT_EQ(WaitingKeys::row(prompt, 22).substr(0, 2), "\xC7\xC4");
+    EXPECT_EQ(test::readHostFile(host),
+              sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
 }
 
 TEST_F(Block, SubdirectoryNameIsRefusedAndAnEmptiedNameCancels) {
