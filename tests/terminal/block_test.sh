@@ -24,10 +24,7 @@ move_cursor() {  # KEY TIMES: the cursor row follows each key before the next is
 }
 style_is() { [ "$(tvx_cell_style "$1" "$2")" = "$3" ]; }
 
-tvx_start
-tvx_wait_for "TOLVENIX"
-tvx_send Space
-tvx_wait_for "MAIN SEARCH SCREEN"
+tvx_open_main_screen
 
 tvx_search_here "elefant parrade" "*.TXT"
 tvx_wait_for "#   1 of   2"

@@ -10,10 +10,7 @@ tvx_init "$1"
 printf 'one elephant here\r\n' > "$TVX_CWD/B.TXT"
 printf 'elephants on parade, but not a text file\r\n' > "$TVX_CWD/C.DOC"
 
-tvx_start
-tvx_wait_for "TOLVENIX"
-tvx_send Space
-tvx_wait_for "MAIN SEARCH SCREEN"
+tvx_open_main_screen
 
 # The search stays inside the fixture directory; the progress screen ends with a key.
 tvx_search_here "elefant parrade" "*.TXT"

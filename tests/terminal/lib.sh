@@ -235,6 +235,15 @@ tvx_fail() {
 
 tvx_pass() { echo "PASS: ${1:-$(basename "$0")}"; exit 0; }
 
+# tvx_open_main_screen [ARGS...]: starts the program and goes from the opening screen to
+# the main search screen.
+tvx_open_main_screen() {
+    tvx_start "$@"
+    tvx_wait_for "Spacebar=Main Program"
+    tvx_send Space
+    tvx_wait_for "MAIN SEARCH SCREEN"
+}
+
 # tvx_type_into_row ROW TEXT: types TEXT into the field on ROW one character at a time,
 # each after the screen shows the one before (every key read drops what was typed ahead).
 tvx_type_into_row() {

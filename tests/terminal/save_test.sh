@@ -41,10 +41,7 @@ leave_program() {
     tvx_expect_exit 0
 }
 
-tvx_start
-tvx_wait_for "Spacebar=Main Program"
-tvx_send Space
-tvx_wait_for "MAIN SEARCH SCREEN"
+tvx_open_main_screen
 
 # ---- Search Specifications: start path, search area, which files, a Scan List line ----
 tvx_send F2
@@ -130,10 +127,7 @@ $(cmp -l "$expected" "$copy" | head -10)"
 # ---- The copy started again shows the new settings ----------------------------------
 tvx_tmux kill-session -t "$TVX_SESSION" >/dev/null 2>&1
 rm -f "$TVX_DIR/status"
-tvx_start
-tvx_wait_for "Spacebar=Main Program"
-tvx_send Space
-tvx_wait_for "MAIN SEARCH SCREEN"
+tvx_open_main_screen
 tvx_wait_for "MODE:Formatted"
 tvx_screen_has "one per file" || tvx_fail "the search mode was not loaded"
 tvx_send F2

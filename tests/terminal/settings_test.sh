@@ -18,10 +18,7 @@ wait_style() {
         tvx_fail "cell $1,$2 is $(tvx_cell_style "$1" "$2"), expected $3"
 }
 
-tvx_start
-tvx_wait_for "TOLVENIX"
-tvx_send Space
-tvx_wait_for "MAIN SEARCH SCREEN"
+tvx_open_main_screen
 
 # The start directory only: the child directory's file is not searched.
 tvx_search_here "elephants parade" "*.TXT"
