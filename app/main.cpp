@@ -6,8 +6,8 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "platform/terminal.h"
-#include "shell/opening.h"
-#include "shell/settings.h"
+#include "screens/opening.h"
+#include "screens/program.h"
 
 namespace {
 
@@ -46,13 +46,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     tvx::setPresenter(presentOnTerminal);
-    tvx::setKeySource(tvx::terminalKeySource());
+    tvx::setKeySource(&tvx::terminalKeySource());
     tvx::setExitHook(leaveTerminal);
 
-    tvx::programState.displaySwitch = first;
-    tvx::programState.monochromeDisplay = info.monochrome;
+    // The program's whole state, for as long as it runs.
+    static tvx::Program program;
+    program.display.displaySwitch = first;
+    program.display.monochromeDisplay = info.monochrome;
     tvx::resetScreen();
-    tvx::initialiseProgram();
+    tvx::initialiseProgram(program);
     tvx::forceNumLockOff();
-    tvx::openingScreen();
+    tvx::openingScreen(program);
 }

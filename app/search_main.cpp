@@ -1,19 +1,16 @@
 // tolvenix-search: the search run without the full-screen program, for scripts, tests and
-// benchmarks. The same engine, walk, selection and hit list; the progress screen is drawn
-// into the off-screen cell array and no key is ever pending.
+// benchmarks. The same search session, walk, selection and hit list, with a sink that
+// draws nothing and has no keys.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "console/keys.h"
-#include "console/screen.h"
-#include "engine/hitlist.h"
-#include "engine/search_run.h"
-#include "files/patterns.h"
+#include "console/settings.h"
+#include "engine/chars.h"
+#include "engine/patterns.h"
+#include "engine/search_session.h"
 #include "platform/host.h"
-#include "shell/request.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -63,7 +60,8 @@ bool isPrintable(const std::string& text) {
 bool setListLine(std::string lines[2], const std::string& text) {
     std::string line = text;
     trimTrailingBlanks(line);
-    if (line.size() > 80 || !isPrintable(line) || !isValidListLine(line)) return false;
+    if (line.size() > static_cast<std::size_t>(MaxPathLength) || !isPrintable(line) || !isValidListLine(line))
+        return false;
     lines[0] = line;
     lines[1].clear();
     return true;
@@ -72,11 +70,9 @@ bool setListLine(std::string lines[2], const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    setKeySource(nullptr);
-    setPresenter(nullptr);
     setAccessMode(AccessMode::ReadOnly);
-    resetScreen();
-    loadDefaults();
+    Settings settings = deliveredDefaults();
+    SearchSpecs& specs = settings.specs;
 
     std::string start;
     bool haveStart = false;
@@ -102,20 +98,20 @@ int main(int argc, char** argv) {
                 haveStart = true;
             } else if (arg == "--area") {
                 if (!parseNumber(value, 0, 2, n)) return badArgument("--area must be 0, 1 or 2");
-                searchSpecs.searchArea = static_cast<std::int16_t>(n);
+                specs.searchArea = static_cast<SearchArea>(n);
             } else if (arg == "--select") {
                 if (!parseNumber(value, 0, 3, n)) return badArgument("--select must be 0 to 3");
-                searchSpecs.fileSelection = static_cast<std::int16_t>(n);
+                specs.fileSelection = static_cast<FileSelection>(n);
             } else if (arg == "--mode") {
                 if (!parseNumber(value, 0, 3, n)) return badArgument("--mode must be 0 to 3");
-                utilitySettings.searchMode = static_cast<std::int16_t>(n);
+                decodeSearchMode(n, settings.utility.layout, settings.utility.matches);
             } else if (arg == "--tab") {
                 if (!parseNumber(value, 1, 9, n)) return badArgument("--tab must be 1 to 9");
-                utilitySettings.tabWidth = static_cast<std::uint8_t>(n);
+                settings.utility.tabWidth = static_cast<std::uint8_t>(n);
             } else if (arg == "--skip") {
-                if (!setListLine(searchSpecs.skipList, value)) return badArgument("invalid skip list: " + value);
+                if (!setListLine(specs.skipList, value)) return badArgument("invalid skip list: " + value);
             } else if (arg == "--scan") {
-                if (!setListLine(searchSpecs.scanList, value)) return badArgument("invalid scan list: " + value);
+                if (!setListLine(specs.scanList, value)) return badArgument("invalid scan list: " + value);
             } else {
                 return badArgument("unknown option " + arg);
             }
@@ -128,7 +124,7 @@ int main(int argc, char** argv) {
 
     const std::string& text = positional[0];
     if (text.find_first_not_of(' ') == std::string::npos) return badArgument("no search text");
-    if (text.size() > 80) return badArgument("search text longer than 80 characters");
+    if (text.size() > static_cast<std::size_t>(MaxPathLength)) return badArgument("search text longer than 80 characters");
     if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
     const std::string& spec = positional[1];
     if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + spec);
@@ -139,20 +135,22 @@ int main(int argc, char** argv) {
     if (ec || !std::filesystem::is_directory(dir, ec))
         return badArgument("no such directory: " + (haveStart ? start : std::string(".")));
     std::string startPath = programPathOf(dir.string());
-    if (startPath.empty() || startPath.size() > 80)
+    if (startPath.empty() || startPath.size() > static_cast<std::size_t>(MaxPathLength))
         return badArgument("start directory path longer than 80 characters: " + dir.string());
     // A typed start path is taken in upper case; starting from the current directory keeps
     // the real letter case, so a directory with a same-named twin in other case is not mistaken.
     std::filesystem::current_path(dir, ec);
     if (ec) return badArgument("cannot enter directory: " + dir.string());
-    searchSpecs.startPath.clear();
-    searchRequest.searchText = text;
-    searchRequest.fileSpec = spec;
+    specs.startPath.clear();
 
-    conductSearch();
+    static SearchSession session;  // large: kept out of the stack
+    SilentSink sink;
+    session.prepare(searchOptionsOf(settings, text, spec));
+    session.run(sink);
 
-    for (int k = 1; k <= hitList.hitCount; ++k) {
-        const Hit& hit = hitList.hits[k];
+    const HitList& hits = session.hits();
+    for (int k = 1; k <= hits.hitCount; ++k) {
+        const Hit& hit = hits.hits[k];
         std::printf("%d\t%lld\t%s\n", hit.score, static_cast<long long>(hit.viewPos), hostPathOf(hit.fileName).c_str());
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -5,20 +5,6 @@
 
 namespace tvx {
 
-SearchKeyRequests searchKeys;
-
-bool pollSearchKeys() {
-    bool esc = false;
-    while (keyPending()) {
-        int k = readKey();
-        if (k == KeyEsc) esc = true;
-        else if (k == KeyF9) searchKeys.skipRequested = true;
-        else if (k == KeyF3) searchKeys.beepCycleRequested = true;
-        else if (k == KeyF5) searchKeys.pauseRequested = true;
-    }
-    return esc;
-}
-
 void editField(std::string& text, int column, int row, int& cursor, int width, bool highlighted, int key) {
     hideCursor();
     setColours(highlighted);

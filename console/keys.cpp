@@ -1,6 +1,6 @@
 #include "console/keys.h"
 
-#include <deque>
+#include <stdexcept>
 
 #include "console/screen.h"
 #include "platform/terminal.h"
@@ -9,102 +9,33 @@ namespace tvx {
 
 namespace {
 
-const KeySource* source = nullptr;
+// Keys typed at the terminal. Busy work looks at them every 15 ms: often enough that Esc
+// acts at once, rarely enough that looking costs nothing.
+class TerminalKeys final : public KeySource {
+public:
+    bool pending() override { return terminalKeyPending(); }
+    int read() override { return terminalReadKey(); }
+    void flush() override { terminalFlushKeys(); }
+    bool waitPending(int ms) override { return terminalWaitKey(ms); }
+    int lookIntervalMs() const override { return 15; }
+};
 
-// ---- Scripted keys ---------------------------------------------------------
-// The front stroke's keys are what is "typed ahead" right now; later strokes arrive
-// only after the program has read from the one before.
-std::deque<std::deque<int>> script;
-
-void dropEmptyFront() {
-    while (!script.empty() && script.front().empty()) script.pop_front();
-}
-
-bool scriptPending() {
-    dropEmptyFront();
-    if (script.empty()) return false;
-    int& k = script.front().front();
-    if (k >= ScriptIdleBase) {
-        if (k == ScriptIdleBase) {
-            script.front().pop_front();
-            return scriptPending();
-        }
-        --k;
-        return false;
-    }
-    return true;
-}
-
-bool scriptWait(int ms) {
-    // A wait stands for time passing: idle checks are used up one per wait.
-    for (;;) {
-        if (scriptPending()) return true;
-        if (script.empty()) {
-            if (ms < 0) throw KeyScriptEnded();
-            return false;
-        }
-        if (ms >= 0) return false;
-    }
-}
-
-int scriptRead() {
-    if (!scriptWait(-1)) throw KeyScriptEnded();
-    int k = script.front().front();
-    script.front().pop_front();
-    return k;
-}
-
-void scriptFlush() {
-    // The front stroke may be used up; the next stroke is not typed yet and stays.
-    if (script.empty()) return;
-    // Only keys already typed are discarded, never an idle stretch or later strokes.
-    auto& front = script.front();
-    while (!front.empty() && front.front() < ScriptIdleBase) front.pop_front();
-}
-
-const KeySource scriptedSource{scriptPending, scriptRead, scriptFlush, scriptWait};
-
-const KeySource terminalSource{terminalKeyPending, terminalReadKey, terminalFlushKeys, terminalWaitKey};
+TerminalKeys terminalKeys;
+// The process's one key source binding, set at start.
+KeySource* source = nullptr;
 
 }  // namespace
 
-void setKeySource(const KeySource* s) { source = s; }
-const KeySource* terminalKeySource() { return &terminalSource; }
-
-void useScriptedKeys(const std::vector<std::vector<int>>& strokes) {
-    script.clear();
-    for (const auto& s : strokes) script.emplace_back(s.begin(), s.end());
-    source = &scriptedSource;
-}
-
-void useScriptedKeys(const std::vector<int>& keys) {
-    script.clear();
-    for (int k : keys) script.push_back({k});
-    source = &scriptedSource;
-}
-
-void useScriptedKeys(std::initializer_list<int> keys) { useScriptedKeys(std::vector<int>(keys)); }
-
-std::vector<int> keysFromText(const std::string& text) {
-    std::vector<int> keys;
-    for (unsigned char c : text) keys.push_back(c);
-    return keys;
-}
-
-std::size_t scriptedKeysLeft() {
-    std::size_t n = 0;
-    for (const auto& s : script)
-        for (int k : s)
-            if (k < ScriptIdleBase) ++n;
-    return n;
-}
+void setKeySource(KeySource* s) { source = s; }
+KeySource& terminalKeySource() { return terminalKeys; }
+int keyLookIntervalMs() { return source ? source->lookIntervalMs() : 0; }
 
 bool keyPending() { return source && source->pending(); }
 
 bool waitKeyPending(int ms) {
     refreshScreen(true);
     if (!source) {
-        if (ms < 0) throw KeyScriptEnded();  // nothing could ever arrive
+        if (ms < 0) throw std::logic_error("waiting for a key without a key source");
         return false;
     }
     return source->waitPending(ms);

@@ -1,59 +1,27 @@
-// Key reading: KeyCodes, the key source (the terminal, or a scripted list in tests),
-// readKey and readChoiceKey.
+// Key reading: the key source (the terminal, or another that a test gives), readKey and
+// readChoiceKey.
 #pragma once
-#include <cstdint>
-#include <initializer_list>
-#include <stdexcept>
-#include <string>
-#include <vector>
+#include "platform/keys.h"
 
 namespace tvx {
 
-enum KeyCode : int {
-    KeyNone = 0,
-    KeyF1 = 1, KeyF2, KeyF3, KeyF4, KeyF5, KeyF6, KeyF7, KeyF8, KeyF9, KeyF10,
-    KeyBackspace = 11,
-    KeyTab = 12,
-    KeyEnter = 13,
-    KeyUp = 14,
-    KeyDown = 15,
-    KeyRight = 16,
-    KeyLeft = 17,
-    KeyPgUp = 18,
-    KeyPgDn = 19,
-    KeyHome = 20,
-    KeyEnd = 21,
-    KeyEsc = 27,
-    KeyCtrlF5 = 133,
-    KeyCtrlF6 = 134,
-    KeyAltF5 = 143,
-    KeyAltF6 = 144,
-    KeyOther = -1,
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    virtual bool pending() = 0;               // a keystroke is waiting (does not wait)
+    virtual int read() = 0;                   // the next KeyCode; waits when none is pending
+    virtual void flush() = 0;                 // discards every pending keystroke
+    virtual bool waitPending(int ms) = 0;     // waits up to ms (negative: forever); true when one is pending
+    // How long busy work may go between two looks at the keys: a terminal's keys are
+    // worth a look every few milliseconds; 0 means at every chance.
+    virtual int lookIntervalMs() const = 0;
 };
-
-struct KeySource {
-    bool (*pending)();         // a keystroke is waiting (does not wait)
-    int (*read)();             // the next KeyCode; waits when none is pending
-    void (*flush)();           // discards every pending keystroke
-    bool (*waitPending)(int);  // waits up to ms (negative: forever); true when one is pending
-};
-void setKeySource(const KeySource* source);  // nullptr: no key is ever pending
-const KeySource* terminalKeySource();
-
-// Scripted keys for tests. Each entry of the script is one keystroke, typed after the
-// program has read the one before it; a group entry is typed all at once (type-ahead),
-// and ScriptIdle(n) keeps the keyboard empty for n checks of "is a key pending".
-// When the script runs out while the program waits for a key, KeyScriptEnded is thrown.
-struct KeyScriptEnded : std::runtime_error {
-    KeyScriptEnded() : std::runtime_error("key script ended") {}
-};
-constexpr int ScriptIdleBase = 0x100000;
-constexpr int ScriptIdle(int checks) { return ScriptIdleBase + checks; }
-void useScriptedKeys(const std::vector<std::vector<int>>& strokes);
-void useScriptedKeys(std::initializer_list<int> keys);  // one key per stroke
-std::vector<int> keysFromText(const std::string& text);  // characters as KeyCodes
-void useScriptedKeys(const std::vector<int>& keys);
-std::size_t scriptedKeysLeft();
+// The source every read below uses; nullptr: no key is ever pending, and a wait for one
+// is a fault of the caller.
+void setKeySource(KeySource* source);
+KeySource& terminalKeySource();
+// How often long work looks at the keys of the source in use (0 without one).
+int keyLookIntervalMs();
 
 bool keyPending();
 bool waitKeyPending(int ms);  // forces a screen refresh first
@@ -62,5 +30,12 @@ void forceNumLockOff();       // nothing to do on a terminal
 int readKey();
 int readChoiceKey();
 void waitForKey();            // waits until a keystroke is pending; does not read it
+
+// Reads every key already typed, one readKey at a time (each read discards the rest of
+// what was typed with it), and hands each to take.
+template <typename Take>
+void readPendingKeys(Take take) {
+    while (keyPending()) take(readKey());
+}
 
 }  // namespace tvx

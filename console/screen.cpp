@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/host.h"
-#include "shell/settings.h"
+#include "console/settings.h"
+#include "platform/clock.h"
 
 namespace tvx {
 
@@ -33,6 +33,8 @@ std::string frameLine(char left, char fill, char right, std::size_t width = 80) 
 }
 
 Presenter presenter = nullptr;
+const Settings deliveredSettings;
+const Settings* bound = &deliveredSettings;
 
 Cell& cellAt(int column, int row) { return screen.cells[row - 1][column - 1]; }
 
@@ -76,13 +78,15 @@ void captureDisplayState() {
     displayState.cursorShown = true;
 }
 
+void bindSettings(const Settings& settings) { bound = &settings; }
+
 void setNormalColours() {
-    int s = utilitySettings.colourScheme;
+    int s = bound->utility.colourScheme;
     if (s >= 0 && s < 20) setPair(ColourSchemeTable[s].normal);
 }
 
 void setHighlightColours() {
-    int s = utilitySettings.colourScheme;
+    int s = bound->utility.colourScheme;
     if (s >= 0 && s < 20) setPair(ColourSchemeTable[s].highlight);
 }
 
@@ -220,14 +224,7 @@ void showClock(bool endField) {
 void beep() { writeText("\x07"); }
 
 void errorBeep() {
-    if (utilitySettings.beepOnErrors) beep();
-}
-
-std::string upperCase(const std::string& s) {
-    std::string u = s;
-    for (char& ch : u)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return u;
+    if (bound->utility.beepOnErrors) beep();
 }
 
 std::string rowText(int row) {

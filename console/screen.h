@@ -1,5 +1,7 @@
 // ScreenWriter: every drawing operation acts on the 80 x 25 cell array held here; the
-// terminal presenter shows it.
+// terminal presenter shows it. The program has one console: the cell array, the display
+// state found at start and the binding of the settings whose colours and error beeps
+// it uses are the process's own, like the terminal they stand for.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,6 +9,8 @@
 #include "platform/cell.h"
 
 namespace tvx {
+
+struct Settings;
 
 struct Screen {
     Cell cells[ScreenRows][ScreenColumns];
@@ -35,6 +39,8 @@ extern const ColourScheme ColourSchemeTable[20];
 extern const std::string FrameTop, FrameSide, FrameBottom, FrameRule;
 
 void resetScreen();  // blank screen, attribute 0x07, whole-screen window, cursor (1,1)
+// The settings whose colour scheme and error beeps the writer follows from now on.
+void bindSettings(const Settings& settings);
 void captureDisplayState();
 void setNormalColours();
 void setHighlightColours();
@@ -58,8 +64,6 @@ void hideCursor();
 void showClock(bool endField);
 void beep();
 void errorBeep();  // beep, when the settings ask for beeps on errors
-
-std::string upperCase(const std::string& s);
 
 // Text of one screen row, 80 bytes (tests and the presenter read the array this way).
 std::string rowText(int row);

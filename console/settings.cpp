@@ -1,36 +1,17 @@
-#include "shell/settings.h"
+#include "console/settings.h"
 
-#include "console/screen.h"
-#include "platform/host.h"
-#include "platform/ports.h"
-#include "shell/request.h"
+#include <algorithm>
+#include <cstring>
+
+#include "engine/chars.h"
 
 namespace tvx {
 
-SearchSpecs searchSpecs;
-UtilitySettings utilitySettings;
-ProgramState programState;
-SearchRequest searchRequest;
-
 std::string defaultsMarker() { return std::string("A.X.") + "O.L." + "O.|"; }
-
-void trimTrailingBlanks(std::string& s) {
-    std::size_t end = s.find_last_not_of(' ');
-    s.erase(end == std::string::npos ? 0 : end + 1);
-}
-
-void normaliseDirectory(std::string& p) {
-    if (p.size() < 3) return;
-    if (!p.empty() && p.back() == '.') p.pop_back();
-    if (!p.empty() && p.back() == '\\' && p.size() != 3) p.pop_back();
-    if (!p.empty() && p.back() == '.') p.pop_back();
-}
 
 namespace {
 
-std::uint8_t inRange(std::uint8_t v, int low, int high, std::uint8_t fallback) {
-    return v >= low && v <= high ? v : fallback;
-}
+int inRange(std::uint8_t v, int low, int high, int fallback) { return v >= low && v <= high ? v : fallback; }
 
 std::string lineField(const volatile unsigned char* block, int markerOffset) {
     // Block offset = marker offset + 1 (the marker starts at block offset 1).
@@ -40,55 +21,93 @@ std::string lineField(const volatile unsigned char* block, int markerOffset) {
     return s;
 }
 
+// The search and display mode's byte: Stream or Formatted, all matches or the best one.
+int searchModeByte(DisplayLayout layout, MatchesPerFile matches) {
+    return (layout == DisplayLayout::Formatted ? 1 : 0) + (matches == MatchesPerFile::Best ? 2 : 0);
+}
+
 }  // namespace
 
-void loadDefaults(const volatile unsigned char* block) {
+Settings decodeDefaults(const volatile unsigned char* block, const DisplayChoice& display) {
     const volatile unsigned char* v = block + 1 + SettingBytesOffset;  // setting bytes
-    utilitySettings.beepAtEnd = (v[0] == 1 || v[0] == 2) ? v[0] : 0;
-    utilitySettings.tabWidth = inRange(v[1], 1, 9, 5);
-    utilitySettings.printerPort = inRange(v[2], 0, 7, 1);
-    utilitySettings.printerMargin = inRange(v[3], 0, 30, 0);
-    utilitySettings.searchMode = inRange(v[4], 0, 3, 1);
-    utilitySettings.colourScheme = inRange(v[5], 0, 19, 3);
-    searchSpecs.searchArea = inRange(v[6], 0, 2, 2);
-    searchSpecs.fileSelection = inRange(v[7], 0, 3, 1);
-    utilitySettings.beepOnErrors = v[8] != 0;
-    utilitySettings.flagLevel = inRange(v[9], 0, 3, 1);
+    Settings s;
+    UtilitySettings& u = s.utility;
+    u.beepAtEnd = static_cast<BeepAtEnd>((v[0] == 1 || v[0] == 2) ? v[0] : 0);
+    u.tabWidth = static_cast<std::uint8_t>(inRange(v[1], 1, 9, 5));
+    u.printerPort = static_cast<PrinterPort>(inRange(v[2], 0, 7, 1));
+    u.printerMargin = static_cast<std::int16_t>(inRange(v[3], 0, 30, 0));
+    decodeSearchMode(inRange(v[4], 0, 3, 1), u.layout, u.matches);
+    u.colourScheme = static_cast<std::int16_t>(inRange(v[5], 0, 19, 3));
+    s.specs.searchArea = static_cast<SearchArea>(inRange(v[6], 0, 2, 2));
+    s.specs.fileSelection = static_cast<FileSelection>(inRange(v[7], 0, 3, 1));
+    u.beepOnErrors = v[8] != 0;
+    u.flagLevel = static_cast<FlagLevel>(inRange(v[9], 0, 3, 1));
 
-    const std::string& sw = programState.displaySwitch;
+    const std::string& sw = display.displaySwitch;
     bool colour = sw == "C" || sw == "c";
     bool mono = sw == "M" || sw == "m";
-    if (!colour && (mono || programState.monochromeDisplay) && utilitySettings.colourScheme > 2)
-        utilitySettings.colourScheme = 0;
+    if (!colour && (mono || display.monochromeDisplay) && u.colourScheme > 2) u.colourScheme = 0;
 
-    searchSpecs.startPath = lineField(block, LineFieldOffsets[0]);
-    searchSpecs.skipList[0] = lineField(block, LineFieldOffsets[1]);
-    searchSpecs.skipList[1] = lineField(block, LineFieldOffsets[2]);
-    searchSpecs.scanList[0] = lineField(block, LineFieldOffsets[3]);
-    searchSpecs.scanList[1] = lineField(block, LineFieldOffsets[4]);
+    s.specs.startPath = lineField(block, LineFieldOffsets[0]);
+    s.specs.skipList[0] = lineField(block, LineFieldOffsets[1]);
+    s.specs.skipList[1] = lineField(block, LineFieldOffsets[2]);
+    s.specs.scanList[0] = lineField(block, LineFieldOffsets[3]);
+    s.specs.scanList[1] = lineField(block, LineFieldOffsets[4]);
+    return s;
 }
 
-void loadDefaults() { loadDefaults(DefaultsBlock); }
-
-std::string computeBlockFileName() {
-    std::string dir = currentDirectory();
-    normaliseDirectory(dir);
-    if (dir.empty() || dir.back() != '\\') dir += '\\';
-    std::string name = dir + "TOLVENIX.OUT";
-    if (name.size() > 80) name.resize(80);
-    return name;
+void decodeSearchMode(int mode, DisplayLayout& layout, MatchesPerFile& matches) {
+    layout = (mode & 1) ? DisplayLayout::Formatted : DisplayLayout::Stream;
+    matches = (mode & 2) ? MatchesPerFile::Best : MatchesPerFile::All;
 }
 
-void initialiseProgram() {
-    // Break checking is off by the terminal's raw mode (platform).
-    setAccessMode(AccessMode::ReadOnly);
-    captureDisplayState();
-    programState.blockFileName = computeBlockFileName();
-    savePortTimeouts();
-    screen.attribute = displayState.startAttribute;
-    loadDefaults();
-    setNormalColours();
-    searchRequest = SearchRequest{};
+SearchOptions searchOptionsOf(const Settings& settings, const std::string& searchText, const std::string& fileSpec) {
+    SearchOptions o;
+    o.searchText = searchText;
+    o.fileSpec = fileSpec;
+    o.startPath = settings.specs.startPath;
+    o.area = settings.specs.searchArea;
+    o.selection = settings.specs.fileSelection;
+    for (int k = 0; k < 2; ++k) {
+        o.skipList[k] = settings.specs.skipList[k];
+        o.scanList[k] = settings.specs.scanList[k];
+    }
+    o.layout = settings.utility.layout;
+    o.matches = settings.utility.matches;
+    o.tabWidth = settings.utility.tabWidth;
+    return o;
+}
+
+Settings deliveredDefaults(const DisplayChoice& display) { return decodeDefaults(DefaultsBlock, display); }
+
+void encodeSettingBytes(const Settings& settings, std::uint8_t bytes[SettingByteCount]) {
+    const UtilitySettings& u = settings.utility;
+    const SearchSpecs& s = settings.specs;
+    const std::uint8_t values[SettingByteCount] = {
+        static_cast<std::uint8_t>(u.beepAtEnd),
+        u.tabWidth,
+        static_cast<std::uint8_t>(u.printerPort),
+        static_cast<std::uint8_t>(u.printerMargin & 0xFF),
+        static_cast<std::uint8_t>(searchModeByte(u.layout, u.matches)),
+        static_cast<std::uint8_t>(u.colourScheme & 0xFF),
+        static_cast<std::uint8_t>(s.searchArea),
+        static_cast<std::uint8_t>(s.fileSelection),
+        static_cast<std::uint8_t>(u.beepOnErrors ? 1 : 0),
+        static_cast<std::uint8_t>(u.flagLevel),
+    };
+    std::memcpy(bytes, values, sizeof values);
+}
+
+void encodeDefaults(const Settings& settings, std::uint8_t* marker) {
+    encodeSettingBytes(settings, marker + SettingBytesOffset);
+    const SearchSpecs& s = settings.specs;
+    const std::string* lines[5] = {&s.startPath, &s.skipList[0], &s.skipList[1], &s.scanList[0], &s.scanList[1]};
+    for (int i = 0; i < 5; ++i) {
+        std::uint8_t* field = marker + LineFieldOffsets[i];
+        std::memset(field, ' ', 80);
+        // Lines never exceed 80 characters; a longer one would overrun the next field.
+        std::memcpy(field, lines[i]->data(), std::min<std::size_t>(lines[i]->size(), 80));
+    }
 }
 
 }  // namespace tvx

@@ -175,15 +175,12 @@ void buildScanFilter(const PreparedRequest& r, RequestScanFilter& f) {
 }  // namespace
 
 constexpr std::array<std::uint8_t, 128> RequestFoldTable = makeRequestFold();
-std::array<std::uint8_t, 256> StreamFoldTable = makeStreamFold(false);
-std::array<std::uint8_t, 256> FormattedFoldTable = makeStreamFold(true);
+constexpr std::array<std::uint8_t, 256> StreamFoldTable = makeStreamFold(false);
+constexpr std::array<std::uint8_t, 256> FormattedFoldTable = makeStreamFold(true);
 constexpr std::array<std::uint8_t, 256> DisplayTable = makeDisplay();
 constexpr std::array<bool, 256> PunctuationClass = makePunctuation();
 constexpr std::array<bool, 256> WordCharClass = makeWordChar();
 constexpr std::array<bool, 128> SentenceEndClass = makeSentenceEnd();
-
-PreparedRequest preparedRequest;
-RequestScanFilter requestScanFilter;
 
 void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator) {
     for (int p = 0; p < count; ++p) {
@@ -193,8 +190,34 @@ void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator)
     }
 }
 
-void prepareRequest(const std::string& searchText) {
-    PreparedRequest& r = preparedRequest;
+VectorFold deriveVectorFold(const std::array<std::uint8_t, 256>& table) {
+    VectorFold v;
+    v.usable = true;
+    for (unsigned c = 0; c < 128; ++c) {
+        const std::uint8_t value = table[c];
+        const auto bit = static_cast<std::uint8_t>(1u << (c >> 4));
+        if (table[c + 128] != value) v.usable = false;
+        if (value == Blank) v.blankSet[c & 15] |= bit;
+        else if (value == c) continue;
+        else if (c >= 0x40 && value == c - 0x20) v.upperSet[c & 15] |= bit;
+        else v.usable = false;
+    }
+    return v;
+}
+
+std::string upperCase(const std::string& s) {
+    std::string u = s;
+    for (char& ch : u)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return u;
+}
+
+void trimTrailingBlanks(std::string& s) {
+    std::size_t end = s.find_last_not_of(' ');
+    s.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+void prepareRequest(const std::string& searchText, PreparedRequest& r) {
     const int n = searchText.size() > MaxRequestLength ? MaxRequestLength
                                                        : static_cast<int>(searchText.size());
     r.requestLength = static_cast<std::int16_t>(n);
@@ -208,11 +231,15 @@ void prepareRequest(const std::string& searchText) {
     r.keepsPunctuation = false;
     for (int p = 1; p <= n; ++p)
         if (PunctuationClass[r.requestChars[p]]) r.keepsPunctuation = true;
+    r.streamFold = StreamFoldTable;
+    r.formattedFold = FormattedFoldTable;
     for (std::uint8_t m : PunctuationMarks) {
         std::uint8_t v = r.keepsPunctuation ? m : Blank;
-        StreamFoldTable[m] = StreamFoldTable[m + 0x80] = v;
-        FormattedFoldTable[m] = FormattedFoldTable[m + 0x80] = v;
+        r.streamFold[m] = r.streamFold[m + 0x80] = v;
+        r.formattedFold[m] = r.formattedFold[m + 0x80] = v;
     }
+    r.streamVector = deriveVectorFold(r.streamFold);
+    r.formattedVector = deriveVectorFold(r.formattedFold);
 
     std::memset(r.runToWordEnd, 0, sizeof r.runToWordEnd);
     int run = 0;
@@ -252,8 +279,7 @@ void prepareRequest(const std::string& searchText) {
         }
     }
 
-    std::memset(r.positionScore, 0, sizeof r.positionScore);
-    buildScanFilter(r, requestScanFilter);
+    buildScanFilter(r, r.scanFilter);
 }
 
 }  // namespace tvx

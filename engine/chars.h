@@ -1,5 +1,6 @@
 // Character tables shared by the engine and the results viewer, and the prepared form of
-// the search request that the matcher reads.
+// the search request that the matcher reads. A PreparedRequest is a value: each search
+// session holds its own, with its own switched copies of the fold tables.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,8 +14,10 @@ constexpr int MaxRequestLength = 80;
 // Fixed tables. The upper half of every 256-entry table repeats its lower half, so a byte
 // with the high bit set is treated like the same byte without it.
 extern const std::array<std::uint8_t, 128> RequestFoldTable;
-extern std::array<std::uint8_t, 256> StreamFoldTable;     // seven marks switched per request
-extern std::array<std::uint8_t, 256> FormattedFoldTable;  // likewise
+// The fold tables with the seven marks as blanks; a request that keeps punctuation
+// switches them back to themselves in its own copies (PreparedRequest).
+extern const std::array<std::uint8_t, 256> StreamFoldTable;
+extern const std::array<std::uint8_t, 256> FormattedFoldTable;
 extern const std::array<std::uint8_t, 256> DisplayTable;
 extern const std::array<bool, 256> PunctuationClass;
 extern const std::array<bool, 256> WordCharClass;
@@ -23,23 +26,19 @@ extern const std::array<bool, 128> SentenceEndClass;
 // The seven sentence-punctuation marks.
 constexpr std::uint8_t PunctuationMarks[7] = {0x21, 0x22, 0x2C, 0x2E, 0x3A, 0x3B, 0x3F};
 
-struct PreparedRequest {
-    std::int16_t requestLength = 0;
-    std::uint8_t requestChars[82] = {};   // 1..requestLength folded, 0 at separators
-    std::uint8_t runToWordEnd[81] = {};   // 1..80; index 0 unused
-    std::uint8_t wordLength[82] = {};     // 1..81; index 0 unused
-    std::uint8_t singleHead[128] = {};
-    std::uint8_t pairHead[128] = {};
-    std::uint8_t trigramHead[128] = {};
-    std::uint8_t singleList[101] = {};
-    std::uint8_t pairList[71] = {};
-    std::uint8_t trigramList[181] = {};
-    std::int16_t positionScore[81] = {};  // the matcher's working store
-    bool keepsPunctuation = false;
+// A 256-entry text table in the form the vector fold computes: every byte b is treated as
+// c = b AND 0x7F (the upper half repeats the lower), and c becomes a blank, stays itself,
+// or (for c of 0x40 and up) loses 0x20. Which c take which way is kept as two nibble
+// sets: bit h of entry n stands for c = 16 * h + n. Not usable when the table does more.
+struct VectorFold {
+    bool usable = false;
+    std::uint8_t blankSet[16] = {};
+    std::uint8_t upperSet[16] = {};
 };
-extern PreparedRequest preparedRequest;
+VectorFold deriveVectorFold(const std::array<std::uint8_t, 256>& table);
 
-// Derived from the PreparedRequest by prepareRequest so that the matcher can reject most
+
+// Derived by prepareRequest so that the matcher can reject most
 // text positions with one look-up: a set of hashed character triples that holds every
 // triple with which a match of the request can begin (a one-letter word's letter and a
 // blank with anything after it, a two-letter word and a blank, each trigram of a longer
@@ -74,7 +73,24 @@ struct RequestScanFilter {
     std::uint8_t wordOf[82] = {};                      // words counted from 0
     std::int16_t wholeScore[82] = {};                  // 0 on separators
 };
-extern RequestScanFilter requestScanFilter;
+struct PreparedRequest {
+    std::int16_t requestLength = 0;
+    std::uint8_t requestChars[82] = {};   // 1..requestLength folded, 0 at separators
+    std::uint8_t runToWordEnd[81] = {};   // 1..80; index 0 unused
+    std::uint8_t wordLength[82] = {};     // 1..81; index 0 unused
+    std::uint8_t singleHead[128] = {};
+    std::uint8_t pairHead[128] = {};
+    std::uint8_t trigramHead[128] = {};
+    std::uint8_t singleList[101] = {};
+    std::uint8_t pairList[71] = {};
+    std::uint8_t trigramList[181] = {};
+    bool keepsPunctuation = false;
+    // The fold tables of this request, the seven marks switched, and their vector forms.
+    std::array<std::uint8_t, 256> streamFold = StreamFoldTable;
+    std::array<std::uint8_t, 256> formattedFold = FormattedFoldTable;
+    VectorFold streamVector, formattedVector;
+    RequestScanFilter scanFilter;
+};
 
 // Clears each mark of text[0..count-1] that lacks a word character on either side,
 // replacing it by separator. Positions are visited left to right, so a cleared mark is
@@ -82,8 +98,13 @@ extern RequestScanFilter requestScanFilter;
 // non-word character (it is not read) and text[count] must be readable.
 void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator);
 
-// Rebuilds the whole PreparedRequest from a search text of 0 to 80 characters and switches
-// the seven marks of the two fold tables. Longer texts are cut to 80 characters.
-void prepareRequest(const std::string& searchText);
+// Rebuilds the whole PreparedRequest from a search text of 0 to 80 characters, its fold
+// tables included. Longer texts are cut to 80 characters.
+void prepareRequest(const std::string& searchText, PreparedRequest& r);
+
+// a-z to A-Z, every other byte unchanged.
+std::string upperCase(const std::string& s);
+// The text without its trailing blanks.
+void trimTrailingBlanks(std::string& s);
 
 }  // namespace tvx

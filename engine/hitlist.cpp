@@ -4,13 +4,11 @@
 
 namespace tvx {
 
-HitList hitList;
-
-void clearHitList() {
+void clearHitList(HitList& hitList) {
     for (Hit& h : hitList.hits) {
         h.score = 0;
         h.fileName.clear();
-        h.fileName.reserve(MaxHitNameLength);  // names are then stored without allocating
+        h.fileName.reserve(MaxPathLength);  // names are then stored without allocating
         h.viewPos = 0;
         h.markStart = -1;
         h.markEnd = -1;
@@ -21,10 +19,10 @@ void clearHitList() {
     hitList.currentItem = -1;
 }
 
-void addHit(std::int16_t score, const std::string& fileName, FilePos position) {
+void addHit(HitList& hitList, std::int16_t score, const std::string& fileName, FilePos position) {
     Hit& h = hitList.hits[hitList.minSlot];
     h.score = score;
-    h.fileName.assign(fileName, 0, MaxHitNameLength);
+    h.fileName.assign(fileName, 0, MaxPathLength);
     h.viewPos = position;
 
     // Strictly lower, so of equal minima the lowest-numbered slot is the next to go.
@@ -35,7 +33,7 @@ void addHit(std::int16_t score, const std::string& fileName, FilePos position) {
     hitList.minScore = hitList.hits[slot].score;
 }
 
-void sortHits() {
+void sortHits(HitList& hitList) {
     int count = MaxHits;
     for (int k = 1; k <= MaxHits; ++k)
         if (hitList.hits[k].score == 0) {

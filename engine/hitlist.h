@@ -1,14 +1,14 @@
-// The ranked list of the last search run's hits.
+// The ranked list of a search's hits.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "engine/search_options.h"
 #include "platform/host.h"
 
 namespace tvx {
 
 constexpr int MaxHits = 200;
-constexpr std::size_t MaxHitNameLength = 80;
 
 struct Hit {
     std::int16_t score = 0;  // 0 marks an empty slot
@@ -27,11 +27,9 @@ struct HitList {
     std::int16_t hitCount = 0;     // set by sortHits
     std::int16_t currentItem = -1; // the hit shown, 1..hitCount, or -1 for none
 };
-extern HitList hitList;
-
-void clearHitList();
+void clearHitList(HitList& list);
 // Stores a hit in place of the weakest one. Callers offer only scores above minScore.
-void addHit(std::int16_t score, const std::string& fileName, FilePos position);
-void sortHits();
+void addHit(HitList& list, std::int16_t score, const std::string& fileName, FilePos position);
+void sortHits(HitList& list);
 
 }  // namespace tvx

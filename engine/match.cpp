@@ -8,28 +8,20 @@
 #include <immintrin.h>
 #endif
 
-#include "engine/chars.h"
-#include "engine/filebuffer.h"
-#include "shell/settings.h"
+#include "engine/layout.h"
 
 namespace tvx {
 
-std::uint8_t MatchBuffer[WindowBufferSize];
-std::uint8_t HighlightLevels[WindowBufferSize];
-std::uint8_t DisplayBuffer[WindowBufferSize];
+MatchWindow::MatchWindow() {
+    std::memset(match, Blank, sizeof match);
+    std::memset(levels, 0, sizeof levels);
+    std::memset(display, Blank, sizeof display);
+    std::memset(positionScore, 0, sizeof positionScore);
+}
 
 namespace {
 
-constexpr std::uint8_t Tab = 0x09;
-constexpr std::uint8_t CarriageReturn = 0x0D;
 constexpr int LastBufferIndex = FileBufferSize - 1;
-
-struct BlankWindowBuffers {
-    BlankWindowBuffers() {
-        std::memset(MatchBuffer, Blank, sizeof MatchBuffer);
-        std::memset(DisplayBuffer, Blank, sizeof DisplayBuffer);
-    }
-} blankWindowBuffers;
 
 // Cuts a range to the FileBuffer and to one window; returns the number of bytes.
 int streamCount(int& first, int last) {
@@ -53,38 +45,8 @@ bool detectVectorPaths() {
 const bool vectorPathsAvailable = detectVectorPaths();
 bool vectorPaths = vectorPathsAvailable;
 
-// A 256-entry text table in the form the vector fold computes: every byte b is treated as
-// c = b AND 0x7F (the upper half repeats the lower), and c becomes a blank, stays itself,
-// or (for c of 0x40 and up) loses 0x20. Which c take which way is kept as two nibble
-// sets: bit h of entry n stands for c = 16 * h + n. Derived again whenever the table's
-// contents differ from the copy they were derived from, so a switched table is seen.
-struct VectorTable {
-    std::uint8_t copy[256] = {};
-    bool derived = false;
-    bool usable = false;
-    std::uint8_t blankSet[16] = {};
-    std::uint8_t upperSet[16] = {};
-};
-VectorTable streamVector, formattedVector, displayVector;
-
-bool deriveVectorTable(VectorTable& v, const std::array<std::uint8_t, 256>& table) {
-    if (v.derived && std::memcmp(v.copy, table.data(), sizeof v.copy) == 0) return v.usable;
-    std::memcpy(v.copy, table.data(), sizeof v.copy);
-    std::memset(v.blankSet, 0, sizeof v.blankSet);
-    std::memset(v.upperSet, 0, sizeof v.upperSet);
-    v.derived = true;
-    v.usable = true;
-    for (unsigned c = 0; c < 128; ++c) {
-        const std::uint8_t value = table[c];
-        const auto bit = static_cast<std::uint8_t>(1u << (c >> 4));
-        if (table[c + 128] != value) v.usable = false;
-        if (value == Blank) v.blankSet[c & 15] |= bit;
-        else if (value == c) continue;
-        else if (c >= 0x40 && value == c - 0x20) v.upperSet[c & 15] |= bit;
-        else v.usable = false;
-    }
-    return v.usable;
-}
+// The display table's vector form, derived once.
+const VectorFold displayVector = deriveVectorFold(DisplayTable);
 
 #ifdef TVX_VECTOR_PATHS
 
@@ -122,9 +84,9 @@ TVX_AVX2 inline __m256i foldVector(__m256i bytes, __m256i blankSet, __m256i uppe
 // out[0..count-1] := the table's values of src[0..count-1]. A last part shorter than 32
 // bytes is folded again with the block before it, which writes the same values.
 TVX_AVX2 void foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* out,
-                              const VectorTable& v) {
+                              const std::array<std::uint8_t, 256>& table, const VectorFold& v) {
     if (count < 32) {
-        for (int k = 0; k < count; ++k) out[k] = v.copy[src[k]];
+        for (int k = 0; k < count; ++k) out[k] = table[src[k]];
         return;
     }
     const __m256i blankSet = nibbleTable(v.blankSet), upperSet = nibbleTable(v.upperSet);
@@ -154,13 +116,13 @@ TVX_AVX2 int plainRun(const std::uint8_t* src, int limit) {
     return k;
 }
 
-// The positions of MatchBuffer[from..from+31] that hold one of the seven marks (with or
-// without the high bit).
-TVX_AVX2 unsigned markBits(int from) {
+// The positions of text[from..from+31] that hold one of the seven marks (with or without
+// the high bit).
+TVX_AVX2 unsigned markBits(const std::uint8_t* text, int from) {
     // Bit h of entry n: 16 * h + n is a mark (0x21 0x22 0x2C 0x2E 0x3A 0x3B 0x3F).
     const __m256i marks = _mm256_setr_epi8(0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 8, 8, 4, 0, 4, 8,
                                            0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 8, 8, 4, 0, 4, 8);
-    const __m256i c = _mm256_and_si256(load32(MatchBuffer + from), _mm256_set1_epi8(0x7F));
+    const __m256i c = _mm256_and_si256(load32(text + from), _mm256_set1_epi8(0x7F));
     return static_cast<unsigned>(_mm256_movemask_epi8(inSet(marks, c, highBit(c))));
 }
 
@@ -181,35 +143,35 @@ TVX_AVX2 inline unsigned candidateBits(const std::uint8_t* text, const __m256i* 
 
 #endif  // TVX_VECTOR_PATHS
 
-// The punctuation rule on MatchBuffer[0..count-1], visiting only the marks: the rule
-// changes nothing elsewhere, and the marks are still taken in increasing order.
-void applyWindowPunctuationRule(int count) {
+// The punctuation rule on text[0..count-1], visiting only the marks: the rule changes
+// nothing elsewhere, and the marks are still taken in increasing order.
+void applyWindowPunctuationRule(std::uint8_t* text, int count) {
 #ifdef TVX_VECTOR_PATHS
     if (vectorPaths && count >= 32) {
         for (int from = 0; from < count; from += 32) {
             // The last block is read from count - 32; positions before from are done.
             const int start = from + 32 <= count ? from : count - 32;
-            unsigned bits = markBits(start) >> (from - start);
+            unsigned bits = markBits(text, start) >> (from - start);
             while (bits != 0) {
                 const int p = from + __builtin_ctz(bits);
                 bits &= bits - 1;
-                if (p >= count || !PunctuationClass[MatchBuffer[p]]) continue;
-                const bool leftWord = p > 0 && WordCharClass[MatchBuffer[p - 1]];
-                if (!leftWord || !WordCharClass[MatchBuffer[p + 1]]) MatchBuffer[p] = Blank;
+                if (p >= count || !PunctuationClass[text[p]]) continue;
+                const bool leftWord = p > 0 && WordCharClass[text[p - 1]];
+                if (!leftWord || !WordCharClass[text[p + 1]]) text[p] = Blank;
             }
         }
         return;
     }
 #endif
-    applyPunctuationRule(MatchBuffer, count, Blank);
+    applyPunctuationRule(text, count, Blank);
 }
 
 // out[0..count-1] := table[src[0..count-1]].
 void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
-               const std::array<std::uint8_t, 256>& table, VectorTable& v) {
+               const std::array<std::uint8_t, 256>& table, const VectorFold& v) {
 #ifdef TVX_VECTOR_PATHS
-    if (vectorPaths && deriveVectorTable(v, table)) {
-        foldVectorBytes(src, count, out, v);
+    if (vectorPaths && v.usable) {
+        foldVectorBytes(src, count, out, table, v);
         return;
     }
 #else
@@ -218,49 +180,33 @@ void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
     for (int k = 0; k < count; ++k) out[k] = table[src[k]];
 }
 
-// One folded byte of the formatted layout: a TAB skips tab cells, a CR ends the row, any
-// other value takes the next cell.
-inline void placeCell(std::uint8_t c, int tab, int& pos, int& col, std::uint8_t* out) {
-    if (c == Tab) {
-        pos += tab;
-        col += tab;
-        if (col > 80) col -= 80;
-    } else if (c == CarriageReturn) {
-        pos += 81 - col;
-        col = 1;
-    } else {
-        out[pos++] = c;
-        if (++col > 80) col -= 80;
-    }
-}
-
 // Lays the bytes first..last out in 80-column rows through table into out (already
 // blank): a TAB skips tabWidth cells, a CR ends the row, every other byte takes one cell.
 // Stops once the 960 cells are passed; returns the number of cells passed.
-int layOutRows(int first, int last, const std::array<std::uint8_t, 256>& table, VectorTable& v,
-               std::uint8_t* out) {
+int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
+               const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out) {
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
     if (first < 0) first = 0;
     if (last > LastBufferIndex) last = LastBufferIndex;
-    const int tab = layoutTabWidth();
+    const int tab = layoutTabWidth(tabWidth);
     int pos = 0, col = 1;
 #ifdef TVX_VECTOR_PATHS
     // Between TABs and CRs every byte takes the next cell: such runs are folded whole. Only
     // bytes whose low seven bits are a TAB or a CR can give a TAB or a CR in a table of
     // the vector form.
-    if (vectorPaths && deriveVectorTable(v, table)) {
+    if (vectorPaths && v.usable) {
         int p = first;
         while (p <= last) {
             const int limit = std::min(last + 1 - p, WindowCells - pos);
-            const int run = plainRun(FileBuffer + p, limit);
+            const int run = plainRun(bytes + p, limit);
             if (run > 0) {
-                foldVectorBytes(FileBuffer + p, run, out + pos, v);
+                foldVectorBytes(bytes + p, run, out + pos, table, v);
                 pos += run;
                 p += run;
-                col = (col - 1 + run) % 80 + 1;
+                col = (col - 1 + run) % RowColumns + 1;
                 if (pos > WindowCells - 1 || p > last) break;
             }
-            placeCell(table[FileBuffer[p++]], tab, pos, col, out);
+            placeCell(table[bytes[p++]], tab, pos, col, out);
             if (pos > WindowCells - 1) break;
         }
         return pos;
@@ -269,15 +215,15 @@ int layOutRows(int first, int last, const std::array<std::uint8_t, 256>& table, 
     (void)v;
 #endif
     for (int p = first; p <= last; ++p) {
-        placeCell(table[FileBuffer[p]], tab, pos, col, out);
+        placeCell(table[bytes[p]], tab, pos, col, out);
         if (pos > WindowCells - 1) break;
     }
     return pos;
 }
 
-inline void raiseLevels(int from, int count, std::uint8_t score) {
+inline void raiseLevels(std::uint8_t* levels, int from, int count, std::uint8_t score) {
     for (int q = from; q < from + count; ++q)
-        if (HighlightLevels[q] < score) HighlightLevels[q] = score;
+        if (levels[q] < score) levels[q] = score;
 }
 
 inline int runScore(int run, bool whole) {
@@ -294,19 +240,19 @@ inline int runScore(int run, bool whole) {
 // Every match of the request that begins at text position i. i need not be a word start;
 // the cases below test what they need. Adds to done the request words that a match gave
 // their whole-word score.
-void matchAt(int i, bool mark, std::uint64_t& done) {
-    PreparedRequest& r = preparedRequest;
-    const RequestScanFilter& f = requestScanFilter;
-    const std::uint8_t* text = MatchBuffer;
+void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, std::uint64_t& done) {
+    const RequestScanFilter& f = r.scanFilter;
+    const std::uint8_t* text = w.match;
+    std::int16_t* positionScore = w.positionScore;
     const std::uint8_t x = text[i];
     if (x >= 128) return;
     const bool wordStart = i == 0 || text[i - 1] == Blank;
 
     if (text[i + 1] == Blank) {  // a one-letter text word
         if (!wordStart || r.singleHead[x] == 0) return;
-        if (mark) HighlightLevels[i] = 3;
+        if (mark) w.levels[i] = 3;
         for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) {
-            r.positionScore[r.singleList[k]] = 3;
+            positionScore[r.singleList[k]] = 3;
             done |= std::uint64_t{1} << f.wordOf[r.singleList[k]];
         }
         return;
@@ -316,9 +262,9 @@ void matchAt(int i, bool mark, std::uint64_t& done) {
         for (int k = r.pairHead[x]; r.pairList[k] != 0; ++k) {
             int e = r.pairList[k];
             if (r.requestChars[e] != text[i + 1]) continue;
-            r.positionScore[e - 1] = 15;
+            positionScore[e - 1] = 15;
             done |= std::uint64_t{1} << f.wordOf[e - 1];
-            if (mark) HighlightLevels[i] = HighlightLevels[i + 1] = 15;
+            if (mark) w.levels[i] = w.levels[i + 1] = 15;
         }
         return;
     }
@@ -333,9 +279,9 @@ void matchAt(int i, bool mark, std::uint64_t& done) {
         while (r.requestChars[p + run] == text[i + run]) ++run;
         bool whole = run == r.wordLength[p + run - 1] && text[i + run] == Blank && wordStart;
         auto score = static_cast<std::int16_t>(runScore(run, whole));
-        if (r.positionScore[p] < score) r.positionScore[p] = score;
+        if (positionScore[p] < score) positionScore[p] = score;
         if (score == f.wholeScore[p]) done |= std::uint64_t{1} << f.wordOf[p];
-        if (mark) raiseLevels(i, run, static_cast<std::uint8_t>(score));
+        if (mark) raiseLevels(w.levels, i, run, static_cast<std::uint8_t>(score));
     }
 }
 
@@ -350,8 +296,7 @@ TVX_AVX2 void loadGroups(const std::uint8_t lowNibble[3][16], const std::uint8_t
 
 // The nibble groups of the triples that some request word outside done still holds;
 // false when there is none.
-TVX_AVX2 bool loadLiveGroups(std::uint64_t done, __m256i* low, __m256i* high) {
-    const RequestScanFilter& f = requestScanFilter;
+TVX_AVX2 bool loadLiveGroups(const RequestScanFilter& f, std::uint64_t done, __m256i* low, __m256i* high) {
     __m128i parts[6];
     for (__m128i& part : parts) part = _mm_setzero_si128();
     bool any = false;
@@ -373,12 +318,12 @@ TVX_AVX2 bool loadLiveGroups(std::uint64_t done, __m256i* low, __m256i* high) {
 // most 937, so its reads end within the MatchBuffer); positions already taken are
 // shifted out. Without marking, the triples of request words that have scored all they
 // can leave the groups, and the scan ends when no word is left.
-TVX_AVX2 void scanCandidates(int scanEnd, bool mark) {
-    const RequestScanFilter& f = requestScanFilter;
+TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanEnd, bool mark) {
+    const RequestScanFilter& f = r.scanFilter;
     __m256i low[3], high[3];
     loadGroups(f.lowNibble, f.highNibble, low, high);
     std::uint64_t done = 0, groupsDone = 0;
-    const std::uint8_t* text = MatchBuffer;
+    const std::uint8_t* text = w.match;
     const std::uint64_t* tripleBits = f.tripleBits;
     for (int from = 0; from < scanEnd; from += 32) {
         int start = from;
@@ -396,12 +341,12 @@ TVX_AVX2 void scanCandidates(int scanEnd, bool mark) {
             bits &= bits - 1;
             const unsigned h = tripleHash(text[i], text[i + 1], text[i + 2]);
             if (((tripleBits[h >> 6] >> (h & 63)) & 1) == 0) continue;
-            matchAt(i, mark, done);
+            matchAt(r, w, i, mark, done);
             if (done != groupsDone && !mark) {
                 // The block's remaining bits came from the old groups; they are checked
                 // in full all the same.
                 groupsDone = done;
-                if (!loadLiveGroups(done, low, high)) return;
+                if (!loadLiveGroups(f, done, low, high)) return;
             }
         }
     }
@@ -410,43 +355,42 @@ TVX_AVX2 void scanCandidates(int scanEnd, bool mark) {
 
 }  // namespace
 
-void foldStreamWindow(int first, int last) {
+void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     int count = streamCount(first, last);
-    if (count > 0) foldBytes(FileBuffer + first, count, MatchBuffer, StreamFoldTable, streamVector);
-    std::memset(MatchBuffer + count, Blank, WindowBufferSize - count);
-    if (preparedRequest.keepsPunctuation) applyWindowPunctuationRule(count);
+    if (count > 0) foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector);
+    std::memset(w.match + count, Blank, WindowBufferSize - count);
+    if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, count);
 }
 
-void foldFormattedWindow(int first, int last) {
-    std::memset(MatchBuffer, Blank, sizeof MatchBuffer);
-    int filled = layOutRows(first, last, FormattedFoldTable, formattedVector, MatchBuffer);
+void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, int tabWidth,
+                         MatchWindow& w) {
+    std::memset(w.match, Blank, sizeof w.match);
+    int filled = layOutRows(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match);
     // Positions from 960 on are blanks, which the rule never changes.
-    if (preparedRequest.keepsPunctuation)
-        applyWindowPunctuationRule(filled < WindowCells ? filled : WindowCells);
+    if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, filled < WindowCells ? filled : WindowCells);
 }
 
-void renderStreamWindow(int first, int last) {
-    std::memset(DisplayBuffer, Blank, sizeof DisplayBuffer);
+void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWindow& w) {
+    std::memset(w.display, Blank, sizeof w.display);
     int count = streamCount(first, last);
     for (int k = 0; k < count; ++k) {
-        std::uint8_t c = FileBuffer[first + k] & 0x7F;
-        DisplayBuffer[k] = (c < 0x20 || c == 0x7F) ? Blank : c;
+        std::uint8_t c = buffer.bytes[first + k] & 0x7F;
+        w.display[k] = (c < 0x20 || c == 0x7F) ? Blank : c;
     }
 }
 
-void renderFormattedWindow(int first, int last) {
-    std::memset(DisplayBuffer, Blank, sizeof DisplayBuffer);
-    layOutRows(first, last, DisplayTable, displayVector, DisplayBuffer);
+void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int tabWidth, MatchWindow& w) {
+    std::memset(w.display, Blank, sizeof w.display);
+    layOutRows(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display);
 }
 
-std::int16_t scoreWindow(int length, bool mark) {
-    PreparedRequest& r = preparedRequest;
-    std::memset(r.positionScore, 0, sizeof r.positionScore);
+std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {
+    std::memset(w.positionScore, 0, sizeof w.positionScore);
     if (length > WindowCells) length = WindowCells;
-    if (mark) std::memset(HighlightLevels, 0, sizeof HighlightLevels);
+    if (mark) std::memset(w.levels, 0, sizeof w.levels);
 
     // Every text word that starts at or before position length + 3 is scanned whole.
-    const std::uint8_t* text = MatchBuffer;
+    const std::uint8_t* text = w.match;
     const int lastStart = length + 3;
     int scanEnd = 0;
     if (lastStart >= 0) {
@@ -458,7 +402,7 @@ std::int16_t scoreWindow(int length, bool mark) {
     // A match can begin only where the text holds one of the request's starting triples;
     // one look-up of a rolling hash rejects nearly every other position. Two characters
     // are rolled in per step to keep the chain from one step to the next short.
-    const std::uint64_t* bits = requestScanFilter.tripleBits;
+    const std::uint64_t* bits = r.scanFilter.tripleBits;
     std::uint64_t done = 0;  // not used by this scan
     auto candidate = [bits](std::uint64_t rolled) {
         unsigned h = static_cast<unsigned>(rolled) & 0x7FFFu;
@@ -466,7 +410,7 @@ std::int16_t scoreWindow(int length, bool mark) {
     };
 #ifdef TVX_VECTOR_PATHS
     if (vectorPaths) {
-        scanCandidates(scanEnd, mark);
+        scanCandidates(r, w, scanEnd, mark);
     } else
 #endif
     {
@@ -476,16 +420,16 @@ std::int16_t scoreWindow(int length, bool mark) {
             std::uint64_t c2 = text[i + 2] & 31u, c3 = text[i + 3] & 31u;
             std::uint64_t first = rolled << 5 | c2;
             rolled = rolled << 10 | c2 << 5 | c3;
-            if (candidate(first)) matchAt(i, mark, done);
-            if (candidate(rolled)) matchAt(i + 1, mark, done);
+            if (candidate(first)) matchAt(r, w, i, mark, done);
+            if (candidate(rolled)) matchAt(r, w, i + 1, mark, done);
         }
-        if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(i, mark, done);
+        if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(r, w, i, mark, done);
     }
 
     int best = 0, total = 0;
     for (int p = 1; p <= r.requestLength + 1; ++p) {
         if (r.wordLength[p] != 0) {
-            if (r.positionScore[p] > best) best = r.positionScore[p];
+            if (w.positionScore[p] > best) best = w.positionScore[p];
         } else {
             total += best;
             best = 0;
@@ -494,21 +438,16 @@ std::int16_t scoreWindow(int length, bool mark) {
     return static_cast<std::int16_t>(total);
 }
 
-int layoutTabWidth() {
-    int w = utilitySettings.tabWidth;
-    return w < 1 ? 1 : (w > 9 ? 9 : w);
-}
-
 bool useVectorPaths(bool on) {
     vectorPaths = on && vectorPathsAvailable;
     return vectorPaths;
 }
 
-int highlightThreshold(int flagLevel) {
-    if (flagLevel == 0) return 0;
-    if (flagLevel == 1 || flagLevel == 2) {
+int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w) {
+    if (flagLevel == FlagLevel::All) return 0;
+    if (flagLevel == FlagLevel::MediumAndStrong || flagLevel == FlagLevel::Strong) {
         for (int k = 0; k <= WindowCells; ++k)
-            if (HighlightLevels[k] > 15) return flagLevel == 1 ? 8 : 11;
+            if (w.levels[k] > 15) return flagLevel == FlagLevel::MediumAndStrong ? 8 : 11;
         return 0;
     }
     return 255;

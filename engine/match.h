@@ -1,44 +1,52 @@
-// Folding a window of the FileBuffer into the matcher's alphabet, scoring it against the
+// Folding a window of a FileBuffer into the matcher's alphabet, scoring it against a
 // prepared request, and rendering it for display.
 #pragma once
 #include <cstdint>
+
+#include "engine/chars.h"
+#include "engine/filebuffer.h"
 
 namespace tvx {
 
 constexpr int WindowCells = 960;        // 12 rows of 80 columns
 constexpr int WindowBufferSize = 971;   // the cells and 11 trailing blanks
 
-// The folded copy of one window. Only the fold operations write it; they leave every
-// position after the copied text, and always positions 960..970, blank, and every value
-// below 0x80.
-extern std::uint8_t MatchBuffer[WindowBufferSize];
-// After scoreWindow with marking: the score of the best match covering each position.
-extern std::uint8_t HighlightLevels[WindowBufferSize];
-// The displayable copy of one window, row by row: cell 80 * (row - 1) + (column - 1).
-extern std::uint8_t DisplayBuffer[WindowBufferSize];
+// Which matches the viewer flags: all, medium and strong, strong only, none.
+enum class FlagLevel : std::uint8_t { All, MediumAndStrong, Strong, None };
 
-// The tab width of the formatted layouts: the setting, kept to 1..9, since any other
-// value would let the layout arithmetic leave the row.
-int layoutTabWidth();
+// The buffers of one window, and the matcher's working store. Each search session and the
+// viewer own one.
+struct MatchWindow {
+    // The folded copy. Only the fold operations write it; they leave every position after
+    // the copied text, and always positions 960..970, blank, and every value below 0x80.
+    std::uint8_t match[WindowBufferSize];
+    // After scoreWindow with marking: the score of the best match covering each position.
+    std::uint8_t levels[WindowBufferSize];
+    // The displayable copy, row by row: cell 80 * (row - 1) + (column - 1).
+    std::uint8_t display[WindowBufferSize];
+    std::int16_t positionScore[MaxRequestLength + 1];
+    MatchWindow();
+};
 
-// first and last are FileBuffer indexes, first <= last, last - first <= 959. Ranges outside
-// the FileBuffer are cut to it.
-void foldStreamWindow(int first, int last);
-void foldFormattedWindow(int first, int last);
-void renderStreamWindow(int first, int last);
-void renderFormattedWindow(int first, int last);
+// first and last are indexes of the buffer's bytes, first <= last, last - first <= 959.
+// Ranges outside the buffer are cut to it. tabWidth is the setting (layoutTabWidth keeps
+// it to 1..9).
+void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, MatchWindow& w);
+void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, int tabWidth,
+                         MatchWindow& w);
+void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWindow& w);
+void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int tabWidth, MatchWindow& w);
 
-// Scores MatchBuffer positions 0..length-1 (length cut to 960); with mark, also fills
-// HighlightLevels.
-std::int16_t scoreWindow(int length, bool mark);
+// Scores w.match positions 0..length-1 (length cut to 960); with mark, also fills w.levels.
+std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark);
 
-// The highlight threshold for a flag level (0 all, 1 medium and strong, 2 strong, 3 none)
-// given the HighlightLevels of the last marked scoreWindow: cells above it are flagged.
-int highlightThreshold(int flagLevel);
+// The highlight threshold for a flag level given the levels of the last marked
+// scoreWindow: cells above it are flagged.
+int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w);
 
 // The folds and the scan use vector instructions where the processor has them, with the
-// same results as the plain loops. Switching them off (for tests that compare the two)
-// returns whether they are now on.
+// same results as the plain loops. Switching them off (a process-wide switch, for tests
+// that compare the two) returns whether they are now on.
 bool useVectorPaths(bool on);
 
 }  // namespace tvx

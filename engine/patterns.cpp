@@ -1,16 +1,10 @@
-#include "files/patterns.h"
+#include "engine/patterns.h"
 
 #include <string_view>
 
-#include "console/screen.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "engine/chars.h"
 
 namespace tvx {
-
-PatternList scanPatterns;
-PatternList skipPatterns;
-NamePattern fileSpecPattern = expandPattern("");
 
 namespace {
 
@@ -104,9 +98,6 @@ bool onList(const PatternList& list, const NamePattern& key) {
     return false;
 }
 
-// The file spec in upper case, taken with the patterns at the start of the run.
-std::string fileSpecUpper;
-
 // A file name split once for all the tests of one file: upper, its split and its key.
 struct NameParts {
     std::string upper;
@@ -117,11 +108,11 @@ struct NameParts {
     NameParts(const NameParts&) = delete;  // split views upper
 };
 
-bool skipped(const NameParts& n) {
+bool skipped(const FileSelector& s, const NameParts& n) {
     std::string named(n.split.name);
     named += n.split.ext;
-    if (fileSpecUpper == named) return false;  // named exactly: never skipped
-    return onList(skipPatterns, n.key);
+    if (s.fileSpecUpper == named) return false;  // named exactly: never skipped
+    return onList(s.skipPatterns, n.key);
 }
 
 }  // namespace
@@ -138,30 +129,33 @@ bool patternMatches(const NamePattern& pattern, const NamePattern& key) {
     return true;
 }
 
-void prepareFileSelection() {
-    buildList(searchSpecs.scanList, scanPatterns);
-    buildList(searchSpecs.skipList, skipPatterns);
-    fileSpecUpper = upperCase(searchRequest.fileSpec);
-    fileSpecPattern = expandPattern(fileSpecUpper);
+FileSelector prepareFileSelection(const SearchOptions& options) {
+    FileSelector s;
+    buildList(options.scanList, s.scanPatterns);
+    buildList(options.skipList, s.skipPatterns);
+    s.fileSpecUpper = upperCase(options.fileSpec);
+    s.fileSpecPattern = expandPattern(s.fileSpecUpper);
+    s.selection = options.selection;
+    return s;
 }
 
-bool matchesFileSpec(const std::string& name) {
-    return patternMatches(fileSpecPattern, nameKey(name));
+bool matchesFileSpec(const FileSelector& s, const std::string& name) {
+    return patternMatches(s.fileSpecPattern, nameKey(name));
 }
 
-bool isOnScanList(const std::string& name) { return onList(scanPatterns, nameKey(name)); }
+bool isOnScanList(const FileSelector& s, const std::string& name) { return onList(s.scanPatterns, nameKey(name)); }
 
-bool isOnSkipList(const std::string& name) { return skipped(NameParts(name)); }
+bool isOnSkipList(const FileSelector& s, const std::string& name) { return skipped(s, NameParts(name)); }
 
-bool isFileSelected(const std::string& name) {
+bool isFileSelected(const FileSelector& s, const std::string& name) {
     const NameParts n(name);
-    auto spec = [&] { return patternMatches(fileSpecPattern, n.key); };
-    auto scan = [&] { return onList(scanPatterns, n.key); };
-    switch (searchSpecs.fileSelection) {
-        case 0: return spec();
-        case 1: return spec() && !skipped(n);
-        case 2: return spec() || scan();
-        case 3: return (spec() || scan()) && !skipped(n);
+    auto spec = [&] { return patternMatches(s.fileSpecPattern, n.key); };
+    auto scan = [&] { return onList(s.scanPatterns, n.key); };
+    switch (s.selection) {
+        case FileSelection::FileSpec: return spec();
+        case FileSelection::FileSpecLessSkipList: return spec() && !skipped(s, n);
+        case FileSelection::FileSpecPlusScanList: return spec() || scan();
+        case FileSelection::FileSpecPlusScanListLessSkipList: return (spec() || scan()) && !skipped(s, n);
         default: return false;
     }
 }

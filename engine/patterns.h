@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/search_options.h"
+
 namespace tvx {
 
 // A name in the 8 + 3 form: the name part and the extension part, each padded with blanks.
@@ -21,22 +23,25 @@ struct PatternList {
     int count = 0;
 };
 
-extern PatternList scanPatterns;
-extern PatternList skipPatterns;
-extern NamePattern fileSpecPattern;
-
 // The 11-character key of a file name, compared in upper case (host names keep their case).
 NamePattern nameKey(const std::string& fileName);
 NamePattern expandPattern(const std::string& text);
 bool patternMatches(const NamePattern& pattern, const NamePattern& key);
 
-// Builds scanPatterns, skipPatterns and fileSpecPattern from the settings and the file spec;
-// the tests below use the file spec as found here.
-void prepareFileSelection();
-bool matchesFileSpec(const std::string& name);
-bool isOnScanList(const std::string& name);
-bool isOnSkipList(const std::string& name);
-bool isFileSelected(const std::string& name);
+// The decision which files a search reads, prepared once per search from its options.
+struct FileSelector {
+    PatternList scanPatterns;
+    PatternList skipPatterns;
+    NamePattern fileSpecPattern = expandPattern("");
+    std::string fileSpecUpper;  // the file spec in upper case
+    FileSelection selection = FileSelection::FileSpec;
+};
+
+FileSelector prepareFileSelection(const SearchOptions& options);
+bool matchesFileSpec(const FileSelector& s, const std::string& name);
+bool isOnScanList(const FileSelector& s, const std::string& name);
+bool isOnSkipList(const FileSelector& s, const std::string& name);
+bool isFileSelected(const FileSelector& s, const std::string& name);
 
 bool isValidFileSpec(const std::string& text);
 bool isValidListLine(const std::string& line);

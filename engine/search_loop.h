@@ -1,9 +1,9 @@
-// The per-file search loop: which files are read, how each is cut into windows through
-// the FileBuffer, and the file's line on the progress screen.
+// The per-file search loop: how each file is cut into windows through a FileBuffer.
 #pragma once
 #include <cstdint>
-#include <string>
 
+#include "engine/filebuffer.h"
+#include "engine/search_sink.h"
 #include "platform/host.h"
 
 namespace tvx {
@@ -21,23 +21,11 @@ struct WindowState {
     bool escSeen = false;
 };
 
-// Files searched in the current run (empty files are not counted).
-extern std::int32_t filesSearched;
-
-// Reads the file from position into FileBuffer[offset..], as much as there is room for;
-// every byte after the data read becomes a blank. Returns the number of bytes read.
-int readWindow(FileHandle& file, FilePos position, int offset, bool& readError);
-
 // The window cutters: set windowEnd, nextStart, nextShowPos and the three flags, refilling
-// the FileBuffer (and moving bufferBase) when the window would run past it.
-void nextStreamWindow(WindowState& w, FilePos& base, FileHandle& file, FilePos fileSize);
-void nextFormattedWindow(WindowState& w, FilePos& base, FileHandle& file, FilePos fileSize);
-
-// directory ends with a backslash; name is a directory entry's name. aborted: Esc ended
-// the run; failed: the file could not be opened, read or closed.
-void considerFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed);
-void searchFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed);
-
-void showFilesSearched();
+// the buffer (and moving its base) when the window would run past it. The sink is asked
+// for the keys before each refill.
+void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, SearchSink& sink);
+void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, int tabWidth,
+                         SearchSink& sink);
 
 }  // namespace tvx

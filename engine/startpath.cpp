@@ -1,7 +1,7 @@
-#include "files/startpath.h"
+#include "engine/startpath.h"
 
-#include "console/screen.h"
-#include "files/patterns.h"
+#include "engine/chars.h"
+#include "engine/patterns.h"
 #include "platform/host.h"
 
 namespace tvx {
@@ -59,6 +59,13 @@ std::string fitPath(const std::string& path, std::size_t room) {
     if (path.size() <= room) return path;
     if (room < 7) return path.substr(0, room);
     return path.substr(0, 3) + "..." + path.substr(path.size() - (room - 6));
+}
+
+void normaliseDirectory(std::string& p) {
+    if (p.size() < 3) return;
+    if (!p.empty() && p.back() == '.') p.pop_back();
+    if (!p.empty() && p.back() == '\\' && p.size() != 3) p.pop_back();
+    if (!p.empty() && p.back() == '.') p.pop_back();
 }
 
 }  // namespace tvx

@@ -19,4 +19,8 @@ std::string fullPath(const std::string& path);
 // paths, so a path wider than its room keeps its drive and its last directories.
 std::string fitPath(const std::string& path, std::size_t room);
 
+// A directory path without a final period and without a final backslash except at a drive
+// root; paths shorter than three characters stay as they are.
+void normaliseDirectory(std::string& p);
+
 }  // namespace tvx

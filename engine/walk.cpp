@@ -1,56 +1,42 @@
-#include "files/walk.h"
+#include "engine/walk.h"
 
 #include <vector>
 
-#include "engine/search_loop.h"
-#include "files/startpath.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
-#include "shell/settings.h"
 
 namespace tvx {
 
 namespace {
 
-constexpr std::size_t MaxPathLength = 80;
-
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 }  // namespace
 
-WalkStatus walkSearchArea() {
-    std::string start = fullPath(searchSpecs.startPath);
+WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVisitor& visitor) {
+    std::string start = fullPath(startPath);
     // A typed start path is in upper case; walking its host letter case instead names every
     // file as the host does, so each open finds it at once and hits show the real names.
     std::string host = hostPathOf(start);
-    if (!host.empty() && searchSpecs.searchArea != 2) {
+    if (!host.empty() && area != SearchArea::WholeDrive) {
         bool slash = !start.empty() && start.back() == '\\';
         start = programPathOf(host);
         if (slash && start.back() != '\\') start += '\\';
     }
-    int status = WalkCompleted;
-    switch (searchSpecs.searchArea) {
-    case 0:
-        walkDirectory(start, false, status);
-        break;
-    case 1:
-        walkDirectory(start, true, status);
-        break;
-    case 2:
-        walkDirectory(start.substr(0, 2) + "\\", true, status);
-        break;
-    default:
-        break;
+    switch (area) {
+    case SearchArea::StartDirectory: return walkDirectory(start, false, visitor);
+    case SearchArea::WithSubdirectories: return walkDirectory(start, true, visitor);
+    case SearchArea::WholeDrive: return walkDirectory(start.substr(0, 2) + "\\", true, visitor);
+    default: return WalkStatus::Completed;
     }
-    return static_cast<WalkStatus>(status);
 }
 
-void walkDirectory(const std::string& directory, bool descend, int& status) {
+WalkStatus walkDirectory(const std::string& directory, bool descend, FileVisitor& visitor) {
     std::string dir = directory;
     if (dir.empty() || dir.back() != '\\') dir += '\\';
-    status = WalkCompleted;
     // Paths are held in 80 characters: a directory whose own path passes that has no file
     // that could be named, and nothing below it is entered.
-    if (dir.size() > MaxPathLength) return;
+    if (dir.size() > static_cast<std::size_t>(MaxPathLength)) return WalkStatus::Completed;
 
     // File pass: hidden and system entries are never listed with this mask. Its listing
     // holds exactly the directories that the directory pass (mask: directory only) would
@@ -64,25 +50,18 @@ void walkDirectory(const std::string& directory, bool descend, int& status) {
             if (descend && !isDotEntry(entry.name)) pending.push_back(entry.name);
             continue;
         }
-        bool aborted = false, failed = false;
-        considerFile(dir, entry.name, aborted, failed);
-        if (failed) {
-            status = WalkFailed;
-            return;
-        }
-        if (aborted) {
-            status = WalkStopped;
-            return;
-        }
+        WalkStatus status = visitor.visitFile(dir, entry.name);
+        if (status != WalkStatus::Completed) return status;
     }
     find = FindState{};  // the listing is not needed while the subdirectories are walked
-    if (!descend) return;
+    if (!descend) return WalkStatus::Completed;
 
     // Directory pass: the subdirectories in the order found, entered after all files.
     for (const std::string& name : pending) {
-        walkDirectory(dir + name + "\\", true, status);
-        if (status > WalkCompleted) return;
+        WalkStatus status = walkDirectory(dir + name + "\\", true, visitor);
+        if (status != WalkStatus::Completed) return status;
     }
+    return WalkStatus::Completed;
 }
 
 }  // namespace tvx

@@ -276,13 +276,6 @@ void clearNonBlocking(int fd) {
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-// ---- Clock ---------------------------------------------------------------------
-
-constexpr std::int64_t MsPerDay = 86400000;
-bool fakeClock = false;
-std::int64_t fakeMsOfDay = 0;
-std::int64_t fakeAdvanceMs = 0;
-
 }  // namespace
 
 // ---- Paths ---------------------------------------------------------------------
@@ -613,48 +606,5 @@ bool closeText(TextStream& stream) {
     return ok;
 }
 
-// ---- Clock ---------------------------------------------------------------------------
-
-TimeOfDay timeOfDay() {
-    std::int64_t ms;
-    if (fakeClock) {
-        ms = fakeMsOfDay;
-    } else {
-        timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        std::tm local;
-        time_t seconds = now.tv_sec;
-        localtime_r(&seconds, &local);
-        ms = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000LL + now.tv_nsec / 1000000;
-    }
-    TimeOfDay t;
-    t.hour = static_cast<int>(ms / 3600000);
-    t.minute = static_cast<int>(ms / 60000 % 60);
-    t.second = static_cast<int>(ms / 1000 % 60);
-    t.hundredths = static_cast<int>(ms / 10 % 100);
-    return t;
-}
-
-void sleepMs(int milliseconds) {
-    if (milliseconds <= 0) return;
-    if (fakeClock) {
-        fakeMsOfDay = (fakeMsOfDay + milliseconds) % MsPerDay;
-        fakeAdvanceMs += milliseconds;
-        return;
-    }
-    pauseReal(milliseconds);
-}
-
-std::int64_t monotonicMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000 + fakeAdvanceMs;
-}
-
-void useFakeClock(bool on, TimeOfDay start) {
-    fakeClock = on;
-    if (on)
-        fakeMsOfDay = (((start.hour * 60LL + start.minute) * 60 + start.second) * 1000 + start.hundredths * 10) % MsPerDay;
-}
 
 }  // namespace tvx

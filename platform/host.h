@@ -1,10 +1,12 @@
 // Host services in the program's own terms: DOS-style paths on drive C:, directory
 // listing with DOS attributes, existing files opened under one access mode, text output
-// streams, the clock and the program's own path. This is the only layer that calls POSIX.
+// streams and the program's own path. This is the only layer that calls POSIX.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace tvx {
 
@@ -81,17 +83,5 @@ bool writeTextLine(TextStream& stream, const std::string& line);  // line, then 
 bool writeTextByte(TextStream& stream, std::uint8_t byte);
 bool flushText(TextStream& stream);
 bool closeText(TextStream& stream);
-
-// ---- Clock -----------------------------------------------------------------
-struct TimeOfDay {
-    int hour = 0, minute = 0, second = 0, hundredths = 0;
-};
-TimeOfDay timeOfDay();
-void sleepMs(int milliseconds);
-std::int64_t monotonicMs();
-// Tests freeze the clock at a time of day; sleeps then advance it instead of waiting.
-// monotonicMs moves on with real time plus every faked sleep, so loops that wait on it
-// end either way.
-void useFakeClock(bool on, TimeOfDay start = {});
 
 }  // namespace tvx

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/keys.h"
+#include "platform/keys.h"
 
 namespace tvx {
 

@@ -1,4 +1,4 @@
-// Turning the bytes a terminal sends into KeyCodes (console/keys.h). Pure: no terminal,
+// Turning the bytes a terminal sends into KeyCodes (platform/keys.h). Pure: no terminal,
 // no clock. The terminal side feeds the bytes in, says when the short wait that tells a
 // lone Esc from an escape sequence has passed, and passes the sequences its terminfo entry
 // names as an extra table.

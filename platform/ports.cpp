@@ -15,25 +15,20 @@ const char* const PortDevices[PortCount + 1] = {"",           "/dev/lp0",   "/de
                                                 "/dev/lp2",   "/dev/ttyS0", "/dev/ttyS1",
                                                 "/dev/ttyS2", "/dev/ttyS3"};
 
-struct PortDevice {
-    std::string path;
-    bool allowFifo = false;
+class HostPortDevices final : public PortDeviceTable {
+public:
+    std::string devicePath(int printerPort) const override { return PortDevices[printerPort]; }
+    bool allowsFifo(int) const override { return false; }
+    int timeoutDivisor() const override { return 1; }
 };
-PortDevice portDevices[PortCount + 1];
-bool devicesSet = false;
-
-void ensureDevices() {
-    if (devicesSet) return;
-    for (int p = 0; p <= PortCount; ++p) portDevices[p] = PortDevice{PortDevices[p], false};
-    devicesSet = true;
-}
+const HostPortDevices hostDevices;
+// The process's one binding of the device table, set by a test at most.
+const PortDeviceTable* devices = &hostDevices;
 
 // The counts as the PC's firmware sets them at power-on: 20 for the parallel ports,
 // 1 for the serial ones. Nothing else changes them on this machine.
 std::uint8_t portTimeouts[PortCount] = {20, 20, 20, 1, 1, 1, 1};
 std::uint8_t savedPortTimeouts[PortCount] = {20, 20, 20, 1, 1, 1, 1};
-
-int timeoutDivisor = 1;
 
 bool validPort(int printerPort) { return printerPort >= 1 && printerPort <= PortCount; }
 
@@ -43,22 +38,26 @@ bool usableDevice(const struct stat& st, bool allowFifo) {
 
 }  // namespace
 
-const char* portName(int printerPort) { return validPort(printerPort) ? PortNames[printerPort] : PortNames[0]; }
-
-bool portPresent(int printerPort) {
-    if (!validPort(printerPort)) return false;
-    ensureDevices();
-    const PortDevice& device = portDevices[printerPort];
-    struct stat st;
-    return stat(device.path.c_str(), &st) == 0 && usableDevice(st, device.allowFifo);
+const char* portName(PrinterPort port) {
+    const int printerPort = portNumber(port);
+    return validPort(printerPort) ? PortNames[printerPort] : PortNames[0];
 }
 
-bool openPortStream(int printerPort, TextStream& stream) {
-    stream = TextStream{};
-    if (!portPresent(printerPort)) return false;
-    if (!openDeviceStream(portDevices[printerPort].path, printerPort, stream)) return false;
+bool portPresent(PrinterPort port) {
+    const int printerPort = portNumber(port);
+    if (!validPort(printerPort)) return false;
     struct stat st;
-    if (fstat(stream.fd, &st) != 0 || !usableDevice(st, portDevices[printerPort].allowFifo)) {
+    return stat(devices->devicePath(printerPort).c_str(), &st) == 0 &&
+           usableDevice(st, devices->allowsFifo(printerPort));
+}
+
+bool openPortStream(PrinterPort port, TextStream& stream) {
+    stream = TextStream{};
+    if (!portPresent(port)) return false;
+    const int printerPort = portNumber(port);
+    if (!openDeviceStream(devices->devicePath(printerPort), printerPort, stream)) return false;
+    struct stat st;
+    if (fstat(stream.fd, &st) != 0 || !usableDevice(st, devices->allowsFifo(printerPort))) {
         closeText(stream);
         return false;
     }
@@ -80,7 +79,7 @@ int portWriteTimeoutMs(int printerPort) {
     if (count == 0) return 0;
     // Linear through the two counts the program uses: 1 -> 2 s, 20 -> 45 s.
     int ms = 2000 + (count - 1) * 43000 / 19;
-    return ms / timeoutDivisor;
+    return ms / devices->timeoutDivisor();
 }
 
 bool fileExists(const std::string& name) {
@@ -90,18 +89,7 @@ bool fileExists(const std::string& name) {
     return true;
 }
 
-void setPortDevice(int printerPort, const std::string& hostPath, bool allowFifo) {
-    if (!validPort(printerPort)) return;
-    ensureDevices();
-    portDevices[printerPort] = PortDevice{hostPath, allowFifo};
-}
-
-void resetPortDevices() {
-    devicesSet = false;
-    ensureDevices();
-    timeoutDivisor = 1;
-}
-
-void setPortTimeoutDivisor(int divisor) { timeoutDivisor = divisor > 0 ? divisor : 1; }
+void usePortDevices(const PortDeviceTable* table) { devices = table ? table : &hostDevices; }
+const PortDeviceTable& hostPortDevices() { return hostDevices; }
 
 }  // namespace tvx

@@ -22,7 +22,7 @@
 #include <ctime>
 #include <cwchar>
 
-#include "console/keys.h"
+#include "platform/keys.h"
 #include "platform/keydecode.h"
 #include "platform/term_map.h"
 

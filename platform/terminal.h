@@ -23,7 +23,7 @@ void terminalStop();
 // Shows the view. Unforced calls are throttled to about 20 per second.
 void terminalPresent(const CellView& view, bool force);
 
-// Key input, decoded to KeyCodes (see console/keys.h).
+// Key input, decoded to KeyCodes (see platform/keys.h).
 bool terminalKeyPending();
 int terminalReadKey();         // waits; returns a KeyCode
 void terminalFlushKeys();      // discards type-ahead

@@ -1,28 +1,22 @@
-#include "output/block.h"
+#include "screens/block.h"
 
 #include <algorithm>
 
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "engine/filebuffer.h"
-#include "engine/hitlist.h"
-#include "engine/match.h"
-#include "files/patterns.h"
-#include "files/startpath.h"
-#include "output/viewer.h"
+#include "engine/patterns.h"
+#include "engine/startpath.h"
 #include "platform/cp437.h"
 #include "platform/ports.h"
-#include "shell/help.h"
-#include "shell/settings.h"
+#include "screens/help.h"
+#include "screens/program.h"
+#include "screens/viewer.h"
 
 namespace tvx {
 
-BlockScreenState blockScreenState;
-
 namespace {
 
-constexpr int RowCells = 80;
 constexpr int TextColumn = 2;     // instruction and prompt texts start here
 constexpr int TextWidth = 78;     // and are blank-padded to this width
 constexpr int NameColumn = 12;    // the file name field on row 21
@@ -38,9 +32,12 @@ const char* const CannotOpen = "Cannot open the block's destination!  Press any 
 const char* const WriteProblem = "Problem with the block's destination!  Press any key.";
 const char* const NameErrors = "Filename contains errors.  Must fix before continuing.";
 
-Hit& currentHit() { return hitList.hits[hitList.currentItem]; }
+Hit& currentHit(Program& p) {
+    HitList& hits = p.session.hits();
+    return hits.hits[hits.currentItem];
+}
 // A disk-reading error in the viewer empties the hit list: nothing is left to show.
-bool hitLost() { return hitList.currentItem < 1; }
+bool hitLost(const Program& p) { return p.session.hits().currentItem < 1; }
 
 // The message-line prompt; the key that dismisses it does nothing else.
 void promptMessage(const std::string& text) {
@@ -70,7 +67,7 @@ void drawInstructions() {
     writeTextRows(texts, false);
 }
 
-void drawScreen() {
+void drawScreen(Program& p) {
     setNormalColours();
     writeAt(1, 1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"));
     writeAt(1, 2, cp437("║Seeking:                                                   │                  ║"));
@@ -83,9 +80,9 @@ void drawScreen() {
     writeAt(1, 24, cp437("╚════════╧══════════════╧════════════╧══════════════╧════════════════╧═════════╝"));
     writeCentredHighlighted(1, " BLOCK MARK/PRINT ");
     drawInstructions();
-    showItemCounter();
-    showSearchText();
-    redrawText();
+    showItemCounter(p.session.hits());
+    showSearchText(p.request);
+    redrawText(p);
 }
 
 void drawSendingTexts(bool append, const std::string& destination) {
@@ -111,23 +108,24 @@ enum class SendResult { Done, CannotOpen, HitLost };
 
 // Sends the current hit's block line by line, stepping the view down from the block's
 // first line. toPrinter: to the printer port's device, else to the named file.
-SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
-    const int item = hitList.currentItem;
-    Hit& hit = currentHit();
+SendResult sendBlock(Program& p, bool toPrinter, const std::string& name, bool append) {
+    const UtilitySettings& settings = p.settings.utility;
+    Viewer& viewer = p.viewer;
+    const int item = p.session.hits().currentItem;
+    Hit& hit = currentHit(p);
     const FilePos markEnd = hit.markEnd;
-    const int margin = toPrinter ? utilitySettings.printerMargin : 0;
+    const int margin = toPrinter ? settings.printerMargin : 0;
     hit.viewPos = hit.markStart;
-    showHit(item, false, 0, 0, 0, false);
-    if (hitLost()) {
+    viewer.show(item, ViewAction::Load, ViewDrawing{false, 0, 0, false});
+    if (hitLost(p)) {
         endSending();
         return SendResult::HitLost;
     }
-    redrawText();
+    redrawText(p);
 
     setPortTimeouts(1);
     TextStream out;
-    bool opened = toPrinter ? openPortStream(utilitySettings.printerPort, out)
-                            : openTextStream(name, append, out);
+    bool opened = toPrinter ? openPortStream(settings.printerPort, out) : openTextStream(name, append, out);
     if (!opened) {
         endSending();
         errorBeep();
@@ -145,7 +143,9 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
     };
     // Esc typed since the last line: what was written stays, without the closing line end.
     auto escaped = [&] {
-        if (!pollSearchKeys()) return false;
+        bool esc = false;
+        readPendingKeys([&esc](int k) { esc = esc || k == KeyEsc; });
+        if (!esc) return false;
         endSending();
         closeText(out);
         drawInstructions();
@@ -161,11 +161,11 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
     if (escaped()) return SendResult::Done;
 
     for (;;) {
-        if (!writeTextLine(out, blockOutputLine(DisplayBuffer, margin))) return failed();
+        if (!writeTextLine(out, blockOutputLine(viewer.cells(), margin))) return failed();
         if (escaped()) return SendResult::Done;
         const FilePos before = hit.viewPos;
-        showHit(item, false, KeyDown, 0, 0, false);
-        if (hitLost()) {
+        viewer.moveView(item, ViewAction::LineDown);  // one display line, by the layout's rule
+        if (hitLost(p)) {
             endSending();
             closeText(out);
             return SendResult::HitLost;
@@ -174,12 +174,12 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
         // reachable line would otherwise repeat the last line for ever.
         if (hit.viewPos == before) break;
         if (hit.viewPos >= markEnd) {
-            showHit(item, false, KeyUp, 0, 0, false);  // the block's last line at the top
+            viewer.moveView(item, ViewAction::LineUp);  // the block's last line at the top
             break;
         }
-        redrawText();
+        redrawText(p);
     }
-    redrawText();
+    redrawText(p);
     writeTextLine(out, "");
     flushText(out);
 
@@ -211,7 +211,7 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
 }
 
 // The name prompt of F9. True with a name to send to; false on Esc or an emptied name.
-bool promptFileName() {
+bool promptFileName(Program& p) {
     static const char* const texts[3] = {
         "                      DISK FILE TO SEND THE TEXT BLOCK TO:",
         "Edit the suggested name below as required.  Press Enter when ready to accept",
@@ -220,7 +220,7 @@ bool promptFileName() {
     for (int k = 0; k < 3; ++k) writeTextRow(18 + k, texts[k], true);
     writeTextRow(21, "FILENAME:", false);
 
-    std::string& name = programState.blockFileName;
+    std::string& name = p.blockFileName;
     int cursor = 255;
     // A suggested name longer than the field (a deep start directory) cannot be edited; it
     // can still be taken or refused, so the prompt never holds the user with a name that
@@ -254,11 +254,11 @@ bool promptFileName() {
     return key == KeyEnter && !name.empty();
 }
 
-void sendToFile() {
+void sendToFile(Program& p) {
     for (;;) {
         setAccessMode(AccessMode::ReadWrite);
-        if (!promptFileName()) break;
-        const std::string name = programState.blockFileName;
+        if (!promptFileName(p)) break;
+        const std::string name = p.blockFileName;
         bool append = false;
         if (fileExists(name)) {
             writeTextRow(18, "The file specified below already exists.  Press \"O\" to Overwrite it, press", true);
@@ -271,14 +271,14 @@ void sendToFile() {
             append = key == 'A' || key == 'a';
         }
         drawSendingTexts(append, name);
-        if (sendBlock(false, name, append) != SendResult::CannotOpen) return;
+        if (sendBlock(p, false, name, append) != SendResult::CannotOpen) return;
     }
     endSending();
     drawInstructions();
 }
 
-void sendToPrinter() {
-    const int port = utilitySettings.printerPort;
+void sendToPrinter(Program& p) {
+    const PrinterPort port = p.settings.utility.printerPort;
     const std::string quoted = std::string("\"") + portName(port) + "\"";
     writeTextRow(18, "ABOUT TO SEND THE MARKED BLOCK TO THE PRINTER CONNECTED TO \"" +
                          std::string(portName(port)) + ".\"",
@@ -297,55 +297,52 @@ void sendToPrinter() {
         drawInstructions();
         return;
     }
-    sendBlock(true, "", false);
+    sendBlock(p, true, "", false);
 }
-
-void putCursor() { gotoCell(1, blockScreenState.cursorRow); }
 
 }  // namespace
 
-bool blockMarked() {
-    const Hit& hit = currentHit();
+bool blockMarked(Program& p) {
+    const Hit& hit = currentHit(p);
     return hit.markStart >= 0 && hit.markEnd > hit.markStart;
 }
 
-FilePos lineFilePos(int row) {
-    const Hit& hit = currentHit();
+FilePos lineFilePos(Program& p, int row) {
+    const Viewer& viewer = p.viewer;
+    const Hit& hit = currentHit(p);
     const int steps = row - ViewFirstRow;
-    if (!formattedMode()) return hit.viewPos + RowCells * steps;
-    int index = viewerState.topIndex;
+    if (!viewer.formatted()) return hit.viewPos + RowColumns * steps;
+    const LayoutText text = viewer.layoutText();
+    int index = viewer.topIndex;
     FilePos pos = hit.viewPos;
     for (int k = 0; k < steps; ++k) {
-        int length = nextLineLength(index, pos);
+        int length = nextLineLength(text, index, pos);
         // Rows below the file's last line stand for the file's end, so that an end mark
         // there takes the last line into the block.
-        if (length == 0 && viewerState.loadedFileSize - pos <= FileBufferSize - index)
-            return viewerState.loadedFileSize;
+        if (length == 0 && viewer.loadedFileSize - pos <= FileBufferSize - index) return viewer.loadedFileSize;
         index += length;
         pos += length;
     }
     return pos;
 }
 
-FilePos cursorFilePos() { return lineFilePos(blockScreenState.cursorRow); }
-
-void markedRows(int& first, int& last) {
+void markedRows(Program& p, int& first, int& last) {
     first = last = 0;
-    const Hit& hit = currentHit();
+    const Hit& hit = currentHit(p);
     for (int row = ViewFirstRow; row <= ViewLastRow; ++row) {
-        FilePos p = lineFilePos(row);
-        if (hit.markStart <= p && p < hit.markEnd) {
+        FilePos at = lineFilePos(p, row);
+        if (hit.markStart <= at && at < hit.markEnd) {
             if (first == 0) first = row;
             last = row;
         }
     }
 }
 
-void redrawText() {
-    if (hitLost()) return;
+void redrawText(Program& p) {
+    if (hitLost(p)) return;
     int first = 0, last = 0;
-    markedRows(first, last);
-    showHit(hitList.currentItem, false, -1, first, last, true);
+    markedRows(p, first, last);
+    p.viewer.show(p.session.hits().currentItem, ViewAction::Redraw, ViewDrawing{false, first, last, true});
 }
 
 std::string blockHeaderLine(const std::string& fileName, int margin) {
@@ -358,7 +355,7 @@ std::string blockHeaderLine(const std::string& fileName, int margin) {
 }
 
 std::string blockOutputLine(const std::uint8_t* cells, int margin) {
-    int length = RowCells;
+    int length = RowColumns;
     while (length > 0 && cells[length - 1] == ' ') --length;
     if (length == 0) return {};
     std::string line(static_cast<std::size_t>(std::max(margin, 0)), ' ');
@@ -380,36 +377,35 @@ bool isValidBlockFileName(const std::string& name) {
     return isValidStartPath(directory) && isValidFileSpec(file);
 }
 
-void showBlockScreen() {
-    if (hitLost()) return;
+void showBlockScreen(Program& p) {
+    int row = 10;  // the cursor row, 5..16; 10 each time the screen opens
+    if (hitLost(p)) return;
     setNormalColours();
     clearScreen();
     hideCursor();
-    blockScreenState.cursorRow = 10;
-    drawScreen();
-    putCursor();
+    drawScreen(p);
+    gotoCell(1, row);
 
     for (;;) {
-        if (hitLost()) return;
+        if (hitLost(p)) return;
         setAccessMode(AccessMode::ReadOnly);
-        putCursor();
+        gotoCell(1, row);
         showCursor();
         const int key = readKey();
-        int& row = blockScreenState.cursorRow;
         switch (key) {
         case KeyF1:
             showHelpTopic(HelpTopic::Block);
             setNormalColours();
             clearScreen();
-            drawScreen();
+            drawScreen(p);
             break;
         case KeyF5:
-            currentHit().markStart = cursorFilePos();
-            redrawText();
+            currentHit(p).markStart = lineFilePos(p, row);
+            redrawText(p);
             break;
         case KeyF6:
-            currentHit().markEnd = cursorFilePos();
-            redrawText();
+            currentHit(p).markEnd = lineFilePos(p, row);
+            redrawText(p);
             break;
         case KeyUp:
         case KeyDown:
@@ -418,28 +414,28 @@ void showBlockScreen() {
             } else if (key == KeyDown && row < ViewLastRow) {
                 ++row;
             } else {
-                showHit(hitList.currentItem, false, key, 0, 0, false);
-                redrawText();
+                p.viewer.moveView(p.session.hits().currentItem, viewActionOfKey(key));
+                redrawText(p);
             }
             break;
         case KeyPgUp:
         case KeyPgDn:
         case KeyHome:
         case KeyEnd:
-            showHit(hitList.currentItem, false, key, 0, 0, false);
-            redrawText();
+            p.viewer.moveView(p.session.hits().currentItem, viewActionOfKey(key));
+            redrawText(p);
             break;
         case KeyF9:
         case KeyF10:
             setAccessMode(AccessMode::ReadWrite);
-            if (!blockMarked()) {
+            if (!blockMarked(p)) {
                 errorBeep();
                 promptMessage(NotMarked);
                 setAccessMode(AccessMode::ReadOnly);
             } else if (key == KeyF9) {
-                sendToFile();
+                sendToFile(p);
             } else {
-                sendToPrinter();
+                sendToPrinter(p);
             }
             break;
         case KeyEsc:

@@ -9,23 +9,19 @@
 
 namespace tvx {
 
-struct BlockScreenState {
-    int cursorRow = 10;  // 5..16; 10 each time the screen opens
-};
-extern BlockScreenState blockScreenState;
+struct Program;
 
 // Runs the screen until Esc; the caller then redraws its own screen. Needs a current hit.
-void showBlockScreen();
+void showBlockScreen(Program& program);
 
 // The current hit's block is complete: markStart >= 0 and markEnd > markStart.
-bool blockMarked();
-// File position of the display line on cursorRow (and on any row 5..16 for lineFilePos).
-FilePos cursorFilePos();
-FilePos lineFilePos(int row);
+bool blockMarked(Program& program);
+// File position of the display line on a row 5..16.
+FilePos lineFilePos(Program& program, int row);
 // The lowest and highest rows 5..16 whose line lies inside the block; both 0 for none.
-void markedRows(int& first, int& last);
+void markedRows(Program& program, int& first, int& last);
 // The text without match highlighting, the block's rows in the highlight colours.
-void redrawText();
+void redrawText(Program& program);
 
 // ---- The bytes that go out (each line then gets CR LF) ------------------------
 // "TOLVENIX data from:  " and the file name, centred for 80 columns, after margin blanks;

@@ -1,4 +1,4 @@
-#include "shell/help.h"
+#include "screens/help.h"
 
 #include "console/keys.h"
 #include "console/screen.h"

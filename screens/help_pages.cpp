@@ -1,6 +1,6 @@
 // The fixed text of the help pages. Content rows are written as their text only; the
 // frame is added when a page is drawn (help.cpp).
-#include "shell/help.h"
+#include "screens/help.h"
 
 namespace tvx {
 

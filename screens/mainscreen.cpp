@@ -1,21 +1,19 @@
-#include "shell/mainscreen.h"
+#include "screens/mainscreen.h"
 
 #include <string>
 
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "engine/hitlist.h"
-#include "engine/search_run.h"
-#include "files/patterns.h"
-#include "files/specscreen.h"
-#include "output/block.h"
-#include "output/utility.h"
-#include "output/viewer.h"
+#include "engine/patterns.h"
 #include "platform/cp437.h"
-#include "shell/help.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "screens/block.h"
+#include "screens/help.h"
+#include "screens/program.h"
+#include "screens/progress.h"
+#include "screens/specscreen.h"
+#include "screens/utility.h"
+#include "screens/viewer.h"
 
 namespace tvx {
 
@@ -53,247 +51,259 @@ const char* const InvalidKey = "Invalid key for use in a filename";
 constexpr int SearchTextWidth = 50;
 constexpr int FileSpecWidth = 12;
 
-bool onSearchText() { return searchRequest.activeField == ActiveField::SearchText; }
-bool fileSpecValid() { return isValidFileSpec(searchRequest.fileSpec); }
+// The screen's state is the program's: its fields are the request, its view the viewer's.
+struct MainScreen {
+    Program& p;
+    SearchRequest& request() { return p.request; }
 
-// The Scan List supplies names of its own only under file selections 2 and 3.
-bool scanListSelects() {
-    return (searchSpecs.fileSelection == 2 || searchSpecs.fileSelection == 3) &&
-           !(searchSpecs.scanList[0].empty() && searchSpecs.scanList[1].empty());
-}
+    bool onSearchText() { return request().activeField == ActiveField::SearchText; }
+    bool fileSpecValid() { return isValidFileSpec(request().fileSpec); }
 
-bool isFileSpecKey(int k) {
-    if ((k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z') || (k >= '0' && k <= '9')) return true;
-    return std::string("`!#$%&'()*-.?@^_{}~").find(static_cast<char>(k)) != std::string::npos;
-}
-
-void searchTextStep(int key) {
-    editField(searchRequest.searchText, 14, 20, searchRequest.searchTextCursor, SearchTextWidth, false, key);
-}
-
-void fileSpecStep(int key) {
-    editField(searchRequest.fileSpec, 13, 21, searchRequest.fileSpecCursor, FileSpecWidth,
-              searchRequest.fileSpecInvalid, key);
-}
-
-void fieldStep(int key) {
-    if (onSearchText()) searchTextStep(key);
-    else fileSpecStep(key);
-}
-
-void drawScreen() {
-    clearScreen();
-    hideCursor();
-    for (const FixedRow& r : MainScreenRows) writeRow(r.row, cp437(r.text));
-    writeCentredHighlighted(1, " MAIN SEARCH SCREEN ");
-    writeAt(26, 21, scanListSelects() ? HintScanList : HintFileSpec);
-    bool stream = utilitySettings.searchMode == 0 || utilitySettings.searchMode == 2;
-    writeAt(71, 20, stream ? " Stream, " : "Formatted");
-    bool multiple = utilitySettings.searchMode == 0 || utilitySettings.searchMode == 1;
-    writeAt(66, 21, multiple ? "mult. per file" : " one per file ");
-    showItemCounter();
-    showSearchText();
-    drawFieldLabels();
-    showHit(hitList.currentItem, true, 0, 0, 0, true);
-    searchRequest.fileSpecInvalid = !fileSpecValid();
-    showCursor();
-    // Both fields drawn whole; their own cursor places are kept for the focus.
-    int fresh = 255;
-    editField(searchRequest.searchText, 14, 20, fresh, SearchTextWidth, false, 0);
-    fresh = 255;
-    editField(searchRequest.fileSpec, 13, 21, fresh, FileSpecWidth, searchRequest.fileSpecInvalid, 0);
-}
-
-void focus() {
-    if (!onSearchText()) drawSpecSummary();
-    fieldStep(0);
-}
-
-void redraw() {
-    setNormalColours();
-    clearScreen();
-    hideCursor();
-    drawScreen();
-    focus();
-}
-
-// After a message: the key that dismissed it acts on the screen, except Esc, which only
-// dismissed it. True with a key to handle in k.
-bool messageKey(int& k) {
-    k = readKey();
-    if (k == KeyEsc) {
-        flushKeyboard();
-        return false;
+    // The Scan List supplies names of its own only under file selections 2 and 3.
+    bool scanListSelects() {
+        const FileSelection selection = p.settings.specs.fileSelection;
+        return (selection == FileSelection::FileSpecPlusScanList ||
+                selection == FileSelection::FileSpecPlusScanListLessSkipList) &&
+               !(p.settings.specs.scanList[0].empty() && p.settings.specs.scanList[1].empty());
     }
-    return true;
-}
 
-void validityUpdate() {
-    searchRequest.fileSpecInvalid = !fileSpecValid();
-    fileSpecStep(0);
-    if (searchRequest.fileSpecInvalid) showInvalidNameMessage();
-}
-
-enum class Outcome { ReadNext, HandleKey, Leave };
-
-// F10 with a valid file spec.
-Outcome startSearch(int& k) {
-    if (searchRequest.fileSpec.empty() && !scanListSelects()) {
-        errorBeep();
-        showMessage(MissingFileSpec);
-        return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+    bool isFileSpecKey(int k) {
+        if ((k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z') || (k >= '0' && k <= '9')) return true;
+        return std::string("`!#$%&'()*-.?@^_{}~").find(static_cast<char>(k)) != std::string::npos;
     }
-    if (searchRequest.searchText.find_first_not_of(' ') == std::string::npos) {
-        errorBeep();
-        showMessage(NoSearchText);
-        return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+
+    void searchTextStep(int key) {
+        editField(request().searchText, 14, 20, request().searchTextCursor, SearchTextWidth, false, key);
     }
-    computeSearchSignature();
-    while (searchRequest.searchSignature == searchRequest.lastSearchSignature) {
-        errorBeep();
-        showMessage(RepeatQuestion);
-        int answer = readKey();
-        if (answer == 'Y' || answer == 'y') break;
-        if (answer == 'N' || answer == 'n') {
-            focus();
-            return Outcome::ReadNext;
+
+    void fileSpecStep(int key) {
+        editField(request().fileSpec, 13, 21, request().fileSpecCursor, FileSpecWidth,
+                  request().fileSpecInvalid, key);
+    }
+
+    void fieldStep(int key) {
+        if (onSearchText()) searchTextStep(key);
+        else fileSpecStep(key);
+    }
+
+    void drawScreen() {
+        clearScreen();
+        hideCursor();
+        for (const FixedRow& r : MainScreenRows) writeRow(r.row, cp437(r.text));
+        writeCentredHighlighted(1, " MAIN SEARCH SCREEN ");
+        writeAt(26, 21, scanListSelects() ? HintScanList : HintFileSpec);
+        const bool stream = p.settings.utility.layout == DisplayLayout::Stream;
+        writeAt(71, 20, stream ? " Stream, " : "Formatted");
+        const bool multiple = p.settings.utility.matches == MatchesPerFile::All;
+        writeAt(66, 21, multiple ? "mult. per file" : " one per file ");
+        showItemCounter(p.session.hits());
+        showSearchText(request());
+        drawFieldLabels(request());
+        p.viewer.show(p.session.hits().currentItem, ViewAction::Load, ViewDrawing{});
+        request().fileSpecInvalid = !fileSpecValid();
+        showCursor();
+        // Both fields drawn whole; their own cursor places are kept for the focus.
+        int fresh = 255;
+        editField(request().searchText, 14, 20, fresh, SearchTextWidth, false, 0);
+        fresh = 255;
+        editField(request().fileSpec, 13, 21, fresh, FileSpecWidth, request().fileSpecInvalid, 0);
+    }
+
+    void focus() {
+        if (!onSearchText()) drawSpecSummary(p.settings);
+        fieldStep(0);
+    }
+
+    void redraw() {
+        setNormalColours();
+        clearScreen();
+        hideCursor();
+        drawScreen();
+        focus();
+    }
+
+    // After a message: the key that dismissed it acts on the screen, except Esc, which only
+    // dismissed it. True with a key to handle in k.
+    bool messageKey(int& k) {
+        k = readKey();
+        if (k == KeyEsc) {
+            flushKeyboard();
+            return false;
         }
+        return true;
     }
-    searchRequest.lastSearchSignature = searchRequest.searchSignature;
-    runSearch();
-    redraw();
-    return Outcome::ReadNext;
-}
 
-// Acts on one key. Only Backspace, Left, Right and typed characters work while the
-// file spec is invalid; every other key shows the invalid-name message.
-Outcome handleKey(int& k) {
-    const bool valid = fileSpecValid();
-    switch (k) {
-    case KeyBackspace:
-        fieldStep(k);
-        if (!onSearchText()) validityUpdate();
-        return Outcome::ReadNext;
-    case KeyLeft:
-    case KeyRight:
-        fieldStep(k);
-        if (!onSearchText() && !fileSpecValid()) showInvalidNameMessage();
-        return Outcome::ReadNext;
-    default:
-        break;
+    void validityUpdate() {
+        request().fileSpecInvalid = !fileSpecValid();
+        fileSpecStep(0);
+        if (request().fileSpecInvalid) showInvalidNameMessage();
     }
-    if (k >= 32 && k <= 126) {
-        if (onSearchText()) {
-            fieldStep(k);
-        } else if (isFileSpecKey(k)) {
-            fieldStep(k);
-            validityUpdate();
-        } else {
-            showMessage(k == '\\' || k == ':' ? DriveOrPath : InvalidKey);
+
+    enum class Outcome { ReadNext, HandleKey, Leave };
+
+    // F10 with a valid file spec.
+    Outcome startSearch(int& k) {
+        if (request().fileSpec.empty() && !scanListSelects()) {
+            errorBeep();
+            showMessage(MissingFileSpec);
             return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
         }
+        if (request().searchText.find_first_not_of(' ') == std::string::npos) {
+            errorBeep();
+            showMessage(NoSearchText);
+            return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+        }
+        computeSearchSignature(p.settings, request());
+        while (request().searchSignature == request().lastSearchSignature) {
+            errorBeep();
+            showMessage(RepeatQuestion);
+            int answer = readKey();
+            if (answer == 'Y' || answer == 'y') break;
+            if (answer == 'N' || answer == 'n') {
+                focus();
+                return Outcome::ReadNext;
+            }
+        }
+        request().lastSearchSignature = request().searchSignature;
+        runSearch(p);
+        redraw();
         return Outcome::ReadNext;
     }
-    if (!valid) {
-        showInvalidNameMessage();
-        return Outcome::ReadNext;
-    }
-    switch (k) {
-    case KeyF1:
-        showHelpTopic(HelpTopic::MainSearch);
-        redraw();
-        break;
-    case KeyF2:
-        searchSpecificationsScreen();
-        redraw();
-        break;
-    case KeyF3:
-        utilitySettingsScreen();
-        redraw();
-        break;
-    case KeyF4:
-        if (hitList.currentItem > 0) {
-            showBlockScreen();
+
+    // Acts on one key. Only Backspace, Left, Right and typed characters work while the
+    // file spec is invalid; every other key shows the invalid-name message.
+    Outcome handleKey(int& k) {
+        const bool valid = fileSpecValid();
+        switch (k) {
+        case KeyBackspace:
+            fieldStep(k);
+            if (!onSearchText()) validityUpdate();
+            return Outcome::ReadNext;
+        case KeyLeft:
+        case KeyRight:
+            fieldStep(k);
+            if (!onSearchText() && !fileSpecValid()) showInvalidNameMessage();
+            return Outcome::ReadNext;
+        default:
+            break;
+        }
+        if (k >= 32 && k <= 126) {
+            if (onSearchText()) {
+                fieldStep(k);
+            } else if (isFileSpecKey(k)) {
+                fieldStep(k);
+                validityUpdate();
+            } else {
+                showMessage(k == '\\' || k == ':' ? DriveOrPath : InvalidKey);
+                return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+            }
+            return Outcome::ReadNext;
+        }
+        if (!valid) {
+            showInvalidNameMessage();
+            return Outcome::ReadNext;
+        }
+        switch (k) {
+        case KeyF1:
+            showHelpTopic(HelpTopic::MainSearch);
             redraw();
+            break;
+        case KeyF2:
+            searchSpecsScreen(p);
+            redraw();
+            break;
+        case KeyF3:
+            showUtilityScreen(p);
+            redraw();
+            break;
+        case KeyF4:
+            if (p.session.hits().currentItem > 0) {
+                showBlockScreen(p);
+                redraw();
+            }
+            break;
+        case KeyF5:
+        case KeyF6:
+        case KeyCtrlF5:
+        case KeyAltF5:
+        case KeyCtrlF6:
+        case KeyAltF6: {
+            bool done = k == KeyF5 ? previousHit(p.viewer) : k == KeyF6 ? nextHit(p.viewer)
+                      : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit(p.viewer) : lastHit(p.viewer);
+            if (done) fieldStep(0);
+            break;
         }
-        break;
-    case KeyF5:
-    case KeyF6:
-    case KeyCtrlF5:
-    case KeyAltF5:
-    case KeyCtrlF6:
-    case KeyAltF6: {
-        bool done = k == KeyF5 ? previousHit() : k == KeyF6 ? nextHit()
-                  : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit() : lastHit();
-        if (done) fieldStep(0);
-        break;
-    }
-    case KeyUp:
-    case KeyDown:
-    case KeyPgUp:
-    case KeyPgDn:
-    case KeyHome:
-    case KeyEnd:
-        showHit(hitList.currentItem, true, k, 0, 0, true);
-        fieldStep(0);
-        break;
-    case KeyEnter:
-        searchRequest.activeField = onSearchText() ? ActiveField::FileSpec : ActiveField::SearchText;
-        drawFieldLabels();
-        if (onSearchText()) {
-            showHit(hitList.currentItem, true, -1, 0, 0, true);  // removes the summary box
-            searchTextStep(0);
-        } else {
-            drawSpecSummary();
-            fileSpecStep(0);
+        case KeyUp:
+        case KeyDown:
+        case KeyPgUp:
+        case KeyPgDn:
+        case KeyHome:
+        case KeyEnd:
+            p.viewer.show(p.session.hits().currentItem, viewActionOfKey(k), ViewDrawing{});
+            fieldStep(0);
+            break;
+        case KeyEnter:
+            request().activeField = onSearchText() ? ActiveField::FileSpec : ActiveField::SearchText;
+            drawFieldLabels(request());
+            if (onSearchText()) {
+                p.viewer.show(p.session.hits().currentItem, ViewAction::Redraw, ViewDrawing{});  // removes the summary box
+                searchTextStep(0);
+            } else {
+                drawSpecSummary(p.settings);
+                fileSpecStep(0);
+            }
+            break;
+        case KeyF10:
+            return startSearch(k);
+        case KeyEsc:
+            return Outcome::Leave;
+        default:
+            break;
         }
-        break;
-    case KeyF10:
-        return startSearch(k);
-    case KeyEsc:
-        return Outcome::Leave;
-    default:
-        break;
+        return Outcome::ReadNext;
     }
-    return Outcome::ReadNext;
-}
+};
 
 }  // namespace
 
-void mainSearchScreen() {
+void mainSearchScreen(Program& program) {
+    MainScreen screen{program};
     setNormalColours();
     clearScreen();
     hideCursor();
-    drawScreen();
-    focus();
+    screen.drawScreen();
+    screen.focus();
     int k = 0;
+    using Outcome = MainScreen::Outcome;
     Outcome outcome = Outcome::ReadNext;
     for (;;) {
         if (outcome == Outcome::ReadNext) k = readKey();
-        outcome = handleKey(k);
+        outcome = screen.handleKey(k);
         if (outcome == Outcome::Leave) return;
     }
 }
 
-void computeSearchSignature() {
-    std::int32_t sum = utilitySettings.tabWidth + searchSpecs.searchArea + searchSpecs.fileSelection +
-                       utilitySettings.searchMode + utilitySettings.beepAtEnd +
-                       (utilitySettings.beepOnErrors ? 1 : 0);
+void computeSearchSignature(const Settings& settings, SearchRequest& request) {
+    // The settings count by their values as the defaults block stores them.
+    std::uint8_t bytes[SettingByteCount];
+    encodeSettingBytes(settings, bytes);
+    std::int32_t sum = bytes[1] + bytes[6] + bytes[7] + bytes[4] + bytes[0] + bytes[8];  // tab, area, selection, mode, beeps
     auto add = [&sum](const std::string& s) {
         for (unsigned char c : s) sum += c;
     };
-    add(searchRequest.searchText);
-    add(searchRequest.fileSpec);
-    add(searchSpecs.startPath);
-    add(searchSpecs.skipList[0]);
-    add(searchSpecs.skipList[1]);
-    add(searchSpecs.scanList[0]);
-    add(searchSpecs.scanList[1]);
-    searchRequest.searchSignature = sum;
+    const SearchSpecs& specs = settings.specs;
+    add(request.searchText);
+    add(request.fileSpec);
+    add(specs.startPath);
+    add(specs.skipList[0]);
+    add(specs.skipList[1]);
+    add(specs.scanList[0]);
+    add(specs.scanList[1]);
+    request.searchSignature = sum;
 }
 
-void drawFieldLabels() {
-    if (searchRequest.activeField == ActiveField::SearchText) {
+void drawFieldLabels(const SearchRequest& request) {
+    if (request.activeField == ActiveField::SearchText) {
         setHighlightColours();
         writeAt(2, 20, "Search for:");
         setNormalColours();

@@ -3,8 +3,12 @@
 
 namespace tvx {
 
-void mainSearchScreen();        // returns on Esc with a valid file spec
-void computeSearchSignature();  // sets searchRequest.searchSignature
-void drawFieldLabels();
+struct Program;
+struct SearchRequest;
+struct Settings;
+
+void mainSearchScreen(Program& program);  // returns on Esc with a valid file spec
+void computeSearchSignature(const Settings& settings, SearchRequest& request);  // sets searchSignature
+void drawFieldLabels(const SearchRequest& request);
 
 }  // namespace tvx

@@ -1,4 +1,4 @@
-#include "shell/opening.h"
+#include "screens/opening.h"
 
 #include <cstdlib>
 #include <string>
@@ -6,13 +6,14 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "platform/cp437.h"
-#include "shell/help.h"
-#include "shell/mainscreen.h"
+#include "screens/help.h"
+#include "screens/mainscreen.h"
 
 namespace tvx {
 
 namespace {
 
+// The process's one exit hook, set at start.
 ExitHook exitHook = nullptr;
 
 struct FixedRow {
@@ -72,7 +73,7 @@ void drawOpeningScreen() {
         if (r.row > 12) writeRow(r.row, cp437(r.text));
 }
 
-void openingScreen() {
+void openingScreen(Program& program) {
     drawOpeningScreen();
     for (;;) {
         forceNumLockOff();
@@ -91,7 +92,7 @@ void openingScreen() {
             showHelpTopic(HelpTopic::Errata);
             break;
         case ' ':
-            mainSearchScreen();
+            mainSearchScreen(program);
             break;
         default:
             continue;  // ignored, no redraw

@@ -4,7 +4,9 @@
 namespace tvx {
 
 void drawOpeningScreen();
-[[noreturn]] void openingScreen();
+struct Program;
+
+[[noreturn]] void openingScreen(Program& program);
 [[noreturn]] void quitProgram();
 
 // Called by quitProgram after the screen is restored: gives the terminal back and exits.

@@ -1,29 +1,27 @@
-#include "engine/search_run.h"
+#include "screens/progress.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <string>
 
-#include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "engine/chars.h"
-#include "engine/hitlist.h"
-#include "engine/search_loop.h"
-#include "files/patterns.h"
-#include "files/startpath.h"
-#include "files/walk.h"
-#include "output/viewer.h"
+#include "engine/startpath.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
-#include "platform/host.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "screens/program.h"
+#include "screens/viewer.h"
 
 namespace tvx {
 
 namespace {
 
 constexpr std::size_t SpecLineRoom = 77;  // columns 3 to 79 inside the frame
-
-const char* const ModeLabels[4] = {"Strm/mult", "Fmtd/mult", "Strm/sngl", "Fmtd/sngl"};
+constexpr int FileLineRow = 8;            // the window row of the file being searched
+constexpr int ProgressColumn = 12;        // window column of the first progress mark
+constexpr int ProgressMarks = 10;
+constexpr int ClockIntervalMs = 100;      // the clock is brought up to date this often
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -33,25 +31,50 @@ void writeSpecLine(int row, const std::string& text) {
     writeText(text.substr(0, SpecLineRoom));
 }
 
-std::string startDirectoryText() {
-    std::string path = upperCase(fullPath(searchSpecs.startPath));
-    if (searchSpecs.searchArea == 2) return path.substr(0, 2) + "\\";
+void writeAtWindowCell(int windowColumn, int windowRow, const std::string& text) {
+    gotoWindowCell(windowColumn, windowRow);
+    writeText(text);
+}
+
+// The file's line on window row 8: its size, the room for ten marks, and its path. A size
+// of ten digits or more takes room from the path, so the line never wraps.
+void showFileLine(FilePos fileSize, const std::string& path) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%9" PRId64, static_cast<std::int64_t>(fileSize));
+    std::string line = size;
+    line += std::string(14, ' ');
+    std::size_t room = 76 - line.size();
+    std::size_t shownLength = path.size() >= 54 ? 53 : path.size();
+    if (shownLength > room) shownLength = room;
+    line += path.substr(0, shownLength);
+    writeAtWindowCell(1, FileLineRow, line);
+}
+
+void showFilesSearched(int count) {
+    setNormalColours();
+    gotoCell(18, 3);
+    writeText(std::to_string(count));
+    hideCursor();
+}
+
+std::string startDirectoryText(const SearchSpecs& specs) {
+    std::string path = upperCase(fullPath(specs.startPath));
+    if (specs.searchArea == SearchArea::WholeDrive) return path.substr(0, 2) + "\\";
     if (!path.empty() && path.back() == '.') path.pop_back();
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
     return path;
 }
 
-std::string searchFilesText() {
-    const std::string& spec = searchRequest.fileSpec;
-    switch (searchSpecs.fileSelection) {
-    case 0:
+std::string searchFilesText(const SearchSpecs& specs, const std::string& spec) {
+    switch (specs.fileSelection) {
+    case FileSelection::FileSpec:
         return quoted(spec);
-    case 1:
+    case FileSelection::FileSpecLessSkipList:
         return quoted(spec) + " - blocked by " + quoted("skip list") + " names";
-    case 2:
+    case FileSelection::FileSpecPlusScanList:
         if (spec.empty()) return quoted("Scan list") + " names only";
         return quoted(spec) + " plus the " + quoted("scan list") + " names";
-    case 3:
+    case FileSelection::FileSpecPlusScanListLessSkipList:
         if (spec.empty()) return quoted("Scan list") + " names, blocked by " + quoted("skip list");
         return quoted(spec) + " plus " + quoted("scan list") + ", blocked by " + quoted("skip list");
     default:
@@ -78,58 +101,163 @@ void drawProgressScreen() {
 
 }  // namespace
 
-const char* modeLabel(int searchMode) {
-    return searchMode >= 0 && searchMode <= 3 ? ModeLabels[searchMode] : ModeLabels[0];
+const char* modeLabel(DisplayLayout layout, MatchesPerFile matches) {
+    const bool formatted = layout == DisplayLayout::Formatted;
+    if (matches == MatchesPerFile::Best) return formatted ? "Fmtd/sngl" : "Strm/sngl";
+    return formatted ? "Fmtd/mult" : "Strm/mult";
 }
 
-const char* beepLabel(int beepAtEnd) {
-    return beepAtEnd == 0 ? "None   " : beepAtEnd == 1 ? "Once   " : "Contin.";
+const char* beepLabel(BeepAtEnd beepAtEnd) {
+    return beepAtEnd == BeepAtEnd::None ? "None   " : beepAtEnd == BeepAtEnd::Once ? "Once   " : "Contin.";
 }
 
-void showSearchSpec() {
-    writeSpecLine(7, "BEGIN SEARCH AT: " + startDirectoryText());
-    std::string area = searchSpecs.searchArea == 0   ? "The above directory only"
-                       : searchSpecs.searchArea == 1 ? "The above directory and its " + quoted("child directories")
-                                                     : "The above entire drive";
+BeepAtEnd nextBeepAtEnd(BeepAtEnd b) {
+    return b == BeepAtEnd::None ? BeepAtEnd::Once : b == BeepAtEnd::Once ? BeepAtEnd::Continuous : BeepAtEnd::None;
+}
+
+void showSearchSpec(const Settings& settings, const std::string& fileSpec) {
+    const SearchSpecs& specs = settings.specs;
+    writeSpecLine(7, "BEGIN SEARCH AT: " + startDirectoryText(specs));
+    std::string area = specs.searchArea == SearchArea::StartDirectory ? "The above directory only"
+                       : specs.searchArea == SearchArea::WithSubdirectories
+                           ? "The above directory and its " + quoted("child directories")
+                           : "The above entire drive";
     writeSpecLine(8, "SEARCH AREA: " + area);
-    writeSpecLine(9, "SEARCH FILES: " + searchFilesText());
+    writeSpecLine(9, "SEARCH FILES: " + searchFilesText(specs, fileSpec));
 }
 
-void conductSearch() {
+// ---- The sink ---------------------------------------------------------------------------
+
+void ProgressScreen::onFileStarted(const std::string& path, FilePos size, int number) {
+    fileSize_ = size;
+    progressMarks_ = 0;
+    showFileLine(size, path);
+    showFilesSearched(number);
+    refreshScreen(false);
+    showClock(true);
+}
+
+void ProgressScreen::onProgress(FilePos position) {
+    const std::int64_t now = monotonicMs();
+    if (lastClock_ < 0 || now - lastClock_ >= ClockIntervalMs) {
+        lastClock_ = now;
+        showClock(true);
+        refreshScreen(false);
+    }
+    while (progressMarks_ < ProgressMarks && position > progressMarks_ * fileSize_ / ProgressMarks) {
+        writeAtWindowCell(progressMarks_ + ProgressColumn, FileLineRow, ".");
+        ++progressMarks_;
+    }
+}
+
+void ProgressScreen::onFileFailed(const std::string&) {}  // the run ends; its line stays empty
+
+void ProgressScreen::onFileEnded(FileEnd end) {
+    showClock(true);
+    if (end == FileEnd::Completed || end == FileEnd::Skipped)
+        for (int k = progressMarks_; k < ProgressMarks; ++k) writeAtWindowCell(k + ProgressColumn, FileLineRow, ".");
+    progressMarks_ = 0;
+    gotoWindowCell(75, FileLineRow);
+    writeText("\r\n");
+    refreshScreen(false);
+}
+
+void ProgressScreen::lookAtKeys() {
+    readPendingKeys([this](int k) {
+        if (k == KeyEsc) escSeen_ = true;
+        else if (k == KeyF9) skipRequested_ = true;
+        else if (k == KeyF3) beepCycleRequested_ = true;
+        else if (k == KeyF5) pauseRequested_ = true;
+    });
+}
+
+KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
+    const int interval = keyLookIntervalMs();
+    if (interval <= 0) {
+        lookAtKeys();
+    } else {
+        const std::int64_t now = monotonicMs();
+        if (lastLook_ < 0 || now - lastLook_ >= interval) {
+            lastLook_ = now;
+            lookAtKeys();
+        }
+    }
+    if (escSeen_) {
+        escSeen_ = false;
+        return KeyAnswer::Stop;
+    }
+    if (point != PollPoint::Window) return KeyAnswer::Go;
+    if (skipRequested_) {
+        writeAtWindowCell(63, FileLineRow, " SOME SKIPPED.");
+        skipRequested_ = false;
+        return KeyAnswer::SkipFile;
+    }
+    if (pauseRequested_) showPaused();
+    if (beepCycleRequested_) cycleBeepAfter();
+    return KeyAnswer::Go;
+}
+
+void ProgressScreen::showPaused() {
+    setHighlightColours();
+    writeAtWindowCell(63, 6, "--- PAUSED ---");
+    writeAtWindowCell(63, 7, "Press any key ");
+    writeAtWindowCell(63, 8, " to continue. ");
+    setNormalColours();
+    pauseRequested_ = false;
+    waitForKey();
+    flushKeyboard();
+    const std::string blanks(14, ' ');
+    for (int row = 6; row <= 8; ++row) writeAtWindowCell(63, row, blanks);
+}
+
+void ProgressScreen::cycleBeepAfter() {
+    BeepAtEnd& b = settings_.utility.beepAtEnd;
+    b = nextBeepAtEnd(b);
+    setHighlightColours();
+    gotoCell(54, 3);
+    writeText(beepLabel(b));
+    refreshScreen(true);  // the flash must reach the terminal before the pause
+    sleepMs(200);
+    setNormalColours();
+    gotoCell(54, 3);
+    writeText(beepLabel(b));
+    beepCycleRequested_ = false;
+}
+
+// ---- The run ------------------------------------------------------------------------------
+
+void conductSearch(Program& program) {
+    Settings& settings = program.settings;
     setNormalColours();
     clearScreen();
     hideCursor();
     drawProgressScreen();
     writeCentredHighlighted(1, " SEARCHING ");
-    searchRequest.activeField = ActiveField::SearchText;
+    program.request.activeField = ActiveField::SearchText;
 
     gotoCell(31, 3);
-    writeText(modeLabel(utilitySettings.searchMode));
+    writeText(modeLabel(settings.utility.layout, settings.utility.matches));
     gotoCell(54, 3);
-    writeText(beepLabel(utilitySettings.beepAtEnd));
-    showSearchText();
+    writeText(beepLabel(settings.utility.beepAtEnd));
+    showSearchText(program.request);
     showClock(false);
     showClock(true);
 
     setWindow(3, 14, 79, 21);
     gotoWindowCell(1, 8);
-    showSearchSpec();
+    showSearchSpec(settings, program.request.fileSpec);
     refreshScreen(false);
 
-    prepareFileSelection();
-    filesSearched = 0;
-    clearHitList();
-    prepareRequest(searchRequest.searchText);
-    searchKeys = SearchKeyRequests{};
+    SearchSession& session = program.session;
+    session.prepare(searchOptionsOf(settings, program.request.searchText, program.request.fileSpec));
+    program.viewer.loadedItem = 0;  // its window was of the last run's hits
+    ProgressScreen progress(settings);
     flushKeyboard();
 
-    walkSearchArea();  // a run ended by Esc or a file error reports like a complete one
-
-    sortHits();
-    hitList.currentItem = hitList.hits[1].score > 0 ? 1 : -1;
+    session.run(progress);  // a run ended by Esc or a file error reports like a complete one
     showClock(true);
 
-    if (filesSearched == 0) {
+    if (session.filesSearched() == 0) {
         setNormalColours();
         gotoWindowCell(9, 4);
         writeText("NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
@@ -154,12 +282,13 @@ void conductSearch() {
     refreshScreen(false);
 }
 
-void runSearch() {
-    conductSearch();
-    if (utilitySettings.beepAtEnd == 1) {
+void runSearch(Program& program) {
+    conductSearch(program);
+    const BeepAtEnd beeps = program.settings.utility.beepAtEnd;
+    if (beeps == BeepAtEnd::Once) {
         beep();
         waitForKey();
-    } else if (utilitySettings.beepAtEnd == 2) {
+    } else if (beeps == BeepAtEnd::Continuous) {
         beep();
         int steps = 0;
         while (!waitKeyPending(250)) {

@@ -1,22 +1,62 @@
-// A search run: the progress screen, the walk of the search area through the per-file
-// loop, the sorted hit list, the end report and the end beeps.
+// A search run on screen: the progress screen, which is the run's sink (the file lines,
+// the marks, the clock and the search keys), the end report and the end beeps.
 #pragma once
+#include <cstdint>
+#include <string>
+
+#include "console/settings.h"
+#include "engine/search_sink.h"
 
 namespace tvx {
 
+struct Program;
+
 // Labels of the progress screen, 9 and 7 characters.
-const char* modeLabel(int searchMode);  // "Strm/mult", "Fmtd/mult", "Strm/sngl", "Fmtd/sngl"
-const char* beepLabel(int beepAtEnd);   // "None   ", "Once   ", "Contin."
+const char* modeLabel(DisplayLayout layout, MatchesPerFile matches);  // "Strm/mult", "Fmtd/mult", "Strm/sngl", "Fmtd/sngl"
+const char* beepLabel(BeepAtEnd beepAtEnd);   // "None   ", "Once   ", "Contin."
+// The next choice of F3 on the progress screen: none, once, continuous, none...
+BeepAtEnd nextBeepAtEnd(BeepAtEnd beepAtEnd);
 
 // The three summary lines of what the search covers (where, how far, which files), rows 7 to 9.
-void showSearchSpec();
+void showSearchSpec(const Settings& settings, const std::string& fileSpec);
+
+// The progress screen as the search's sink. Each file has its line on window row 8 (the
+// window is rows 14 to 21): size, ten progress marks and path. The keys are looked at as
+// often as the key source asks (keyLookIntervalMs), and the clock about every 100 ms:
+// F3 changes the end beeps, F5 pauses, F9 skips the rest of the file, Esc ends the search.
+class ProgressScreen final : public SearchSink {
+public:
+    explicit ProgressScreen(Settings& settings) : settings_(settings) {}
+
+    void onFileStarted(const std::string& path, FilePos size, int number) override;
+    void onProgress(FilePos position) override;
+    void onFileFailed(const std::string& path) override;
+    void onFileEnded(FileEnd end) override;
+    KeyAnswer pollKeys(PollPoint point) override;
+
+private:
+    void lookAtKeys();
+    void showPaused();
+    void cycleBeepAfter();
+
+    Settings& settings_;
+    FilePos fileSize_ = 0;
+    int progressMarks_ = 0;
+    std::int64_t lastLook_ = -1;   // monotonic ms of the last look at the keys
+    std::int64_t lastClock_ = -1;  // and of the last clock shown
+    // Requests seen at a look and not yet served.
+    bool escSeen_ = false;
+    bool skipRequested_ = false;    // F9
+    bool beepCycleRequested_ = false;  // F3
+    bool pauseRequested_ = false;   // F5
+};
 
 // The run without its ending: draws the progress screen, searches, sorts the hits and
-// writes the end report. Leaves no key read and sounds no beep; the headless tool stops here.
-void conductSearch();
+// writes the end report. Leaves no key read and sounds no beep.
+void conductSearch(Program& program);
 
 // The whole run: conductSearch, then the end beeps as beepAtEnd says and the key that
 // returns to the main search screen.
-void runSearch();
+void runSearch(Program& program);
 
 }  // namespace tvx

@@ -17,6 +17,5 @@ struct SearchRequest {
     std::int32_t searchSignature = 1;
     std::int32_t lastSearchSignature = 0;
 };
-extern SearchRequest searchRequest;
 
 }  // namespace tvx

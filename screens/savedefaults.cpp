@@ -1,22 +1,18 @@
-#include "shell/savedefaults.h"
+#include "screens/savedefaults.h"
 
 #include <cstring>
 
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "files/startpath.h"
-#include "engine/filebuffer.h"
+#include "engine/chars.h"
+#include "engine/startpath.h"
 #include "platform/cp437.h"
 #include "platform/ports.h"
 #include "platform/replace.h"
-#include "shell/settings.h"
+#include "screens/program.h"
 
 namespace tvx {
-
-std::string programFileName;
-FilePos blockBase = 0;
-int blockFill = 0;
 
 namespace {
 
@@ -52,7 +48,7 @@ void drawSaveScreen() {
 
 // The manual entry of the program file's name. False: the user gave up (Esc, or Enter
 // on an empty entry).
-bool enterProgramFileName() {
+bool enterProgramFileName(std::string& programFileName) {
     writeLine(11, "Please type the full drive, path, and filename of the Tolvenix program file.");
     writeLine(12, "Typical entries would be:");
     writeLine(13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
@@ -78,35 +74,9 @@ bool enterProgramFileName() {
     }
 }
 
-void writeSettingsIntoBuffer(int m) {
-    const UtilitySettings& u = utilitySettings;
-    const SearchSpecs& s = searchSpecs;
-    const std::uint8_t values[10] = {
-        u.beepAtEnd,
-        u.tabWidth,
-        static_cast<std::uint8_t>(u.printerPort & 0xFF),
-        static_cast<std::uint8_t>(u.printerMargin & 0xFF),
-        static_cast<std::uint8_t>(u.searchMode & 0xFF),
-        static_cast<std::uint8_t>(u.colourScheme & 0xFF),
-        static_cast<std::uint8_t>(s.searchArea & 0xFF),
-        static_cast<std::uint8_t>(s.fileSelection & 0xFF),
-        static_cast<std::uint8_t>(u.beepOnErrors ? 1 : 0),
-        u.flagLevel,
-    };
-    std::memcpy(FileBuffer + m + SettingBytesOffset, values, sizeof values);
-    const std::string* lines[5] = {&s.startPath, &s.skipList[0], &s.skipList[1], &s.scanList[0],
-                                   &s.scanList[1]};
-    for (int i = 0; i < 5; ++i) {
-        std::uint8_t* field = FileBuffer + m + LineFieldOffsets[i];
-        std::memset(field, ' ', 80);
-        // Lines never exceed 80 characters; a longer one would overrun the next field.
-        std::memcpy(field, lines[i]->data(), std::min<std::size_t>(lines[i]->size(), 80));
-    }
-}
-
 // Steps 5 to 9: open, search, patch, write back. Retry: a failure was shown and the
 // manual entry comes next.
-Outcome updateProgramFile(int row) {
+Outcome updateProgramFile(const Settings& settings, const std::string& programFileName, int row) {
     writeLine(row, "Trying to open the file " + programFileName + "...");
     pause2s();
     if (!fileExists(programFileName)) {
@@ -124,9 +94,10 @@ Outcome updateProgramFile(int row) {
     pause2s();
     int index = 0;
     bool ioError = false;
-    bool found = opened && findDefaultsBlock(file, defaultsMarker(), index, ioError);
+    DefaultsWindow window;
+    bool found = opened && findDefaultsBlock(file, defaultsMarker(), window, index, ioError);
     // A file that ends inside the block cannot take the patch: its end would be lost.
-    if (found && index + DefaultsBlockSize - 1 > blockFill) found = false;
+    if (found && index + DefaultsBlockSize - 1 > window.fill) found = false;
     if (!found) {
         writeText("can't find them!");
         if (opened) closeFile(file);
@@ -138,9 +109,9 @@ Outcome updateProgramFile(int row) {
     writeText("found them.");
     pause2s();
 
-    writeSettingsIntoBuffer(index);
+    encodeDefaults(settings, window.bytes + index);
     // The window read last goes back where it came from, patches included.
-    if (!replaceFileRange(programFileName, blockBase, FileBuffer, blockFill)) {
+    if (!replaceFileRange(programFileName, window.base, window.bytes, window.fill)) {
         closeFile(file);
         setAccessMode(AccessMode::ReadOnly);
         showMessage("Couldn't replace the settings in the file.  Press any key to continue.");
@@ -160,7 +131,9 @@ Outcome updateProgramFile(int row) {
 
 }  // namespace
 
-bool findDefaultsBlock(FileHandle& file, const std::string& marker, int& index, bool& ioError) {
+bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWindow& window, int& index,
+                       bool& ioError) {
+    std::uint8_t* const bytes = window.bytes;
     index = 0;
     ioError = false;
     const int length = static_cast<int>(marker.size());
@@ -173,7 +146,7 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, int& index, 
             return false;
         }
         int got = 0;
-        if (more && !readBlock(file, FileBuffer + carried, SaveWindowSize - carried, got)) {
+        if (more && !readBlock(file, bytes + carried, SaveWindowSize - carried, got)) {
             ioError = true;
             return false;
         }
@@ -182,21 +155,22 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, int& index, 
         // Only the first half's positions are tried: the block after a marker found there
         // lies wholly inside the window, and the second half is tried in the next window.
         for (int p = 0; p < SaveWindowStep && p + length <= total; ++p) {
-            if (std::memcmp(FileBuffer + p, marker.data(), static_cast<std::size_t>(length)) == 0) {
+            if (std::memcmp(bytes + p, marker.data(), static_cast<std::size_t>(length)) == 0) {
                 index = p;
-                blockFill = total;
-                blockBase = filePos - carried;
+                window.fill = total;
+                window.base = filePos - carried;
                 return true;
             }
         }
         if (total <= SaveWindowStep) return false;
-        std::memmove(FileBuffer, FileBuffer + SaveWindowStep, SaveWindowSize - SaveWindowStep);
+        std::memmove(bytes, bytes + SaveWindowStep, SaveWindowSize - SaveWindowStep);
         carried = total - SaveWindowStep;
         filePos += got;
     }
 }
 
-void saveDefaults() {
+void saveDefaults(const Program& program) {
+    std::string programFileName;  // the path of the program file being updated
     std::string ownPath = ownProgramPath();
     // The platform always knows the program's own path; should it ever not, the user
     // types the name.
@@ -220,13 +194,14 @@ void saveDefaults() {
                 flushKeyboard();
                 continue;
             }
-            programFileName = ownPath.substr(0, 80);
+            programFileName = ownPath.substr(0, MaxPathLength);
         } else {
             writeLine(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
             writeLine(10, "- You must define the location and the name of the program to be updated.");
-            if (!enterProgramFileName()) return;
+            if (!enterProgramFileName(programFileName)) return;
         }
-        if (updateProgramFile(mode == ProposeOwnPath ? 13 : 20) == Outcome::Saved) return;
+        if (updateProgramFile(program.settings, programFileName, mode == ProposeOwnPath ? 13 : 20) == Outcome::Saved)
+            return;
         mode = ManualEntry;
     }
 }

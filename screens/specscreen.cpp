@@ -1,18 +1,18 @@
-#include "files/specscreen.h"
+#include "screens/specscreen.h"
 
 #include <string>
 
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "files/patterns.h"
-#include "files/startpath.h"
+#include "engine/chars.h"
+#include "engine/patterns.h"
+#include "engine/startpath.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
-#include "shell/help.h"
-#include "shell/request.h"
-#include "shell/savedefaults.h"
-#include "shell/settings.h"
+#include "screens/help.h"
+#include "screens/program.h"
+#include "screens/savedefaults.h"
 
 namespace tvx {
 
@@ -105,70 +105,7 @@ const char* const SummarySelectionTexts[4] = {
     "File spec'd below plus \"scan list\", blocked by \"skip list\"",
 };
 
-// Set while the list line being edited is not a valid list of names (Skip, Scan).
-bool listInvalid[2] = {false, false};
-
-// A message shown on this screen is dismissed by the next key; Esc then does nothing more.
-bool messagePending = false;
-
-void message(const std::string& text) {
-    showMessage(text);
-    messagePending = true;
-}
-
-int readScreenKey() {
-    int key = readKey();
-    if (messagePending) {
-        messagePending = false;
-        if (key == KeyEsc) key = readKey();
-    }
-    return key;
-}
-
 int clampIndex(int value, int count) { return value >= 0 && value < count ? value : 0; }
-
-void writeLabel(const Label& label, bool highlighted) {
-    setColours(highlighted);
-    writeAt(label.column, label.row, label.text);
-    setNormalColours();
-}
-
-void writePrompt(PromptLines lines, bool highlighted) {
-    setColours(highlighted);
-    for (int i = 0; i < 3; ++i) writeAt(2, 21 + i, lines[i]);
-    setNormalColours();
-}
-
-// A value too long for its field (a hand-made defaults block) is shown cut to the field,
-// so the frame stays whole.
-void showField(const std::string& text, int column, int row, int width, bool highlighted) {
-    std::string shown = text.substr(0, static_cast<std::size_t>(width));
-    int cursor = NotPlaced;
-    editField(shown, column, row, cursor, width, highlighted, 0);
-    hideCursor();  // only a field that waits for a key shows the cursor
-}
-
-std::string areaText() {
-    std::string text = AreaTexts[clampIndex(searchSpecs.searchArea, 3)];
-    text.resize(AreaWidth, ' ');
-    return text;
-}
-
-std::string selectionText() {
-    const std::string& spec = searchRequest.fileSpec;
-    std::string text = "\"" + (spec.empty() ? std::string("(NO FILE SPEC)") : spec) + "\"";
-    int selection = searchSpecs.fileSelection;
-    if (selection >= 0 && selection < 4) text += SelectionEndings[selection];
-    return text;
-}
-
-void showArea() { showField(areaText(), AreaColumn, AreaRow, AreaWidth, false); }
-
-void showSelection() {
-    setNormalColours();
-    writeAt(SelectionColumn, SelectionRow, std::string(SelectionWidth, ' '));
-    showField(selectionText(), SelectionColumn, SelectionRow, SelectionWidth, false);
-}
 
 // The current drive and directory in upper case, without a final backslash except at a
 // drive root.
@@ -190,160 +127,232 @@ void writeLocation(int row, int first, int last) {
     hideCursor();
 }
 
-void drawScreen() {
-    setNormalColours();
-    clearScreen();
-    hideCursor();
-    for (int row = 1; row <= 20; ++row) writeRow(row, cp437(ScreenRowsUtf8[row - 1]));
-    for (int row = 21; row <= 23; ++row) writeRow(row, FrameSide);
-    writeRow(24, FrameBottom);
-    writeCentredHighlighted(1, " SEARCH SPECIFICATIONS ");
-    listInvalid[0] = listInvalid[1] = false;
-    writePrompt(DefaultPrompt, false);
-    for (const Label* label : {&LabelF2, &LabelF3, &LabelF4, &LabelF5, &LabelF6, &LabelF10})
-        writeLabel(*label, false);
-    showField(searchSpecs.startPath, PathColumn, PathRow, PathWidth, false);
-    showArea();
-    showSelection();
-    showField(searchSpecs.skipList[0], ListColumn, 12, ListWidth, false);
-    showField(searchSpecs.skipList[1], ListColumn, 13, ListWidth, false);
-    showField(searchSpecs.scanList[0], ListColumn, 16, ListWidth, false);
-    showField(searchSpecs.scanList[1], ListColumn, 17, ListWidth, false);
-    writeLocation(2, 14, 79);
-}
+// The screen edits the search settings in place.
+struct SpecScreen {
+    Program& program;
 
-bool isLetterOrDigit(int key) {
-    return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9');
-}
+    // Set while the list line being edited is not a valid list of names (Skip, Scan).
+    bool listInvalid[2] = {false, false};
 
-bool isEditingKey(int key) {
-    return key == KeyBackspace || key == KeyEnter || key == KeyRight || key == KeyLeft ||
-           key == KeyEsc;
-}
+    // A message shown on this screen is dismissed by the next key; Esc then does nothing more.
+    bool messagePending = false;
 
-bool isOneOf(int key, const std::string& characters) {
-    return key >= 32 && key <= 126 && characters.find(static_cast<char>(key)) != std::string::npos;
-}
+    SearchSpecs& specs() { return program.settings.specs; }
 
-bool isPathKey(int key) {
-    return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, "!#$%&'()-:\\^_`{}~@");
-}
-
-bool isListKey(int key) {
-    return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, " !#$%&'()*-.?^_`{}~@");
-}
-
-// Only as many characters as the field holds can be edited; a longer stored value (from
-// a hand-made defaults block) is cut to the field first, else no key could reach it.
-void fitToField(std::string& text, int width) {
-    if (text.size() > static_cast<std::size_t>(width)) text.resize(static_cast<std::size_t>(width));
-}
-
-void editStartPath() {
-    std::string& path = searchSpecs.startPath;
-    writeLabel(LabelF2, true);
-    hideCursor();
-    writePrompt(PathPrompt, true);
-    fitToField(path, PathWidth);
-    int cursor = NotPlaced;
-    editField(path, PathColumn, PathRow, cursor, PathWidth, false, 0);
-    for (;;) {
-        int key = readScreenKey();
-        if (!isPathKey(key)) {
-            message("Invalid key for use in a pathname.");
-            continue;
-        }
-        editField(path, PathColumn, PathRow, cursor, PathWidth, false, key);
-        if (key != KeyEnter && key != KeyEsc) continue;
-        if (isValidStartPath(path)) break;
-        message("Drive:\\Path incomplete or wrong - edit it, then press Enter or ESC.");
+    void message(const std::string& text) {
+        showMessage(text);
+        messagePending = true;
     }
-    writeLabel(LabelF2, false);
-    writePrompt(DefaultPrompt, false);
-    hideCursor();
-}
 
-// Up makes the value one larger, Down one smaller, both wrapping within 0..count-1.
-void chooseValue(std::int16_t& value, int count, void (*show)()) {
-    int key;
-    do {
-        key = readChoiceKey();
-        int v = clampIndex(value, count);
-        if (key == KeyUp) v = v == count - 1 ? 0 : v + 1;
-        if (key == KeyDown) v = v == 0 ? count - 1 : v - 1;
-        if (key == KeyUp || key == KeyDown) value = static_cast<std::int16_t>(v);
-        show();
-    } while (key != KeyEnter && key != KeyEsc);
-    show();
-}
+    int readScreenKey() {
+        int key = readKey();
+        if (messagePending) {
+            messagePending = false;
+            if (key == KeyEsc) key = readKey();
+        }
+        return key;
+    }
 
-void chooseArea() {
-    writeLabel(LabelF3, true);
-    writePrompt(ChoicePrompt, true);
-    chooseValue(searchSpecs.searchArea, 3, showArea);
-    writeLabel(LabelF3, false);
-    writePrompt(DefaultPrompt, false);
-}
 
-void chooseSelection() {
-    writePrompt(ChoicePrompt, true);
-    writeLabel(LabelF4, true);
-    chooseValue(searchSpecs.fileSelection, 4, showSelection);
-    writePrompt(DefaultPrompt, false);
-    writeLabel(LabelF4, false);
-}
+    void writeLabel(const Label& label, bool highlighted) {
+        setColours(highlighted);
+        writeAt(label.column, label.row, label.text);
+        setNormalColours();
+    }
 
-// list 0 is the Skip List (label row 11, lines 12 and 13), list 1 the Scan List (15, 16, 17).
-void editList(int list) {
-    std::string* lines = list == 0 ? searchSpecs.skipList : searchSpecs.scanList;
-    const Label& label = list == 0 ? LabelF5 : LabelF6;
-    bool& invalid = listInvalid[list];
-    const int firstRow = label.row + 1;
+    void writePrompt(PromptLines lines, bool highlighted) {
+        setColours(highlighted);
+        for (int i = 0; i < 3; ++i) writeAt(2, 21 + i, lines[i]);
+        setNormalColours();
+    }
 
-    writePrompt(ListPrompt, true);
-    writeLabel(label, true);
-    fitToField(lines[0], ListWidth);
-    fitToField(lines[1], ListWidth);
-    int current = 0;
-    int cursors[2] = {NotPlaced, NotPlaced};
-    auto step = [&](int key) {
-        editField(lines[current], ListColumn, firstRow + current, cursors[current], ListWidth,
-                  invalid, key);
-    };
-    step(0);
-    for (;;) {
-        int key = readScreenKey();
-        if (key == KeyUp || key == KeyDown) {
+    // A value too long for its field (a hand-made defaults block) is shown cut to the field,
+    // so the frame stays whole.
+    void showField(const std::string& text, int column, int row, int width, bool highlighted) {
+        std::string shown = text.substr(0, static_cast<std::size_t>(width));
+        int cursor = NotPlaced;
+        editField(shown, column, row, cursor, width, highlighted, 0);
+        hideCursor();  // only a field that waits for a key shows the cursor
+    }
+
+    std::string areaText() {
+        std::string text = AreaTexts[clampIndex(static_cast<int>(specs().searchArea), 3)];
+        text.resize(AreaWidth, ' ');
+        return text;
+    }
+
+    std::string selectionText() {
+        const std::string& spec = program.request.fileSpec;
+        std::string text = "\"" + (spec.empty() ? std::string("(NO FILE SPEC)") : spec) + "\"";
+        int selection = static_cast<int>(specs().fileSelection);
+        if (selection >= 0 && selection < 4) text += SelectionEndings[selection];
+        return text;
+    }
+
+    void showArea() { showField(areaText(), AreaColumn, AreaRow, AreaWidth, false); }
+
+    void showSelection() {
+        setNormalColours();
+        writeAt(SelectionColumn, SelectionRow, std::string(SelectionWidth, ' '));
+        showField(selectionText(), SelectionColumn, SelectionRow, SelectionWidth, false);
+    }
+
+    void drawScreen() {
+        setNormalColours();
+        clearScreen();
+        hideCursor();
+        for (int row = 1; row <= 20; ++row) writeRow(row, cp437(ScreenRowsUtf8[row - 1]));
+        for (int row = 21; row <= 23; ++row) writeRow(row, FrameSide);
+        writeRow(24, FrameBottom);
+        writeCentredHighlighted(1, " SEARCH SPECIFICATIONS ");
+        listInvalid[0] = listInvalid[1] = false;
+        writePrompt(DefaultPrompt, false);
+        for (const Label* label : {&LabelF2, &LabelF3, &LabelF4, &LabelF5, &LabelF6, &LabelF10})
+            writeLabel(*label, false);
+        showField(specs().startPath, PathColumn, PathRow, PathWidth, false);
+        showArea();
+        showSelection();
+        showField(specs().skipList[0], ListColumn, 12, ListWidth, false);
+        showField(specs().skipList[1], ListColumn, 13, ListWidth, false);
+        showField(specs().scanList[0], ListColumn, 16, ListWidth, false);
+        showField(specs().scanList[1], ListColumn, 17, ListWidth, false);
+        writeLocation(2, 14, 79);
+    }
+
+    bool isLetterOrDigit(int key) {
+        return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9');
+    }
+
+    bool isEditingKey(int key) {
+        return key == KeyBackspace || key == KeyEnter || key == KeyRight || key == KeyLeft ||
+               key == KeyEsc;
+    }
+
+    bool isOneOf(int key, const std::string& characters) {
+        return key >= 32 && key <= 126 && characters.find(static_cast<char>(key)) != std::string::npos;
+    }
+
+    bool isPathKey(int key) {
+        return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, "!#$%&'()-:\\^_`{}~@");
+    }
+
+    bool isListKey(int key) {
+        return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, " !#$%&'()*-.?^_`{}~@");
+    }
+
+    // Only as many characters as the field holds can be edited; a longer stored value (from
+    // a hand-made defaults block) is cut to the field first, else no key could reach it.
+    void fitToField(std::string& text, int width) {
+        if (text.size() > static_cast<std::size_t>(width)) text.resize(static_cast<std::size_t>(width));
+    }
+
+    void editStartPath() {
+        std::string& path = specs().startPath;
+        writeLabel(LabelF2, true);
+        hideCursor();
+        writePrompt(PathPrompt, true);
+        fitToField(path, PathWidth);
+        int cursor = NotPlaced;
+        editField(path, PathColumn, PathRow, cursor, PathWidth, false, 0);
+        for (;;) {
+            int key = readScreenKey();
+            if (!isPathKey(key)) {
+                message("Invalid key for use in a pathname.");
+                continue;
+            }
+            editField(path, PathColumn, PathRow, cursor, PathWidth, false, key);
+            if (key != KeyEnter && key != KeyEsc) continue;
+            if (isValidStartPath(path)) break;
+            message("Drive:\\Path incomplete or wrong - edit it, then press Enter or ESC.");
+        }
+        writeLabel(LabelF2, false);
+        writePrompt(DefaultPrompt, false);
+        hideCursor();
+    }
+
+    // Up makes the value one larger, Down one smaller, both wrapping within 0..count-1.
+    template <typename Choice>
+    void chooseValue(Choice& value, int count, void (SpecScreen::*show)()) {
+        int key;
+        do {
+            key = readChoiceKey();
+            int v = clampIndex(static_cast<int>(value), count);
+            if (key == KeyUp) v = v == count - 1 ? 0 : v + 1;
+            if (key == KeyDown) v = v == 0 ? count - 1 : v - 1;
+            if (key == KeyUp || key == KeyDown) value = static_cast<Choice>(v);
+            (this->*show)();
+        } while (key != KeyEnter && key != KeyEsc);
+        (this->*show)();
+    }
+
+    void chooseArea() {
+        writeLabel(LabelF3, true);
+        writePrompt(ChoicePrompt, true);
+        chooseValue(specs().searchArea, 3, &SpecScreen::showArea);
+        writeLabel(LabelF3, false);
+        writePrompt(DefaultPrompt, false);
+    }
+
+    void chooseSelection() {
+        writePrompt(ChoicePrompt, true);
+        writeLabel(LabelF4, true);
+        chooseValue(specs().fileSelection, 4, &SpecScreen::showSelection);
+        writePrompt(DefaultPrompt, false);
+        writeLabel(LabelF4, false);
+    }
+
+    // list 0 is the Skip List (label row 11, lines 12 and 13), list 1 the Scan List (15, 16, 17).
+    void editList(int list) {
+        std::string* lines = list == 0 ? specs().skipList : specs().scanList;
+        const Label& label = list == 0 ? LabelF5 : LabelF6;
+        bool& invalid = listInvalid[list];
+        const int firstRow = label.row + 1;
+
+        writePrompt(ListPrompt, true);
+        writeLabel(label, true);
+        fitToField(lines[0], ListWidth);
+        fitToField(lines[1], ListWidth);
+        int current = 0;
+        int cursors[2] = {NotPlaced, NotPlaced};
+        auto step = [&](int key) {
+            editField(lines[current], ListColumn, firstRow + current, cursors[current], ListWidth,
+                      invalid, key);
+        };
+        step(0);
+        for (;;) {
+            int key = readScreenKey();
+            if (key == KeyUp || key == KeyDown) {
+                if (invalid) {
+                    showInvalidNameMessage();
+                    messagePending = true;
+                } else if ((key == KeyUp) == (current == 1)) {
+                    current = key == KeyUp ? 0 : 1;
+                    step(key);
+                }
+                continue;
+            }
+            if (!isListKey(key)) {
+                message("Invalid key for filenames.");
+                continue;
+            }
+            step(key);
+            bool wasInvalid = invalid;
+            invalid = !isValidListLine(lines[current]);
+            if (invalid != wasInvalid && key != KeyLeft && key != KeyRight) step(0);
             if (invalid) {
                 showInvalidNameMessage();
                 messagePending = true;
-            } else if ((key == KeyUp) == (current == 1)) {
-                current = key == KeyUp ? 0 : 1;
-                step(key);
+            } else if (key == KeyEnter || key == KeyEsc) {
+                break;
             }
-            continue;
         }
-        if (!isListKey(key)) {
-            message("Invalid key for filenames.");
-            continue;
-        }
-        step(key);
-        bool wasInvalid = invalid;
-        invalid = !isValidListLine(lines[current]);
-        if (invalid != wasInvalid && key != KeyLeft && key != KeyRight) step(0);
-        if (invalid) {
-            showInvalidNameMessage();
-            messagePending = true;
-        } else if (key == KeyEnter || key == KeyEsc) {
-            break;
-        }
+        trimTrailingBlanks(lines[0]);
+        trimTrailingBlanks(lines[1]);
+        writePrompt(DefaultPrompt, false);
+        writeLabel(label, false);
+        hideCursor();
     }
-    trimTrailingBlanks(lines[0]);
-    trimTrailingBlanks(lines[1]);
-    writePrompt(DefaultPrompt, false);
-    writeLabel(label, false);
-    hideCursor();
-}
+};
 
 }  // namespace
 
@@ -351,27 +360,27 @@ void showInvalidNameMessage() {
     showMessage("Invalid DOS filename - must correct before continuing - use editing keys.");
 }
 
-void searchSpecsScreen() {
-    messagePending = false;
-    drawScreen();
+void searchSpecsScreen(Program& program) {
+    SpecScreen screen{program};
+    screen.drawScreen();
     for (;;) {
-        int key = readScreenKey();
+        int key = screen.readScreenKey();
         switch (key) {
             case KeyF1:
                 showHelpTopic(HelpTopic::Specifications);
-                drawScreen();
+                screen.drawScreen();
                 break;
-            case KeyF2: editStartPath(); break;
-            case KeyF3: chooseArea(); break;
-            case KeyF4: chooseSelection(); break;
-            case KeyF5: editList(0); break;
-            case KeyF6: editList(1); break;
+            case KeyF2: screen.editStartPath(); break;
+            case KeyF3: screen.chooseArea(); break;
+            case KeyF4: screen.chooseSelection(); break;
+            case KeyF5: screen.editList(0); break;
+            case KeyF6: screen.editList(1); break;
             case KeyF10:
-                saveDefaults();
+                saveDefaults(program);
                 setNormalColours();
                 clearScreen();
                 hideCursor();
-                drawScreen();
+                screen.drawScreen();
                 break;
             case KeyEsc: return;
             default: break;
@@ -379,24 +388,25 @@ void searchSpecsScreen() {
     }
 }
 
-void drawSpecSummary() {
+void drawSpecSummary(const Settings& settings) {
+    const SearchSpecs& specs = settings.specs;
     clearRows(5, 11);
     drawBox(2, 5, 78, 6);
     writeAt(29, 5, " SEARCH SPECIFICATION ");
     writeLocation(6, 3, 78);
 
     std::string begin;
-    if (searchSpecs.startPath.empty()) {
+    if (specs.startPath.empty()) {
         begin = currentLocation();
     } else {
-        begin = fullPath(searchSpecs.startPath);
+        begin = fullPath(specs.startPath);
         normaliseDirectory(begin);
     }
-    if (searchSpecs.searchArea == 2) begin = begin.substr(0, 2) + "\\";
+    if (specs.searchArea == SearchArea::WholeDrive) begin = begin.substr(0, 2) + "\\";
     const std::string beginLabel = "BEGIN SEARCH AT: ";
     writeAt(4, 7, beginLabel + fitPath(begin, 75 - beginLabel.size()));
-    writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(searchSpecs.searchArea, 3)]);
-    int selection = searchSpecs.fileSelection;
+    writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(static_cast<int>(specs.searchArea), 3)]);
+    int selection = static_cast<int>(specs.fileSelection);
     writeAt(4, 9, std::string("SEARCH FILES: ") +
                       (selection >= 0 && selection < 4 ? SummarySelectionTexts[selection] : ""));
     writeAt(30, 10, " Press F2 to modify ");

@@ -4,12 +4,14 @@
 
 namespace tvx {
 
-// Runs the screen until Esc at its top level. Edits searchSpecs in place.
-void searchSpecsScreen();
-inline void searchSpecificationsScreen() { searchSpecsScreen(); }
+struct Program;
+struct Settings;
+
+// Runs the screen until Esc at its top level. Edits the search settings in place.
+void searchSpecsScreen(Program& program);
 
 // The "SEARCH SPECIFICATION" box on rows 5 to 10, drawn in the current colours.
-void drawSpecSummary();
+void drawSpecSummary(const Settings& settings);
 
 // "Invalid DOS filename ..." on the message line until the next key, which stays pending.
 void showInvalidNameMessage();

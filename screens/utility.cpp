@@ -1,4 +1,4 @@
-#include "output/utility.h"
+#include "screens/utility.h"
 
 #include <cstdio>
 #include <string>
@@ -6,9 +6,9 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "platform/cp437.h"
-#include "shell/help.h"
-#include "shell/savedefaults.h"
-#include "shell/settings.h"
+#include "screens/help.h"
+#include "screens/program.h"
+#include "screens/savedefaults.h"
 
 namespace tvx {
 
@@ -48,8 +48,8 @@ const char* const EditingLines[2] = {
 };
 
 // The eight settings in the order of their F-keys, F2 to F9.
-enum Setting { BeepAtEnd, BeepOnErrors, TabWidth, PrinterPort, PrinterMargin, SearchMode,
-               FlagLevel, ColourSchemeSetting, SettingCount };
+enum Setting { BeepAtEndSetting, BeepOnErrors, TabWidth, PrinterPortSetting, PrinterMargin, SearchMode,
+               FlagLevelSetting, ColourSchemeSetting, SettingCount };
 
 struct SettingPlace {
     const char* label;
@@ -71,6 +71,21 @@ const SettingPlace Places[SettingCount] = {
 
 const char* const BeepTexts[3] = {"No", "Once", "Continuous"};
 const char* const PortTexts[8] = {"NONE", "LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4"};
+// The four search and display modes, in the order of ModeTexts.
+struct Mode {
+    DisplayLayout layout;
+    MatchesPerFile matches;
+};
+const Mode Modes[4] = {{DisplayLayout::Stream, MatchesPerFile::All}, {DisplayLayout::Formatted, MatchesPerFile::All},
+                       {DisplayLayout::Stream, MatchesPerFile::Best}, {DisplayLayout::Formatted, MatchesPerFile::Best}};
+
+// The mode's place in Modes; -1 for a value outside them.
+int modeIndex(const UtilitySettings& u) {
+    for (int k = 0; k < 4; ++k)
+        if (Modes[k].layout == u.layout && Modes[k].matches == u.matches) return k;
+    return -1;
+}
+
 const char* const ModeTexts[4] = {
     "Stream - find multiple matches per file",
     "Formatted - find multiple matches per file",
@@ -84,147 +99,169 @@ const char* const FlagTexts[4] = {
     "Flag no matches at all",
 };
 
-// True while F9 is being worked, so a redraw keeps the F9 label highlighted.
-bool changingScheme = false;
-
 std::string padded(std::string text, int width) {
     text.resize(static_cast<std::size_t>(width), ' ');
     return text;
 }
 
 // A value outside its range leaves its field blank.
-std::string valueText(Setting s) {
-    const UtilitySettings& u = utilitySettings;
+std::string valueText(const UtilitySettings& u, Setting s) {
     switch (s) {
-    case BeepAtEnd: return u.beepAtEnd <= 2 ? BeepTexts[u.beepAtEnd] : "";
+    case BeepAtEndSetting: {
+        const int b = static_cast<int>(u.beepAtEnd);
+        return b <= 2 ? BeepTexts[b] : "";
+    }
     case BeepOnErrors: return u.beepOnErrors ? "Yes" : "No";
     case TabWidth: return std::to_string(u.tabWidth);
-    case PrinterPort: return u.printerPort >= 0 && u.printerPort <= 7 ? PortTexts[u.printerPort] : "";
+    case PrinterPortSetting: {
+        const int port = portNumber(u.printerPort);
+        return port >= 0 && port <= 7 ? PortTexts[port] : "";
+    }
     case PrinterMargin: {
         char text[8];
         std::snprintf(text, sizeof text, "%2d", static_cast<int>(u.printerMargin));
         return text;
     }
-    case SearchMode: return u.searchMode >= 0 && u.searchMode <= 3 ? ModeTexts[u.searchMode] : "";
-    case FlagLevel: return u.flagLevel <= 3 ? FlagTexts[u.flagLevel] : "";
+    case SearchMode: {
+        const int mode = modeIndex(u);
+        return mode >= 0 ? ModeTexts[mode] : "";
+    }
+    case FlagLevelSetting: {
+        const int level = static_cast<int>(u.flagLevel);
+        return level <= 3 ? FlagTexts[level] : "";
+    }
     case ColourSchemeSetting:
         return u.colourScheme >= 0 && u.colourScheme <= 19 ? ColourSchemeTable[u.colourScheme].name : "";
     default: return "";
     }
 }
 
-void writeValue(Setting s) {
-    setNormalColours();
-    gotoCell(Places[s].valueColumn, Places[s].row);
-    writeText(padded(valueText(s), Places[s].width));
-}
+// The screen edits the settings in place.
+struct UtilityScreen {
+    Program& program;
+    Settings& settings;
+    // True while F9 is being worked, so a redraw keeps the F9 label highlighted.
+    bool changingScheme = false;
+    const UtilitySettings& u() const { return settings.utility; }
 
-void writeLabel(Setting s, bool highlighted) {
-    setColours(highlighted);
-    gotoCell(3, Places[s].row);
-    writeText(Places[s].label);
-    setNormalColours();
-}
-
-void writeInstructions(bool editing) {
-    const char* const* lines = editing ? EditingLines : RestingLines;
-    setColours(editing);
-    for (int i = 0; i < 2; ++i) {
-        gotoCell(2, 22 + i);
-        writeText(lines[i]);
+    void writeValue(Setting s) {
+        setNormalColours();
+        gotoCell(Places[s].valueColumn, Places[s].row);
+        writeText(padded(valueText(u(), s), Places[s].width));
     }
-    setNormalColours();
-}
 
-void drawUtilityScreen() {
-    setNormalColours();
-    clearScreen();
-    hideCursor();
-    for (int row = 1; row <= 21; ++row) writeRow(row, cp437(UtilityRows[row - 1]));
-    writeRow(22, FrameSide);
-    writeRow(23, FrameSide);
-    writeRow(24, FrameBottom);
-    writeCentredHighlighted(1, " UTILITY SETTINGS ");
-    writeInstructions(false);
-    for (int s = BeepAtEnd; s <= FlagLevel; ++s) writeLabel(static_cast<Setting>(s), false);
-    gotoCell(3, 20);
-    writeText("F10 = Save all as new \"default\" settings (see Help notes!)");
-    writeLabel(ColourSchemeSetting, changingScheme);
-    for (int s = 0; s < SettingCount; ++s) writeValue(static_cast<Setting>(s));
-    hideCursor();
-}
-
-// Steps a value along 0..last, wrapping at both ends.
-template <typename T>
-void stepWrapped(T& value, int first, int last, bool up) {
-    int v = value;
-    if (up) v = v >= first && v < last ? v + 1 : first;
-    else v = v > first && v <= last ? v - 1 : last;
-    value = static_cast<T>(v);
-}
-
-void stepSetting(Setting s, bool up) {
-    UtilitySettings& u = utilitySettings;
-    switch (s) {
-    case BeepAtEnd: {
-        static const std::uint8_t upNext[3] = {1, 2, 0}, downNext[3] = {2, 0, 1};
-        u.beepAtEnd = u.beepAtEnd <= 2 ? (up ? upNext : downNext)[u.beepAtEnd] : 0;
-        break;
+    void writeLabel(Setting s, bool highlighted) {
+        setColours(highlighted);
+        gotoCell(3, Places[s].row);
+        writeText(Places[s].label);
+        setNormalColours();
     }
-    case BeepOnErrors: u.beepOnErrors = !u.beepOnErrors; break;
-    case TabWidth: stepWrapped(u.tabWidth, 1, 9, up); break;
-    case PrinterPort: stepWrapped(u.printerPort, 0, 7, up); break;
-    case PrinterMargin: stepWrapped(u.printerMargin, 0, 30, up); break;
-    case SearchMode: {
-        // Up: Stream/all, Stream/one, Formatted/all, Formatted/one; Down the other way.
-        static const std::int16_t upNext[4] = {2, 3, 1, 0}, downNext[4] = {3, 2, 0, 1};
-        u.searchMode = u.searchMode >= 0 && u.searchMode <= 3 ? (up ? upNext : downNext)[u.searchMode] : 0;
-        break;
-    }
-    case FlagLevel: stepWrapped(u.flagLevel, 0, 3, up); break;
-    case ColourSchemeSetting: stepWrapped(u.colourScheme, 0, 19, up); break;
-    default: break;
-    }
-}
 
-void changeSetting(Setting s) {
-    bool scheme = s == ColourSchemeSetting;
-    if (scheme) changingScheme = true;
-    writeInstructions(true);
-    writeLabel(s, true);
-    for (;;) {
-        int k = readChoiceKey();
-        if (k == KeyEnter || k == KeyEsc) break;
-        stepSetting(s, k == KeyUp);
-        if (scheme) {
-            drawUtilityScreen();
-            writeInstructions(true);
-            writeLabel(s, true);
-        } else {
-            writeValue(s);
+    void writeInstructions(bool editing) {
+        const char* const* lines = editing ? EditingLines : RestingLines;
+        setColours(editing);
+        for (int i = 0; i < 2; ++i) {
+            gotoCell(2, 22 + i);
+            writeText(lines[i]);
+        }
+        setNormalColours();
+    }
+
+    void drawUtilityScreen() {
+        setNormalColours();
+        clearScreen();
+        hideCursor();
+        for (int row = 1; row <= 21; ++row) writeRow(row, cp437(UtilityRows[row - 1]));
+        writeRow(22, FrameSide);
+        writeRow(23, FrameSide);
+        writeRow(24, FrameBottom);
+        writeCentredHighlighted(1, " UTILITY SETTINGS ");
+        writeInstructions(false);
+        for (int s = BeepAtEndSetting; s <= FlagLevelSetting; ++s) writeLabel(static_cast<Setting>(s), false);
+        gotoCell(3, 20);
+        writeText("F10 = Save all as new \"default\" settings (see Help notes!)");
+        writeLabel(ColourSchemeSetting, changingScheme);
+        for (int s = 0; s < SettingCount; ++s) writeValue(static_cast<Setting>(s));
+        hideCursor();
+    }
+
+    // Steps a value along 0..last, wrapping at both ends.
+    template <typename T>
+    static void stepWrapped(T& value, int first, int last, bool up) {
+        int v = static_cast<int>(value);
+        if (up) v = v >= first && v < last ? v + 1 : first;
+        else v = v > first && v <= last ? v - 1 : last;
+        value = static_cast<T>(v);
+    }
+
+    void stepSetting(Setting s, bool up) {
+        UtilitySettings& u = settings.utility;
+        switch (s) {
+        case BeepAtEndSetting: {
+            static const BeepAtEnd upNext[3] = {BeepAtEnd::Once, BeepAtEnd::Continuous, BeepAtEnd::None};
+            static const BeepAtEnd downNext[3] = {BeepAtEnd::Continuous, BeepAtEnd::None, BeepAtEnd::Once};
+            const int b = static_cast<int>(u.beepAtEnd);
+            u.beepAtEnd = b <= 2 ? (up ? upNext : downNext)[b] : BeepAtEnd::None;
+            break;
+        }
+        case BeepOnErrors: u.beepOnErrors = !u.beepOnErrors; break;
+        case TabWidth: stepWrapped(u.tabWidth, 1, 9, up); break;
+        case PrinterPortSetting: stepWrapped(u.printerPort, 0, 7, up); break;
+        case PrinterMargin: stepWrapped(u.printerMargin, 0, 30, up); break;
+        case SearchMode: {
+            // Up: Stream/all, Stream/one, Formatted/all, Formatted/one; Down the other way.
+            static const int upNext[4] = {2, 3, 1, 0}, downNext[4] = {3, 2, 0, 1};
+            const int mode = modeIndex(u);
+            const Mode next = Modes[mode >= 0 ? (up ? upNext : downNext)[mode] : 0];
+            u.layout = next.layout;
+            u.matches = next.matches;
+            break;
+        }
+        case FlagLevelSetting: stepWrapped(u.flagLevel, 0, 3, up); break;
+        case ColourSchemeSetting: stepWrapped(u.colourScheme, 0, 19, up); break;
+        default: break;
         }
     }
-    changingScheme = false;
-    writeLabel(s, false);
-    writeInstructions(false);
-}
+
+    void changeSetting(Setting s) {
+        bool scheme = s == ColourSchemeSetting;
+        if (scheme) changingScheme = true;
+        writeInstructions(true);
+        writeLabel(s, true);
+        for (;;) {
+            int k = readChoiceKey();
+            if (k == KeyEnter || k == KeyEsc) break;
+            stepSetting(s, k == KeyUp);
+            if (scheme) {
+                drawUtilityScreen();
+                writeInstructions(true);
+                writeLabel(s, true);
+            } else {
+                writeValue(s);
+            }
+        }
+        changingScheme = false;
+        writeLabel(s, false);
+        writeInstructions(false);
+    }
+};
 
 }  // namespace
 
-void showUtilityScreen() {
-    changingScheme = false;
-    drawUtilityScreen();
+void showUtilityScreen(Program& program) {
+    UtilityScreen screen{program, program.settings};
+    screen.drawUtilityScreen();
     for (;;) {
         int k = readKey();
         if (k == KeyEsc) return;
         if (k == KeyF1) {
             showHelpTopic(HelpTopic::Utility);
-            drawUtilityScreen();
+            screen.drawUtilityScreen();
         } else if (k >= KeyF2 && k <= KeyF9) {
-            changeSetting(static_cast<Setting>(k - KeyF2));
+            screen.changeSetting(static_cast<Setting>(k - KeyF2));
         } else if (k == KeyF10) {
-            saveDefaults();
-            drawUtilityScreen();
+            saveDefaults(program);
+            screen.drawUtilityScreen();
         }
     }
 }

@@ -4,8 +4,9 @@
 
 namespace tvx {
 
+struct Program;
+
 // Runs the screen until Esc; the caller redraws its own screen afterwards.
-void showUtilityScreen();
-inline void utilitySettingsScreen() { showUtilityScreen(); }
+void showUtilityScreen(Program& program);
 
 }  // namespace tvx

@@ -1,51 +1,93 @@
-// The results viewer: one hit's neighbourhood on rows 5-16, loaded into the FileBuffer,
-// laid out in the current display mode, with its matches highlighted; the header fields
-// of the results screens; the hops between hits.
+// The results viewer: one hit's neighbourhood on rows 5-16, read into the viewer's own
+// FileBuffer, laid out in the current display mode, with its matches highlighted; the
+// header fields of the results screens; the hops between hits.
 #pragma once
 #include <cstdint>
 
-#include "platform/host.h"
+#include "console/settings.h"
+#include "engine/filebuffer.h"
+#include "engine/layout.h"
+#include "engine/match.h"
+#include "engine/search_session.h"
 
 namespace tvx {
 
-// Which file window the FileBuffer holds for display. viewPos of the shown hit is always
-// the window's start + topIndex, so every movement changes both by the same amount.
-struct ViewerState {
-    std::int16_t loadedItem = 0;  // hit whose window is loaded; 0: none yet
-    FilePos loadedFileSize = 0;   // that file's size when it was opened
-    int topIndex = 0;             // FileBuffer index of the top left cell
-};
-extern ViewerState viewerState;
+struct SearchRequest;
 
 constexpr int ViewContext = 13312;  // bytes kept above the view by a load
 constexpr int ViewFirstRow = 5;
 constexpr int ViewLastRow = 16;
+constexpr int PageRows = 11;        // a page move keeps one row of the old screen
 
-// item: 1..hitCount, below 1 for none. action: 0 loads afresh; KeyUp, KeyDown, KeyPgUp,
-// KeyPgDn, KeyHome and KeyEnd move the view; anything else (-1) redraws in place.
-// markFirstRow..markLastRow (screen rows, 0 for none) are drawn highlighted when
-// highlightMatches is false. drawText false leaves rows 5-16 alone, but DisplayBuffer
-// still holds the rendered window afterwards.
-void showHit(int item, bool highlightMatches, int action, int markFirstRow, int markLastRow,
-             bool drawText);
+// What is done to the view before it is shown: a fresh load of the hit's window, a redraw
+// in place, or a move.
+enum class ViewAction { Load, Redraw, LineUp, LineDown, PageUp, PageDown, Home, End };
+// The view action of a scrolling key; Redraw for any other key.
+ViewAction viewActionOfKey(int key);
 
-void showItemCounter();  // "# nnn of nnn" at (67, 2), or blanks without a current item
-void showSearchText();   // the search text, or "NONE", at (11, 2)
+// How the shown rows are drawn: with the matches flagged, or plain with the rows
+// markFirstRow..markLastRow (screen rows, 0 for none) in the highlight colours.
+struct ViewDrawing {
+    bool highlightMatches = true;
+    int markFirstRow = 0, markLastRow = 0;
+    bool drawText = true;  // false leaves rows 5-16 alone; the render is made all the same
+};
 
-// The text is laid out in 80-column rows (search modes 1 and 3), not as a stream.
-bool formattedMode();
+class Viewer {
+public:
+    Viewer(SearchSession& session, const Settings& settings) : session_(session), settings_(settings) {}
 
-// Formatted-mode line stepping over the FileBuffer (index) at file position pos.
-int nextLineLength(int index, FilePos pos);  // 0 when the line is not complete
-int previousLineLength(int index);
-int lineUpDistance(int index, FilePos pos);
-int pageUpDistance(int index, FilePos pos);
+    // item: 1..hitCount, below 1 for none. Acts, then writes the header fields and the
+    // rows as drawing says.
+    void show(int item, ViewAction action, const ViewDrawing& drawing);
+
+    // The named steps of show. Loading reads the window around the hit's view position
+    // (toEnd: around the file's last byte); false when the file could not be read, the hit
+    // list is then gone. A move reloads when the window lacks the new place; false when
+    // nothing moved (or the list is gone).
+    bool loadHit(int item, bool toEnd);
+    bool moveView(int item, ViewAction action);
+    void render();  // folds and renders the twelve rows at the view
+    void draw(const ViewDrawing& drawing);
+
+    // The text is laid out in 80-column rows, not as a stream.
+    bool formatted() const { return settings_.utility.layout == DisplayLayout::Formatted; }
+    // The loaded window as the line stepping reads it.
+    LayoutText layoutText() const;
+    // The rendered rows, 80 cells each.
+    const std::uint8_t* cells() const { return window_.display; }
+
+    // Which file window the viewer holds. viewPos of the shown hit is always the window's
+    // start + topIndex, so every movement changes both by the same amount.
+    std::int16_t loadedItem = 0;  // hit whose window is loaded; 0: none yet
+    FilePos loadedFileSize = 0;   // that file's size when it was opened
+    int topIndex = 0;             // buffer index of the top left cell
+
+    FileBuffer& fileBuffer() { return buffer_; }
+    MatchWindow& window() { return window_; }
+    HitList& hits() { return session_.hits(); }
+
+private:
+    bool reloadNeeded(int item, ViewAction action) const;
+    bool reload(int item, ViewAction action);  // false: the load failed, the list is gone
+    bool applyMove(int item, ViewAction action);
+    void shift(Hit& hit, FilePos delta);
+    void writeHeader(int item, bool moved);
+
+    SearchSession& session_;
+    const Settings& settings_;
+    FileBuffer buffer_;
+    MatchWindow window_;
+};
+
+void showItemCounter(const HitList& hits);            // "# nnn of nnn" at (67, 2), or blanks without a current item
+void showSearchText(const SearchRequest& request);  // the search text, or "NONE", at (11, 2)
 
 // The hops of F5, F6, Ctrl/Alt-F5 and Ctrl/Alt-F6. Each shows the new current hit and the
 // counter and returns true, or does nothing and returns false when it cannot move.
-bool previousHit();
-bool nextHit();
-bool firstHit();
-bool lastHit();
+bool previousHit(Viewer& viewer);
+bool nextHit(Viewer& viewer);
+bool firstHit(Viewer& viewer);
+bool lastHit(Viewer& viewer);
 
 }  // namespace tvx

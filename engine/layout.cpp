@@ -1,0 +1,118 @@
+#include "engine/layout.h"
+
+#include <algorithm>
+
+#include "engine/chars.h"
+
+namespace tvx {
+
+namespace {
+
+std::uint8_t cellClass(const LayoutText& text, int index) { return DisplayTable[text.bytes[index]]; }
+
+}  // namespace
+
+int nextLineLength(const LayoutText& text, int index, FilePos pos) {
+    if (index < 0 || index >= text.size) return 0;
+    int col = 1;
+    for (int i = index;; ++i) {
+        std::uint8_t t = cellClass(text, i);
+        if (t == CarriageReturn) col = RowColumns + 1;
+        else if (t == Tab) col += text.tabWidth;
+        else col += 1;
+        if (col > RowColumns) return i - index + 1;
+        if (pos + (i + 1 - index) >= text.fileSize) return 0;
+        if (i >= text.size - 1) return 0;
+    }
+}
+
+int previousLineLength(const LayoutText& text, int index) {
+    int budget = RowColumns;
+    int i = std::max(index - 1, 0);
+    if (i >= text.size) i = text.size - 1;
+    if (cellClass(text, i) == CarriageReturn && i > 0) {
+        --i;
+        budget = RowColumns - 1;  // the CR that ends the previous line belongs to it
+    }
+    for (;;) {
+        std::uint8_t t = cellClass(text, i);
+        if (t == CarriageReturn) budget = -1;
+        else if (t == Tab) budget -= text.tabWidth;
+        else budget -= 1;
+        if (budget < 0) return index - i - 1;
+        if (i < 1) return index;
+        --i;
+    }
+}
+
+// Otherwise three lines back by the backward scan, then forward by the forward layout to the last
+// line start before index: only the forward layout knows where an earlier 80-column wrap
+// fell. Forward steps are taken until the next one would reach index rather than exactly
+// two, since the backward scan can count a line more than the forward layout has (after
+// a CR LF, the LF and a tab that passes column 80 make one forward line but two backward).
+int lineUpDistance(const LayoutText& text, int index, FilePos pos) {
+    // The forward layout starts afresh after every CR and at the file's first byte. When
+    // one of those lies in the buffer before the line above, laying out from it finds
+    // that line's true start, however many rows its text line has.
+    int anchor = index - 1;
+    if (anchor >= 0 && cellClass(text, anchor) == CarriageReturn) --anchor;  // the CR that ends the line above
+    while (anchor >= 0 && cellClass(text, anchor) != CarriageReturn) --anchor;
+    if (anchor >= 0 || pos == index) {
+        int i = anchor + 1;
+        FilePos p = pos - (index - i);
+        for (;;) {
+            int length = nextLineLength(text, i, p);
+            if (length == 0 || i + length >= index) break;
+            i += length;
+            p += length;
+        }
+        if (i < index) return index - i;
+    }
+    const int start = index;
+    int l1 = previousLineLength(text, index);
+    int back = l1;
+    if (l1 != 0) {
+        int l2 = previousLineLength(text, index - back);
+        back += l2;
+        if (l2 != 0) back += previousLineLength(text, index - back);
+    }
+    int i = index - back;
+    FilePos p = pos - back;
+    if (back != l1 || l1 == 0) {
+        for (;;) {
+            int length = nextLineLength(text, i, p);
+            if (length == 0 || i + length >= start) break;
+            i += length;
+            p += length;
+        }
+    }
+    int net = start - i;
+    if (net == 0 && l1 != 0) net = l1;
+    return net;
+}
+
+// Resynchronised lines: plain backward scans would miscount the same lines that
+// lineUpDistance corrects.
+int pageUpDistance(const LayoutText& text, int index, FilePos pos, int rows) {
+    int i = index;
+    FilePos p = pos;
+    for (int n = 0; n < rows; ++n) {
+        int length = lineUpDistance(text, i, p);
+        i -= length;
+        p -= length;
+    }
+    return index - i;
+}
+
+int linesDownDistance(const LayoutText& text, int index, FilePos pos, int rows) {
+    int sum = 0;
+    for (int n = 0; n < rows; ++n) {
+        int length = nextLineLength(text, index, pos);
+        index += length;
+        pos += length;
+        sum += length;
+    }
+    return sum;
+}
+
+}  // namespace tvx

@@ -1,0 +1,37 @@
+// What a search is asked to do: the request, where it looks and which files it reads, and
+// how it cuts and counts what it reads.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tvx {
+
+// How text is laid out, for the search's windows and for display: a stream of 80-column
+// rows, or rows that expand tabs and end at carriage returns.
+enum class DisplayLayout : std::uint8_t { Stream, Formatted };
+// Every window that scores well is a hit, or only each file's best one.
+enum class MatchesPerFile : std::uint8_t { All, Best };
+// The start directory only, with the directories below it, or its whole drive.
+enum class SearchArea : std::uint8_t { StartDirectory, WithSubdirectories, WholeDrive };
+// Which files are read: the file spec; the file spec unless on the Skip List; the file
+// spec or the Scan List; the file spec or the Scan List, unless on the Skip List.
+enum class FileSelection : std::uint8_t { FileSpec, FileSpecLessSkipList, FileSpecPlusScanList,
+                                          FileSpecPlusScanListLessSkipList };
+
+constexpr int MaxPathLength = 80;  // program paths, hit names and settings lines
+constexpr int DefaultTabWidth = 5;
+
+struct SearchOptions {
+    std::string searchText;  // at most 80 characters
+    std::string fileSpec;    // an 8.3 name or pattern; empty: none
+    std::string startPath;   // as typed; empty: the current directory
+    SearchArea area = SearchArea::WholeDrive;
+    FileSelection selection = FileSelection::FileSpecLessSkipList;
+    std::string skipList[2];
+    std::string scanList[2];
+    DisplayLayout layout = DisplayLayout::Formatted;
+    MatchesPerFile matches = MatchesPerFile::All;
+    int tabWidth = DefaultTabWidth;  // of the Formatted layout
+};
+
+}  // namespace tvx

@@ -1,0 +1,128 @@
+#include "engine/search_session.h"
+
+#include "engine/search_loop.h"
+
+namespace tvx {
+
+namespace {
+
+// The walk's visitor: each file through the session.
+class SessionVisitor final : public FileVisitor {
+public:
+    SessionVisitor(SearchSession& session, SearchSink& sink) : session_(session), sink_(sink) {}
+    WalkStatus visitFile(const std::string& directory, const std::string& name) override {
+        FileOutcome outcome = session_.considerFile(directory, name, sink_);
+        if (outcome.failed) return WalkStatus::Failed;
+        if (outcome.aborted) return WalkStatus::Stopped;
+        return WalkStatus::Completed;
+    }
+
+private:
+    SearchSession& session_;
+    SearchSink& sink_;
+};
+
+}  // namespace
+
+void SearchSession::prepare(const SearchOptions& options) {
+    options_ = options;
+    selection_ = prepareFileSelection(options_);
+    filesSearched_ = 0;
+    clearHitList(hits_);
+    prepareRequest(options_.searchText, request_);
+}
+
+WalkStatus SearchSession::run(SearchSink& sink) {
+    SessionVisitor visitor(*this, sink);
+    WalkStatus status = walkSearchArea(options_.startPath, options_.area, visitor);
+    sortHits(hits_);
+    hits_.currentItem = hits_.hits[1].score > 0 ? 1 : -1;
+    return status;
+}
+
+FileOutcome SearchSession::considerFile(const std::string& directory, const std::string& name, SearchSink& sink) {
+    FileOutcome outcome;
+    if (isFileSelected(selection_, name)) outcome = searchFile(directory, name, sink);
+    if (sink.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop) outcome.aborted = true;
+    return outcome;
+}
+
+FileOutcome SearchSession::searchFile(const std::string& directory, const std::string& name, SearchSink& sink) {
+    FileOutcome outcome;
+    std::int16_t bestScore = 0;
+    FilePos bestPos = 0;
+    bool skipped = false;
+    WindowState w;
+    const bool formatted = options_.layout == DisplayLayout::Formatted;
+    const bool singleMatch = options_.matches == MatchesPerFile::Best;
+    // Cut to the 80 characters a hit keeps of its name, so hits take it as it is.
+    const std::string path = (directory + name).substr(0, MaxPathLength);
+
+    FileHandle file;
+    bool opened = openExisting(path, file);
+    if (opened) {
+        buffer_.base = 0;
+        FilePos fileSize = fileLength(file);
+        if (fileSize == 0) {
+            if (!closeFile(file)) outcome.failed = true;
+            return outcome;
+        }
+        if (fileSize < 0) {
+            outcome.failed = true;
+        } else {
+            ++filesSearched_;
+            sink.onFileStarted(path, fileSize, filesSearched_);
+            readWindow(buffer_, file, 0, 0, w.diskError);
+            if (w.diskError) {
+                outcome.failed = true;
+            } else {
+                for (;;) {
+                    if (formatted) nextFormattedWindow(w, buffer_, file, fileSize, options_.tabWidth, sink);
+                    else nextStreamWindow(w, buffer_, file, fileSize, sink);
+                    if (w.diskError) {
+                        outcome.failed = true;
+                        break;
+                    }
+                    KeyAnswer answer = w.escSeen ? KeyAnswer::Stop : sink.pollKeys(PollPoint::Window);
+                    if (answer == KeyAnswer::Stop) {
+                        w.escSeen = true;
+                        outcome.aborted = true;
+                        break;
+                    }
+                    if (answer == KeyAnswer::SkipFile) {
+                        skipped = true;
+                        break;
+                    }
+                    const FilePos hitPos = buffer_.base + w.showPos;
+                    sink.onProgress(hitPos);
+                    foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
+                    std::int16_t score = scoreWindow(request_, window_, w.windowEnd + 1 - w.windowStart, false);
+                    if (!singleMatch) {
+                        if (score > hits_.minScore) addHit(hits_, score, path, hitPos);
+                    } else if (score > bestScore) {
+                        bestScore = score;
+                        bestPos = hitPos;
+                    }
+                    w.windowStart = w.nextStart;
+                    w.showPos = w.nextShowPos;
+                    if (w.lastWindow) break;
+                }
+            }
+        }
+    } else {
+        outcome.failed = true;
+    }
+
+    // Closing steps, also after a failed open or first read.
+    if (singleMatch && bestScore > hits_.minScore) addHit(hits_, bestScore, path, bestPos);
+    if (outcome.failed) sink.onFileFailed(path);
+    sink.onFileEnded(w.escSeen ? FileEnd::Stopped : outcome.failed ? FileEnd::Failed
+                     : skipped ? FileEnd::Skipped : FileEnd::Completed);
+    if (opened && !closeFile(file)) {
+        outcome.failed = true;
+        sink.onFileFailed(path);
+    }
+    return outcome;
+}
+
+}  // namespace tvx

@@ -1,0 +1,61 @@
+// A search session: everything one search needs, owned by one value. Two sessions share
+// nothing that changes, so each can run on a thread of its own.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/chars.h"
+#include "engine/filebuffer.h"
+#include "engine/hitlist.h"
+#include "engine/match.h"
+#include "engine/patterns.h"
+#include "engine/search_options.h"
+#include "engine/search_sink.h"
+#include "engine/walk.h"
+
+namespace tvx {
+
+// How one file's search ended: aborted, Esc ended the run; failed, the file could not be
+// opened, read or closed.
+struct FileOutcome {
+    bool aborted = false;
+    bool failed = false;
+};
+
+class SearchSession {
+public:
+    // Takes the options, prepares the request and the file selection, empties the hit list.
+    void prepare(const SearchOptions& options);
+
+    // The whole walk of the search area, each file through considerFile; then the hits
+    // are sorted best first. A run ended by Esc or a file error keeps what it found.
+    WalkStatus run(SearchSink& sink);
+
+    // One file of the walk: searched when the selection takes it; then the sink is asked
+    // for the keys. directory ends with a backslash.
+    FileOutcome considerFile(const std::string& directory, const std::string& name, SearchSink& sink);
+    // One file, whatever the selection: its windows scored into the hit list.
+    FileOutcome searchFile(const std::string& directory, const std::string& name, SearchSink& sink);
+
+    const SearchOptions& options() const { return options_; }
+    const PreparedRequest& request() const { return request_; }
+    const FileSelector& selection() const { return selection_; }
+    HitList& hits() { return hits_; }
+    const HitList& hits() const { return hits_; }
+    int filesSearched() const { return filesSearched_; }  // empty files are not counted
+
+    // The buffer the files are read through, and the last window's buffers.
+    FileBuffer& fileBuffer() { return buffer_; }
+    MatchWindow& window() { return window_; }
+
+private:
+    SearchOptions options_;
+    PreparedRequest request_;
+    FileSelector selection_;
+    HitList hits_;
+    FileBuffer buffer_;
+    MatchWindow window_;
+    std::int32_t filesSearched_ = 0;
+};
+
+}  // namespace tvx

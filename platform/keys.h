@@ -1,0 +1,28 @@
+// KeyCodes: what every key reader in the program gives, whatever the terminal sent.
+#pragma once
+
+namespace tvx {
+
+enum KeyCode : int {
+    KeyNone = 0,
+    KeyF1 = 1, KeyF2, KeyF3, KeyF4, KeyF5, KeyF6, KeyF7, KeyF8, KeyF9, KeyF10,
+    KeyBackspace = 11,
+    KeyTab = 12,
+    KeyEnter = 13,
+    KeyUp = 14,
+    KeyDown = 15,
+    KeyRight = 16,
+    KeyLeft = 17,
+    KeyPgUp = 18,
+    KeyPgDn = 19,
+    KeyHome = 20,
+    KeyEnd = 21,
+    KeyEsc = 27,
+    KeyCtrlF5 = 133,
+    KeyCtrlF6 = 134,
+    KeyAltF5 = 143,
+    KeyAltF6 = 144,
+    KeyOther = -1,
+};
+
+}  // namespace tvx
