@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "engine/chars.h"
+#include "support/engine_state.h"
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 std::vector<int> slice(const std::uint8_t* a, int from, int to) {
     return std::vector<int>(a + from, a + to + 1);
@@ -46,16 +49,16 @@ TEST(CharTables, FoldAndClassEntries) {
         SCOPED_TRACE(c.byte);
         EXPECT_EQ(RequestFoldTable[c.byte], c.request);
         for (int high : {0, 0x80}) {
-            EXPECT_EQ(StreamFoldTable[c.byte + high], c.stream);
-            EXPECT_EQ(FormattedFoldTable[c.byte + high], c.formatted);
+            EXPECT_EQ(preparedRequest.streamFold[c.byte + high], c.stream);
+            EXPECT_EQ(preparedRequest.formattedFold[c.byte + high], c.formatted);
             EXPECT_EQ(DisplayTable[c.byte + high], c.display);
             EXPECT_EQ(PunctuationClass[c.byte + high], c.punct);
             EXPECT_EQ(WordCharClass[c.byte + high], c.word);
         }
     }
     // 0xE1 folds like a: upper case in the fold tables, lower case for display.
-    EXPECT_EQ(StreamFoldTable[0xE1], 'A');
-    EXPECT_EQ(FormattedFoldTable[0xE1], 'A');
+    EXPECT_EQ(preparedRequest.streamFold[0xE1], 'A');
+    EXPECT_EQ(preparedRequest.formattedFold[0xE1], 'A');
     EXPECT_EQ(DisplayTable[0xE1], 'a');
     for (int c = 0; c < 128; ++c) EXPECT_EQ(SentenceEndClass[c], c == '.' || c == '!' || c == '?') << c;
 }
@@ -93,9 +96,9 @@ TEST(CharTables, EveryEntryFollowsTheRules) {
             if (c < 0x20 || c == 0x20 || c == 0x60 || c == 0x7F) stream = ' ';
             else if (isMarkChar(c)) stream = keeps ? c : ' ';
             else stream = upper(c);
-            EXPECT_EQ(StreamFoldTable[b], stream);
+            EXPECT_EQ(preparedRequest.streamFold[b], stream);
             int formatted = (c == 0x09 || c == 0x0D || c == 0x60) ? c : stream;
-            EXPECT_EQ(FormattedFoldTable[b], formatted);
+            EXPECT_EQ(preparedRequest.formattedFold[b], formatted);
             int display = (c == 0x09 || c == 0x0D) ? c : (c < 0x20 || c == 0x7F) ? ' ' : c;
             EXPECT_EQ(DisplayTable[b], display);
         }
@@ -167,10 +170,10 @@ TEST(PrepareRequest, WordsAndPunctuation) {
         EXPECT_EQ(r.requestChars[81], 0);
         for (std::uint8_t m : PunctuationMarks) {
             int v = c.keeps ? m : ' ';
-            EXPECT_EQ(StreamFoldTable[m], v);
-            EXPECT_EQ(StreamFoldTable[m + 0x80], v);
-            EXPECT_EQ(FormattedFoldTable[m], v);
-            EXPECT_EQ(FormattedFoldTable[m + 0x80], v);
+            EXPECT_EQ(preparedRequest.streamFold[m], v);
+            EXPECT_EQ(preparedRequest.streamFold[m + 0x80], v);
+            EXPECT_EQ(preparedRequest.formattedFold[m], v);
+            EXPECT_EQ(preparedRequest.formattedFold[m + 0x80], v);
         }
     }
     prepareRequest("");

@@ -8,6 +8,12 @@
 namespace tvx {
 namespace {
 
+// One list for the cases, under the calls' old names.
+HitList hitList;
+void clearHitList() { tvx::clearHitList(hitList); }
+void sortHits() { tvx::sortHits(hitList); }
+void addHit(std::int16_t score, const std::string& name, FilePos pos) { tvx::addHit(hitList, score, name, pos); }
+
 std::vector<int> scores(int from, int to) {
     std::vector<int> s;
     for (int k = from; k <= to; ++k) s.push_back(hitList.hits[k].score);

@@ -8,15 +8,17 @@
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
 #include "engine/match.h"
-#include "shell/settings.h"
+#include "support/engine_state.h"
 
 namespace tvx {
 namespace {
 
+using namespace test;
+
 // FileBuffer := text, then blanks.
 void load(const std::string& text) {
-    std::memset(FileBuffer, ' ', sizeof FileBuffer);
-    std::memcpy(FileBuffer, text.data(), text.size());
+    std::memset(fileBytes, ' ', sizeof fileBytes);
+    std::memcpy(fileBytes, text.data(), text.size());
 }
 
 int scoreText(const std::string& request, const std::string& text) {
@@ -262,7 +264,7 @@ TEST(FormattedWindow, LayoutRules) {
     prepareRequest("abc");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        utilitySettings.tabWidth = std::uint8_t(c.tabWidth);
+        tabWidth() = std::uint8_t(c.tabWidth);
         load(c.text);
         foldFormattedWindow(0, int(c.text.size()) - 1);
         renderFormattedWindow(0, int(c.text.size()) - 1);
@@ -271,13 +273,13 @@ TEST(FormattedWindow, LayoutRules) {
             EXPECT_EQ(cells(MatchBuffer, 0, 80), pad(c.folded));
         }
         // The fold lays out exactly like the render, in the fold's alphabet.
-        for (int k = 0; k < WindowBufferSize; ++k) EXPECT_EQ(MatchBuffer[k], FormattedFoldTable[DisplayBuffer[k]]) << k;
+        for (int k = 0; k < WindowBufferSize; ++k) EXPECT_EQ(MatchBuffer[k], preparedRequest.formattedFold[DisplayBuffer[k]]) << k;
     }
-    utilitySettings.tabWidth = 5;
+    tabWidth() = 5;
 }
 
 TEST(FormattedWindow, StopsAfterTwelveRows) {
-    utilitySettings.tabWidth = 9;
+    tabWidth() = 9;
     std::string text;
     for (int k = 0; k < 200; ++k) text += "\t\r";
     text += std::string(2000, 'z');
@@ -293,7 +295,7 @@ TEST(FormattedWindow, StopsAfterTwelveRows) {
     foldFormattedWindow(25590, 30000);  // cut to the FileBuffer
     renderFormattedWindow(30000, 30000);
     EXPECT_EQ(cells(MatchBuffer, 0, 80), std::string(80, ' '));
-    utilitySettings.tabWidth = 5;
+    tabWidth() = 5;
 }
 
 // foldFormattedWindow and renderFormattedWindow against the layout rules written out one
@@ -305,8 +307,8 @@ TEST(FormattedWindow, EqualsTheByteByByteLayout) {
     for (int round = 0; round < 3000; ++round) {
         prepareRequest(round % 2 ? "a.b" : "ab");
         const int tab = 1 + int(rng() % 9);
-        utilitySettings.tabWidth = std::uint8_t(tab);
-        std::memset(FileBuffer, ' ', sizeof FileBuffer);
+        tabWidth() = std::uint8_t(tab);
+        std::memset(fileBytes, ' ', sizeof fileBytes);
         int first = round % 8 == 0 ? FileBufferSize - 1000 + int(rng() % 1200) : int(rng() % 2000);
         const int last = first + int(rng() % 960);
         const int density = 2 + int(rng() % 40);
@@ -314,7 +316,7 @@ TEST(FormattedWindow, EqualsTheByteByByteLayout) {
             unsigned b = rng() % 256;
             if (rng() % unsigned(density) == 0) b = (rng() % 2 ? 0x09 : 0x0D) | (rng() % 2 ? 0x80 : 0);
             else if (rng() % 2) b = "a.b,!x "[rng() % 7];
-            FileBuffer[k] = std::uint8_t(b);
+            fileBytes[k] = std::uint8_t(b);
         }
         // Blanks, the fold's clamps, one byte at a time through the table, stop once past
         // cell 959; the render writes a TAB's cells as blanks.
@@ -323,7 +325,7 @@ TEST(FormattedWindow, EqualsTheByteByByteLayout) {
             std::memset(out, ' ', WindowBufferSize);
             int pos = 0, col = 1;
             for (int p = f; p <= l; ++p) {
-                const int c = table[FileBuffer[p]];
+                const int c = table[fileBytes[p]];
                 if (c == 0x09) {
                     for (int k = 0; k < tab && &table == &DisplayTable; ++k) out[pos + k] = ' ';
                     pos += tab;
@@ -340,7 +342,7 @@ TEST(FormattedWindow, EqualsTheByteByByteLayout) {
             }
             return pos;
         };
-        const int filled = layOut(FormattedFoldTable, fold);
+        const int filled = layOut(preparedRequest.formattedFold, fold);
         if (preparedRequest.keepsPunctuation) applyPunctuationRule(fold, filled, ' ');
         layOut(DisplayTable, render);
         for (bool vector : {false, true}) {
@@ -352,7 +354,7 @@ TEST(FormattedWindow, EqualsTheByteByByteLayout) {
         }
     }
     useVectorPaths(true);
-    utilitySettings.tabWidth = 5;
+    tabWidth() = 5;
 }
 
 // Random requests and texts over small alphabets, so that requests and windows share many
@@ -401,7 +403,7 @@ TEST(ScoreWindow, EqualsTheWordByWordScan) {
         const RandomRound c = makeRound(rng, round);
         prepareRequest(c.request);
         load(c.text);
-        utilitySettings.tabWidth = std::uint8_t(1 + rng() % 9);
+        tabWidth() = std::uint8_t(1 + rng() % 9);
         const int last = std::min(int(c.text.size()), 960) - 1;
         const int extra = int(rng() % 200);
         for (bool vector : {false, true}) {
@@ -417,7 +419,7 @@ TEST(ScoreWindow, EqualsTheWordByWordScan) {
     }
     useVectorPaths(true);
     EXPECT_GT(nonZero, 4000);  // the texts did exercise the scoring
-    utilitySettings.tabWidth = 5;
+    tabWidth() = 5;
 }
 
 // The scan does not rely on the folds' alphabet: any bytes below 0x80 in the MatchBuffer
@@ -451,16 +453,16 @@ TEST(Folds, VectorPathsEqualThePlainLoops) {
     for (int round = 0; round < 3000; ++round) {
         prepareRequest(round % 2 ? "a,b x.y" : "ab cd");
         const int tabsIn = 1 + int(rng() % 64);
-        std::memset(FileBuffer, ' ', sizeof FileBuffer);
+        std::memset(fileBytes, ' ', sizeof fileBytes);
         const int first = round % 10 == 0 ? FileBufferSize - 1 - int(rng() % 1000) : int(rng() % 3000);
         const int last = first + int(rng() % 960);
         for (int k = first; k <= last && k < FileBufferSize; ++k) {
             unsigned b = rng() % 256;
             if (rng() % unsigned(tabsIn) == 0) b = (rng() % 2 ? 0x09 : 0x0D) | (rng() % 2 ? 0x80 : 0);
             else if (rng() % 3 == 0) b = ".,a!b"[rng() % 5];
-            FileBuffer[k] = std::uint8_t(b);
+            fileBytes[k] = std::uint8_t(b);
         }
-        utilitySettings.tabWidth = std::uint8_t(1 + rng() % 9);
+        tabWidth() = std::uint8_t(1 + rng() % 9);
         for (bool vector : {false, true}) {
             useVectorPaths(vector);
             foldStreamWindow(first, last);
@@ -477,12 +479,12 @@ TEST(Folds, VectorPathsEqualThePlainLoops) {
         std::uint8_t expected[WindowBufferSize];
         std::memset(expected, ' ', sizeof expected);
         const int count = std::min(last, FileBufferSize - 1) - first + 1;
-        for (int k = 0; k < count; ++k) expected[k] = StreamFoldTable[FileBuffer[first + k]];
+        for (int k = 0; k < count; ++k) expected[k] = preparedRequest.streamFold[fileBytes[first + k]];
         if (preparedRequest.keepsPunctuation) applyPunctuationRule(expected, count, ' ');
         ASSERT_EQ(std::memcmp(expected, plain[0], sizeof expected), 0) << round;
     }
     useVectorPaths(true);
-    utilitySettings.tabWidth = 5;
+    tabWidth() = 5;
 }
 
 }  // namespace

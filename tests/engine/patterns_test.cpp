@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "files/patterns.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "engine/patterns.h"
 
 namespace tvx {
 namespace {
@@ -63,12 +61,22 @@ struct Selection {
     const char* scan[2];
 };
 
+// The options of the search being prepared, and the selection prepared from them.
+SearchOptions options;
+FileSelector selector;
+const PatternList& skipPatterns = selector.skipPatterns;
+const PatternList& scanPatterns = selector.scanPatterns;
+
+void prepareFileSelection() { selector = tvx::prepareFileSelection(options); }
+bool isFileSelected(const std::string& name) { return tvx::isFileSelected(selector, name); }
+bool isOnSkipList(const std::string& name) { return tvx::isOnSkipList(selector, name); }
+
 void select(const Selection& s) {
-    searchSpecs.fileSelection = std::int16_t(s.fileSelection);
-    searchRequest.fileSpec = s.fileSpec;
+    options.selection = static_cast<FileSelection>(s.fileSelection);
+    options.fileSpec = s.fileSpec;
     for (int k = 0; k < 2; ++k) {
-        searchSpecs.skipList[k] = s.skip[k];
-        searchSpecs.scanList[k] = s.scan[k];
+        options.skipList[k] = s.skip[k];
+        options.scanList[k] = s.scan[k];
     }
     prepareFileSelection();
 }
@@ -122,7 +130,7 @@ TEST(FileSelection, ListsAreRebuiltEachRun) {
     // Two full lines of one-letter names: all 80 are kept.
     std::string line;
     for (int k = 0; k < 40; ++k) line += std::string(1, char('A' + k % 26)) + (k < 39 ? " " : "");
-    searchSpecs.skipList[0] = searchSpecs.skipList[1] = line;
+    options.skipList[0] = options.skipList[1] = line;
     prepareFileSelection();
     EXPECT_EQ(skipPatterns.count, 80);
 }

@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
-#include "engine/hitlist.h"
 #include "engine/match.h"
-#include "engine/search_run.h"
+#include "engine/search_session.h"
 #include "platform/host.h"
-#include "shell/request.h"
-#include "shell/settings.h"
 #include "support/fixture.h"
 #include "support/random_corpus.h"
 
@@ -60,23 +56,25 @@ std::vector<std::string> searchCase(const test::SearchCase& c) {
     test::WorkingDirectory here(tmp.path);
     const std::string root = programPathOf(tmp.path) + "\\";
 
-    test::resetProgramState();
-    searchSpecs.startPath.clear();
-    searchSpecs.searchArea = static_cast<std::int16_t>(c.area);
-    searchSpecs.fileSelection = static_cast<std::int16_t>(c.selection);
-    searchSpecs.skipList[0] = c.skipList;
-    searchSpecs.skipList[1].clear();
-    searchSpecs.scanList[0] = c.scanList;
-    searchSpecs.scanList[1].clear();
-    utilitySettings.searchMode = static_cast<std::int16_t>(c.mode);
-    utilitySettings.tabWidth = static_cast<std::uint8_t>(c.tabWidth);
-    searchRequest.searchText = c.text;
-    searchRequest.fileSpec = c.fileSpec;
-    conductSearch();
+    SearchOptions o;
+    o.area = static_cast<SearchArea>(c.area);
+    o.selection = static_cast<FileSelection>(c.selection);
+    o.skipList[0] = c.skipList;
+    o.scanList[0] = c.scanList;
+    o.layout = c.mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
+    o.matches = c.mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
+    o.tabWidth = c.tabWidth;
+    o.searchText = c.text;
+    o.fileSpec = c.fileSpec;
+    static SearchSession session;
+    SilentSink sink;
+    session.prepare(o);
+    session.run(sink);
 
+    const HitList& hits = session.hits();
     std::vector<std::string> lines;
-    for (int k = 1; k <= hitList.hitCount; ++k) {
-        const Hit& h = hitList.hits[k];
+    for (int k = 1; k <= hits.hitCount; ++k) {
+        const Hit& h = hits.hits[k];
         std::string relative = h.fileName.substr(0, root.size()) == root ? h.fileName.substr(root.size()) : h.fileName;
         for (char& ch : relative)
             if (ch == '\\') ch = '/';

@@ -12,23 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "console/editor.h"
-#include "console/keys.h"
-#include "console/screen.h"
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
-#include "engine/hitlist.h"
 #include "engine/search_loop.h"
-#include "files/patterns.h"
 #include "platform/host.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "support/engine_state.h"
 #include "support/fixture.h"
 
 namespace tvx {
 namespace {
 
-using test::TempDir;
+using namespace test;
+
+SilentSink noKeys;  // the cutters' polls before a refill see no key
 
 struct Window {
     FilePos start, end, show;
@@ -58,19 +54,20 @@ protected:
         EXPECT_TRUE(openExisting(programPathOf(host), file));
         FilePos fileSize = sizeSeen >= 0 ? sizeSeen : fileLength(file);
         WindowState w;
-        bufferBase = from;
+        FileBuffer& buffer = engine().buffer;
+        buffer.base = from;
         bool err = false;
-        readWindow(file, from, 0, err);
+        readWindow(buffer, file, from, 0, err);
         EXPECT_FALSE(err);
         std::vector<Window> windows;
         for (int guard = 0; guard < 100000; ++guard) {
-            if (formatted) nextFormattedWindow(w, bufferBase, file, fileSize);
-            else nextStreamWindow(w, bufferBase, file, fileSize);
+            if (formatted) nextFormattedWindow(w, buffer, file, fileSize, tabWidth(), noKeys);
+            else nextStreamWindow(w, buffer, file, fileSize, noKeys);
             EXPECT_FALSE(w.diskError);
             EXPECT_LE(w.windowEnd - w.windowStart, 959);
             for (int k = w.windowStart; k <= w.windowEnd; ++k) {
                 FilePos at = bufferBase + k;
-                if (FileBuffer[k] != static_cast<std::uint8_t>(byteAt(at))) {
+                if (fileBytes[k] != static_cast<std::uint8_t>(byteAt(at))) {
                     ADD_FAILURE() << "byte at " << at;
                     break;
                 }
@@ -116,7 +113,7 @@ TEST_F(SearchLoopTest, StreamRefillKeepsTheUnscoredTail) {
     EXPECT_EQ(bufferBase, 25520);
     EXPECT_EQ(w[29].start, 25520);
     // Past the end of the file every byte is a blank.
-    for (int k = 30000 - 25520; k < FileBufferSize; ++k) ASSERT_EQ(FileBuffer[k], Blank) << k;
+    for (int k = 30000 - 25520; k < FileBufferSize; ++k) ASSERT_EQ(fileBytes[k], Blank) << k;
 }
 
 std::string crlfLines(const std::vector<std::string>& lines) {
@@ -173,7 +170,7 @@ TEST_F(SearchLoopTest, FormattedWindowsOfLongRowsAndTheirRefills) {
 TEST_F(SearchLoopTest, FormattedLayoutCountsTabsAndHighBitBytes) {
     // With tab width 8, ten tabs fill row 1 exactly (column 81 wraps to column 1), and 0x8D
     // counts as a CR.
-    utilitySettings.tabWidth = 8;
+    tabWidth() = 8;
     std::string text(10, '\t');
     for (int r = 0; r < 20; ++r) text += std::string("xy") + '\x8D';
     std::vector<Window> w = cut(text, true);
@@ -195,7 +192,7 @@ Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
         if (row > 11 && row12Start == 0) row12Start = p + 1;
     };
     while (row <= 12) {
-        const int c = FileBuffer[p] & 0x7F;
+        const int c = fileBytes[p] & 0x7F;
         if (c == 9) {
             column += tabWidth;
             if (column > 80) {
@@ -206,7 +203,7 @@ Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
             newRow();
             column = 1;
         } else {
-            const int after = DisplayTable[FileBuffer[p + 1]];
+            const int after = DisplayTable[fileBytes[p + 1]];
             if (SentenceEndClass[c] && (after == ' ' || after == 13 || after == '"')) {
                 lastBreak = p;
                 lastBreakRow = row;
@@ -241,20 +238,20 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
         const char* alphabet = alphabets[round % 5];
         const int size = int(std::strlen(alphabet));
         for (int k = 0; k < FileBufferSize; ++k)
-            FileBuffer[k] = std::uint8_t(rng() % 8 == 0 ? rng() % 256 : std::uint8_t(alphabet[rng() % unsigned(size)]));
+            fileBytes[k] = std::uint8_t(rng() % 8 == 0 ? rng() % 256 : std::uint8_t(alphabet[rng() % unsigned(size)]));
         const int tab = 1 + int(rng() % 9);
-        utilitySettings.tabWidth = std::uint8_t(tab);
+        tabWidth() = std::uint8_t(tab);
         WindowState w;
         w.showPos = int(rng() % 24000);
         w.windowStart = w.showPos + int(rng() % 3);
-        FilePos base = 0;
+        engine().buffer.base = 0;
         FileHandle none;
-        nextFormattedWindow(w, base, none, FilePos{1} << 40);
+        nextFormattedWindow(w, engine().buffer, none, FilePos{1} << 40, tabWidth(), noKeys);
         const Window want = referenceFormattedCut(w.showPos, w.windowStart, tab);
         ASSERT_EQ(Window({w.windowEnd, w.nextStart, w.nextShowPos, w.lastWindow}), want) << round;
-        ASSERT_EQ(base, 0);
+        ASSERT_EQ(engine().buffer.base, 0);
     }
-    utilitySettings.tabWidth = 5;
+    tabWidth() = 5;
 }
 
 TEST_F(SearchLoopTest, FileThatShrankOrGrewIsCutByTheSizeTakenAtOpening) {
@@ -309,316 +306,14 @@ TEST_F(SearchLoopTest, ReadWindowBlanksTheRestAndCountsTheBytes) {
     std::string host = tmp.file("r.txt", "hello world");
     FileHandle file;
     ASSERT_TRUE(openExisting(programPathOf(host), file));
-    std::memset(FileBuffer, 'Q', FileBufferSize);
+    std::memset(fileBytes, 'Q', FileBufferSize);
     bool err = true;
-    EXPECT_EQ(readWindow(file, 6, 100, err), 5);
+    EXPECT_EQ(readWindow(engine().buffer, file, 6, 100, err), 5);
     EXPECT_FALSE(err);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(FileBuffer) + 100, 5), "world");
-    EXPECT_EQ(FileBuffer[99], 'Q');
-    for (int k = 105; k < FileBufferSize; ++k) ASSERT_EQ(FileBuffer[k], Blank);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(fileBytes) + 100, 5), "world");
+    EXPECT_EQ(fileBytes[99], 'Q');
+    for (int k = 105; k < FileBufferSize; ++k) ASSERT_EQ(fileBytes[k], Blank);
     closeFile(file);
-}
-
-// ---- searchFile and considerFile on the progress window -----------------------------
-
-class SearchFileTest : public SearchLoopTest {
-protected:
-    void SetUp() override {
-        SearchLoopTest::SetUp();
-        setWindow(3, 14, 79, 21);
-        filesSearched = 0;
-        clearHitList();
-    }
-    void search(const std::string& name, bool& aborted, bool& failed) {
-        searchFile(programDir(), name, aborted, failed);
-    }
-    std::set<FilePos> hitPositions() {
-        sortHits();
-        std::set<FilePos> s;
-        for (int k = 1; k <= hitList.hitCount; ++k) s.insert(hitList.hits[k].viewPos);
-        return s;
-    }
-};
-
-std::string repeated(const std::string& unit, std::size_t size) {
-    std::string s;
-    while (s.size() < size) s += unit;
-    s.resize(size);
-    return s;
-}
-
-TEST_F(SearchFileTest, EveryStreamWindowIsOfferedAtItsStart) {
-    utilitySettings.searchMode = 0;
-    prepareRequest("abc");
-    tmp.file("f.txt", repeated("abc ", 30000));
-    bool aborted, failed;
-    search("f.txt", aborted, failed);
-    EXPECT_FALSE(aborted);
-    EXPECT_FALSE(failed);
-    std::set<FilePos> expected;
-    for (int k = 0; k < 35; ++k) expected.insert(880 * k);
-    EXPECT_EQ(hitPositions(), expected);
-    EXPECT_EQ(filesSearched, 1);
-}
-
-TEST_F(SearchFileTest, SingleMatchModeKeepsTheFirstOfEqualBestWindows) {
-    struct Case {
-        int mode;
-        std::string request;
-        FilePos expected;
-        int score;
-    } cases[] = {
-        {2, "elephant", 0, 48},              // equal windows at 0 and 1,760: the first stays
-        {2, "elephant parade", 880, 92},     // a later window is better: the first holding both
-        {3, "elephant", 0, 48},
-    };
-    std::string text = repeated(" ", 3000);
-    text.replace(10, 8, "elephant");
-    text.replace(1800, 15, "elephant parade");
-    tmp.file("s.txt", text);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.request);
-        utilitySettings.searchMode = static_cast<std::int16_t>(c.mode);
-        clearHitList();
-        prepareRequest(c.request);
-        bool aborted, failed;
-        search("s.txt", aborted, failed);
-        sortHits();
-        ASSERT_EQ(hitList.hitCount, 1);
-        EXPECT_EQ(hitList.hits[1].viewPos, c.expected);
-        EXPECT_EQ(hitList.hits[1].score, c.score);
-    }
-}
-
-TEST_F(SearchFileTest, FileLineShowsSizeTenMarksAndPath) {
-    utilitySettings.searchMode = 0;
-    prepareRequest("zzz");
-    tmp.file("line.txt", patterned(1000));
-    bool aborted, failed;
-    search("line.txt", aborted, failed);
-    std::string path = programDir() + "line.txt";
-    // The closing line end scrolled the line up from row 21 to row 20.
-    std::string row = rowText(20);
-    EXPECT_EQ(row.substr(2, 9), "     1000");
-    EXPECT_EQ(row.substr(11, 2), "  ");
-    EXPECT_EQ(row.substr(13, 10), "..........");
-    EXPECT_EQ(row.substr(23, 2), "  ");
-    EXPECT_EQ(row.substr(25, path.size()), path);
-    EXPECT_EQ(rowText(21).substr(2, 77), std::string(77, ' '));
-    EXPECT_EQ(rowText(3).substr(17, 1), "1");  // files searched
-}
-
-TEST_F(SearchFileTest, LongPathsAreShownByTheirFirst53Characters) {
-    std::string sub = std::string(60 - programDir().size(), 'd');
-    tmp.file(sub + "/x.txt", "some text");
-    prepareRequest("text");
-    bool aborted, failed;
-    searchFile(programDir() + sub + "\\", "x.txt", aborted, failed);
-    std::string path = programDir() + sub + "\\x.txt";
-    ASSERT_GE(path.size(), 54u);
-    EXPECT_EQ(rowText(20).substr(25, 54), path.substr(0, 53) + " ");
-}
-
-TEST_F(SearchFileTest, EmptyFileIsNeitherShownNorCounted) {
-    tmp.file("empty.txt", "");
-    prepareRequest("abc");
-    bool aborted, failed;
-    search("empty.txt", aborted, failed);
-    EXPECT_FALSE(failed);
-    EXPECT_EQ(filesSearched, 0);
-    for (int r = 14; r <= 21; ++r) EXPECT_EQ(rowText(r).substr(2, 77), std::string(77, ' '));
-}
-
-TEST_F(SearchFileTest, FileThatCannotBeOpenedFailsWithAnEmptyLine) {
-    prepareRequest("abc");
-    tmp.file("a.txt", "abc abc");
-    bool aborted, failed;
-    search("a.txt", aborted, failed);
-    ASSERT_FALSE(failed);
-    search("gone.txt", aborted, failed);  // vanished after the listing
-    EXPECT_TRUE(failed);
-    EXPECT_FALSE(aborted);
-    EXPECT_EQ(filesSearched, 1);
-    // The searched file's line moved up once more for the empty line.
-    EXPECT_NE(rowText(19).find("a.txt"), std::string::npos);
-    EXPECT_EQ(rowText(20).substr(2, 77), std::string(77, ' '));
-}
-
-TEST_F(SearchFileTest, DeviceOrFifoInPlaceOfAFileIsRefusedWithoutHanging) {
-    std::string fifo = tmp.host("pipe.txt");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    prepareRequest("abc");
-    bool aborted, failed;
-    search("pipe.txt", aborted, failed);
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(filesSearched, 0);
-}
-
-TEST_F(SearchFileTest, F9SkipsTheRestOfTheFile) {
-    struct Case {
-        int mode;
-        std::set<FilePos> hits;
-    } cases[] = {
-        {0, {0, 880, 1760}},  // each window scored before the skip is a hit
-        {2, {0}},             // the best of them is still stored at the file's end
-    };
-    prepareRequest("abc");
-    tmp.file("f.txt", repeated("abc ", 30000));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        resetScreen();
-        setWindow(3, 14, 79, 21);
-        clearHitList();
-        utilitySettings.searchMode = static_cast<std::int16_t>(c.mode);
-        // Polls 1-3 see nothing; F9 arrives at the fourth window's poll, before it is scored.
-        useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(3), KeyF9}});
-        bool aborted, failed;
-        search("f.txt", aborted, failed);
-        EXPECT_FALSE(aborted);
-        EXPECT_FALSE(searchKeys.skipRequested);
-        EXPECT_EQ(hitPositions(), c.hits);
-        std::string row = rowText(20);
-        EXPECT_EQ(row.substr(64, 14), " SOME SKIPPED.");
-        EXPECT_EQ(row.substr(13, 10), "..........");
-    }
-}
-
-TEST_F(SearchFileTest, EscEndsTheFileWithoutCompletingTheMarks) {
-    utilitySettings.searchMode = 0;
-    prepareRequest("abc");
-    tmp.file("f.txt", repeated("abc ", 30000));
-    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(2), KeyEsc}});
-    bool aborted, failed;
-    search("f.txt", aborted, failed);
-    EXPECT_TRUE(aborted);
-    EXPECT_FALSE(failed);
-    EXPECT_EQ(hitPositions(), (std::set<FilePos>{0, 880}));
-    EXPECT_EQ(rowText(20).substr(13, 10), ".         ");
-}
-
-TEST_F(SearchFileTest, EscDuringARefillIsSeen) {
-    utilitySettings.searchMode = 0;
-    prepareRequest("abc");
-    tmp.file("f.txt", repeated("abc ", 30000));
-    // 29 window polls, then the refill's poll sees Esc.
-    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(29), KeyEsc}});
-    bool aborted, failed;
-    search("f.txt", aborted, failed);
-    EXPECT_TRUE(aborted);
-    EXPECT_EQ(hitPositions().size(), 29u);
-}
-
-std::vector<std::string> snapshotRows;
-void capture(const CellView&, bool force) {
-    if (!force) return;
-    snapshotRows.clear();
-    for (int r = 1; r <= 25; ++r) snapshotRows.push_back(rowText(r));
-}
-
-TEST_F(SearchFileTest, F5PausesUntilAKeyAndClearsTheNotice) {
-    utilitySettings.searchMode = 0;
-    prepareRequest("abc");
-    tmp.file("f.txt", repeated("abc ", 5000));
-    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(1), KeyF5}, {ScriptIdle(1), 'x'}});
-    snapshotRows.clear();
-    setPresenter(capture);
-    bool aborted, failed;
-    search("f.txt", aborted, failed);
-    setPresenter(nullptr);
-    ASSERT_EQ(snapshotRows.size(), 25u);  // the screen as it stood while waiting
-    EXPECT_EQ(snapshotRows[18].substr(64, 14), "--- PAUSED ---");
-    EXPECT_EQ(snapshotRows[19].substr(64, 14), "Press any key ");
-    EXPECT_EQ(snapshotRows[20].substr(64, 14), " to continue. ");
-    EXPECT_EQ(scriptedKeysLeft(), 0u);
-    EXPECT_FALSE(aborted);
-    EXPECT_EQ(hitPositions().size(), 6u);  // the whole file was searched after the pause
-    EXPECT_EQ(rowText(18).substr(64, 14), std::string(14, ' '));
-}
-
-std::vector<std::string> labelFlashes;
-// The label as each forced refresh shows it while it is highlighted (every key read forces
-// one too).
-void captureBeepLabel(const CellView&, bool force) {
-    if (force && cellAttr(54, 3) == ColourSchemeTable[utilitySettings.colourScheme].highlight)
-        labelFlashes.push_back(rowText(3).substr(53, 7));
-}
-
-TEST_F(SearchFileTest, F3CyclesBeepAfterAndFlashesTheLabel) {
-    utilitySettings.searchMode = 0;
-    utilitySettings.beepAtEnd = 1;
-    prepareRequest("abc");
-    tmp.file("f.txt", repeated("abc ", 5000));
-    useScriptedKeys(
-        std::vector<std::vector<int>>{{ScriptIdle(1), KeyF3}, {ScriptIdle(1), KeyF3}, {ScriptIdle(1), KeyF3}});
-    labelFlashes.clear();
-    setPresenter(captureBeepLabel);
-    std::int64_t before = monotonicMs();
-    bool aborted, failed;
-    search("f.txt", aborted, failed);
-    setPresenter(nullptr);
-    // Each change is shown in the highlight colours while the 200 ms pause lasts.
-    EXPECT_EQ(labelFlashes, (std::vector<std::string>{"Contin.", "None   ", "Once   "}));  // 1 -> 2 -> 0 -> 1
-    EXPECT_GE(monotonicMs() - before, 600);
-    EXPECT_EQ(utilitySettings.beepAtEnd, 1);
-    EXPECT_EQ(rowText(3).substr(53, 7), "Once   ");
-    EXPECT_EQ(cellAttr(54, 3), ColourSchemeTable[utilitySettings.colourScheme].normal);
-    EXPECT_FALSE(searchKeys.beepCycleRequested);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SanitizedBuild = true;
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-
-TEST_F(SearchFileTest, SparseFileBeyondTwoGiBKeepsItsPositions) {
-    // The whole file is read, so it only just passes the signed 32-bit range; the cutters'
-    // positions beyond 2^32 are proved on a part of a larger file above. Under the
-    // sanitizers its 2 GiB take the same paths as the small files, only slower.
-    if (SanitizedBuild) GTEST_SKIP() << "positions are checked by the plain build";
-    const FilePos hole = (FilePos{1} << 31) + 4096;
-    sparseFile(tmp.host("sparse.dat"), hole, "elephant");
-    utilitySettings.searchMode = 2;
-    prepareRequest("elephant");
-    bool aborted, failed;
-    search("sparse.dat", aborted, failed);
-    ASSERT_FALSE(failed);
-    sortHits();
-    ASSERT_EQ(hitList.hitCount, 1);
-    EXPECT_GT(hitList.hits[1].viewPos, hole - 960);
-    EXPECT_LE(hitList.hits[1].viewPos, hole);
-    EXPECT_EQ(hitList.hits[1].viewPos % 880, 0);
-    std::string row = rowText(20);
-    EXPECT_EQ(row.substr(2, 10), std::to_string(hole + 8));
-    EXPECT_EQ(row.substr(13, 10), "..........");
-}
-
-TEST_F(SearchFileTest, ConsiderFileSearchesOnlySelectedFilesAndPollsAfterEach) {
-    searchSpecs.fileSelection = 0;
-    struct {
-        const char* name;
-        bool searched;
-    } cases[] = {{"a.txt", true}, {"b.doc", false}};
-    tmp.file("a.txt", "abc");
-    tmp.file("b.doc", "abc");
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        filesSearched = 0;
-        // The spec is compared in upper case against the real name.
-        searchRequest.fileSpec = "*.TXT";
-        prepareFileSelection();
-        useScriptedKeys({KeyEsc});
-        bool aborted, failed;
-        considerFile(programDir(), c.name, aborted, failed);
-        EXPECT_TRUE(aborted);  // Esc after the file, whether searched or not
-        EXPECT_EQ(filesSearched, c.searched ? 1 : 0);
-    }
 }
 
 }  // namespace

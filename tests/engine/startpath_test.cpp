@@ -1,4 +1,4 @@
-#include "files/startpath.h"
+#include "engine/startpath.h"
 
 #include <gtest/gtest.h>
 

@@ -6,55 +6,52 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
-#include "console/screen.h"
-#include "engine/chars.h"
-#include "engine/hitlist.h"
-#include "engine/search_loop.h"
-#include "files/patterns.h"
-#include "files/walk.h"
+#include "engine/search_session.h"
+#include "engine/walk.h"
 #include "platform/host.h"
-#include "shell/request.h"
-#include "shell/settings.h"
 #include "support/fixture.h"
+#include "support/recording_sink.h"
 
 namespace tvx {
 namespace {
 
 using test::TempDir;
 
+// The walk of a search session, its polls answered by a script: Esc at a poll number.
 class WalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::resetProgramState();
-        setWindow(3, 14, 79, 21);
-        gotoWindowCell(1, 8);
-        searchSpecs.startPath = programPathOf(tmp.path);
-        searchSpecs.fileSelection = 0;
-        searchRequest.fileSpec = "*.*";
-        utilitySettings.searchMode = 0;
-        filesSearched = 0;
-        clearHitList();
-        prepareRequest("text");
+        options.startPath = programPathOf(tmp.path);
+        options.selection = FileSelection::FileSpec;
+        options.fileSpec = "*.*";
+        options.layout = DisplayLayout::Stream;
+        options.matches = MatchesPerFile::All;
+        options.searchText = "text";
     }
     TempDir tmp;
+    SearchOptions options;
+    SearchSession session;
+    test::RecordingSink sink;
+
+    void escAtPoll(int poll) { sink.answers[poll] = KeyAnswer::Stop; }
+    int filesSearched() const { return session.filesSearched(); }
 
     WalkStatus walk(int area) {
-        searchSpecs.searchArea = static_cast<std::int16_t>(area);
-        prepareFileSelection();
-        return walkSearchArea();
+        options.area = static_cast<SearchArea>(area);
+        session.prepare(options);
+        sink.started.clear();
+        sink.polls = 0;
+        return session.run(sink);
     }
 
-    // The files searched, in order, as the scrolling list shows them (relative host paths).
+    // The files searched, in order (relative host paths).
     std::vector<std::string> listed() {
         std::string prefix = programPathOf(tmp.path) + "\\";  // the walk names files in their host case
         std::vector<std::string> names;
-        for (int row = 14; row <= 21; ++row) {
-            std::string text = rowText(row);
-            std::size_t at = text.find(prefix);
-            if (at == std::string::npos) continue;
-            std::string name = text.substr(at + prefix.size());
-            name = name.substr(0, name.find(' '));
+        for (std::string name : sink.started) {
+            if (name.rfind(prefix, 0) != 0) continue;
+            name = name.substr(prefix.size());
             for (char& c : name)
                 if (c == '\\') c = '/';
             names.push_back(name);
@@ -78,22 +75,19 @@ TEST_F(WalkTest, FilesBeforeSubdirectoriesDepthFirstInDirectoryOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
-        resetScreen();
-        setWindow(3, 14, 79, 21);
-        filesSearched = 0;
-        EXPECT_EQ(walk(c.area), WalkCompleted);
+        EXPECT_EQ(walk(c.area), WalkStatus::Completed);
         EXPECT_EQ(listed(), c.expected);
-        EXPECT_EQ(filesSearched, static_cast<int>(c.expected.size()));
+        EXPECT_EQ(filesSearched(), static_cast<int>(c.expected.size()));
     }
 }
 
 TEST_F(WalkTest, WholeDriveAreaStartsAtTheRoot) {
     // The start directory is empty; only a walk from the root meets a file at all, and the
     // Esc typed at the second poll then stops it.
-    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(1), KeyEsc}});
-    searchRequest.fileSpec = "ZQXJW7.ZQX";
-    EXPECT_EQ(walk(1), WalkCompleted);
-    EXPECT_EQ(walk(2), WalkStopped);
+    escAtPoll(2);
+    options.fileSpec = "ZQXJW7.ZQX";
+    EXPECT_EQ(walk(1), WalkStatus::Completed);
+    EXPECT_EQ(walk(2), WalkStatus::Stopped);
 }
 
 TEST_F(WalkTest, HiddenSystemUnreadableFifoLoopAndEmptyEntriesAreNeverSearched) {
@@ -113,12 +107,12 @@ TEST_F(WalkTest, HiddenSystemUnreadableFifoLoopAndEmptyEntriesAreNeverSearched) 
     chmod(tmp.host("readonly.txt").c_str(), 0444);
     bool root = geteuid() == 0;  // root reads and lists everything
 
-    EXPECT_EQ(walk(1), WalkCompleted);
+    EXPECT_EQ(walk(1), WalkStatus::Completed);
     std::vector<std::string> expected = {"plain.txt", "readonly.txt"};
     if (root) expected = {"noread.txt", "plain.txt", "readonly.txt", "locked/x.txt"};
     expected.push_back("sub/deep.txt");
     EXPECT_EQ(listed(), expected);
-    EXPECT_EQ(filesSearched, static_cast<int>(expected.size()));  // the empty file is not counted
+    EXPECT_EQ(filesSearched(), static_cast<int>(expected.size()));  // the empty file is not counted
 }
 
 TEST_F(WalkTest, EscAfterAFileStopsTheWalk) {
@@ -126,8 +120,8 @@ TEST_F(WalkTest, EscAfterAFileStopsTheWalk) {
     tmp.file("b.txt", "text");
     tmp.file("sub/c.txt", "text");
     // a.txt's one window polls, then considerFile polls and sees Esc.
-    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(1), KeyEsc}});
-    EXPECT_EQ(walk(1), WalkStopped);
+    escAtPoll(2);
+    EXPECT_EQ(walk(1), WalkStatus::Stopped);
     EXPECT_EQ(listed(), std::vector<std::string>{"a.txt"});
 }
 
@@ -136,8 +130,8 @@ TEST_F(WalkTest, DirectoryPathsOverEightyCharactersAreNotEntered) {
     std::string deep(78 - base.size(), 'd');  // C:\...\ddd\ is 79 characters
     tmp.file(deep + "/x", "text");
     tmp.file(deep + "/xx/y.txt", "text");  // its directory path would be 82
-    EXPECT_EQ(walk(1), WalkCompleted);
-    EXPECT_EQ(filesSearched, 1);
+    EXPECT_EQ(walk(1), WalkStatus::Completed);
+    EXPECT_EQ(filesSearched(), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "platform/keys.h"
 
 namespace tvx {
 namespace {

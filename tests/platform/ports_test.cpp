@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
 
 using test::StandInPrinter;
 using test::TempDir;
+
+// A port by its number; numbers outside 0..7 stand for values outside the table.
+PrinterPort port(int number) { return static_cast<PrinterPort>(number); }
 
 // Leaves the port table and time-outs as the program finds them.
 struct Ports : ::testing::Test {
@@ -28,9 +32,9 @@ struct Ports : ::testing::Test {
 
 TEST_F(Ports, NamesInTableOrder) {
     const char* expected[] = {"NONE", "LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4"};
-    for (int p = 0; p <= PortCount; ++p) EXPECT_STREQ(portName(p), expected[p]);
-    EXPECT_STREQ(portName(-1), "NONE");
-    EXPECT_STREQ(portName(8), "NONE");
+    for (int p = 0; p <= PortCount; ++p) EXPECT_STREQ(portName(port(p)), expected[p]);
+    EXPECT_STREQ(portName(port(-1)), "NONE");
+    EXPECT_STREQ(portName(port(8)), "NONE");
 }
 
 TEST_F(Ports, PresentOnlyAsACharacterDevice) {
@@ -39,20 +43,20 @@ TEST_F(Ports, PresentOnlyAsACharacterDevice) {
     std::string fifo = tmp.host("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     StandInPrinter printer(1);
-    EXPECT_TRUE(portPresent(1));
-    for (int p : {0, -1, 8}) EXPECT_FALSE(portPresent(p)) << p;
+    EXPECT_TRUE(portPresent(port(1)));
+    for (int p : {0, -1, 8}) EXPECT_FALSE(portPresent(port(p))) << p;
     setPortDevice(6, tmp.host("missing"));
-    EXPECT_FALSE(portPresent(6));  // COM3 not on this machine
+    EXPECT_FALSE(portPresent(port(6)));  // COM3 not on this machine
     setPortDevice(6, file);
-    EXPECT_FALSE(portPresent(6));
+    EXPECT_FALSE(portPresent(port(6)));
     setPortDevice(6, fifo);
-    EXPECT_FALSE(portPresent(6));
+    EXPECT_FALSE(portPresent(port(6)));
     setPortDevice(6, fifo, true);
-    EXPECT_TRUE(portPresent(6));
+    EXPECT_TRUE(portPresent(port(6)));
     TextStream s;
     setPortDevice(6, file);
-    EXPECT_FALSE(openPortStream(6, s));  // a file behind a port is never written
-    EXPECT_FALSE(openPortStream(0, s));
+    EXPECT_FALSE(openPortStream(port(6), s));  // a file behind a port is never written
+    EXPECT_FALSE(openPortStream(port(0), s));
     EXPECT_EQ(test::readHostFile(file), "x");
 }
 
@@ -79,7 +83,7 @@ TEST_F(Ports, PseudoTerminalAsLpt1ReceivesTheBytes) {
     StandInPrinter printer(1);
     setPortTimeouts(1);
     TextStream s;
-    ASSERT_TRUE(openPortStream(1, s));
+    ASSERT_TRUE(openPortStream(port(1), s));
     EXPECT_TRUE(writeTextLine(s, ""));
     setPortTimeouts(20);
     EXPECT_TRUE(writeTextLine(s, "          TOLVENIX data from:  C:\\A.TXT"));
@@ -94,7 +98,7 @@ TEST_F(Ports, StalledPrinterFailsTheWriteWithinTheTimeout) {
     printer.stall();
     setPortTimeouts(1);
     TextStream s;
-    ASSERT_TRUE(openPortStream(4, s));
+    ASSERT_TRUE(openPortStream(port(4), s));
     std::int64_t start = monotonicMs();
     EXPECT_FALSE(writeTextLine(s, ""));
     EXPECT_GE(monotonicMs() - start, portWriteTimeoutMs(4));  // it did wait for the device
@@ -110,18 +114,18 @@ TEST_F(Ports, FifoNobodyReads) {
     setPortTimeoutDivisor(20);
     setPortTimeouts(1);
     TextStream s;
-    EXPECT_FALSE(openPortStream(2, s));  // no reader at all: the open fails at once
+    EXPECT_FALSE(openPortStream(port(2), s));  // no reader at all: the open fails at once
 
     int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a reader that never reads
     ASSERT_GE(reader, 0);
-    ASSERT_TRUE(openPortStream(2, s));
+    ASSERT_TRUE(openPortStream(port(2), s));
     std::string line(200, 'x');
     bool failed = false;
     for (int i = 0; i < 10000 && !failed; ++i) failed = !writeTextLine(s, line);
     EXPECT_TRUE(failed);
     closeText(s);
 
-    ASSERT_TRUE(openPortStream(2, s));
+    ASSERT_TRUE(openPortStream(port(2), s));
     close(reader);                      // the reader goes away: no signal ends the program
     EXPECT_FALSE(writeTextLine(s, "x"));
     closeText(s);

@@ -11,13 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/editor.h"
-#include "console/keys.h"
-#include "console/screen.h"
 #include "platform/host.h"
 #include "platform/ports.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "support/test_hooks.h"
 
 namespace tvx::test {
 
@@ -74,21 +70,6 @@ WorkingDirectory::WorkingDirectory(const std::string& dir) {
 WorkingDirectory::~WorkingDirectory() {
     std::error_code ignored;
     std::filesystem::current_path(previous, ignored);
-}
-
-void resetProgramState() {
-    resetScreen();
-    setPresenter(nullptr);
-    setKeySource(nullptr);
-    useFakeClock(true, TimeOfDay{10, 0, 0, 0});
-    setAccessMode(AccessMode::ReadOnly);
-    searchSpecs = SearchSpecs{};
-    utilitySettings = UtilitySettings{};
-    programState = ProgramState{};
-    loadDefaults();
-    searchRequest = SearchRequest{};
-    searchKeys = SearchKeyRequests{};
-    setNormalColours();
 }
 
 StandInPrinter::StandInPrinter(int printerPort) {

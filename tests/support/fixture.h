@@ -29,7 +29,10 @@ struct WorkingDirectory {
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 };
 
-// Blank screen, scheme 3 settings as delivered, no key source, fake clock at 10:00:00.
+// The state every test starts from: the fake clock at 10:00:00, the read-only access
+// mode, the host's printer devices; in the console's tests also a blank screen, an empty
+// key script and the delivered settings (scheme 3) bound to the screen writer; in the
+// screens' tests a fresh program state. Each test program links its layer's version.
 void resetProgramState();
 
 // A pseudo-terminal standing in for a printer port's device, in raw mode so the bytes

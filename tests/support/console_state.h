@@ -1,0 +1,10 @@
+// The console's tests and the screens' share one settings value, bound to the screen writer.
+#pragma once
+#include "console/settings.h"
+
+namespace tvx::test {
+
+// The settings the screen writer follows in this test: as delivered after each reset.
+Settings& settings();
+
+}  // namespace tvx::test

@@ -1,0 +1,99 @@
+#include "support/scripted_keys.h"
+
+#include <deque>
+
+#include "console/keys.h"
+
+namespace tvx {
+
+namespace {
+
+// The front stroke's keys are what is "typed ahead" right now; later strokes arrive
+// only after the program has read from the one before.
+class ScriptedKeys final : public KeySource {
+public:
+    std::deque<std::deque<int>> script;
+
+    bool pending() override {
+        dropEmptyFront();
+        if (script.empty()) return false;
+        int& k = script.front().front();
+        if (k >= ScriptIdleBase) {
+            if (k == ScriptIdleBase) {
+                script.front().pop_front();
+                return pending();
+            }
+            --k;
+            return false;
+        }
+        return true;
+    }
+
+    bool waitPending(int ms) override {
+        // A wait stands for time passing: idle checks are used up one per wait.
+        for (;;) {
+            if (pending()) return true;
+            if (script.empty()) {
+                if (ms < 0) throw KeyScriptEnded();
+                return false;
+            }
+            if (ms >= 0) return false;
+        }
+    }
+
+    int read() override {
+        if (!waitPending(-1)) throw KeyScriptEnded();
+        int k = script.front().front();
+        script.front().pop_front();
+        return k;
+    }
+
+    void flush() override {
+        // The front stroke may be used up; the next stroke is not typed yet and stays.
+        if (script.empty()) return;
+        // Only keys already typed are discarded, never an idle stretch or later strokes.
+        auto& front = script.front();
+        while (!front.empty() && front.front() < ScriptIdleBase) front.pop_front();
+    }
+
+    int lookIntervalMs() const override { return 0; }
+
+private:
+    void dropEmptyFront() {
+        while (!script.empty() && script.front().empty()) script.pop_front();
+    }
+};
+
+ScriptedKeys scripted;
+
+}  // namespace
+
+void useScriptedKeys(const std::vector<std::vector<int>>& strokes) {
+    scripted.script.clear();
+    for (const auto& s : strokes) scripted.script.emplace_back(s.begin(), s.end());
+    setKeySource(&scripted);
+}
+
+void useScriptedKeys(const std::vector<int>& keys) {
+    scripted.script.clear();
+    for (int k : keys) scripted.script.push_back({k});
+    setKeySource(&scripted);
+}
+
+void useScriptedKeys(std::initializer_list<int> keys) { useScriptedKeys(std::vector<int>(keys)); }
+
+std::vector<int> keysFromText(const std::string& text) {
+    std::vector<int> keys;
+    for (unsigned char c : text) keys.push_back(c);
+    return keys;
+}
+
+std::size_t scriptedKeysLeft() {
+    std::size_t n = 0;
+    for (const auto& s : scripted.script)
+        for (int k : s)
+            if (k < ScriptIdleBase) ++n;
+    return n;
+}
+
+}  // namespace tvx

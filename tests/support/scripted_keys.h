@@ -1,0 +1,27 @@
+// Scripted keys for tests, as the key source. Each entry of the script is one keystroke,
+// typed after the program has read the one before it; a group entry is typed all at once
+// (type-ahead), and ScriptIdle(n) keeps the keyboard empty for n checks of "is a key
+// pending". When the script runs out while the program waits for a key, KeyScriptEnded is
+// thrown. A script is looked at for keys at every chance (its look interval is 0).
+#pragma once
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace tvx {
+
+struct KeyScriptEnded : std::runtime_error {
+    KeyScriptEnded() : std::runtime_error("key script ended") {}
+};
+constexpr int ScriptIdleBase = 0x100000;
+constexpr int ScriptIdle(int checks) { return ScriptIdleBase + checks; }
+void useScriptedKeys(const std::vector<std::vector<int>>& strokes);
+void useScriptedKeys(std::initializer_list<int> keys);  // one key per stroke
+std::vector<int> keysFromText(const std::string& text);  // characters as KeyCodes
+void useScriptedKeys(const std::vector<int>& keys);
+std::size_t scriptedKeysLeft();
+
+}  // namespace tvx
