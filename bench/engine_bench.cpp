@@ -16,12 +16,18 @@
 
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
+#include "engine/layout.h"
 #include "engine/match.h"
-#include "shell/settings.h"
 
 namespace {
 
 using namespace tvx;
+
+// The request, the buffer the corpus moves through and the window buffers of the cases.
+PreparedRequest request;
+FileBuffer buffer;
+MatchWindow matchWindow;
+int tabWidth = 4;
 
 // Sentences of common words with Zipf-like frequencies and rarer made-up words, in CR LF
 // lines of about 70 columns.
@@ -120,9 +126,9 @@ const std::string& corpus(int which) {
 // window cutting without its sentence ends).
 int formattedWindowBytes(int first) {
     int column = 1, row = 1, p = first;
-    const int tab = utilitySettings.tabWidth;
+    const int tab = tabWidth;
     while (row <= 12 && p < FileBufferSize) {
-        int c = FileBuffer[p] & 0x7F;
+        int c = buffer.bytes[p] & 0x7F;
         if (c == 0x09) {
             column += tab;
             if (column > 80) {
@@ -156,8 +162,8 @@ void walkWindows(const std::string& text, Work work) {
             base += start;
             start = 0;
             loaded = std::min<std::size_t>(FileBufferSize, total - base);
-            std::memcpy(FileBuffer, text.data() + base, loaded);
-            std::memset(FileBuffer + loaded, ' ', FileBufferSize - loaded);
+            std::memcpy(buffer.bytes, text.data() + base, loaded);
+            std::memset(buffer.bytes + loaded, ' ', FileBufferSize - loaded);
         }
         start += work(start);
     }
@@ -181,26 +187,26 @@ __attribute__((noinline)) std::int64_t foldAndScorePass(const std::string& text,
     std::size_t window = 0;
     walkWindows(text, [&](int start) {
         if (formatted) {
-            foldFormattedWindow(start, start + 959);
-            checksum += scoreWindow(960, false);
+            foldFormattedWindow(request, buffer, start, start + 959, tabWidth, matchWindow);
+            checksum += scoreWindow(request, matchWindow, 960, false);
             return steps[window++];
         }
         int last = std::min(start + 959, FileBufferSize - 1);
-        foldStreamWindow(start, last);
-        checksum += scoreWindow(last + 1 - start, false);
+        foldStreamWindow(request, buffer, start, last, matchWindow);
+        checksum += scoreWindow(request, matchWindow, last + 1 - start, false);
         return 880;
     });
     return checksum;
 }
 
-void prepareCase(const char* request) {
-    prepareRequest(request);
-    utilitySettings.tabWidth = 4;
+void prepareCase(const char* text) {
+    prepareRequest(text, request);
+    tabWidth = 4;
 }
 
-void foldAndScore(benchmark::State& state, int which, const char* request, bool formatted) {
+void foldAndScore(benchmark::State& state, int which, const char* requestText, bool formatted) {
     const std::string& text = corpus(which);
-    prepareCase(request);
+    prepareCase(requestText);
     const std::vector<int> steps = formatted ? formattedSteps(text) : std::vector<int>();
     std::int64_t checksum = 0;
     for (auto _ : state) checksum += foldAndScorePass(text, formatted, steps);
@@ -221,19 +227,19 @@ int main(int argc, char** argv) {
     const std::string onePass = argc == 3 && std::string(argv[1]) == "--pass" ? argv[2] : "";
     for (int which = 0; which < 2; ++which)
         for (bool formatted : {false, true})
-            for (const char* request : {TwoWords, FiveWords}) {
+            for (const char* requestText : {TwoWords, FiveWords}) {
                 std::string name = std::string(formatted ? "Formatted" : "Stream") + "/" +
-                                   corpora[which] + "/" + (request == TwoWords ? "2words" : "5words");
+                                   corpora[which] + "/" + (requestText == TwoWords ? "2words" : "5words");
                 if (name == onePass) {
                     const std::string& text = corpus(which);
-                    prepareCase(request);
+                    prepareCase(requestText);
                     const std::vector<int> steps = formatted ? formattedSteps(text) : std::vector<int>();
                     std::printf("%s %lld\n", name.c_str(),
                                 static_cast<long long>(foldAndScorePass(text, formatted, steps)));
                     return 0;
                 }
                 benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
-                    foldAndScore(s, which, request, formatted);
+                    foldAndScore(s, which, requestText, formatted);
                 })->Unit(benchmark::kMillisecond);
             }
     if (!onePass.empty()) {

@@ -1,4 +1,4 @@
-// One showHit that loads its hit's file: open, read of the 25,600-byte window, fold,
+// One display of a hit that loads its file: open, read of the 25,600-byte window, fold,
 // render, marked score and the drawing of the twelve rows. Run by hand.
 #include <benchmark/benchmark.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 
 #include "console/screen.h"
-#include "engine/chars.h"
+#include "console/settings.h"
 #include "engine/hitlist.h"
-#include "output/viewer.h"
 #include "platform/host.h"
-#include "shell/settings.h"
+#include "screens/program.h"
+#include "screens/viewer.h"
 
 namespace {
 
@@ -24,15 +24,17 @@ void ShowHitWithLoad(benchmark::State& state) {
         std::fclose(f);
     }
     setAccessMode(AccessMode::ReadOnly);
-    utilitySettings.searchMode = static_cast<std::int16_t>(state.range(0));
-    prepareRequest("elefant parrade");
-    clearHitList();
-    hitList.hits[1].score = 10;
-    hitList.hits[1].fileName = programPathOf(host);
-    hitList.hits[1].viewPos = 60000;
-    hitList.hitCount = 1;
-    hitList.currentItem = 1;
-    for (auto _ : state) showHit(1, true, 0, 0, 0, true);
+    static Program program;
+    program.settings.utility.layout = state.range(0) ? DisplayLayout::Formatted : DisplayLayout::Stream;
+    bindSettings(program.settings);
+    program.session.prepare(searchOptionsOf(program.settings, "elefant parrade", "*.TXT"));
+    HitList& hits = program.session.hits();
+    hits.hits[1].score = 10;
+    hits.hits[1].fileName = programPathOf(host);
+    hits.hits[1].viewPos = 60000;
+    hits.hitCount = 1;
+    hits.currentItem = 1;
+    for (auto _ : state) program.viewer.show(1, ViewAction::Load, ViewDrawing{});
     std::filesystem::remove(host);
 }
 BENCHMARK(ShowHitWithLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

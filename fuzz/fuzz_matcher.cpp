@@ -9,11 +9,24 @@
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
 #include "engine/match.h"
-#include "shell/settings.h"
 
 using namespace tvx;
 
 namespace {
+
+PreparedRequest request;
+FileBuffer buffer;
+MatchWindow window;
+int tabWidth = 5;
+std::uint8_t (&MatchBuffer)[WindowBufferSize] = window.match;
+std::uint8_t (&HighlightLevels)[WindowBufferSize] = window.levels;
+std::uint8_t (&DisplayBuffer)[WindowBufferSize] = window.display;
+
+void foldStream(int first, int last) { foldStreamWindow(request, buffer, first, last, window); }
+void foldFormatted(int first, int last) { foldFormattedWindow(request, buffer, first, last, tabWidth, window); }
+void renderStream(int first, int last) { renderStreamWindow(buffer, first, last, window); }
+void renderFormatted(int first, int last) { renderFormattedWindow(buffer, first, last, tabWidth, window); }
+std::int16_t score(int length, bool mark) { return scoreWindow(request, window, length, mark); }
 
 void check(bool ok) {
     if (!ok) std::abort();
@@ -26,18 +39,18 @@ void checkWindowBuffers() {
 
 // Scores with marking and without, on the vector paths and on the plain loops: all four
 // agree, and so do the levels of the two marked runs.
-void score(int length) {
+void scoreBoth(int length) {
     std::uint8_t levels[WindowBufferSize];
     useVectorPaths(false);
-    std::int16_t marked = scoreWindow(length, true);
+    std::int16_t marked = score(length, true);
     std::memcpy(levels, HighlightLevels, sizeof levels);
-    check(scoreWindow(length, false) == marked);
+    check(score(length, false) == marked);
     useVectorPaths(true);
-    check(scoreWindow(length, false) == marked);
-    check(scoreWindow(length, true) == marked);
+    check(score(length, false) == marked);
+    check(score(length, true) == marked);
     check(std::memcmp(levels, HighlightLevels, sizeof levels) == 0);
     check(marked >= 0);
-    for (int flag = 0; flag < 5; ++flag) highlightThreshold(flag);
+    for (int flag = 0; flag < 5; ++flag) highlightThreshold(static_cast<FlagLevel>(flag), window);
 }
 
 // Runs one fold or render on the plain loops and then on the vector paths; both leave the
@@ -56,31 +69,31 @@ void bothPaths(void (*operation)(int, int), const std::uint8_t* buffer, int firs
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    utilitySettings.tabWidth = in.ConsumeIntegralInRange<std::uint8_t>(1, 9);
-    std::string request = in.ConsumeRandomLengthString(80);
-    for (char& c : request) c = static_cast<char>(0x20 + static_cast<unsigned char>(c) % 95);
-    prepareRequest(request);
+    tabWidth = in.ConsumeIntegralInRange<int>(1, 9);
+    std::string text = in.ConsumeRandomLengthString(80);
+    for (char& c : text) c = static_cast<char>(0x20 + static_cast<unsigned char>(c) % 95);
+    prepareRequest(text, request);
 
     const int first = in.ConsumeIntegralInRange<int>(0, FileBufferSize - 1);
     const int last = in.ConsumeIntegralInRange<int>(first, first + 959);
     const int length = in.ConsumeIntegralInRange<int>(-5, 2000);
     std::string bytes = in.ConsumeRemainingBytesAsString();
-    std::memset(FileBuffer, Blank, sizeof FileBuffer);
+    std::memset(buffer.bytes, Blank, sizeof buffer.bytes);
     // The text goes where the window reads it, repeated when short, so windows see it.
     if (!bytes.empty())
         for (int k = first; k <= last && k < FileBufferSize; ++k)
-            FileBuffer[k] = static_cast<std::uint8_t>(bytes[(k - first) % bytes.size()]);
+            buffer.bytes[k] = static_cast<std::uint8_t>(bytes[(k - first) % bytes.size()]);
 
-    renderStreamWindow(first, last);
-    bothPaths(foldStreamWindow, MatchBuffer, first, last);
+    renderStream(first, last);
+    bothPaths(foldStream, MatchBuffer, first, last);
     checkWindowBuffers();
-    score(last - first + 1);
-    score(length);
+    scoreBoth(last - first + 1);
+    scoreBoth(length);
 
-    bothPaths(renderFormattedWindow, DisplayBuffer, first, last);
-    bothPaths(foldFormattedWindow, MatchBuffer, first, last);
+    bothPaths(renderFormatted, DisplayBuffer, first, last);
+    bothPaths(foldFormatted, MatchBuffer, first, last);
     checkWindowBuffers();
-    score(960);
-    score(length);
+    scoreBoth(960);
+    scoreBoth(length);
     return 0;
 }

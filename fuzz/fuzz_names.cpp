@@ -4,31 +4,30 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/patterns.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "engine/patterns.h"
 
 using namespace tvx;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    searchRequest.fileSpec = in.ConsumeRandomLengthString(90);
-    for (auto& line : searchSpecs.skipList) line = in.ConsumeRandomLengthString(90);
-    for (auto& line : searchSpecs.scanList) line = in.ConsumeRandomLengthString(90);
+    SearchOptions options;
+    options.fileSpec = in.ConsumeRandomLengthString(90);
+    for (auto& line : options.skipList) line = in.ConsumeRandomLengthString(90);
+    for (auto& line : options.scanList) line = in.ConsumeRandomLengthString(90);
     const std::string name = in.ConsumeRemainingBytesAsString();
 
-    isValidFileSpec(searchRequest.fileSpec);
+    isValidFileSpec(options.fileSpec);
     isValidFileSpec(name);
-    for (const auto& line : searchSpecs.skipList) isValidListLine(line);
+    for (const auto& line : options.skipList) isValidListLine(line);
     NamePattern key = nameKey(name);
     NamePattern pattern = expandPattern(name);
     patternMatches(pattern, key);
 
-    prepareFileSelection();
-    if (scanPatterns.count > MaxListPatterns || skipPatterns.count > MaxListPatterns) std::abort();
+    FileSelector selector = prepareFileSelection(options);
+    if (selector.scanPatterns.count > MaxListPatterns || selector.skipPatterns.count > MaxListPatterns) std::abort();
     for (int selection = -1; selection <= 4; ++selection) {
-        searchSpecs.fileSelection = static_cast<std::int16_t>(selection);
-        isFileSelected(name);
+        selector.selection = static_cast<FileSelection>(selection);
+        isFileSelected(selector, name);
     }
     return 0;
 }

@@ -13,7 +13,8 @@ namespace tvx {
 struct Program {
     Settings settings;
     DisplayChoice display;
-    std::string blockFileName;  // default output file of the block screen
+    std::string blockFileName;    // default output file of the block screen
+    std::string programFileName;  // the program file the saving screen named last
     SearchRequest request;
     SearchSession session;      // the last search run and its hits
     Viewer viewer{session, settings};

@@ -169,8 +169,8 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWind
     }
 }
 
-void saveDefaults(const Program& program) {
-    std::string programFileName;  // the path of the program file being updated
+void saveDefaults(Program& program) {
+    std::string& programFileName = program.programFileName;  // the program file being updated
     std::string ownPath = ownProgramPath();
     // The platform always knows the program's own path; should it ever not, the user
     // types the name.

@@ -27,7 +27,7 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWind
                        bool& ioError);
 
 // The saving screen: F10 on both settings screens. The caller redraws its screen after.
-void saveDefaults(const Program& program);
+void saveDefaults(Program& program);
 
 // Waits two seconds by the time of day; keys typed meanwhile stay pending.
 void pause2s();

@@ -3,6 +3,7 @@
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "support/scripted_keys.h"
 
 namespace tvx {
 namespace {
@@ -28,16 +29,13 @@ TEST(ReadKey, IdleKeepsTheKeyboardEmptyForSomeChecks) {
     EXPECT_EQ(readKey(), KeyF9);
 }
 
-TEST(PollSearchKeys, SetsRequestsAndSeesEsc) {
+TEST(ReadPendingKeys, TakesWhatWasTypedWithoutWaiting) {
     useScriptedKeys({KeyF9, KeyF3, KeyF5, 'x'});
-    EXPECT_FALSE(pollSearchKeys());
-    EXPECT_TRUE(searchKeys.skipRequested);
-    EXPECT_TRUE(searchKeys.beepCycleRequested);
-    EXPECT_TRUE(searchKeys.pauseRequested);
-    useScriptedKeys({KeyEsc});
-    EXPECT_TRUE(pollSearchKeys());
+    std::vector<int> keys;
+    readPendingKeys([&keys](int k) { keys.push_back(k); });
+    EXPECT_EQ(keys, (std::vector<int>{KeyF9, KeyF3, KeyF5, 'x'}));
     setKeySource(nullptr);
-    EXPECT_FALSE(pollSearchKeys());  // nothing pending: no wait
+    readPendingKeys([](int) { ADD_FAILURE() << "no key is pending"; });  // nothing pending: no wait
 }
 
 struct Field {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
+#include "console/settings.h"
+#include "engine/chars.h"
 #include "platform/host.h"
-#include "shell/settings.h"
+#include "support/console_state.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
@@ -84,7 +87,7 @@ TEST(ScreenWriter, CentringColumns) {
 }
 
 TEST(ScreenWriter, SchemeThreeAttributes) {
-    utilitySettings.colourScheme = 3;
+    test::settings().utility.colourScheme = 3;
     setNormalColours();
     EXPECT_EQ(screen.attribute, 0x1E);
     setHighlightColours();
@@ -92,7 +95,7 @@ TEST(ScreenWriter, SchemeThreeAttributes) {
     writeCentredHighlighted(1, " T ");
     EXPECT_EQ(cellAttr(39, 1), 0x71);
     EXPECT_EQ(screen.attribute, 0x1E);
-    utilitySettings.colourScheme = 20;  // out of range keeps the attribute
+    test::settings().utility.colourScheme = 20;  // out of range keeps the attribute
     setHighlightColours();
     EXPECT_EQ(screen.attribute, 0x1E);
 }

@@ -5,12 +5,21 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "console/settings.h"
+#include "engine/chars.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
-#include "shell/settings.h"
 #include "support/fixture.h"
 
 namespace tvx {
 namespace {
+
+// The search and display mode as the block stores it.
+int searchModeOf(const Settings& settings) {
+    std::uint8_t bytes[SettingByteCount];
+    encodeSettingBytes(settings, bytes);
+    return bytes[4];
+}
 
 std::vector<unsigned char> deliveredBlock() {
     std::vector<unsigned char> b(DefaultsBlockSize);
@@ -32,14 +41,16 @@ TEST(DefaultsBlock, DeliveredLayout) {
     for (int i = 22; i < 41; ++i) EXPECT_EQ(b[static_cast<std::size_t>(i)], ' ');
     for (int i : {41, 123, 205, 287, 369}) EXPECT_EQ(b[static_cast<std::size_t>(i)], 0);
     for (int i : {42, 124, 206, 288, 370}) EXPECT_EQ(b[static_cast<std::size_t>(i)], 80);
-    loadDefaults(b.data());
+    const Settings loaded = decodeDefaults(b.data(), DisplayChoice{});
+    const SearchSpecs& searchSpecs = loaded.specs;
+    const UtilitySettings& utilitySettings = loaded.utility;
     EXPECT_EQ(searchSpecs.startPath, "");
     EXPECT_EQ(searchSpecs.skipList[0], "*.EXE *.COM *.PIC *.TIF *.OBJ *.MAP *.TPU *.SKD *.LIB");
     EXPECT_EQ(searchSpecs.skipList[1], "*.DWG *.MAC *.ARC *.GEM *.PCX *.GIF *.BAK *.ZIP");
     EXPECT_EQ(searchSpecs.scanList[0], "TEST1.TXT");
     EXPECT_EQ(searchSpecs.scanList[1], "TEST20.TXT");
-    EXPECT_EQ(searchSpecs.searchArea, 1);
-    EXPECT_EQ(utilitySettings.searchMode, 1);
+    EXPECT_EQ(searchSpecs.searchArea, SearchArea::WithSubdirectories);
+    EXPECT_EQ(searchModeOf(loaded), 1);
     EXPECT_TRUE(utilitySettings.beepOnErrors);
 }
 
@@ -56,11 +67,9 @@ TEST(DefaultsBlock, OutOfRangeBytesFallBack) {
     for (const auto& c : cases) {
         auto b = deliveredBlock();
         settingByte(b, c.byte) = c.stored;
-        loadDefaults(b.data());
-        int got[10] = {utilitySettings.beepAtEnd, utilitySettings.tabWidth, utilitySettings.printerPort,
-                       utilitySettings.printerMargin, utilitySettings.searchMode, utilitySettings.colourScheme,
-                       searchSpecs.searchArea, searchSpecs.fileSelection, utilitySettings.beepOnErrors ? 1 : 0,
-                       utilitySettings.flagLevel};
+        // The values decoded, as the block writes them again.
+        std::uint8_t got[SettingByteCount];
+        encodeSettingBytes(decodeDefaults(b.data(), DisplayChoice{}), got);
         EXPECT_EQ(got[c.byte], c.expected) << "byte " << c.byte << " stored " << int(c.stored);
     }
 }
@@ -73,10 +82,8 @@ TEST(DefaultsBlock, DisplaySwitch) {
     for (const auto& c : cases) {
         auto b = deliveredBlock();
         settingByte(b, 5) = static_cast<unsigned char>(c.scheme);
-        programState.displaySwitch = c.sw;
-        programState.monochromeDisplay = c.mono;
-        loadDefaults(b.data());
-        EXPECT_EQ(utilitySettings.colourScheme, c.expected) << c.sw << " mono " << c.mono;
+        const Settings loaded = decodeDefaults(b.data(), DisplayChoice{c.sw, c.mono});
+        EXPECT_EQ(loaded.utility.colourScheme, c.expected) << c.sw << " mono " << c.mono;
     }
 }
 
@@ -85,9 +92,9 @@ TEST(DefaultsBlock, LinesKeepLeadingBlanks) {
     std::memset(&b[125], ' ', 80);
     std::memcpy(&b[207], "  *.BAK", 7);
     std::memset(&b[207 + 7], ' ', 73);
-    loadDefaults(b.data());
-    EXPECT_EQ(searchSpecs.skipList[0], "");
-    EXPECT_EQ(searchSpecs.skipList[1], "  *.BAK");
+    const Settings loaded = decodeDefaults(b.data(), DisplayChoice{});
+    EXPECT_EQ(loaded.specs.skipList[0], "");
+    EXPECT_EQ(loaded.specs.skipList[1], "  *.BAK");
 }
 
 TEST(StringHelpers, TrimAndNormalise) {
@@ -106,23 +113,6 @@ TEST(StringHelpers, TrimAndNormalise) {
         normaliseDirectory(s);
         EXPECT_EQ(s, n.out) << n.in;
     }
-}
-
-TEST(Startup, BlockFileNameFollowsTheCurrentDirectory) {
-    test::TempDir dir;
-    std::string here = currentDirectory();
-    ASSERT_EQ(chdir("/"), 0);
-    EXPECT_EQ(computeBlockFileName(), "C:\\TOLVENIX.OUT");
-    ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    EXPECT_EQ(computeBlockFileName(), programPathOf(dir.path) + "\\TOLVENIX.OUT");
-    ASSERT_EQ(chdir(hostPathOf(here).c_str()), 0);
-}
-
-TEST(Startup, InitialiseSetsStartValues) {
-    initialiseProgram();
-    EXPECT_EQ(screen.attribute, 0x1E);
-    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
-    EXPECT_EQ(displayState.startAttribute, 0x07);
 }
 
 }  // namespace

@@ -32,12 +32,6 @@ struct Window {
     bool operator==(const Window&) const = default;
 };
 
-std::string patterned(std::size_t size) {
-    std::string s(size, ' ');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('A' + i % 23);
-    return s;
-}
-
 class SearchLoopTest : public ::testing::Test {
 protected:
     void SetUp() override { test::resetProgramState(); }
@@ -261,16 +255,6 @@ TEST_F(SearchLoopTest, FileThatShrankOrGrewIsCutByTheSizeTakenAtOpening) {
     // Seen as 1,000 bytes with 30,000 there: two windows, as for a 1,000-byte file.
     std::vector<Window> grown = cut(patterned(30000), false, 1000);
     EXPECT_EQ(grown.size(), 2u);
-}
-
-// A sparse file: a hole of zero bytes, then data at offset at. Nothing of the hole is
-// stored, so a file of several GiB costs no disk space.
-std::string sparseFile(const std::string& host, FilePos at, const std::string& data) {
-    int fd = open(host.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(pwrite(fd, data.data(), data.size(), at), static_cast<ssize_t>(data.size()));
-    close(fd);
-    return host;
 }
 
 TEST_F(SearchLoopTest, WindowsAndRefillsBeyondFourGiBKeepTheirPositions) {

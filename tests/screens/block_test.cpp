@@ -8,16 +8,21 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "engine/hitlist.h"
-#include "files/startpath.h"
-#include "output/block.h"
-#include "output/viewer.h"
+#include "engine/startpath.h"
+#include "screens/block.h"
+#include "screens/viewer.h"
 #include "platform/host.h"
 #include "platform/ports.h"
-#include "shell/settings.h"
+#include "console/settings.h"
 #include "support/fixture.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 constexpr int Stream = 0;
 constexpr int Formatted = 1;
@@ -64,7 +69,7 @@ struct WaitingKeys {
         typed = false;
         screens.clear();
         row21Attrs.clear();
-        static const KeySource source{pending, read, flush, waitPending};
+        static FunctionKeys source{pending, read, flush, waitPending};
         setKeySource(&source);
     }
     // Row r as it stood at the n-th wait for a key (from 0).
@@ -91,10 +96,10 @@ protected:
 
     void SetUp() override {
         test::resetProgramState();
-        clearHitList();
-        viewerState = ViewerState{};
+        clearHitList(hits());
+        resetViewer();
         outHost = dir.host("OUT.TXT");
-        programState.blockFileName = programPathOf(outHost);
+        program().blockFileName = programPathOf(outHost);
         restorePortTimeouts();
     }
     void TearDown() override {
@@ -103,27 +108,27 @@ protected:
     }
 
     std::string useFile(const std::string& content, int mode, FilePos viewPos = 0) {
-        utilitySettings.searchMode = static_cast<std::int16_t>(mode);
-        viewerState = ViewerState{};  // as after a new search: the next display loads
+        setSearchMode(mode);
+        resetViewer();  // as after a new search: the next display loads
         std::string host = dir.file("HIT.TXT", content);
-        Hit& hit = hitList.hits[1];
+        Hit& hit = hits().hits[1];
         hit.score = 10;
         hit.fileName = programPathOf(host);
         hit.viewPos = viewPos;
-        hitList.hitCount = 1;
-        hitList.currentItem = 1;
+        hits().hitCount = 1;
+        hits().currentItem = 1;
         return host;
     }
-    static Hit& hit() { return hitList.hits[1]; }
+    static Hit& hit() { return hits().hits[1]; }
 
     static void run(const std::vector<int>& k) {
         WaitingKeys::use(k);
-        EXPECT_NO_THROW(showBlockScreen());
+        EXPECT_NO_THROW(showBlockScreen(program()));
         EXPECT_EQ(WaitingKeys::keys.size(), 0u) << "keys left over";
     }
     static void runScripted(const std::vector<std::vector<int>>& strokes) {
         useScriptedKeys(strokes);
-        EXPECT_NO_THROW(showBlockScreen());
+        EXPECT_NO_THROW(showBlockScreen(program()));
     }
     std::string out() const { return test::readHostFile(outHost); }
 
@@ -139,7 +144,7 @@ protected:
         return std::string(static_cast<std::size_t>(std::max(n, 0) + margin), ' ') + text;
     }
     static bool lit(int row) {
-        return cellAttr(1, row) == ColourSchemeTable[utilitySettings.colourScheme].highlight;
+        return cellAttr(1, row) == ColourSchemeTable[settings().utility.colourScheme].highlight;
     }
 };
 
@@ -234,13 +239,13 @@ TEST_F(Block, MarkedRowsShowInTheHighlightColours) {
     useFile(streamLines(20), Stream);
     run(keys({MarkRows5To8, {KeyEsc}}));
     int first = 0, last = 0;
-    markedRows(first, last);
+    markedRows(program(), first, last);
     EXPECT_EQ(first, 5);
     EXPECT_EQ(last, 8);
     for (int row = 5; row <= 9; ++row) EXPECT_EQ(lit(row), row <= 8) << "row " << row;
     EXPECT_EQ(hit().markStart, 0);
     EXPECT_EQ(hit().markEnd, 320);
-    EXPECT_TRUE(blockMarked());
+    EXPECT_TRUE(blockMarked(program()));
 }
 
 TEST_F(Block, MarksFollowTheFormattedLayout) {
@@ -249,8 +254,7 @@ TEST_F(Block, MarksFollowTheFormattedLayout) {
     EXPECT_EQ(hit().markStart, 4);   // the LF of "one" begins the " two" line
     EXPECT_EQ(hit().markEnd, 16);    // " four"
     // Rows below the file's last line stand for the file's end (27 bytes).
-    blockScreenState.cursorRow = 16;
-    EXPECT_EQ(cursorFilePos(), 27);
+    EXPECT_EQ(lineFilePos(program(), 16), 27);  // the cursor on row 16
 }
 
 TEST_F(Block, AnEndMarkBelowTheLastLineTakesTheLastLine) {
@@ -264,9 +268,9 @@ TEST_F(Block, AnEndMarkBelowTheLastLineTakesTheLastLine) {
         std::filesystem::remove(outHost);
         // F5 on row 5, F6 on row 16, below the file's last line.
         run(keys({repeated(KeyUp, 5), {KeyF5}, repeated(KeyDown, 11), {KeyF6, KeyEsc}}));
-        EXPECT_TRUE(blockMarked());
+        EXPECT_TRUE(blockMarked(program()));
         int first = 0, last = 0;
-        markedRows(first, last);
+        markedRows(program(), first, last);
         EXPECT_EQ(first, 5);
         EXPECT_EQ(last, 4 + static_cast<int>(c.lines.size()));
         run({KeyF9, KeyEnter, KeyEsc, KeyEsc});
@@ -309,7 +313,7 @@ TEST_F(Block, ClosingPromptAddsFormFeedsAndLineEnds) {
     // The prompt waited on row 21, its 74 characters in the highlight colours and the
     // blanked rest of the row in the normal colours; then the instructions came back.
     const std::string done = "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.";
-    const auto& scheme = ColourSchemeTable[utilitySettings.colourScheme];
+    const auto& scheme = ColourSchemeTable[settings().utility.colourScheme];
     int prompted = 0;
     for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n) {
         if (WaitingKeys::row(n, 21).substr(1, 78) != padded(done)) continue;
@@ -381,7 +385,7 @@ TEST_F(Block, IncompleteBlockIsRefused) {
     useFile(streamLines(10), Stream);
     // F6 on a row above the F5 row.
     run({KeyUp, KeyF6, KeyDown, KeyDown, KeyF5, KeyF9, KeyEnter, KeyF10, KeyEnter, KeyEsc});
-    EXPECT_FALSE(blockMarked());
+    EXPECT_FALSE(blockMarked(program()));
     const std::string message = padded("Must mark block-start and block-end first.  Press a key.", 56);
     int shown = 0;
     for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
@@ -429,7 +433,7 @@ TEST_F(Block, NameValidity) {
 TEST_F(Block, InvalidNameHoldsThePromptUntilMended) {
     test::WorkingDirectory here(dir.path);
     useFile(streamLines(10), Stream);
-    programState.blockFileName = "OUT.TXT";
+    program().blockFileName = "OUT.TXT";
     // A blank makes the name invalid: Enter and Esc do nothing; Backspace mends it.
     run(keys({MarkRows5To8, {KeyF9, ' ', KeyEnter, KeyEsc, KeyBackspace, KeyEnter, KeyEsc, KeyEsc}}));
     const std::string error = "Filename contains errors.  Must fix before continuing.";
@@ -442,7 +446,7 @@ TEST_F(Block, InvalidNameHoldsThePromptUntilMended) {
         EXPECT_EQ(WaitingKeys::row(n, 18).substr(23, 10), "DISK FILE ") << "wait " << n;
     }
     EXPECT_EQ(WaitingKeys::row(prompt + 4, 25), std::string(80, ' '));
-    EXPECT_EQ(programState.blockFileName, "OUT.TXT");
+    EXPECT_EQ(program().blockFileName, "OUT.TXT");
     EXPECT_EQ(out(), sent(header(hit().fileName),
                           {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
 }
@@ -451,13 +455,13 @@ TEST_F(Block, SuggestedNameLongerThanTheFieldKeepsTheFrameAndIsTaken) {
     std::string sub = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE";
     dir.dir(sub);
     std::string host = dir.host(sub + "/TOLVENIX.OUT");
-    programState.blockFileName = programPathOf(host);
-    ASSERT_GT(programState.blockFileName.size(), 65u);
+    program().blockFileName = programPathOf(host);
+    ASSERT_GT(program().blockFileName.size(), 65u);
     useFile(streamLines(10), Stream);
     run(keys({MarkRows5To8, {KeyF9, 'x', KeyEnter, KeyEsc, KeyEsc}}));
     const std::size_t prompt = MarkRows5To8.size() + 1;  // the wait after F9
     const std::string shown = WaitingKeys::row(prompt, 21);
-    EXPECT_EQ(shown.substr(11, 65), fitPath(programState.blockFileName, 65));
+    EXPECT_EQ(shown.substr(11, 65), fitPath(program().blockFileName, 65));
     EXPECT_EQ(shown[79], '\xBA');
     EXPECT_EQ(WaitingKeys::row(prompt, 22).substr(0, 2), "\xC7\xC4");
     EXPECT_EQ(test::readHostFile(host),
@@ -468,17 +472,17 @@ TEST_F(Block, SubdirectoryNameIsRefusedAndAnEmptiedNameCancels) {
     test::WorkingDirectory here(dir.path);
     dir.dir("SUB");
     useFile(streamLines(10), Stream);
-    programState.blockFileName = "SUB\\OUT.TX";
+    program().blockFileName = "SUB\\OUT.TX";
     run(keys({MarkRows5To8, {KeyF9, 'T', KeyEnter}, repeated(KeyBackspace, 11), {KeyEnter, KeyEsc}}));
     EXPECT_FALSE(std::filesystem::exists(dir.host("SUB/OUT.TXT")));
-    EXPECT_EQ(programState.blockFileName, "");
+    EXPECT_EQ(program().blockFileName, "");
     EXPECT_EQ(rowText(18).substr(1, 20), "TO MARK A BLOCK OF T");
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
 }
 
 TEST_F(Block, DestinationThatCannotBeOpenedOffersTheNameAgain) {
     useFile(streamLines(10), Stream);
-    programState.blockFileName = programPathOf(dir.host("NODIR")) + "\\OUT.TXT";
+    program().blockFileName = programPathOf(dir.host("NODIR")) + "\\OUT.TXT";
     run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEnter, KeyEsc, KeyEsc}}));
     bool message = false;
     for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
@@ -537,7 +541,7 @@ TEST_F(Block, NoneAndMissingPortsAreRefused) {
     } cases[] = {{0, "NONE"}, {6, "COM3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        utilitySettings.printerPort = static_cast<std::int16_t>(c.port);
+        settings().utility.printerPort = static_cast<PrinterPort>(c.port);
         hit().markStart = hit().markEnd = -1;
         const int countBefore = portTimeoutCount(6);
         run(keys({MarkRows5To8, {KeyF10, KeyEnter, KeyEnter, KeyEsc}}));
@@ -562,8 +566,8 @@ TEST_F(Block, EscAtThePrinterConfirmationSendsNothing) {
 
 TEST_F(Block, PrinterReceivesTheBlockWithItsMargin) {
     test::StandInPrinter printer(1);
-    utilitySettings.printerPort = 1;
-    utilitySettings.printerMargin = 10;
+    settings().utility.printerPort = static_cast<PrinterPort>(1);
+    settings().utility.printerMargin = 10;
     useFile("alpha\r\n\r\ngamma\r\ndelta\r\nepsilon\r\n", Formatted);
     run(keys({MarkRows5To8, {KeyF10, KeyEnter, 'F', KeyEsc, KeyEsc}}));
     const std::string m(10, ' ');
@@ -574,7 +578,7 @@ TEST_F(Block, PrinterReceivesTheBlockWithItsMargin) {
 
 TEST_F(Block, StalledPrinterEndsWithAProblemAndTheTimeoutsRestored) {
     test::StandInPrinter printer(1);
-    utilitySettings.printerPort = 1;
+    settings().utility.printerPort = static_cast<PrinterPort>(1);
     useFile(streamLines(10), Stream);
     const int before = portTimeoutCount(1);
     printer.stall();

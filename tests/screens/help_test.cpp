@@ -7,11 +7,16 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "platform/cp437.h"
-#include "shell/help.h"
-#include "shell/settings.h"
+#include "screens/help.h"
+#include "console/settings.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 // A key source that notes what the screen showed each time the help loop read a key,
 // and whether a mark placed in the frame at the previous read survived (a redraw
@@ -38,7 +43,7 @@ bool probeWait(int) {
     if (!probePending()) throw KeyScriptEnded();
     return true;
 }
-const KeySource ProbeSource = {probePending, probeRead, probeFlush, probeWait};
+FunctionKeys ProbeSource = {probePending, probeRead, probeFlush, probeWait};
 
 void useProbeKeys(std::vector<int> keys) {
     probe = ProbeKeys{};
@@ -248,7 +253,7 @@ TEST(HelpPages, EmptyListReturnsWithoutDrawingOrReading) {
 }
 
 TEST(HelpPages, PagesAreDrawnInTheCallersColours) {
-    utilitySettings.colourScheme = 12;
+    settings().utility.colourScheme = 12;
     setNormalColours();
     showPage(HelpTopic::Errata, 0);
     EXPECT_EQ(cellAttr(1, 12), 0x47);

@@ -7,16 +7,21 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "engine/hitlist.h"
-#include "output/viewer.h"
+#include "screens/viewer.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
-#include "shell/mainscreen.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "screens/mainscreen.h"
+#include "screens/request.h"
+#include "console/settings.h"
 #include "support/fixture.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 const std::string DrivePathMessage =
     "No drive or path information allowed here.  Can press F2 to set drive/path.";
@@ -31,11 +36,11 @@ protected:
 
     void SetUp() override {
         test::resetProgramState();
-        clearHitList();
-        viewerState = ViewerState{};
+        clearHitList(hits());
+        resetViewer();
         // Searches stay inside the fixture directory.
-        searchSpecs.startPath = programPathOf(dir.path);
-        searchSpecs.searchArea = 0;
+        settings().specs.startPath = programPathOf(dir.path);
+        settings().specs.searchArea = static_cast<SearchArea>(0);
     }
 
     // Runs the screen on the keys, one keystroke each: true when it was left, false when
@@ -50,7 +55,7 @@ protected:
         }
         useScriptedKeys(strokes);
         try {
-            mainSearchScreen();
+            mainSearchScreen(program());
         } catch (const KeyScriptEnded&) {
             return false;
         }
@@ -69,7 +74,7 @@ protected:
         return s;
     }
     static bool lit(int column, int row) {
-        return cellAttr(column, row) == ColourSchemeTable[utilitySettings.colourScheme].highlight;
+        return cellAttr(column, row) == ColourSchemeTable[settings().utility.colourScheme].highlight;
     }
     static std::string field(int column, int row, int width) {
         return rowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(width));
@@ -111,9 +116,9 @@ TEST_F(MainScreen, FirstVisitAsDrawn) {
 }
 
 TEST_F(MainScreen, ModeTextsAndScanListHint) {
-    utilitySettings.searchMode = 2;
-    searchSpecs.fileSelection = 2;
-    searchSpecs.scanList[1] = "*.DOC";
+    setSearchMode(2);
+    settings().specs.fileSelection = static_cast<FileSelection>(2);
+    settings().specs.scanList[1] = "*.DOC";
     EXPECT_FALSE(run({}));
     EXPECT_EQ(field(71, 20, 9), " Stream, ");
     EXPECT_EQ(field(66, 21, 14), " one per file ");
@@ -128,15 +133,15 @@ TEST_F(MainScreen, FileSpecRefusesDriveAndPathCharacters) {
     for (const Case& c : {Case{':', DrivePathMessage}, Case{'\\', DrivePathMessage},
                           Case{'+', "Invalid key for use in a filename"}}) {
         SCOPED_TRACE(c.key);
-        searchRequest = SearchRequest{};
+        program().request = SearchRequest{};
         EXPECT_FALSE(run({'*', KeyEnter, c.key}));  // ends while the message waits
         EXPECT_EQ(message(), padded(c.text));
-        EXPECT_EQ(searchRequest.fileSpec, "");
+        EXPECT_EQ(program().request.fileSpec, "");
         // Esc only dismisses the message; the next Esc leaves.
-        searchRequest = SearchRequest{};
+        program().request = SearchRequest{};
         EXPECT_FALSE(run({KeyEnter, c.key, KeyEsc}));
         EXPECT_EQ(message(), padded(""));
-        EXPECT_EQ(searchRequest.activeField, ActiveField::FileSpec);
+        EXPECT_EQ(program().request.activeField, ActiveField::FileSpec);
         EXPECT_TRUE(run({c.key, KeyEsc, KeyEsc}));
     }
     // Any other key acts as well: F2 opens the Search Specifications screen.
@@ -149,102 +154,102 @@ TEST_F(MainScreen, NineNameCharactersMakeTheFileSpecInvalid) {
     EXPECT_FALSE(run(keys({KeyEnter}, "ABCDEFGHI")));
     EXPECT_EQ(message(), padded(InvalidNameMessage));
     EXPECT_TRUE(lit(13, 21));
-    EXPECT_TRUE(searchRequest.fileSpecInvalid);
-    searchRequest.fileSpec.clear();
-    searchRequest.fileSpecCursor = 255;
+    EXPECT_TRUE(program().request.fileSpecInvalid);
+    program().request.fileSpec.clear();
+    program().request.fileSpecCursor = 255;
     // Esc dismisses the message; the screen's next Esc is refused with it again.
     EXPECT_FALSE(run(keys({}, "ABCDEFGHI", {KeyEsc, KeyEsc})));
     EXPECT_EQ(message(), padded(InvalidNameMessage));
-    searchRequest.fileSpec.clear();
-    searchRequest.fileSpecCursor = 255;
+    program().request.fileSpec.clear();
+    program().request.fileSpecCursor = 255;
     EXPECT_FALSE(run(keys({}, "ABCDEFGHI", {KeyBackspace})));
-    EXPECT_EQ(searchRequest.fileSpec, "ABCDEFGH");
-    EXPECT_FALSE(searchRequest.fileSpecInvalid);
+    EXPECT_EQ(program().request.fileSpec, "ABCDEFGH");
+    EXPECT_FALSE(program().request.fileSpecInvalid);
     EXPECT_FALSE(lit(13, 21));
     EXPECT_TRUE(run({KeyEsc}));
 }
 
 TEST_F(MainScreen, RemovingThePeriodMakesTheFileSpecInvalid) {
-    searchRequest.fileSpec = "ABCDEFGH.TXT";
-    searchRequest.activeField = ActiveField::FileSpec;
+    program().request.fileSpec = "ABCDEFGH.TXT";
+    program().request.activeField = ActiveField::FileSpec;
     EXPECT_FALSE(run({KeyLeft, KeyLeft, KeyLeft, KeyBackspace}));
-    EXPECT_EQ(searchRequest.fileSpec, "ABCDEFGHTXT");
+    EXPECT_EQ(program().request.fileSpec, "ABCDEFGHTXT");
     EXPECT_EQ(message(), padded(InvalidNameMessage));
     EXPECT_TRUE(lit(13, 21));
     // Every key but the editing ones is refused until it is put right.
     for (int key : {KeyF10, KeyF2, KeyEnter, KeyF6, KeyEsc})
         EXPECT_FALSE(run({key})) << key;
     EXPECT_EQ(message(), padded(InvalidNameMessage));
-    EXPECT_EQ(searchRequest.activeField, ActiveField::FileSpec);
+    EXPECT_EQ(program().request.activeField, ActiveField::FileSpec);
 }
 
 TEST_F(MainScreen, MissingFileSpecUnlessTheScanListSuppliesNames) {
-    searchRequest.searchText = "dog";
-    utilitySettings.beepOnErrors = true;
+    program().request.searchText = "dog";
+    settings().utility.beepOnErrors = true;
     EXPECT_FALSE(run({KeyF10}));
     EXPECT_EQ(message(), padded(M1));
     EXPECT_EQ(screen.beepCount, 1u);
-    EXPECT_EQ(searchRequest.lastSearchSignature, 0);
+    EXPECT_EQ(program().request.lastSearchSignature, 0);
 
-    utilitySettings.beepOnErrors = false;
+    settings().utility.beepOnErrors = false;
     EXPECT_FALSE(run({KeyF10}));
     EXPECT_EQ(screen.beepCount, 1u);
 
-    searchSpecs.fileSelection = 2;
-    searchSpecs.scanList[0] = "*.DOC";
+    settings().specs.fileSelection = static_cast<FileSelection>(2);
+    settings().specs.scanList[0] = "*.DOC";
     dir.file("A.DOC", "the dog barks");
     EXPECT_FALSE(run({KeyF10, SearchEnd}));
-    EXPECT_NE(searchRequest.lastSearchSignature, 0);
-    EXPECT_EQ(hitList.hitCount, 1);
+    EXPECT_NE(program().request.lastSearchSignature, 0);
+    EXPECT_EQ(hits().hitCount, 1);
     EXPECT_NE(rowText(3).find("A.DOC"), std::string::npos);
 }
 
 TEST_F(MainScreen, BlankSearchTextIsRefused) {
-    searchRequest.searchText = "   ";
-    searchRequest.fileSpec = "*.*";
+    program().request.searchText = "   ";
+    program().request.fileSpec = "*.*";
     EXPECT_FALSE(run({KeyF10}));
     EXPECT_EQ(message(), padded("No text to search for has been specified.  F1 = Help."));
 }
 
 TEST_F(MainScreen, SignatureIgnoresOrderAndThePrinterAndColours) {
-    searchRequest.fileSpec = "*.*";
-    searchRequest.searchText = "dog hot";
-    computeSearchSignature();
-    std::int32_t first = searchRequest.searchSignature;
-    searchRequest.searchText = "hot dog";
-    computeSearchSignature();
-    EXPECT_EQ(searchRequest.searchSignature, first);
-    utilitySettings.colourScheme = 5;
-    utilitySettings.printerPort = 3;
-    utilitySettings.flagLevel = 0;
-    computeSearchSignature();
-    EXPECT_EQ(searchRequest.searchSignature, first);
-    utilitySettings.tabWidth = 4;
-    computeSearchSignature();
-    EXPECT_EQ(searchRequest.searchSignature, first - 1);
+    program().request.fileSpec = "*.*";
+    program().request.searchText = "dog hot";
+    computeSearchSignature(settings(), program().request);
+    std::int32_t first = program().request.searchSignature;
+    program().request.searchText = "hot dog";
+    computeSearchSignature(settings(), program().request);
+    EXPECT_EQ(program().request.searchSignature, first);
+    settings().utility.colourScheme = 5;
+    settings().utility.printerPort = static_cast<PrinterPort>(3);
+    settings().utility.flagLevel = static_cast<FlagLevel>(0);
+    computeSearchSignature(settings(), program().request);
+    EXPECT_EQ(program().request.searchSignature, first);
+    settings().utility.tabWidth = 4;
+    computeSearchSignature(settings(), program().request);
+    EXPECT_EQ(program().request.searchSignature, first - 1);
 }
 
 TEST_F(MainScreen, RepeatedSearchAsksFirst) {
     dir.file("PETS.TXT", "a hot dog stand");
-    searchRequest.fileSpec = "*.*";
-    searchRequest.searchText = "dog hot";
-    computeSearchSignature();
-    searchRequest.lastSearchSignature = searchRequest.searchSignature;
-    searchRequest.searchText = "hot dog";
-    searchRequest.searchTextCursor = 255;
+    program().request.fileSpec = "*.*";
+    program().request.searchText = "dog hot";
+    computeSearchSignature(settings(), program().request);
+    program().request.lastSearchSignature = program().request.searchSignature;
+    program().request.searchText = "hot dog";
+    program().request.searchTextCursor = 255;
 
     EXPECT_FALSE(run({KeyF10}));
     EXPECT_EQ(message(), padded(RepeatQuestion));
     EXPECT_FALSE(run({KeyF10, 'N'}));  // back to the fields, nothing searched
-    EXPECT_EQ(hitList.hitCount, 0);
+    EXPECT_EQ(hits().hitCount, 0);
     EXPECT_EQ(screen.cursorRow, 20);
     std::uint32_t beeps = screen.beepCount;
     EXPECT_FALSE(run({KeyF10, 'x'}));  // asks again
     EXPECT_EQ(message(), padded(RepeatQuestion));
     EXPECT_EQ(screen.beepCount, beeps + 2);
     EXPECT_FALSE(run({KeyF10, 'x', 'Y', SearchEnd}));
-    EXPECT_EQ(hitList.hitCount, 1);
-    EXPECT_EQ(hitList.currentItem, 1);
+    EXPECT_EQ(hits().hitCount, 1);
+    EXPECT_EQ(hits().currentItem, 1);
     EXPECT_NE(rowText(5).find("a hot dog stand"), std::string::npos);
     EXPECT_EQ(field(67, 2, 12), "#   1 of   1");
 }
@@ -259,8 +264,8 @@ TEST_F(MainScreen, F4WithoutAHitDoesNothing) {
 
 TEST_F(MainScreen, F4WithAHitOpensTheBlockScreenAndEscComesBack) {
     dir.file("ONE.TXT", "the zebra crossing\r\n");
-    searchRequest.fileSpec = "*.TXT";
-    searchRequest.searchText = "zebra";
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyF4}));
     EXPECT_NE(rowText(1).find(" BLOCK MARK/PRINT "), std::string::npos);
     EXPECT_FALSE(run({KeyF4, KeyEsc}));
@@ -272,39 +277,39 @@ TEST_F(MainScreen, ScrollsHopsAndComesBackToTheSameHit) {
     for (int k = 0; k < 40; ++k) text += "line " + std::to_string(k) + " of the zebra file\r\n";
     dir.file("ONE.TXT", text);
     dir.file("TWO.TXT", "zebra\r\n");
-    searchRequest.fileSpec = "*.TXT";
-    searchRequest.searchText = "zebra";
-    utilitySettings.searchMode = 3;  // one hit per file
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    setSearchMode(3);  // one hit per file
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyDown, KeyPgDn}));
-    ASSERT_EQ(hitList.hitCount, 2);
-    FilePos scrolled = hitList.hits[1].viewPos;
+    ASSERT_EQ(hits().hitCount, 2);
+    FilePos scrolled = hits().hits[1].viewPos;
     EXPECT_GT(scrolled, 0);
     EXPECT_FALSE(run({KeyF6}));
-    EXPECT_EQ(hitList.currentItem, 2);
+    EXPECT_EQ(hits().currentItem, 2);
     EXPECT_FALSE(run({KeyF5}));
-    EXPECT_EQ(hitList.hits[1].viewPos, scrolled);
+    EXPECT_EQ(hits().hits[1].viewPos, scrolled);
     EXPECT_TRUE(run({KeyEsc}));
     EXPECT_FALSE(run({}));  // Space on the opening screen: the same hit where it was left
-    EXPECT_EQ(hitList.currentItem, 1);
-    EXPECT_EQ(hitList.hits[1].viewPos, scrolled);
+    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(hits().hits[1].viewPos, scrolled);
     EXPECT_EQ(screen.cursorColumn, 14 + 5);
 }
 
 TEST_F(MainScreen, AHitWhoseFileWasDeletedAfterTheSearch) {
     std::string host = dir.file("GONE.TXT", "the quick brown fox");
-    searchRequest.fileSpec = "*.TXT";
-    searchRequest.searchText = "quick fox";
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "quick fox";
     EXPECT_TRUE(run({KeyF10, SearchEnd, KeyEsc}));
-    ASSERT_EQ(hitList.hitCount, 1);
+    ASSERT_EQ(hits().hitCount, 1);
     std::filesystem::remove(host);
     EXPECT_FALSE(run({}));
     EXPECT_EQ(message(), padded("Disk-reading error - search results lost. Press any key."));
     EXPECT_FALSE(run({'x'}));  // the key goes on to the search text field
-    EXPECT_EQ(hitList.hitCount, 0);
-    EXPECT_EQ(hitList.currentItem, -1);
+    EXPECT_EQ(hits().hitCount, 0);
+    EXPECT_EQ(hits().currentItem, -1);
     EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
     EXPECT_EQ(field(8, 3, 4), "NONE");
-    EXPECT_EQ(searchRequest.searchText, "quick foxx");
+    EXPECT_EQ(program().request.searchText, "quick foxx");
 }
 
 }  // namespace

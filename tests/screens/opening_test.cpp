@@ -3,12 +3,17 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "platform/cp437.h"
-#include "shell/opening.h"
-#include "shell/settings.h"
+#include "screens/opening.h"
+#include "console/settings.h"
 #include "support/fixture.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 const char* const Rows[] = {
     "                    ╔═════════════════════════════════════╗                     ",
@@ -68,7 +73,7 @@ TEST(OpeningScreen, IgnoredKeysDoNotRedraw) {
     markPending = true;
     setPresenter(markAtFirstWait);
     useScriptedKeys({KeyF3, KeyF10, KeyEnter, KeyEsc, KeyUp, 'x'});
-    EXPECT_THROW(openingScreen(), KeyScriptEnded);
+    EXPECT_THROW(openingScreen(program()), KeyScriptEnded);
     EXPECT_EQ(rowText(15).substr(39, 4), "mark");
 }
 
@@ -76,7 +81,7 @@ TEST(OpeningScreen, HelpComesBackToARedraw) {
     markPending = true;
     setPresenter(markAtFirstWait);
     useScriptedKeys({KeyF2, KeyEsc});
-    EXPECT_THROW(openingScreen(), KeyScriptEnded);
+    EXPECT_THROW(openingScreen(program()), KeyScriptEnded);
     EXPECT_EQ(rowText(15), FrameSide);
 }
 

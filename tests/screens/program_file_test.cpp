@@ -2,11 +2,16 @@
 
 #include <string>
 
-#include "shell/settings.h"
+#include "console/settings.h"
 #include "support/fixture.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 TEST(ProgramFile, HoldsTheDefaultsMarkerExactlyOnce) {
     std::string file = test::readHostFile(TOLVENIX_BINARY);

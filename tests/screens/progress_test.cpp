@@ -7,15 +7,20 @@
 #include "console/screen.h"
 #include "engine/hitlist.h"
 #include "engine/search_loop.h"
-#include "engine/search_run.h"
+#include "screens/progress.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "screens/request.h"
+#include "console/settings.h"
 #include "support/fixture.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 using test::TempDir;
 
@@ -23,14 +28,14 @@ class SearchRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::resetProgramState();
-        searchSpecs.startPath = programPathOf(tmp.path);
-        searchSpecs.searchArea = 0;
-        searchSpecs.fileSelection = 0;
-        searchRequest.searchText = "elefant parrade";
-        searchRequest.fileSpec = "*.TXT";
-        searchRequest.activeField = ActiveField::FileSpec;
-        utilitySettings.searchMode = 0;
-        utilitySettings.beepAtEnd = 0;
+        settings().specs.startPath = programPathOf(tmp.path);
+        settings().specs.searchArea = static_cast<SearchArea>(0);
+        settings().specs.fileSelection = static_cast<FileSelection>(0);
+        program().request.searchText = "elefant parrade";
+        program().request.fileSpec = "*.TXT";
+        program().request.activeField = ActiveField::FileSpec;
+        setSearchMode(0);
+        settings().utility.beepAtEnd = static_cast<BeepAtEnd>(0);
     }
     TempDir tmp;
 };
@@ -38,7 +43,7 @@ protected:
 TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
     tmp.file("a.txt", "The elephants on parade were big.");
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
-    runSearch();
+    runSearch(program());
     auto overlay = [](std::string row, int column, const std::string& text) {
         return row.replace(column - 1, text.size(), text);
     };
@@ -72,18 +77,18 @@ TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
                                "   ------ Search ended.  Press any key to return to the main screen. ------   " +
                                FrameSide.substr(79));
     EXPECT_EQ(rowText(24), FrameBottom);
-    EXPECT_EQ(cellAttr(40, 23), ColourSchemeTable[utilitySettings.colourScheme].highlight);
+    EXPECT_EQ(cellAttr(40, 23), ColourSchemeTable[settings().utility.colourScheme].highlight);
     EXPECT_EQ(screen.windowLeft, 1);
     EXPECT_EQ(screen.windowBottom, 25);
-    EXPECT_EQ(hitList.hitCount, 1);
-    EXPECT_EQ(hitList.currentItem, 1);
-    EXPECT_EQ(searchRequest.activeField, ActiveField::SearchText);
+    EXPECT_EQ(hits().hitCount, 1);
+    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(program().request.activeField, ActiveField::SearchText);
     EXPECT_EQ(screen.beepCount, 0u);
 }
 
 TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
-    searchSpecs.startPath = "C:\\dos";
-    searchSpecs.skipList[0] = "*.BAK";
+    settings().specs.startPath = "C:\\dos";
+    settings().specs.skipList[0] = "*.BAK";
     struct Case {
         int area, selection;
         std::string spec, begin, areaText, files;
@@ -99,10 +104,10 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files);
         resetScreen();
-        searchSpecs.searchArea = static_cast<std::int16_t>(c.area);
-        searchSpecs.fileSelection = static_cast<std::int16_t>(c.selection);
-        searchRequest.fileSpec = c.spec;
-        showSearchSpec();
+        settings().specs.searchArea = static_cast<SearchArea>(c.area);
+        settings().specs.fileSelection = static_cast<FileSelection>(c.selection);
+        program().request.fileSpec = c.spec;
+        showSearchSpec(settings(), program().request.fileSpec);
         auto text = [](int row, const std::string& s) { return rowText(row).substr(2, s.size()); };
         EXPECT_EQ(text(7, "BEGIN SEARCH AT: " + c.begin + " "), "BEGIN SEARCH AT: " + c.begin + " ");
         EXPECT_EQ(text(8, "SEARCH AREA: " + c.areaText + " "), "SEARCH AREA: " + c.areaText + " ");
@@ -110,45 +115,68 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
     }
     // A drive root keeps its backslash; a long start path never runs into the frame.
     resetScreen();
-    searchSpecs.searchArea = 0;
-    searchSpecs.startPath = "C:\\";
-    showSearchSpec();
+    settings().specs.searchArea = static_cast<SearchArea>(0);
+    settings().specs.startPath = "C:\\";
+    showSearchSpec(settings(), program().request.fileSpec);
     EXPECT_EQ(rowText(7).substr(2, 21), "BEGIN SEARCH AT: C:\\ ");
     resetScreen();
-    searchSpecs.startPath = "C:\\" + std::string(70, 'D');
-    showSearchSpec();
+    settings().specs.startPath = "C:\\" + std::string(70, 'D');
+    showSearchSpec(settings(), program().request.fileSpec);
     EXPECT_EQ(rowText(7).substr(79), " ");
     EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
 }
 
+// The search keys as the progress screen answers them: Esc stops, F9 skips the rest of
+// the file at the next window, F5 pauses and F3 changes the end beeps there too; other keys
+// are ignored, and nothing is waited for when nothing is pending.
+TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
+    ProgressScreen progress(settings());
+    setWindow(3, 14, 79, 21);
+    useScriptedKeys({KeyF9, KeyF3, KeyF5, 'x'});
+    EXPECT_EQ(progress.pollKeys(PollPoint::Refill), KeyAnswer::Go);  // no Esc among them
+    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::SkipFile);
+    EXPECT_EQ(rowText(21).substr(64, 14), " SOME SKIPPED.");
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(1), 'y'}});  // the look sees none; the pause then a key
+    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
+    EXPECT_EQ(scriptedKeysLeft(), 0u);             // the pause waited for it
+    EXPECT_EQ(settings().utility.beepAtEnd, BeepAtEnd::Once);  // and F3 stepped None to Once
+    useScriptedKeys({KeyEsc});
+    EXPECT_EQ(progress.pollKeys(PollPoint::AfterFile), KeyAnswer::Stop);
+    setKeySource(nullptr);
+    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);  // nothing pending: no wait
+}
+
 TEST_F(SearchRunTest, Labels) {
     const char* modes[] = {"Strm/mult", "Fmtd/mult", "Strm/sngl", "Fmtd/sngl"};
-    for (int m = 0; m < 4; ++m) EXPECT_STREQ(modeLabel(m), modes[m]);
-    EXPECT_STREQ(beepLabel(0), "None   ");
-    EXPECT_STREQ(beepLabel(1), "Once   ");
-    EXPECT_STREQ(beepLabel(2), "Contin.");
-    EXPECT_STREQ(beepLabel(7), "Contin.");
+    for (int m = 0; m < 4; ++m) {
+        setSearchMode(m);
+        EXPECT_STREQ(modeLabel(settings().utility.layout, settings().utility.matches), modes[m]);
+    }
+    EXPECT_STREQ(beepLabel(BeepAtEnd::None), "None   ");
+    EXPECT_STREQ(beepLabel(BeepAtEnd::Once), "Once   ");
+    EXPECT_STREQ(beepLabel(BeepAtEnd::Continuous), "Contin.");
+    EXPECT_STREQ(beepLabel(static_cast<BeepAtEnd>(7)), "Contin.");
 }
 
 TEST_F(SearchRunTest, NoFilesFoundMessage) {
     tmp.file("a.doc", "elephants");
     tmp.file("empty.txt", "");  // selected but empty: not counted
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
-    runSearch();
+    runSearch(program());
     EXPECT_EQ(rowText(17).substr(10, 57), "NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
     EXPECT_EQ(rowText(18).substr(10, 56), std::string(56, '\xC4'));
     EXPECT_EQ(rowText(19).substr(10, 56), std::string(56, '\xC4'));
-    EXPECT_EQ(hitList.currentItem, -1);
-    EXPECT_EQ(hitList.hitCount, 0);
+    EXPECT_EQ(hits().currentItem, -1);
+    EXPECT_EQ(hits().hitCount, 0);
 }
 
 TEST_F(SearchRunTest, FilesWithoutAHitShowNoMessage) {
     tmp.file("a.txt", "nothing to see");
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
-    runSearch();
+    runSearch(program());
     EXPECT_EQ(rowText(17).find("NO FILES"), std::string::npos);
-    EXPECT_EQ(hitList.hitCount, 0);
-    EXPECT_EQ(hitList.currentItem, -1);
+    EXPECT_EQ(hits().hitCount, 0);
+    EXPECT_EQ(hits().currentItem, -1);
 }
 
 TEST_F(SearchRunTest, EndBeepsAsBeepAfterSays) {
@@ -160,9 +188,9 @@ TEST_F(SearchRunTest, EndBeepsAsBeepAfterSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.beepAtEnd) + "/" + std::to_string(c.idleSteps));
         resetScreen();
-        utilitySettings.beepAtEnd = static_cast<std::uint8_t>(c.beepAtEnd);
+        settings().utility.beepAtEnd = static_cast<BeepAtEnd>(c.beepAtEnd);
         useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(c.idleSteps), 'x'}});
-        runSearch();
+        runSearch(program());
         EXPECT_EQ(screen.beepCount, c.beeps);
         EXPECT_EQ(scriptedKeysLeft(), 0u);
     }
@@ -174,8 +202,8 @@ TEST_F(SearchRunTest, F3DuringTheRunDecidesTheEndBeeps) {
     tmp.file("a.txt", text);
     // F3 at the first and second window: None -> Once -> Contin.; the end then beeps at once and after 20 steps.
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(0), KeyF3}, {ScriptIdle(1), KeyF3}, {ScriptIdle(30), 'x'}});
-    runSearch();
-    EXPECT_EQ(utilitySettings.beepAtEnd, 2);
+    runSearch(program());
+    EXPECT_EQ(static_cast<int>(settings().utility.beepAtEnd), 2);
     EXPECT_EQ(rowText(3).substr(53, 7), "Contin.");
     EXPECT_EQ(screen.beepCount, 2u);
 }
@@ -186,10 +214,10 @@ TEST_F(SearchRunTest, EscEndsTheRunWithTheHitsFoundSoFar) {
     tmp.file("a.txt", text);
     tmp.file("b.txt", text);
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(2), KeyEsc}});
-    conductSearch();
-    EXPECT_EQ(filesSearched, 1);
-    EXPECT_EQ(hitList.hitCount, 2);
-    EXPECT_EQ(hitList.currentItem, 1);
+    conductSearch(program());
+    EXPECT_EQ(program().session.filesSearched(), 1);
+    EXPECT_EQ(hits().hitCount, 2);
+    EXPECT_EQ(hits().currentItem, 1);
     EXPECT_NE(rowText(23).find("Search ended."), std::string::npos);
 }
 

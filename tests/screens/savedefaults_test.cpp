@@ -14,15 +14,20 @@
 #include "engine/filebuffer.h"
 #include "platform/host.h"
 #include "platform/replace.h"
-#include "shell/savedefaults.h"
-#include "shell/settings.h"
-#include "files/startpath.h"
+#include "screens/savedefaults.h"
+#include "console/settings.h"
+#include "engine/startpath.h"
 #include "support/fixture.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 extern char** environ;
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 namespace fs = std::filesystem;
 
@@ -64,7 +69,7 @@ protected:
     static bool run(const std::vector<int>& keys) {
         useScriptedKeys(keys);
         try {
-            saveDefaults();
+            saveDefaults(program());
         } catch (const KeyScriptEnded&) {
             return false;
         }
@@ -87,22 +92,22 @@ TEST_F(SaveDefaults, WritesTheCurrentSettingsIntoACopyOfTheProgram) {
     std::size_t m = before.find(defaultsMarker());
     ASSERT_NE(m, std::string::npos);
 
-    UtilitySettings& u = utilitySettings;
-    u.beepAtEnd = 2;
+    UtilitySettings& u = settings().utility;
+    u.beepAtEnd = BeepAtEnd::Continuous;
     u.tabWidth = 8;
-    u.printerPort = 6;
+    u.printerPort = PrinterPort::Com3;
     u.printerMargin = 30;
-    u.searchMode = 2;
+    setSearchMode(2);
     u.colourScheme = 19;
-    u.flagLevel = 3;
+    u.flagLevel = FlagLevel::None;
     u.beepOnErrors = false;
-    searchSpecs.searchArea = 0;
-    searchSpecs.fileSelection = 3;
-    searchSpecs.startPath = "C:\\DATA";
-    searchSpecs.skipList[0] = "";
-    searchSpecs.skipList[1] = "  *.BAK";
-    searchSpecs.scanList[0] = std::string(80, 'S');
-    searchSpecs.scanList[1] = "README";
+    settings().specs.searchArea = static_cast<SearchArea>(0);
+    settings().specs.fileSelection = static_cast<FileSelection>(3);
+    settings().specs.startPath = "C:\\DATA";
+    settings().specs.skipList[0] = "";
+    settings().specs.skipList[1] = "  *.BAK";
+    settings().specs.scanList[0] = std::string(80, 'S');
+    settings().specs.scanList[1] = "README";
 
     std::string name = programPathOf(host);
     ASSERT_TRUE(run(manualEntry(name, {'x'})));
@@ -133,16 +138,17 @@ TEST_F(SaveDefaults, WritesTheCurrentSettingsIntoACopyOfTheProgram) {
 
     // The block as saved loads back as the settings that were saved.
     std::string block = after.substr(m - 1, DefaultsBlockSize);
-    UtilitySettings saved = utilitySettings;
-    SearchSpecs savedSpecs = searchSpecs;
+    const int savedMode = searchMode();
+    UtilitySettings saved = settings().utility;
+    SearchSpecs savedSpecs = settings().specs;
     test::resetProgramState();
-    loadDefaults(reinterpret_cast<const volatile unsigned char*>(block.data()));
-    EXPECT_EQ(utilitySettings.searchMode, saved.searchMode);
-    EXPECT_EQ(utilitySettings.colourScheme, saved.colourScheme);
-    EXPECT_EQ(utilitySettings.beepOnErrors, false);
-    EXPECT_EQ(searchSpecs.startPath, "C:\\DATA");
-    EXPECT_EQ(searchSpecs.skipList[1], savedSpecs.skipList[1]);
-    EXPECT_EQ(searchSpecs.scanList[0], savedSpecs.scanList[0]);
+    settings() = decodeDefaults(reinterpret_cast<const volatile unsigned char*>(block.data()), DisplayChoice{});
+    EXPECT_EQ(searchMode(), savedMode);
+    EXPECT_EQ(settings().utility.colourScheme, saved.colourScheme);
+    EXPECT_EQ(settings().utility.beepOnErrors, false);
+    EXPECT_EQ(settings().specs.startPath, "C:\\DATA");
+    EXPECT_EQ(settings().specs.skipList[1], savedSpecs.skipList[1]);
+    EXPECT_EQ(settings().specs.scanList[0], savedSpecs.scanList[0]);
 }
 
 TEST_F(SaveDefaults, DeliveredSettingsAndBeepOnErrorsAsOne) {
@@ -181,7 +187,11 @@ TEST_F(SaveDefaults, FindsTheMarkerWhereverItLies) {
         ASSERT_TRUE(openExisting(programPathOf(host), file));
         int index = -1;
         bool ioError = true;
-        EXPECT_TRUE(findDefaultsBlock(file, defaultsMarker(), index, ioError));
+        static DefaultsWindow window;
+        const FilePos& blockBase = window.base;
+        const int& blockFill = window.fill;
+        const std::uint8_t* FileBuffer = window.bytes;
+        EXPECT_TRUE(findDefaultsBlock(file, defaultsMarker(), window, index, ioError));
         closeFile(file);
         EXPECT_FALSE(ioError);
         EXPECT_EQ(blockBase + index, static_cast<FilePos>(c.markerAt));
@@ -197,8 +207,8 @@ TEST_F(SaveDefaults, AMarkerAcrossTheWindowBoundaryIsSavedInPlace) {
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
     content.replace(11994, DefaultsBlockSize, deliveredBlock());
     std::string host = dir.file("made-up.bin", content);
-    utilitySettings.tabWidth = 9;
-    searchSpecs.startPath = "C:\\WORK";
+    settings().utility.tabWidth = 9;
+    settings().specs.startPath = "C:\\WORK";
     ASSERT_TRUE(run(manualEntry(programPathOf(host), {'x'})));
     std::string after = test::readHostFile(host);
     std::string expected = content;
@@ -278,7 +288,7 @@ TEST_F(SaveDefaults, ANameThatDoesNotExistLeadsBackToAnEmptyEntry) {
 
 TEST_F(SaveDefaults, AManualNameIsTakenInUpperCase) {
     EXPECT_FALSE(run(manualEntry("c:\\tools\\t.exe", {})));
-    EXPECT_EQ(programFileName, "C:\\TOOLS\\T.EXE");
+    EXPECT_EQ(program().programFileName, "C:\\TOOLS\\T.EXE");
     EXPECT_EQ(trimmed(text(25, 18)), "c:\\tools\\t.exe");  // shown as typed
     EXPECT_EQ(trimmed(text(4, 20)), "Trying to open the file C:\\TOOLS\\T.EXE...can't find it!");
 }

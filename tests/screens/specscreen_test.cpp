@@ -1,4 +1,4 @@
-#include "files/specscreen.h"
+#include "screens/specscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,18 @@
 #include "engine/hitlist.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
-#include "shell/mainscreen.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "screens/mainscreen.h"
+#include "screens/request.h"
+#include "console/settings.h"
 #include "support/fixture.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 const std::string InvalidName =
     "Invalid DOS filename - must correct before continuing - use editing keys.";
@@ -45,11 +50,11 @@ protected:
 
     void SetUp() override {
         test::resetProgramState();
-        searchSpecs = SearchSpecs{};
-        searchSpecs.searchArea = 1;
-        searchSpecs.fileSelection = 3;
-        searchRequest.fileSpec = "*.TXT";
-        const ColourScheme& scheme = ColourSchemeTable[utilitySettings.colourScheme];
+        settings().specs = SearchSpecs{};
+        settings().specs.searchArea = static_cast<SearchArea>(1);
+        settings().specs.fileSelection = static_cast<FileSelection>(3);
+        program().request.fileSpec = "*.TXT";
+        const ColourScheme& scheme = ColourSchemeTable[settings().utility.colourScheme];
         normal = scheme.normal;
         highlight = scheme.highlight;
     }
@@ -57,14 +62,14 @@ protected:
     // The screen must leave through Esc at its top level.
     void run(const std::vector<int>& script) {
         useScriptedKeys(script);
-        EXPECT_NO_THROW(searchSpecsScreen());
+        EXPECT_NO_THROW(searchSpecsScreen(program()));
         EXPECT_EQ(scriptedKeysLeft(), 0u);
     }
 
     // The screen is still waiting for a key (in a field, a choice or a message) at the end.
     void runUntilWaiting(const std::vector<int>& script) {
         useScriptedKeys(script);
-        EXPECT_THROW(searchSpecsScreen(), KeyScriptEnded);
+        EXPECT_THROW(searchSpecsScreen(program()), KeyScriptEnded);
     }
 
     bool cellsHave(int first, int last, int row, std::uint8_t attr) {
@@ -75,10 +80,10 @@ protected:
 };
 
 TEST_F(SpecScreen, DrawsTheWholeScreen) {
-    searchSpecs.startPath = "C:\\WORK";
-    searchSpecs.skipList[0] = "*.BAK *.OBJ";
-    searchSpecs.skipList[1] = "TEMP*.*";
-    searchSpecs.scanList[0] = "README";
+    settings().specs.startPath = "C:\\WORK";
+    settings().specs.skipList[0] = "*.BAK *.OBJ";
+    settings().specs.skipList[1] = "TEMP*.*";
+    settings().specs.scanList[0] = "README";
     run({KeyEsc});
 
     const char* const expected[24] = {
@@ -135,18 +140,20 @@ TEST_F(SpecScreen, ChoicesWrapAround) {
     };
     for (const Case& c : cases) {
         SetUp();
-        std::int16_t& value = c.key == KeyF3 ? searchSpecs.searchArea : searchSpecs.fileSelection;
-        value = static_cast<std::int16_t>(c.start);
+        SearchSpecs& specs = settings().specs;
+        if (c.key == KeyF3) specs.searchArea = static_cast<SearchArea>(c.start);
+        else specs.fileSelection = static_cast<FileSelection>(c.start);
         run({c.key, c.arrow, KeyEnter, KeyEsc});
+        const int value = c.key == KeyF3 ? static_cast<int>(specs.searchArea) : static_cast<int>(specs.fileSelection);
         EXPECT_EQ(value, c.end) << "F" << c.key << " from " << c.start;
         EXPECT_EQ(textAt(c.column, c.row, static_cast<int>(std::string(c.shown).size())), c.shown);
     }
 }
 
 TEST_F(SpecScreen, ChoosingShowsItsPromptAndEscKeepsTheChoice) {
-    searchSpecs.searchArea = 0;
+    settings().specs.searchArea = static_cast<SearchArea>(0);
     runUntilWaiting({KeyF3, KeyUp});
-    EXPECT_EQ(searchSpecs.searchArea, 1);
+    EXPECT_EQ(static_cast<int>(settings().specs.searchArea), 1);
     EXPECT_TRUE(cellsHave(3, 19, 7, highlight));   // F3 label
     EXPECT_TRUE(cellsHave(2, 79, 22, highlight));  // choosing prompt
     EXPECT_EQ(textAt(2, 22, 67), " The UpArrow and Downarrow keys scroll through all allowed choices.");
@@ -154,19 +161,19 @@ TEST_F(SpecScreen, ChoosingShowsItsPromptAndEscKeepsTheChoice) {
 
     // Other keys are not choice keys; Esc ends the choice and keeps it.
     run({KeyF3, KeyUp, 'x', KeyF5, KeyUp, KeyEsc, KeyEsc});
-    EXPECT_EQ(searchSpecs.searchArea, 0);  // 0 -> 1 -> 2 -> 0
+    EXPECT_EQ(static_cast<int>(settings().specs.searchArea), 0);  // 0 -> 1 -> 2 -> 0
     EXPECT_TRUE(cellsHave(3, 19, 7, normal));
     EXPECT_EQ(textAt(14, 21, 53), "Press a function key to select the indicated setting.");
 }
 
 TEST_F(SpecScreen, NoFileSpecIsShownAsSuch) {
-    searchRequest.fileSpec = "";
-    searchSpecs.fileSelection = 2;
+    program().request.fileSpec = "";
+    settings().specs.fileSelection = static_cast<FileSelection>(2);
     run({KeyEsc});
     EXPECT_EQ(textAt(23, 9, 56), "\"(NO FILE SPEC)\" + SCAN LIST names                      ");
 
     // A longer text before is blanked when a shorter one replaces it.
-    searchSpecs.fileSelection = 3;
+    settings().specs.fileSelection = static_cast<FileSelection>(3);
     run({KeyF4, KeyDown, KeyEsc, KeyEsc});
     EXPECT_EQ(textAt(23, 9, 56), "\"(NO FILE SPEC)\" + SCAN LIST names                      ");
     run({KeyF4, KeyDown, KeyDown, KeyEsc, KeyEsc});
@@ -174,7 +181,7 @@ TEST_F(SpecScreen, NoFileSpecIsShownAsSuch) {
 }
 
 TEST_F(SpecScreen, StartPathRefusesPeriodAndStar) {
-    searchSpecs.startPath = "C:\\A";
+    settings().specs.startPath = "C:\\A";
     runUntilWaiting({KeyF2, '.'});
     EXPECT_EQ(rowText(25).substr(0, InvalidPathKey.size()), InvalidPathKey);
     EXPECT_TRUE(cellsHave(3, 69, 4, highlight));  // F2 label while editing
@@ -183,7 +190,7 @@ TEST_F(SpecScreen, StartPathRefusesPeriodAndStar) {
     EXPECT_EQ(screen.cursorColumn, 12);
 
     run({KeyF2, '.', '*', ' ', '/', KeyTab, KeyUp, KeyEnter, KeyEsc});
-    EXPECT_EQ(searchSpecs.startPath, "C:\\A");
+    EXPECT_EQ(settings().specs.startPath, "C:\\A");
     EXPECT_EQ(textAt(8, 5, 8), "C:\\A    ");
     EXPECT_TRUE(cellsHave(3, 69, 4, normal));
     EXPECT_EQ(rowText(25), std::string(80, ' '));
@@ -192,80 +199,80 @@ TEST_F(SpecScreen, StartPathRefusesPeriodAndStar) {
 TEST_F(SpecScreen, IncompleteStartPathKeepsTheEditorOpen) {
     runUntilWaiting(keys({{KeyF2}, text("C:"), {KeyEnter}}));
     EXPECT_EQ(rowText(25).substr(0, PathIncomplete.size()), PathIncomplete);
-    EXPECT_EQ(searchSpecs.startPath, "C:");
+    EXPECT_EQ(settings().specs.startPath, "C:");
 
     // Esc after the message only dismisses it; the editor still waits.
     runUntilWaiting(keys({{KeyF2}, text("C:"), {KeyEnter, KeyEsc}}));
     EXPECT_EQ(rowText(25), std::string(80, ' '));
 
     // Esc with an invalid path does not leave either; a corrected one does.
-    searchSpecs.startPath = "";
+    settings().specs.startPath = "";
     run(keys({{KeyF2}, text("C:"), {KeyEnter}, text("\\"), {KeyEsc, KeyEsc}}));
-    EXPECT_EQ(searchSpecs.startPath, "C:\\");
+    EXPECT_EQ(settings().specs.startPath, "C:\\");
 }
 
 TEST_F(SpecScreen, StartPathIsStoredAsTyped) {
-    searchSpecs.startPath = "C:\\OLD";
+    settings().specs.startPath = "C:\\OLD";
     run(keys({{KeyF2, KeyBackspace, KeyBackspace, KeyBackspace}, text("tools"), {KeyLeft, KeyLeft},
               text("x"), {KeyEnter, KeyEsc}}));
-    EXPECT_EQ(searchSpecs.startPath, "C:\\tooxls");
+    EXPECT_EQ(settings().specs.startPath, "C:\\tooxls");
 
     // Emptied completely is valid: the search starts at the current location.
     run({KeyF2, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace,
          KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyEnter, KeyEsc});
-    EXPECT_EQ(searchSpecs.startPath, "");
+    EXPECT_EQ(settings().specs.startPath, "");
 }
 
 TEST_F(SpecScreen, ListRefusesBackslashAndColon) {
-    searchSpecs.skipList[0] = "*.BAK";
+    settings().specs.skipList[0] = "*.BAK";
     runUntilWaiting({KeyF5, '\\'});
     EXPECT_EQ(rowText(25).substr(0, InvalidFileKey.size()), InvalidFileKey);
     EXPECT_TRUE(cellsHave(3, 76, 11, highlight));  // Skip List label while editing
     EXPECT_EQ(textAt(1, 21, 14), cp437("║List editing:"));
 
     run({KeyF6, ':', '\\', '/', '"', KeyEnter, KeyF5, ':', KeyEnter, KeyEsc});
-    EXPECT_EQ(searchSpecs.skipList[0], "*.BAK");
-    EXPECT_EQ(searchSpecs.scanList[0], "");
+    EXPECT_EQ(settings().specs.skipList[0], "*.BAK");
+    EXPECT_EQ(settings().specs.scanList[0], "");
     EXPECT_TRUE(cellsHave(3, 76, 11, normal));
     EXPECT_TRUE(cellsHave(3, 76, 15, normal));
 }
 
 TEST_F(SpecScreen, InvalidListLineIsHighlightedAndHeld) {
     runUntilWaiting(keys({{KeyF5}, text("A.B.C"), {KeyDown}}));
-    EXPECT_EQ(searchSpecs.skipList[0], "A.B.C");
+    EXPECT_EQ(settings().specs.skipList[0], "A.B.C");
     EXPECT_TRUE(cellsHave(8, 12, 12, highlight));
     EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
 
     // Down held the cursor on line 1: the Backspaces mend line 1, and only then does Down
     // reach line 2. Esc and Enter could not leave while the line was invalid.
-    searchSpecs.skipList[0] = "";
+    settings().specs.skipList[0] = "";
     run(keys({{KeyF5}, text("A.B.C"), {KeyDown, KeyEnter, KeyBackspace, KeyBackspace, KeyDown},
               text("Z"), {KeyEnter, KeyEsc}}));
-    EXPECT_EQ(searchSpecs.skipList[0], "A.B");
-    EXPECT_EQ(searchSpecs.skipList[1], "Z");
+    EXPECT_EQ(settings().specs.skipList[0], "A.B");
+    EXPECT_EQ(settings().specs.skipList[1], "Z");
     EXPECT_TRUE(cellsHave(8, 10, 12, normal));  // shown again in the normal colours
     EXPECT_EQ(rowText(25), std::string(80, ' '));
 }
 
 TEST_F(SpecScreen, UpAndDownRememberEachLinesCursor) {
-    searchSpecs.scanList[0] = "AB";
-    searchSpecs.scanList[1] = "CD";
+    settings().specs.scanList[0] = "AB";
+    settings().specs.scanList[1] = "CD";
     run(keys({{KeyF6, KeyLeft, KeyDown}, text("x"), {KeyUp}, text("y"), {KeyDown, KeyLeft},
               text("z"), {KeyUp, KeyUp}, text("w"), {KeyEnter, KeyEsc}}));
-    EXPECT_EQ(searchSpecs.scanList[0], "AywB");
-    EXPECT_EQ(searchSpecs.scanList[1], "CDzx");
+    EXPECT_EQ(settings().specs.scanList[0], "AywB");
+    EXPECT_EQ(settings().specs.scanList[1], "CDzx");
     EXPECT_EQ(textAt(8, 16, 4), "AywB");
     EXPECT_EQ(textAt(8, 17, 4), "CDzx");
 }
 
 TEST_F(SpecScreen, TrailingBlanksAreRemovedLeadingOnesKept) {
     run(keys({{KeyF6}, text("   "), {KeyDown}, text("  *.C  "), {KeyEnter, KeyEsc}}));
-    EXPECT_EQ(searchSpecs.scanList[0], "");
-    EXPECT_EQ(searchSpecs.scanList[1], "  *.C");
+    EXPECT_EQ(settings().specs.scanList[0], "");
+    EXPECT_EQ(settings().specs.scanList[1], "  *.C");
 }
 
 TEST_F(SpecScreen, OtherKeysAreIgnoredAndNothingBeeps) {
-    utilitySettings.beepOnErrors = true;
+    settings().utility.beepOnErrors = true;
     run({KeyF7, KeyF8, KeyF9, 'x', KeyUp, KeyEnter, KeyEsc});
     std::string drawn[25];
     for (int row = 1; row <= 25; ++row) drawn[row - 1] = rowText(row);
@@ -299,7 +306,7 @@ TEST_F(SpecScreen, HelpAndSavingReturnToTheWholeScreen) {
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), drawn[row - 1]) << "row " << row;
 
     // The redrawn screen shows the settings as they were edited.
-    searchSpecs.searchArea = 1;
+    settings().specs.searchArea = static_cast<SearchArea>(1);
     run({KeyF3, KeyDown, KeyEnter, KeyF10, KeyEsc, KeyEsc});
     EXPECT_EQ(rowText(1), drawn[0]);
     EXPECT_EQ(textAt(22, 7, 48), "The above directory only                        ");
@@ -309,11 +316,11 @@ TEST_F(SpecScreen, HelpAndSavingReturnToTheWholeScreen) {
 class SpecSummary : public SpecScreen {};
 
 TEST_F(SpecSummary, DrawsTheBox) {
-    searchSpecs.startPath = "c:\\work\\";
-    searchSpecs.searchArea = 1;
-    searchSpecs.fileSelection = 2;
+    settings().specs.startPath = "c:\\work\\";
+    settings().specs.searchArea = static_cast<SearchArea>(1);
+    settings().specs.fileSelection = static_cast<FileSelection>(2);
     setNormalColours();
-    drawSpecSummary();
+    drawSpecSummary(settings());
     const char* const expected[6] = {
         " ╔══════════════════════════ SEARCH SPECIFICATION ════════════════════════════╗ ",
         " ║                         (Current location: C:\\)                            ║ ",
@@ -346,10 +353,10 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
     };
     for (const Case& c : cases) {
         SetUp();
-        searchSpecs.startPath = c.startPath;
-        searchSpecs.searchArea = static_cast<std::int16_t>(c.area);
-        searchSpecs.fileSelection = static_cast<std::int16_t>(c.selection);
-        drawSpecSummary();
+        settings().specs.startPath = c.startPath;
+        settings().specs.searchArea = static_cast<SearchArea>(c.area);
+        settings().specs.fileSelection = static_cast<FileSelection>(c.selection);
+        drawSpecSummary(settings());
         std::string begin = std::string("BEGIN SEARCH AT: ") + c.begin;
         EXPECT_EQ(textAt(4, 7, static_cast<int>(begin.size()) + 1), begin + " ") << c.startPath;
         EXPECT_EQ(textAt(4, 8, 13 + static_cast<int>(std::string(c.areaText).size())),
@@ -362,9 +369,9 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
 TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     test::TempDir tree;
     test::WorkingDirectory at(tree.dir("Sub"));
-    searchSpecs.startPath = "";
-    searchSpecs.searchArea = 0;
-    drawSpecSummary();
+    settings().specs.startPath = "";
+    settings().specs.searchArea = static_cast<SearchArea>(0);
+    drawSpecSummary(settings());
     std::string location = upperCase(currentDirectory());
     EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
     EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
@@ -372,11 +379,11 @@ TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
 
 // The main search screen shows the box while its file spec field is active.
 TEST_F(SpecSummary, OnTheMainScreenWhileTheFileSpecIsActive) {
-    clearHitList();
-    searchSpecs.searchArea = 0;
+    clearHitList(hits());
+    settings().specs.searchArea = static_cast<SearchArea>(0);
     auto runMain = [](const std::vector<int>& script) {
         useScriptedKeys(script);
-        EXPECT_THROW(mainSearchScreen(), KeyScriptEnded);
+        EXPECT_THROW(mainSearchScreen(program()), KeyScriptEnded);
     };
     auto boxShown = [] {
         return rowText(5).find(" SEARCH SPECIFICATION ") != std::string::npos &&
@@ -403,7 +410,7 @@ TEST_F(SpecSummary, OnTheMainScreenWhileTheFileSpecIsActive) {
     EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
     for (int row = 6; row <= 10; ++row)
         EXPECT_EQ(rowText(row).find(cp437("║")), std::string::npos) << "row " << row;
-    EXPECT_EQ(searchRequest.activeField, ActiveField::SearchText);
+    EXPECT_EQ(program().request.activeField, ActiveField::SearchText);
 }
 
 TEST(InvalidNameMessage, WaitsOnTheMessageLine) {
@@ -414,7 +421,7 @@ TEST(InvalidNameMessage, WaitsOnTheMessageLine) {
     useScriptedKeys(std::vector<int>{});
     EXPECT_THROW(showInvalidNameMessage(), KeyScriptEnded);
     EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
-    EXPECT_EQ(cellAttr(1, 25), ColourSchemeTable[utilitySettings.colourScheme].highlight);
+    EXPECT_EQ(cellAttr(1, 25), ColourSchemeTable[settings().utility.colourScheme].highlight);
 }
 
 }  // namespace

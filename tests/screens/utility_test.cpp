@@ -5,13 +5,18 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
-#include "output/utility.h"
+#include "screens/utility.h"
 #include "platform/cp437.h"
-#include "shell/settings.h"
+#include "console/settings.h"
 #include "support/fixture.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
+
+using namespace test;
 
 class UtilityScreen : public ::testing::Test {
 protected:
@@ -21,7 +26,7 @@ protected:
     static bool run(const std::vector<int>& keys) {
         useScriptedKeys(keys);
         try {
-            showUtilityScreen();
+            showUtilityScreen(program());
         } catch (const KeyScriptEnded&) {
             return false;
         }
@@ -101,26 +106,26 @@ TEST_F(UtilityScreen, EachSettingStepsAlongItsCycle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "F" << c.key << " from " << c.start);
-        UtilitySettings& u = utilitySettings;
+        UtilitySettings& u = settings().utility;
         auto value = [&]() -> int {
             switch (c.key) {
-            case KeyF2: return u.beepAtEnd;
+            case KeyF2: return static_cast<int>(u.beepAtEnd);
             case KeyF4: return u.tabWidth;
-            case KeyF5: return u.printerPort;
+            case KeyF5: return portNumber(u.printerPort);
             case KeyF6: return u.printerMargin;
-            case KeyF7: return u.searchMode;
-            default: return u.flagLevel;
+            case KeyF7: return searchMode();
+            default: return static_cast<int>(u.flagLevel);
             }
         };
         auto startAgain = [&] {
             test::resetProgramState();
             switch (c.key) {
-            case KeyF2: u.beepAtEnd = static_cast<std::uint8_t>(c.start); break;
+            case KeyF2: u.beepAtEnd = static_cast<BeepAtEnd>(c.start); break;
             case KeyF4: u.tabWidth = static_cast<std::uint8_t>(c.start); break;
-            case KeyF5: u.printerPort = static_cast<std::int16_t>(c.start); break;
+            case KeyF5: u.printerPort = static_cast<PrinterPort>(c.start); break;
             case KeyF6: u.printerMargin = static_cast<std::int16_t>(c.start); break;
-            case KeyF7: u.searchMode = static_cast<std::int16_t>(c.start); break;
-            default: u.flagLevel = static_cast<std::uint8_t>(c.start); break;
+            case KeyF7: setSearchMode(c.start); break;
+            default: u.flagLevel = static_cast<FlagLevel>(c.start); break;
             }
         };
         // One step more each time: the script runs out while the next choice key is awaited.
@@ -144,24 +149,24 @@ TEST_F(UtilityScreen, EachSettingStepsAlongItsCycle) {
 
 TEST_F(UtilityScreen, BeepOnErrorsTogglesOnUpAndDown) {
     EXPECT_FALSE(run({KeyF3, KeyUp}));
-    EXPECT_FALSE(utilitySettings.beepOnErrors);
+    EXPECT_FALSE(settings().utility.beepOnErrors);
     EXPECT_EQ(at(25, 6, 3), "No ");
     test::resetProgramState();
     EXPECT_FALSE(run({KeyF3, KeyUp, KeyDown}));
-    EXPECT_TRUE(utilitySettings.beepOnErrors);
+    EXPECT_TRUE(settings().utility.beepOnErrors);
     EXPECT_EQ(at(25, 6, 3), "Yes");
     test::resetProgramState();
     EXPECT_TRUE(run({KeyF3, KeyDown, KeyDown, KeyDown, KeyEsc, KeyEsc}));
-    EXPECT_FALSE(utilitySettings.beepOnErrors);
+    EXPECT_FALSE(settings().utility.beepOnErrors);
 }
 
 TEST_F(UtilityScreen, EscKeepsTheNewValueAndASecondEscLeaves) {
     EXPECT_TRUE(run({KeyF2, KeyUp, KeyEsc, KeyEsc}));
-    EXPECT_EQ(utilitySettings.beepAtEnd, 1);
+    EXPECT_EQ(static_cast<int>(settings().utility.beepAtEnd), 1);
     test::resetProgramState();
     // After the first Esc the screen is at rest again: a further F-key starts a new change.
     EXPECT_TRUE(run({KeyF4, KeyDown, KeyEsc, KeyF4, KeyDown, KeyEnter, KeyEsc}));
-    EXPECT_EQ(utilitySettings.tabWidth, 3);
+    EXPECT_EQ(settings().utility.tabWidth, 3);
 }
 
 TEST_F(UtilityScreen, TheSettingBeingChangedAndTheInstructionsAreHighlighted) {
@@ -184,7 +189,7 @@ TEST_F(UtilityScreen, TheSettingBeingChangedAndTheInstructionsAreHighlighted) {
 
 TEST_F(UtilityScreen, TheColourSchemeRedrawsTheScreenAtEveryStep) {
     EXPECT_FALSE(run({KeyF9, KeyUp}));
-    EXPECT_EQ(utilitySettings.colourScheme, 4);
+    EXPECT_EQ(settings().utility.colourScheme, 4);
     // Scheme 4: normal 0x71, highlight 0x17; the whole screen is in the new colours.
     EXPECT_EQ(cellAttr(1, 2), 0x71);
     EXPECT_EQ(cellAttr(80, 24), 0x71);
@@ -201,26 +206,26 @@ TEST_F(UtilityScreen, TheColourSchemeRedrawsTheScreenAtEveryStep) {
     EXPECT_EQ(cellAttr(2, 22), 0x71);
 
     test::resetProgramState();
-    utilitySettings.colourScheme = 0;
+    settings().utility.colourScheme = 0;
     EXPECT_FALSE(run({KeyF9, KeyDown}));
-    EXPECT_EQ(utilitySettings.colourScheme, 19);
+    EXPECT_EQ(settings().utility.colourScheme, 19);
     EXPECT_EQ(at(39, 18, 21), "19: Yellow/black     ");
     EXPECT_FALSE(run({KeyF9, KeyUp}));
-    EXPECT_EQ(utilitySettings.colourScheme, 0);
+    EXPECT_EQ(settings().utility.colourScheme, 0);
 }
 
 TEST_F(UtilityScreen, KeysTypedAheadDuringTheSchemeChangeAreDiscarded) {
     useScriptedKeys(std::vector<std::vector<int>>{{KeyF9}, {KeyUp, KeyUp, KeyUp}, {KeyEnter}, {KeyEsc}});
-    showUtilityScreen();
-    EXPECT_EQ(utilitySettings.colourScheme, 4);
+    showUtilityScreen(program());
+    EXPECT_EQ(settings().utility.colourScheme, 4);
 }
 
 TEST_F(UtilityScreen, AValueOutsideItsRangeShowsNothing) {
-    UtilitySettings& u = utilitySettings;
-    u.beepAtEnd = 3;
-    u.printerPort = 8;
-    u.searchMode = -1;
-    u.flagLevel = 4;
+    UtilitySettings& u = settings().utility;
+    u.beepAtEnd = static_cast<BeepAtEnd>(3);
+    u.printerPort = static_cast<PrinterPort>(8);
+    setSearchMode(-1);
+    u.flagLevel = static_cast<FlagLevel>(4);
     ASSERT_TRUE(run({KeyEsc}));
     EXPECT_EQ(at(34, 4, 10), std::string(10, ' '));
     EXPECT_EQ(at(27, 10, 4), std::string(4, ' '));
@@ -229,11 +234,11 @@ TEST_F(UtilityScreen, AValueOutsideItsRangeShowsNothing) {
     // A step brings each back into its cycle.
     ASSERT_TRUE(run({KeyF2, KeyUp, KeyEnter, KeyF5, KeyUp, KeyEnter, KeyF7, KeyDown, KeyEnter,
                      KeyF8, KeyUp, KeyEnter, KeyEsc}));
-    EXPECT_EQ(u.beepAtEnd, 0);
-    EXPECT_EQ(u.printerPort, 0);
-    EXPECT_EQ(u.flagLevel, 0);
-    EXPECT_GE(u.searchMode, 0);
-    EXPECT_LE(u.searchMode, 3);
+    EXPECT_EQ(static_cast<int>(u.beepAtEnd), 0);
+    EXPECT_EQ(portNumber(u.printerPort), 0);
+    EXPECT_EQ(static_cast<int>(u.flagLevel), 0);
+    EXPECT_GE(searchMode(), 0);
+    EXPECT_LE(searchMode(), 3);
     EXPECT_EQ(at(27, 10, 4), "NONE");
 }
 
@@ -243,8 +248,9 @@ TEST_F(UtilityScreen, OtherKeysAreIgnoredAndF10AndF1ComeBackToTheScreen) {
     EXPECT_EQ(rowText(1).substr(29, 18), " UTILITY SETTINGS ");
     EXPECT_EQ(at(3, 20, 3), "F10");
     UtilitySettings delivered;
-    EXPECT_EQ(utilitySettings.searchMode, delivered.searchMode);
-    EXPECT_EQ(utilitySettings.beepAtEnd, delivered.beepAtEnd);
+    EXPECT_EQ(settings().utility.layout, delivered.layout);
+    EXPECT_EQ(settings().utility.matches, delivered.matches);
+    EXPECT_EQ(settings().utility.beepAtEnd, delivered.beepAtEnd);
 }
 
 }  // namespace

@@ -9,44 +9,59 @@
 #include "engine/chars.h"
 #include "engine/hitlist.h"
 #include "engine/match.h"
-#include "output/viewer.h"
+#include "screens/viewer.h"
 #include "platform/host.h"
-#include "shell/request.h"
-#include "shell/settings.h"
+#include "screens/request.h"
+#include "console/settings.h"
 #include "support/fixture.h"
+#include "support/program_state.h"
+#include "support/scripted_keys.h"
+#include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
 
+using namespace test;
+
 constexpr int Stream = 0;
 constexpr int Formatted = 1;
 
-class Viewer : public ::testing::Test {
+// The request of a search run, with its hit list emptied as a run does.
+void prepareRequest(const std::string& text) {
+    SearchOptions options;
+    options.searchText = text;
+    program().session.prepare(options);
+}
+
+// The viewer's line stepping over the window it has loaded.
+int nextLineLength(int index, FilePos pos) { return tvx::nextLineLength(program().viewer.layoutText(), index, pos); }
+
+class ViewerTest : public ::testing::Test {
 protected:
     test::TempDir dir;
 
     void SetUp() override {
         test::resetProgramState();
-        clearHitList();
-        viewerState = ViewerState{};
+        clearHitList(hits());
+        resetViewer();
         prepareRequest("");
     }
 
     // Makes hit 1 of one a view of a file with the given content.
-    std::string useFile(const std::string& content, FilePos viewPos = 0, int hits = 1) {
+    std::string useFile(const std::string& content, FilePos viewPos = 0, int count = 1) {
         std::string host = dir.file("HIT.TXT", content);
-        for (int k = 1; k <= hits; ++k) {
-            hitList.hits[k].score = 10;
-            hitList.hits[k].fileName = programPathOf(host);
-            hitList.hits[k].viewPos = viewPos;
+        for (int k = 1; k <= count; ++k) {
+            hits().hits[k].score = 10;
+            hits().hits[k].fileName = programPathOf(host);
+            hits().hits[k].viewPos = viewPos;
         }
-        hitList.hitCount = static_cast<std::int16_t>(hits);
-        hitList.currentItem = 1;
+        hits().hitCount = static_cast<std::int16_t>(count);
+        hits().currentItem = 1;
         return host;
     }
 
-    static void show(int action) { showHit(hitList.currentItem, true, action, 0, 0, true); }
-    static FilePos viewPos() { return hitList.hits[hitList.currentItem].viewPos; }
+    static void show(int action) { showHit(hits().currentItem, true, action, 0, 0, true); }
+    static FilePos viewPos() { return hits().hits[hits().currentItem].viewPos; }
     static std::string textRow(int n) { return rowText(4 + n); }  // n-th of the twelve rows
     static std::string percentage() { return rowText(3).substr(65, 14); }
     static std::string padded(std::string s) {
@@ -59,7 +74,7 @@ protected:
         writeText("#");
     }
     static bool lit(int column, int row) {
-        return cellAttr(column, row) == ColourSchemeTable[utilitySettings.colourScheme].highlight;
+        return cellAttr(column, row) == ColourSchemeTable[settings().utility.colourScheme].highlight;
     }
 };
 
@@ -70,7 +85,7 @@ struct RenderCase {
     std::vector<std::string> rows;  // the first rows of the text area
 };
 
-TEST_F(Viewer, RendersBytesByTheDisplayModeCellRules) {
+TEST_F(ViewerTest, RendersBytesByTheDisplayModeCellRules) {
     const std::string eighty(80, 'x');
     const RenderCase cases[] = {
         {"tab of five blanks, CR, LF", Formatted, "A\tB\r\nC", {"A     B", " C"}},
@@ -83,16 +98,16 @@ TEST_F(Viewer, RendersBytesByTheDisplayModeCellRules) {
     };
     for (const RenderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        utilitySettings.searchMode = static_cast<std::int16_t>(c.mode);
-        utilitySettings.tabWidth = 5;
+        setSearchMode(c.mode);
+        settings().utility.tabWidth = 5;
         useFile(c.content);
         show(0);
         for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(textRow(static_cast<int>(r) + 1), padded(c.rows[r]));
     }
 }
 
-TEST_F(Viewer, StreamMovements) {
-    utilitySettings.searchMode = Stream;
+TEST_F(ViewerTest, StreamMovements) {
+    setSearchMode(Stream);
     useFile(std::string(100, 'a'));
     show(0);
     show(KeyDown);
@@ -126,8 +141,8 @@ TEST_F(Viewer, StreamMovements) {
     EXPECT_EQ(viewPos(), 0);
 }
 
-TEST_F(Viewer, EndShowsTheLastElevenRowsOfATenThousandByteFile) {
-    utilitySettings.searchMode = Stream;
+TEST_F(ViewerTest, EndShowsTheLastElevenRowsOfATenThousandByteFile) {
+    setSearchMode(Stream);
     useFile(std::string(10000, 'e'));
     show(0);
     show(KeyEnd);
@@ -140,10 +155,10 @@ TEST_F(Viewer, EndShowsTheLastElevenRowsOfATenThousandByteFile) {
     EXPECT_EQ(percentage(), "  0% into file");
 }
 
-TEST_F(Viewer, UpAndPageUpAtTheTopDrawNothing) {
+TEST_F(ViewerTest, UpAndPageUpAtTheTopDrawNothing) {
     for (int mode : {Stream, Formatted}) {
         SCOPED_TRACE(mode);
-        utilitySettings.searchMode = static_cast<std::int16_t>(mode);
+        setSearchMode(mode);
         useFile("some text\r\nmore text\r\n");
         show(0);
         for (int key : {KeyUp, KeyPgUp}) {
@@ -155,8 +170,8 @@ TEST_F(Viewer, UpAndPageUpAtTheTopDrawNothing) {
     }
 }
 
-TEST_F(Viewer, FormattedDownOnTheLastUnterminatedLineStaysButRedraws) {
-    utilitySettings.searchMode = Formatted;
+TEST_F(ViewerTest, FormattedDownOnTheLastUnterminatedLineStaysButRedraws) {
+    setSearchMode(Formatted);
     useFile("first\rlast words", 6);
     show(0);
     markTextArea();
@@ -183,7 +198,7 @@ std::string repeat(const std::string& piece, int times) {
     return s;
 }
 
-TEST_F(Viewer, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
+TEST_F(ViewerTest, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
     struct Case {
         const char* name;
         int tabWidth;
@@ -204,25 +219,25 @@ TEST_F(Viewer, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        utilitySettings.searchMode = Formatted;
-        utilitySettings.tabWidth = static_cast<std::uint8_t>(c.tabWidth);
+        setSearchMode(Formatted);
+        settings().utility.tabWidth = static_cast<std::uint8_t>(c.tabWidth);
         useFile(c.content);
         show(0);
         const std::vector<FilePos> starts = forwardLineStarts();
         ASSERT_GT(starts.size(), 12u);
         for (std::size_t k = 1; k < starts.size(); ++k) {
             SCOPED_TRACE(starts[k]);
-            hitList.hits[1].viewPos = starts[k];
+            hits().hits[1].viewPos = starts[k];
             show(0);
             show(KeyUp);
             EXPECT_EQ(viewPos(), starts[k - 1]);
-            hitList.hits[1].viewPos = starts[k];
+            hits().hits[1].viewPos = starts[k];
             show(0);
             show(KeyPgUp);
             EXPECT_EQ(viewPos(), starts[k >= 11 ? k - 11 : 0]);
         }
         // And down again, line by line and page by page.
-        hitList.hits[1].viewPos = 0;
+        hits().hits[1].viewPos = 0;
         show(0);
         show(KeyDown);
         EXPECT_EQ(viewPos(), starts[1]);
@@ -231,8 +246,8 @@ TEST_F(Viewer, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
     }
 }
 
-TEST_F(Viewer, FlagLevelsChooseTheHighlightedCells) {
-    utilitySettings.searchMode = Stream;
+TEST_F(ViewerTest, FlagLevelsChooseTheHighlightedCells) {
+    setSearchMode(Stream);
     struct Case {
         const char* request;
         const char* text;
@@ -249,7 +264,7 @@ TEST_F(Viewer, FlagLevelsChooseTheHighlightedCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.request) + " / flag " + std::to_string(c.flagLevel));
-        utilitySettings.flagLevel = static_cast<std::uint8_t>(c.flagLevel);
+        settings().utility.flagLevel = static_cast<FlagLevel>(c.flagLevel);
         prepareRequest(c.request);
         useFile(c.text);
         show(0);
@@ -260,7 +275,7 @@ TEST_F(Viewer, FlagLevelsChooseTheHighlightedCells) {
     }
 }
 
-TEST_F(Viewer, HeaderFields) {
+TEST_F(ViewerTest, HeaderFields) {
     // A 40 MB file with the view 30 MB in: the percentage needs 64 bits.
     std::string host = useFile("x", 30'000'000);
     std::filesystem::resize_file(host, 40'000'000);
@@ -269,32 +284,32 @@ TEST_F(Viewer, HeaderFields) {
 
     std::string longName = dir.dir(std::string(40, 'D')) + "/" + std::string(8, 'N') + ".TXT";
     test::writeHostFile(longName, "text");
-    hitList.hits[1].fileName = programPathOf(longName);
-    hitList.hits[1].viewPos = 0;
-    ASSERT_GT(hitList.hits[1].fileName.size(), 57u);
+    hits().hits[1].fileName = programPathOf(longName);
+    hits().hits[1].viewPos = 0;
+    ASSERT_GT(hits().hits[1].fileName.size(), 57u);
     show(0);
-    EXPECT_EQ(rowText(3).substr(7, 58), hitList.hits[1].fileName.substr(0, 57) + " ");
+    EXPECT_EQ(rowText(3).substr(7, 58), hits().hits[1].fileName.substr(0, 57) + " ");
 
-    searchRequest.searchText = "elefant parrade";
-    showSearchText();
+    program().request.searchText = "elefant parrade";
+    showSearchText(program().request);
     EXPECT_EQ(rowText(2).substr(10, 50), "elefant parrade" + std::string(35, ' '));
-    searchRequest.searchText.clear();
-    showSearchText();
+    program().request.searchText.clear();
+    showSearchText(program().request);
     EXPECT_EQ(rowText(2).substr(10, 50), "NONE" + std::string(46, ' '));
 
-    hitList.currentItem = 3;
-    hitList.hitCount = 37;
-    showItemCounter();
+    hits().currentItem = 3;
+    hits().hitCount = 37;
+    showItemCounter(hits());
     EXPECT_EQ(rowText(2).substr(66, 13), "#   3 of  37 ");
-    hitList.currentItem = -1;
-    showItemCounter();
+    hits().currentItem = -1;
+    showItemCounter(hits());
     EXPECT_EQ(rowText(2).substr(66, 13), std::string(13, ' '));
 }
 
-TEST_F(Viewer, NoResultsNotice) {
+TEST_F(ViewerTest, NoResultsNotice) {
     for (bool beeps : {true, false}) {
         SCOPED_TRACE(beeps);
-        utilitySettings.beepOnErrors = beeps;
+        settings().utility.beepOnErrors = beeps;
         resetScreen();
         showHit(-1, true, 0, 0, 0, true);
         EXPECT_EQ(rowText(3).substr(7, 57), "NONE" + std::string(53, ' '));
@@ -305,65 +320,65 @@ TEST_F(Viewer, NoResultsNotice) {
     }
 }
 
-TEST_F(Viewer, Hops) {
-    utilitySettings.searchMode = Stream;
+TEST_F(ViewerTest, Hops) {
+    setSearchMode(Stream);
     useFile("hit text", 0, 37);
-    hitList.currentItem = 37;
-    EXPECT_FALSE(nextHit());
-    EXPECT_FALSE(lastHit());
-    hitList.currentItem = 1;
-    EXPECT_FALSE(previousHit());
-    hitList.currentItem = 3;
-    EXPECT_TRUE(lastHit());
-    EXPECT_EQ(hitList.currentItem, 37);
+    hits().currentItem = 37;
+    EXPECT_FALSE(nextHit(program().viewer));
+    EXPECT_FALSE(lastHit(program().viewer));
+    hits().currentItem = 1;
+    EXPECT_FALSE(previousHit(program().viewer));
+    hits().currentItem = 3;
+    EXPECT_TRUE(lastHit(program().viewer));
+    EXPECT_EQ(hits().currentItem, 37);
     EXPECT_EQ(rowText(2).substr(66, 12), "#  37 of  37");
-    EXPECT_TRUE(previousHit());
-    EXPECT_EQ(hitList.currentItem, 36);
-    EXPECT_TRUE(firstHit());
-    EXPECT_EQ(hitList.currentItem, 1);
-    EXPECT_TRUE(nextHit());
-    EXPECT_EQ(hitList.currentItem, 2);
+    EXPECT_TRUE(previousHit(program().viewer));
+    EXPECT_EQ(hits().currentItem, 36);
+    EXPECT_TRUE(firstHit(program().viewer));
+    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_TRUE(nextHit(program().viewer));
+    EXPECT_EQ(hits().currentItem, 2);
     EXPECT_EQ(textRow(1), padded("hit text"));
 
-    hitList.currentItem = -1;
-    hitList.hitCount = 0;
-    EXPECT_FALSE(nextHit());
-    EXPECT_FALSE(firstHit());
+    hits().currentItem = -1;
+    hits().hitCount = 0;
+    EXPECT_FALSE(nextHit(program().viewer));
+    EXPECT_FALSE(firstHit(program().viewer));
 }
 
-TEST_F(Viewer, EachHitKeepsItsScrollPlace) {
-    utilitySettings.searchMode = Stream;
+TEST_F(ViewerTest, EachHitKeepsItsScrollPlace) {
+    setSearchMode(Stream);
     useFile(std::string(2000, 'k'), 0, 2);
     show(0);
     show(KeyPgDn);
-    nextHit();
+    nextHit(program().viewer);
     EXPECT_EQ(viewPos(), 0);
-    previousHit();
+    previousHit(program().viewer);
     EXPECT_EQ(viewPos(), 880);
 }
 
-TEST_F(Viewer, ScrollingInsideTheWindowDoesNotReadTheFile) {
-    utilitySettings.searchMode = Formatted;
+TEST_F(ViewerTest, ScrollingInsideTheWindowDoesNotReadTheFile) {
+    setSearchMode(Formatted);
     std::string host = useFile(repeat("line of the file\r\n", 100));
     show(0);
     std::filesystem::remove(host);
     show(KeyDown);
     show(KeyPgDn);
     show(KeyUp);
-    EXPECT_EQ(hitList.hitCount, 1);
+    EXPECT_EQ(hits().hitCount, 1);
     EXPECT_EQ(viewPos(), 17 + 10 * 18);  // the first line has no LF in front
 }
 
-TEST_F(Viewer, LargeFileReloadsAtTheWindowEdges) {
-    utilitySettings.searchMode = Stream;
+TEST_F(ViewerTest, LargeFileReloadsAtTheWindowEdges) {
+    setSearchMode(Stream);
     std::string content;
     for (int k = 0; k < 8000; ++k) content += std::to_string(k % 10) + std::string(9, 'a' + k % 26);
     useFile(content, 40000);
     show(0);
-    EXPECT_EQ(viewerState.topIndex, ViewContext);
+    EXPECT_EQ(program().viewer.topIndex, ViewContext);
     for (int n = 0; n < 20; ++n) show(KeyPgDn);
     EXPECT_EQ(viewPos(), 40000 + 20 * 880);
-    EXPECT_LE(viewerState.topIndex, 23599 + 880);
+    EXPECT_LE(program().viewer.topIndex, 23599 + 880);
     EXPECT_EQ(textRow(1), content.substr(static_cast<std::size_t>(viewPos()), 80));
     for (int n = 0; n < 70; ++n) show(KeyPgUp);
     EXPECT_EQ(viewPos(), 0);
@@ -373,7 +388,7 @@ TEST_F(Viewer, LargeFileReloadsAtTheWindowEdges) {
 // A file smaller than the FileBuffer but with the view deep in it is loaded from the view
 // position less the context, so its first bytes are not in the buffer: moving up must still
 // reach them.
-TEST_F(Viewer, SmallFileViewedDeepInScrollsUpToItsStart) {
+TEST_F(ViewerTest, SmallFileViewedDeepInScrollsUpToItsStart) {
     std::string content;
     for (int k = 0; k < 2000; ++k) content += std::to_string(k % 10) + std::string(7, 'a' + k % 26) + "\r\n";
     std::string shown = content;  // as Stream mode shows it
@@ -381,7 +396,7 @@ TEST_F(Viewer, SmallFileViewedDeepInScrollsUpToItsStart) {
         if (c == '\r' || c == '\n') c = ' ';
     for (int mode : {Stream, Formatted}) {
         SCOPED_TRACE(mode);
-        utilitySettings.searchMode = static_cast<std::int16_t>(mode);
+        setSearchMode(mode);
         useFile(content, 15000);
         show(0);
         for (int n = 0; n < 150 && viewPos() > 0; ++n) {  // 137 pages of 110 bytes
@@ -397,10 +412,10 @@ TEST_F(Viewer, SmallFileViewedDeepInScrollsUpToItsStart) {
 
 // A file cut short after the search: the hit's place lies past its end. The view goes
 // to the last byte, so the percentage stays within its 14 columns.
-TEST_F(Viewer, AHitPastTheEndOfAShrunkFileShowsItsLastByte) {
+TEST_F(ViewerTest, AHitPastTheEndOfAShrunkFileShowsItsLastByte) {
     for (int mode : {Stream, Formatted}) {
         SCOPED_TRACE(mode);
-        utilitySettings.searchMode = static_cast<std::int16_t>(mode);
+        setSearchMode(mode);
         useFile(std::string(99, 'a') + "Z", 30'000);
         resetScreen();
         show(0);
@@ -411,7 +426,7 @@ TEST_F(Viewer, AHitPastTheEndOfAShrunkFileShowsItsLastByte) {
     }
 }
 
-TEST_F(Viewer, AHitWhoseFileHasGoneEmptiesTheList) {
+TEST_F(ViewerTest, AHitWhoseFileHasGoneEmptiesTheList) {
     struct Case {
         int action;
         bool loadFirst;
@@ -426,16 +441,16 @@ TEST_F(Viewer, AHitWhoseFileHasGoneEmptiesTheList) {
         EXPECT_EQ(rowText(25).substr(0, 56), "Disk-reading error - search results lost. Press any key.");
         useScriptedKeys({'x'});
         show(c.action);
-        EXPECT_EQ(hitList.hitCount, 0);
-        EXPECT_EQ(hitList.currentItem, -1);
+        EXPECT_EQ(hits().hitCount, 0);
+        EXPECT_EQ(hits().currentItem, -1);
         EXPECT_EQ(rowText(3).substr(7, 4), "NONE");
         EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
         EXPECT_EQ(rowText(2).substr(66, 13), std::string(13, ' '));
     }
 }
 
-TEST_F(Viewer, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
-    utilitySettings.searchMode = Formatted;
+TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
+    setSearchMode(Formatted);
     useFile("first\rsecond\rthird\r");
     showHit(1, false, 0, 6, 6, true);
     EXPECT_FALSE(lit(1, 5));
@@ -445,7 +460,7 @@ TEST_F(Viewer, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
     resetScreen();
     showHit(1, false, KeyDown, 0, 0, false);
     EXPECT_EQ(textRow(1), padded(""));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(DisplayBuffer), 6), "second");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(program().viewer.cells()), 6), "second");
     EXPECT_EQ(percentage(), " 31% into file");
 }
 

@@ -56,6 +56,21 @@ std::string readHostFile(const std::string& hostPath) {
     return s.str();
 }
 
+std::string patterned(std::size_t size) {
+    std::string s(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('A' + i % 23);
+    return s;
+}
+
+std::string sparseFile(const std::string& hostPath, long long at, const std::string& data) {
+    int fd = open(hostPath.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + hostPath);
+    bool written = pwrite(fd, data.data(), data.size(), at) == static_cast<ssize_t>(data.size());
+    close(fd);
+    if (!written) throw std::runtime_error("cannot write " + hostPath);
+    return hostPath;
+}
+
 void writeHostFile(const std::string& hostPath, const std::string& content) {
     std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
     out << content;

@@ -17,6 +17,11 @@ struct TempDir {
 };
 
 std::string readHostFile(const std::string& hostPath);
+// size bytes of the letters A to W over and over.
+std::string patterned(std::size_t size);
+// A sparse file: a hole of zero bytes, then data at offset at. Nothing of the hole is
+// stored, so a file of several GiB costs no disk space. Returns hostPath.
+std::string sparseFile(const std::string& hostPath, long long at, const std::string& data);
 void writeHostFile(const std::string& hostPath, const std::string& content);
 
 // The host's working directory at dir while the object lives (the program's current

@@ -9,3 +9,42 @@ Program& program();
 inline HitList& hits() { return program().session.hits(); }
 
 }  // namespace tvx::test
+
+namespace tvx::test {
+
+// The search and display mode by its number (0 Stream/all, 1 Formatted/all, 2 Stream/one,
+// 3 Formatted/one), as the settings screen and the defaults block count it.
+// A number outside 0..3 leaves no mode at all, as a damaged value would.
+inline void setSearchMode(int mode) {
+    UtilitySettings& u = settings().utility;
+    decodeSearchMode(mode, u.layout, u.matches);
+    if (mode < 0 || mode > 3) u.layout = static_cast<DisplayLayout>(0xFF);
+}
+inline int searchMode() {
+    const UtilitySettings& u = settings().utility;
+    if (u.layout != DisplayLayout::Stream && u.layout != DisplayLayout::Formatted) return -1;
+    std::uint8_t bytes[SettingByteCount];
+    encodeSettingBytes(settings(), bytes);
+    return bytes[4];
+}
+
+// The viewer's show with the action given as the key that asks for it (0: a fresh load,
+// -1: a redraw in place).
+inline void showHit(int item, bool highlightMatches, int key, int markFirstRow, int markLastRow, bool drawText) {
+    const ViewAction action = key == 0 ? ViewAction::Load : viewActionOfKey(key);
+    program().viewer.show(item, action, ViewDrawing{highlightMatches, markFirstRow, markLastRow, drawText});
+}
+
+}  // namespace tvx::test
+
+namespace tvx::test {
+
+// The viewer as after a new search: nothing loaded, so the next display loads.
+inline void resetViewer() {
+    Viewer& v = program().viewer;
+    v.loadedItem = 0;
+    v.loadedFileSize = 0;
+    v.topIndex = 0;
+}
+
+}  // namespace tvx::test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "platform/keys.h"
 
 namespace tvx {
@@ -23,5 +24,27 @@ void useScriptedKeys(std::initializer_list<int> keys);  // one key per stroke
 std::vector<int> keysFromText(const std::string& text);  // characters as KeyCodes
 void useScriptedKeys(const std::vector<int>& keys);
 std::size_t scriptedKeysLeft();
+
+}  // namespace tvx
+
+namespace tvx {
+
+// A key source made of four functions, for tests that look at the screen at each read.
+class FunctionKeys final : public KeySource {
+public:
+    FunctionKeys(bool (*pending)(), int (*read)(), void (*flush)(), bool (*waitPending)(int))
+        : pending_(pending), read_(read), flush_(flush), wait_(waitPending) {}
+    bool pending() override { return pending_(); }
+    int read() override { return read_(); }
+    void flush() override { flush_(); }
+    bool waitPending(int ms) override { return wait_(ms); }
+    int lookIntervalMs() const override { return 0; }
+
+private:
+    bool (*pending_)();
+    int (*read_)();
+    void (*flush_)();
+    bool (*wait_)(int);
+};
 
 }  // namespace tvx
