@@ -403,11 +403,12 @@ bool findNext(FindState& state, DirEntry& entry) {
 void setAccessMode(AccessMode mode) { currentAccessMode = mode; }
 AccessMode accessMode() { return currentAccessMode; }
 
-bool openExisting(const std::string& programPath, FileHandle& file) {
+namespace {
+
+bool openRegular(const std::string& programPath, bool readWrite, FileHandle& file) {
     file.fd = -1;
     std::string host = hostPathOf(programPath);
     if (host.empty()) return false;
-    bool readWrite = currentAccessMode == AccessMode::ReadWrite;
     // Checked before opening: opening a device can have effects of its own, and root
     // would otherwise be let through to a file without write bit.
     struct stat st;
@@ -424,6 +425,16 @@ bool openExisting(const std::string& programPath, FileHandle& file) {
     // regular file never block on it, so the flag can stay.
     file.fd = fd;
     return true;
+}
+
+}  // namespace
+
+bool openExisting(const std::string& programPath, FileHandle& file) {
+    return openRegular(programPath, currentAccessMode == AccessMode::ReadWrite, file);
+}
+
+bool openForReading(const std::string& programPath, FileHandle& file) {
+    return openRegular(programPath, false, file);
 }
 
 FilePos fileLength(FileHandle& file) {

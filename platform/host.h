@@ -56,6 +56,9 @@ struct FileHandle {
 };
 
 bool openExisting(const std::string& programPath, FileHandle& file);  // obeys the access mode
+// Read only whatever the access mode: a file that is only looked at (a hit's file, while
+// the mode stands at read and write for an output) never needs, nor asks for, write access.
+bool openForReading(const std::string& programPath, FileHandle& file);
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error

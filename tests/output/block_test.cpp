@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <filesystem>
@@ -354,6 +355,18 @@ TEST_F(Block, ExistingFileIsAppendedOverItsFinalSubOrOverwritten) {
         EXPECT_TRUE(asked);
         EXPECT_EQ(appending, c.key == 'a' || c.key == 'A');
     }
+}
+
+TEST_F(Block, HitFileWithoutWriteBitIsSentAndTheResultsKept) {
+    // Root too is refused a write open of a file without write bit, so this holds in CI.
+    ASSERT_EQ(chmod(useFile(streamLines(10), Stream).c_str(), 0444), 0);
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(out(), sent(header(hit().fileName),
+                          {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
+    EXPECT_EQ(hitList.hitCount, 1);
+    EXPECT_EQ(hitList.currentItem, 1);
+    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+        EXPECT_EQ(WaitingKeys::row(n, 25).find("Disk-reading error"), std::string::npos) << "wait " << n;
 }
 
 TEST_F(Block, EscAtTheExistsPromptWritesNothing) {
