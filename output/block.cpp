@@ -390,7 +390,10 @@ void showBlockScreen() {
     putCursor();
 
     for (;;) {
-        if (hitLost()) return;
+        if (hitLost()) {
+            flushKeyboard();  // the key that dismissed the disk-reading error does nothing else
+            return;
+        }
         setAccessMode(AccessMode::ReadOnly);
         putCursor();
         showCursor();

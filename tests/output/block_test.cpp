@@ -369,6 +369,18 @@ TEST_F(Block, HitFileWithoutWriteBitIsSentAndTheResultsKept) {
         EXPECT_EQ(WaitingKeys::row(n, 25).find("Disk-reading error"), std::string::npos) << "wait " << n;
 }
 
+TEST_F(Block, KeyThatDismissesTheDiskReadingErrorDoesNothingElse) {
+    const std::string host = useFile(streamLines(10), Stream);
+    run(keys({MarkRows5To8, {KeyEsc}}));
+    std::filesystem::remove(host);
+    // F9 reloads the block's start: the file is gone. The Esc that dismisses the message
+    // is dropped, so it cannot go on to the screen the block screen returns to.
+    run({KeyF9, KeyEnter, KeyEsc});
+    EXPECT_EQ(WaitingKeys::row(2, 25).substr(0, 56), "Disk-reading error - search results lost. Press any key.");
+    EXPECT_EQ(hitList.currentItem, -1);
+    EXPECT_FALSE(std::filesystem::exists(outHost));
+}
+
 TEST_F(Block, EscAtTheExistsPromptWritesNothing) {
     useFile(streamLines(10), Stream);
     test::writeHostFile(outHost, "KEEP");
