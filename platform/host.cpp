@@ -615,7 +615,21 @@ bool writeTextByte(TextStream& stream, std::uint8_t byte) {
     return writeAll(stream, &c, 1);
 }
 
-bool flushText(TextStream& stream) { return stream.fd >= 0 && !stream.failed; }
+bool flushText(TextStream& stream) {
+    if (stream.fd < 0 || stream.failed) return false;
+    if (stream.port != 0) return true;  // a device has taken what was written
+    // Writes to a disk file can succeed and the file system still fail to store them (a
+    // full disk under delayed allocation, a network file system): the sync reports that.
+    // EINVAL: a file that has no syncing, such as a pipe.
+    int r;
+    do r = fsync(stream.fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EINVAL) {
+        stream.failed = true;
+        return false;
+    }
+    return true;
+}
 
 bool closeText(TextStream& stream) {
     if (stream.fd < 0) return false;
