@@ -135,20 +135,23 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
         drawInstructions();
         return SendResult::CannotOpen;
     }
-    auto failed = [&] {
+    // Every way out once the stream is open. The close counts like a write: it can be the
+    // first to report what the destination did not take.
+    auto finish = [&](bool written) {
         endSending();
-        closeText(out);
-        errorBeep();
-        promptMessage(WriteProblem);
+        if (!closeText(out)) written = false;
+        if (!written) {
+            errorBeep();
+            promptMessage(WriteProblem);
+        }
         drawInstructions();
         return SendResult::Done;
     };
+    auto failed = [&] { return finish(false); };
     // Esc typed since the last line: what was written stays, without the closing line end.
     auto escaped = [&] {
         if (!pollSearchKeys()) return false;
-        endSending();
-        closeText(out);
-        drawInstructions();
+        finish(true);
         return true;
     };
 
@@ -180,8 +183,8 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
         redrawText();
     }
     redrawText();
-    writeTextLine(out, "");
-    flushText(out);
+    // "Done." only follows what the destination has taken.
+    if (!writeTextLine(out, "") || !flushText(out)) return failed();
 
     for (;;) {
         writeAt(TextColumn, 21, std::string(TextWidth, ' '));
@@ -193,21 +196,16 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
         setPortTimeouts(1);
         int key = readKey();
         if (key == 'F' || key == 'f') {
-            writeTextByte(out, FormFeed);
-            flushText(out);
+            if (!writeTextByte(out, FormFeed) || !flushText(out)) return failed();
         } else if (key == KeyEnter) {
-            writeTextLine(out, "");
-            flushText(out);
+            if (!writeTextLine(out, "") || !flushText(out)) return failed();
         } else {
             break;
         }
     }
     flushKeyboard();
     clearRow(25);
-    endSending();
-    closeText(out);
-    drawInstructions();
-    return SendResult::Done;
+    return finish(true);
 }
 
 // The name prompt of F9. True with a name to send to; false on Esc or an emptied name.
@@ -390,7 +388,10 @@ void showBlockScreen() {
     putCursor();
 
     for (;;) {
-        if (hitLost()) return;
+        if (hitLost()) {
+            flushKeyboard();  // the key that dismissed the disk-reading error does nothing else
+            return;
+        }
         setAccessMode(AccessMode::ReadOnly);
         putCursor();
         showCursor();

@@ -403,11 +403,12 @@ bool findNext(FindState& state, DirEntry& entry) {
 void setAccessMode(AccessMode mode) { currentAccessMode = mode; }
 AccessMode accessMode() { return currentAccessMode; }
 
-bool openExisting(const std::string& programPath, FileHandle& file) {
+namespace {
+
+bool openRegular(const std::string& programPath, bool readWrite, FileHandle& file) {
     file.fd = -1;
     std::string host = hostPathOf(programPath);
     if (host.empty()) return false;
-    bool readWrite = currentAccessMode == AccessMode::ReadWrite;
     // Checked before opening: opening a device can have effects of its own, and root
     // would otherwise be let through to a file without write bit.
     struct stat st;
@@ -424,6 +425,16 @@ bool openExisting(const std::string& programPath, FileHandle& file) {
     // regular file never block on it, so the flag can stay.
     file.fd = fd;
     return true;
+}
+
+}  // namespace
+
+bool openExisting(const std::string& programPath, FileHandle& file) {
+    return openRegular(programPath, currentAccessMode == AccessMode::ReadWrite, file);
+}
+
+bool openForReading(const std::string& programPath, FileHandle& file) {
+    return openRegular(programPath, false, file);
 }
 
 FilePos fileLength(FileHandle& file) {
@@ -604,7 +615,21 @@ bool writeTextByte(TextStream& stream, std::uint8_t byte) {
     return writeAll(stream, &c, 1);
 }
 
-bool flushText(TextStream& stream) { return stream.fd >= 0 && !stream.failed; }
+bool flushText(TextStream& stream) {
+    if (stream.fd < 0 || stream.failed) return false;
+    if (stream.port != 0) return true;  // a device has taken what was written
+    // Writes to a disk file can succeed and the file system still fail to store them (a
+    // full disk under delayed allocation, a network file system): the sync reports that.
+    // EINVAL: a file that has no syncing, such as a pipe.
+    int r;
+    do r = fsync(stream.fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EINVAL) {
+        stream.failed = true;
+        return false;
+    }
+    return true;
+}
 
 bool closeText(TextStream& stream) {
     if (stream.fd < 0) return false;

@@ -56,6 +56,9 @@ struct FileHandle {
 };
 
 bool openExisting(const std::string& programPath, FileHandle& file);  // obeys the access mode
+// Read only whatever the access mode: a file that is only looked at (a hit's file, while
+// the mode stands at read and write for an output) never needs, nor asks for, write access.
+bool openForReading(const std::string& programPath, FileHandle& file);
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error
@@ -63,9 +66,10 @@ bool writeBlock(FileHandle& file, const void* buffer, int count);      // false 
 bool closeFile(FileHandle& file);                                       // false on error
 
 // ---- Text output streams ---------------------------------------------------
-// Lines go out with CR LF. A disk file is written through at once, so a flush only
-// reports earlier errors. A device stream (a printer port) is written without blocking:
-// a write that the device does not accept within the port's write time-out fails.
+// Lines go out with CR LF. A disk file is written through at once; a flush syncs it, so
+// that a failure the file system reports late shows there. A device stream (a printer
+// port) is written without blocking: a write that the device does not accept within the
+// port's write time-out fails. Every call is false once a write has failed.
 struct TextStream {
     int fd = -1;
     int port = 0;         // 1..7 for a printer port's device, 0 for a disk file

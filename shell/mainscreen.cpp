@@ -109,13 +109,7 @@ void focus() {
     fieldStep(0);
 }
 
-void redraw() {
-    setNormalColours();
-    clearScreen();
-    hideCursor();
-    drawScreen();
-    focus();
-}
+enum class Outcome { ReadNext, HandleKey, MessageKey, Leave };
 
 // After a message: the key that dismissed it acts on the screen, except Esc, which only
 // dismissed it. True with a key to handle in k.
@@ -128,25 +122,39 @@ bool messageKey(int& k) {
     return true;
 }
 
+// After the current hit was shown: a disk-reading error on the way has emptied the list,
+// and the key that dismisses its message follows the message rule like any other.
+Outcome afterShowing(bool hadHit) {
+    return hadHit && hitList.currentItem < 1 ? Outcome::MessageKey : Outcome::ReadNext;
+}
+
+Outcome redraw() {
+    const bool hadHit = hitList.currentItem > 0;
+    setNormalColours();
+    clearScreen();
+    hideCursor();
+    drawScreen();
+    focus();
+    return afterShowing(hadHit);
+}
+
 void validityUpdate() {
     searchRequest.fileSpecInvalid = !fileSpecValid();
     fileSpecStep(0);
     if (searchRequest.fileSpecInvalid) showInvalidNameMessage();
 }
 
-enum class Outcome { ReadNext, HandleKey, Leave };
-
 // F10 with a valid file spec.
-Outcome startSearch(int& k) {
+Outcome startSearch() {
     if (searchRequest.fileSpec.empty() && !scanListSelects()) {
         errorBeep();
         showMessage(MissingFileSpec);
-        return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+        return Outcome::MessageKey;
     }
     if (searchRequest.searchText.find_first_not_of(' ') == std::string::npos) {
         errorBeep();
         showMessage(NoSearchText);
-        return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+        return Outcome::MessageKey;
     }
     computeSearchSignature();
     while (searchRequest.searchSignature == searchRequest.lastSearchSignature) {
@@ -161,8 +169,7 @@ Outcome startSearch(int& k) {
     }
     searchRequest.lastSearchSignature = searchRequest.searchSignature;
     runSearch();
-    redraw();
-    return Outcome::ReadNext;
+    return redraw();
 }
 
 // Acts on one key. Only Backspace, Left, Right and typed characters work while the
@@ -190,7 +197,7 @@ Outcome handleKey(int& k) {
             validityUpdate();
         } else {
             showMessage(k == '\\' || k == ':' ? DriveOrPath : InvalidKey);
-            return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+            return Outcome::MessageKey;
         }
         return Outcome::ReadNext;
     }
@@ -198,25 +205,21 @@ Outcome handleKey(int& k) {
         showInvalidNameMessage();
         return Outcome::ReadNext;
     }
+    const bool hadHit = hitList.currentItem > 0;
     switch (k) {
     case KeyF1:
         showHelpTopic(HelpTopic::MainSearch);
-        redraw();
-        break;
+        return redraw();
     case KeyF2:
         searchSpecificationsScreen();
-        redraw();
-        break;
+        return redraw();
     case KeyF3:
         utilitySettingsScreen();
-        redraw();
-        break;
+        return redraw();
     case KeyF4:
-        if (hitList.currentItem > 0) {
-            showBlockScreen();
-            redraw();
-        }
-        break;
+        if (!hadHit) break;
+        showBlockScreen();
+        return redraw();
     case KeyF5:
     case KeyF6:
     case KeyCtrlF5:
@@ -226,7 +229,7 @@ Outcome handleKey(int& k) {
         bool done = k == KeyF5 ? previousHit() : k == KeyF6 ? nextHit()
                   : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit() : lastHit();
         if (done) fieldStep(0);
-        break;
+        return afterShowing(hadHit);
     }
     case KeyUp:
     case KeyDown:
@@ -236,7 +239,7 @@ Outcome handleKey(int& k) {
     case KeyEnd:
         showHit(hitList.currentItem, true, k, 0, 0, true);
         fieldStep(0);
-        break;
+        return afterShowing(hadHit);
     case KeyEnter:
         searchRequest.activeField = onSearchText() ? ActiveField::FileSpec : ActiveField::SearchText;
         drawFieldLabels();
@@ -247,9 +250,9 @@ Outcome handleKey(int& k) {
             drawSpecSummary();
             fileSpecStep(0);
         }
-        break;
+        return afterShowing(hadHit);
     case KeyF10:
-        return startSearch(k);
+        return startSearch();
     case KeyEsc:
         return Outcome::Leave;
     default:
@@ -261,14 +264,10 @@ Outcome handleKey(int& k) {
 }  // namespace
 
 void mainSearchScreen() {
-    setNormalColours();
-    clearScreen();
-    hideCursor();
-    drawScreen();
-    focus();
     int k = 0;
-    Outcome outcome = Outcome::ReadNext;
+    Outcome outcome = redraw();
     for (;;) {
+        if (outcome == Outcome::MessageKey) outcome = messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
         if (outcome == Outcome::ReadNext) k = readKey();
         outcome = handleKey(k);
         if (outcome == Outcome::Leave) return;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -353,6 +356,88 @@ TEST_F(Block, ExistingFileIsAppendedOverItsFinalSubOrOverwritten) {
         }
         EXPECT_TRUE(asked);
         EXPECT_EQ(appending, c.key == 'a' || c.key == 'A');
+    }
+}
+
+TEST_F(Block, HitFileWithoutWriteBitIsSentAndTheResultsKept) {
+    // Root too is refused a write open of a file without write bit, so this holds in CI.
+    ASSERT_EQ(chmod(useFile(streamLines(10), Stream).c_str(), 0444), 0);
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(out(), sent(header(hit().fileName),
+                          {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
+    EXPECT_EQ(hitList.hitCount, 1);
+    EXPECT_EQ(hitList.currentItem, 1);
+    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+        EXPECT_EQ(WaitingKeys::row(n, 25).find("Disk-reading error"), std::string::npos) << "wait " << n;
+}
+
+TEST_F(Block, KeyThatDismissesTheDiskReadingErrorDoesNothingElse) {
+    const std::string host = useFile(streamLines(10), Stream);
+    run(keys({MarkRows5To8, {KeyEsc}}));
+    std::filesystem::remove(host);
+    // F9 reloads the block's start: the file is gone. The Esc that dismisses the message
+    // is dropped, so it cannot go on to the screen the block screen returns to.
+    run({KeyF9, KeyEnter, KeyEsc});
+    EXPECT_EQ(WaitingKeys::row(2, 25).substr(0, 56), "Disk-reading error - search results lost. Press any key.");
+    EXPECT_EQ(hitList.currentItem, -1);
+    EXPECT_FALSE(std::filesystem::exists(outHost));
+}
+
+// A file-size limit makes a disk file refuse its bytes from a chosen size on: a stand-in
+// for a destination whose last writes fail. SIGXFSZ is ignored so the write itself fails.
+struct FileSizeLimit {
+    rlimit before{};
+    void (*handler)(int) = SIG_DFL;
+    bool set = false;
+    explicit FileSizeLimit(rlim_t bytes) {
+        if (getrlimit(RLIMIT_FSIZE, &before) != 0 || before.rlim_max < bytes) return;
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        if (set) setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
+};
+
+TEST_F(Block, FailingFinalWriteIsAProblemNotDone) {
+    useFile(streamLines(10), Stream);
+    const std::string block = sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2",
+                                                            "Stream line 3"});
+    const std::string done = "Done.  \"F\" adds form-feeds";
+    const std::string problem = "Problem with the block's destination!  Press any key.";
+    struct {
+        const char* name;
+        std::size_t limit;      // bytes the file takes
+        std::vector<int> after;  // keys at the closing prompt
+        int dones;              // closing prompts shown
+    } cases[] = {
+        {"the closing line end", block.size() - 1, {}, 0},
+        {"a form feed", block.size(), {'F'}, 1},
+        {"an added line end", block.size() + 1, {KeyEnter}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(outHost);
+        hit().viewPos = 0;
+        {
+            FileSizeLimit limit(c.limit);
+            if (!limit.set) GTEST_SKIP() << "no file-size limit can be set";
+            run(keys({MarkRows5To8, {KeyF9, KeyEnter}, c.after, {'x', KeyEsc}}));
+        }
+        EXPECT_EQ(out(), (block + CrLf).substr(0, c.limit));  // all that the file could take
+        std::size_t problemAt = 0;
+        for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+            if (WaitingKeys::row(n, 25).substr(0, problem.size()) == problem) problemAt = n;
+        ASSERT_GT(problemAt, 0u);
+        int dones = 0;  // before the message, which leaves row 21 as it stands
+        for (std::size_t n = 0; n < problemAt; ++n) dones += WaitingKeys::row(n, 21).substr(1, done.size()) == done;
+        EXPECT_EQ(dones, c.dones);
+        EXPECT_EQ(WaitingKeys::row(problemAt + 1, 18).substr(1, 20), "TO MARK A BLOCK OF T");  // back to the loop
+        EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+        EXPECT_EQ(hitList.currentItem, 1);
     }
 }
 

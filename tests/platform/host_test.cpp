@@ -294,23 +294,34 @@ TEST_F(ProgramTree, AccessModeDecidesTheOpen) {
     chmod(tmp.host("ro.txt").c_str(), 0444);
     tmp.dir("sub");
     ASSERT_EQ(mkfifo(tmp.host("fifo").c_str(), 0644), 0);
+    // reads: openForReading, which ignores the access mode. The open mode is checked on
+    // the handle, so a write open that only a user's rights (never root's) would refuse
+    // is ruled out as well.
     struct Case {
         const char* name;
         AccessMode mode;
-        bool opens;
+        bool opens, reads;
     } cases[] = {
-        {"rw.txt", AccessMode::ReadOnly, true},   {"rw.txt", AccessMode::ReadWrite, true},
-        {"ro.txt", AccessMode::ReadOnly, true},   {"ro.txt", AccessMode::ReadWrite, false},  // root too
-        {"sub", AccessMode::ReadOnly, false},     {"sub", AccessMode::ReadWrite, false},
-        {"fifo", AccessMode::ReadOnly, false},    {"fifo", AccessMode::ReadWrite, false},  // and no hang
-        {"missing", AccessMode::ReadOnly, false}, {"RW.TXT", AccessMode::ReadOnly, true},
+        {"rw.txt", AccessMode::ReadOnly, true, true},     {"rw.txt", AccessMode::ReadWrite, true, true},
+        {"ro.txt", AccessMode::ReadOnly, true, true},     {"ro.txt", AccessMode::ReadWrite, false, true},  // root too
+        {"sub", AccessMode::ReadOnly, false, false},      {"sub", AccessMode::ReadWrite, false, false},
+        {"fifo", AccessMode::ReadOnly, false, false},     {"fifo", AccessMode::ReadWrite, false, false},  // and no hang
+        {"missing", AccessMode::ReadOnly, false, false},  {"RW.TXT", AccessMode::ReadOnly, true, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.mode == AccessMode::ReadWrite ? " read-write" : " read-only"));
         setAccessMode(c.mode);
         FileHandle f;
-        EXPECT_EQ(openExisting(root + c.name, f), c.opens) << c.name;
+        EXPECT_EQ(openExisting(root + c.name, f), c.opens);
         if (f.fd >= 0) {
+            EXPECT_EQ(fcntl(f.fd, F_GETFL) & O_ACCMODE, c.mode == AccessMode::ReadWrite ? O_RDWR : O_RDONLY);
             EXPECT_TRUE(closeFile(f));
+        }
+        FileHandle r;
+        EXPECT_EQ(openForReading(root + c.name, r), c.reads);
+        if (r.fd >= 0) {
+            EXPECT_EQ(fcntl(r.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+            EXPECT_TRUE(closeFile(r));
         }
     }
     setAccessMode(AccessMode::ReadOnly);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -305,6 +306,92 @@ TEST_F(MainScreen, AHitWhoseFileWasDeletedAfterTheSearch) {
     EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
     EXPECT_EQ(field(8, 3, 4), "NONE");
     EXPECT_EQ(searchRequest.searchText, "quick foxx");
+}
+
+// Keys typed one at a time, each only when the program waits for one. The step
+// RemoveFiles removes the listed files between two keys, as another program could.
+struct KeysAndRemovals {
+    static constexpr int RemoveFiles = -2000;
+    static inline std::deque<int> keys;
+    static inline std::vector<std::string> files;
+    static inline bool typed = false;  // the front key is typed but not yet read
+
+    static bool pending() { return typed; }
+    static int read() {
+        if (!typed && !waitPending(-1)) throw KeyScriptEnded();
+        int k = keys.front();
+        keys.pop_front();
+        typed = false;
+        return k;
+    }
+    static void flush() {
+        if (typed) keys.pop_front();
+        typed = false;
+    }
+    static bool waitPending(int ms) {
+        while (!typed && !keys.empty() && keys.front() == RemoveFiles) {
+            for (const std::string& f : files) std::filesystem::remove(f);
+            keys.pop_front();
+        }
+        if (keys.empty()) {
+            if (ms < 0) throw KeyScriptEnded();
+            return false;
+        }
+        typed = true;
+        return true;
+    }
+    // True when the screen was left.
+    static bool run(const std::vector<int>& k) {
+        keys.assign(k.begin(), k.end());
+        typed = false;
+        static const KeySource source{pending, read, flush, waitPending};
+        setKeySource(&source);
+        try {
+            mainSearchScreen();
+        } catch (const KeyScriptEnded&) {
+            return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
+    constexpr int Remove = KeysAndRemovals::RemoveFiles;
+    std::string lines;
+    for (int k = 0; k < 20; ++k) lines += "zebra line " + std::to_string(k) + "\r\n";
+    struct {
+        const char* name;
+        std::vector<int> keys;  // each ends with the Esc that dismisses the message
+    } cases[] = {
+        {"drawing the screen", {Remove, KeyF1, KeyEsc, KeyEsc}},
+        {"scrolling", {Remove, KeyHome, KeyEsc}},
+        {"hopping", {Remove, KeyF6, KeyEsc}},
+        // On the block screen the message is its own; its key is dropped there.
+        {"sending a block", {KeyF4, KeyUp, KeyF5, KeyDown, KeyF6, Remove, KeyF9, KeyEnter, KeyEsc}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHitList();
+        viewerState = ViewerState{};
+        KeysAndRemovals::files.clear();
+        for (int item = 1; item <= 2; ++item) {
+            const std::string host = dir.file("HIT" + std::to_string(item) + ".TXT", lines);
+            KeysAndRemovals::files.push_back(host);
+            hitList.hits[item].score = static_cast<std::int16_t>(10 - item);
+            hitList.hits[item].fileName = programPathOf(host);
+        }
+        hitList.hitCount = 2;
+        hitList.currentItem = 1;
+        programState.blockFileName = programPathOf(dir.host("OUT.TXT"));
+        EXPECT_FALSE(KeysAndRemovals::run(c.keys));
+        EXPECT_EQ(KeysAndRemovals::keys.size(), 0u);
+        EXPECT_EQ(hitList.currentItem, -1);
+        EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+        EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
+        EXPECT_EQ(message(), padded(""));
+    }
+    // Now Esc leaves.
+    EXPECT_TRUE(run({KeyEsc}));
 }
 
 }  // namespace
