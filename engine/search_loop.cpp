@@ -72,8 +72,7 @@ void cycleBeepAfter() {
     setHighlightColours();
     gotoCell(54, 3);
     writeText(beepLabel(b));
-    refreshScreen(true);  // the flash must reach the terminal before the pause
-    sleepMs(200);
+    delay(200);
     setNormalColours();
     gotoCell(54, 3);
     writeText(beepLabel(b));

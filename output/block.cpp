@@ -188,7 +188,7 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
 
     for (;;) {
         writeAt(TextColumn, 21, std::string(TextWidth, ' '));
-        sleepMs(100);  // the blank-and-wait makes the prompt flash
+        delay(100);  // the blank-and-wait makes the prompt flash
         // Only the text is highlighted; the rest of the blanked row keeps the normal colours.
         setHighlightColours();
         writeAt(TextColumn, 21, "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.");

@@ -23,8 +23,6 @@ namespace tvx {
 
 namespace {
 
-constexpr std::size_t MaxProgramPath = 80;
-
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool equalIgnoringCase(const std::string& a, const char* b) {

@@ -11,13 +11,18 @@ namespace tvx {
 using FilePos = std::int64_t;  // every file position and size is 64-bit
 
 // ---- Paths ---------------------------------------------------------------
+constexpr std::size_t MaxProgramPath = 80;  // the longest path the program holds
+
 // C:\A\B\NAME is the host path /A/B/NAME; each component resolves to the exact name when
 // present, else the first name in byte order equal to it ignoring letter case. Other
 // drive letters are drives that are not ready.
 std::string currentDirectory();                              // e.g. C:\home\user\work (C:\ at /)
 std::string hostPathOf(const std::string& programPath);      // "" when it cannot be resolved
 std::string programPathOf(const std::string& hostPath);      // absolute host path -> C:\...
-std::string ownProgramPath();                                // the running executable, C:\...
+// The running executable as the kernel resolved it, C:\... ("" when unknown), whatever
+// its length. Taken once at start: after the file is replaced, the kernel's name for the
+// running program reads "... (deleted)".
+std::string ownProgramPath();
 
 // ---- Directory listing ----------------------------------------------------
 enum : std::uint8_t {

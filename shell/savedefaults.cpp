@@ -33,8 +33,26 @@ enum EntryMode { ProposeOwnPath = 0, ManualEntry = 2 };
 
 enum class Outcome { Saved, Retry };
 
-// The screen's texts stand at column 4.
+// The screen's texts stand at column 4 and end before the frame at column 80.
+constexpr std::size_t LineRoom = 76;
 void writeLine(int row, const std::string& text) { writeAt(4, row, text); }
+
+// A failure's message on row 25 until a key, which is then discarded.
+void report(const std::string& message) {
+    showMessage(message);
+    flushKeyboard();
+}
+
+const std::string FileNotFound = "Couldn't find the specified file.  Press any key to continue.";
+const std::string Found = "found it.", Missing = "can't find it!";
+
+// The opening step's row, outcome written after the name. The name is cut for display
+// only, so that the row keeps inside the frame with roomFor after it.
+void writeOpening(int row, const std::string& outcome, const std::string& roomFor) {
+    const std::string opening = "Trying to open the file ", dots = "...";
+    const std::size_t fits = LineRoom - opening.size() - dots.size() - roomFor.size();
+    writeLine(row, opening + fitPath(programFileName, fits) + dots + outcome);
+}
 
 void drawSaveScreen() {
     setNormalColours();
@@ -107,15 +125,15 @@ void writeSettingsIntoBuffer(int m) {
 // Steps 5 to 9: open, search, patch, write back. Retry: a failure was shown and the
 // manual entry comes next.
 Outcome updateProgramFile(int row) {
-    writeLine(row, "Trying to open the file " + programFileName + "...");
+    writeOpening(row, "", Found);
     pause2s();
     if (!fileExists(programFileName)) {
-        writeText("can't find it!");
-        showMessage("Couldn't find the specified file.  Press any key to continue.");
-        flushKeyboard();
+        // The longer outcome may need the name cut shorter.
+        writeOpening(row, Missing, Missing);
+        report(FileNotFound);
         return Outcome::Retry;
     }
-    writeText("found it.");
+    writeText(Found);
 
     setAccessMode(AccessMode::ReadWrite);
     FileHandle file;
@@ -131,8 +149,7 @@ Outcome updateProgramFile(int row) {
         writeText("can't find them!");
         if (opened) closeFile(file);
         setAccessMode(AccessMode::ReadOnly);
-        showMessage("Couldn't find the settings in the file.  Press any key to continue.");
-        flushKeyboard();
+        report("Couldn't find the settings in the file.  Press any key to continue.");
         return Outcome::Retry;
     }
     writeText("found them.");
@@ -143,8 +160,7 @@ Outcome updateProgramFile(int row) {
     if (!replaceFileRange(programFileName, blockBase, FileBuffer, blockFill)) {
         closeFile(file);
         setAccessMode(AccessMode::ReadOnly);
-        showMessage("Couldn't replace the settings in the file.  Press any key to continue.");
-        flushKeyboard();
+        report("Couldn't replace the settings in the file.  Press any key to continue.");
         return Outcome::Retry;
     }
     closeFile(file);
@@ -197,16 +213,18 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, int& index, 
 }
 
 void saveDefaults() {
-    std::string ownPath = ownProgramPath();
+    const std::string& ownPath = programState.programFile;
     // The platform always knows the program's own path; should it ever not, the user
-    // types the name.
-    EntryMode mode = ownPath.empty() ? ManualEntry : ProposeOwnPath;
+    // types the name. A path longer than the program holds is not proposed, since cut it
+    // could name another file: the user is told it was not found and types the name.
+    bool tooLong = ownPath.size() > MaxProgramPath;
+    EntryMode mode = ownPath.empty() || tooLong ? ManualEntry : ProposeOwnPath;
     for (;;) {
         drawSaveScreen();
         if (mode == ProposeOwnPath) {
-            // The row holds 76 characters; a longer path is shown by its drive and its end.
+            // A path longer than the row is shown by its drive and its end.
             const std::string label = "The program file to be updated is: ";
-            writeLine(9, label + fitPath(ownPath, 76 - label.size()));
+            writeLine(9, label + fitPath(ownPath, LineRoom - label.size()));
             writeLine(10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
             int k;
             do k = readKey();
@@ -220,10 +238,14 @@ void saveDefaults() {
                 flushKeyboard();
                 continue;
             }
-            programFileName = ownPath.substr(0, 80);
+            programFileName = ownPath;
         } else {
             writeLine(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
             writeLine(10, "- You must define the location and the name of the program to be updated.");
+            if (tooLong) {
+                report(FileNotFound);
+                tooLong = false;
+            }
             if (!enterProgramFileName()) return;
         }
         if (updateProgramFile(mode == ProposeOwnPath ? 13 : 20) == Outcome::Saved) return;
@@ -243,7 +265,7 @@ void pause2s() {
         std::int64_t gone = hundredths() - start;
         if (gone < 0) gone += HundredthsPerDay;
         if (gone >= 200) return;
-        sleepMs(10);
+        delay(10);
     }
 }
 

@@ -6,7 +6,8 @@
 
 namespace tvx {
 
-// The path of the program file being updated (at most 80 characters).
+// The path of the program file being updated, never cut (at most MaxProgramPath
+// characters: a longer one is not taken).
 extern std::string programFileName;
 
 // Where the window that holds the marker came from: FileBuffer[0] is the file's byte at
@@ -25,7 +26,8 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, int& index, 
 // The saving screen: F10 on both settings screens. The caller redraws its screen after.
 void saveDefaults();
 
-// Waits two seconds by the time of day; keys typed meanwhile stay pending.
+// Waits two seconds by the time of day, the screen shown as it stands; keys typed
+// meanwhile stay pending.
 void pause2s();
 
 }  // namespace tvx

@@ -84,6 +84,7 @@ void initialiseProgram() {
     setAccessMode(AccessMode::ReadOnly);
     captureDisplayState();
     programState.blockFileName = computeBlockFileName();
+    programState.programFile = ownProgramPath();
     savePortTimeouts();
     screen.attribute = displayState.startAttribute;
     loadDefaults();

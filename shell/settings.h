@@ -43,6 +43,7 @@ struct ProgramState {
     std::string displaySwitch;       // the first command-line argument, or empty
     bool monochromeDisplay = false;  // as the host reports it
     std::string blockFileName;       // default output file of the block screen
+    std::string programFile;         // the program's own file (C:\...), taken at start
 };
 extern ProgramState programState;
 

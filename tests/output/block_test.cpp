@@ -327,6 +327,24 @@ TEST_F(Block, ClosingPromptAddsFormFeedsAndLineEnds) {
     EXPECT_EQ(rowText(21).substr(1, 20), "Press F9 to send the");
 }
 
+// Forced refreshes that showed row 21 blanked from column 2: the closing prompt's flash.
+int flashesShown = 0;
+void countFlashes(const CellView& view, bool force) {
+    if (!force) return;
+    bool blank = true;
+    for (int c = 1; c <= 78; ++c) blank = blank && view.cells[20][c].ch == ' ';
+    if (blank) ++flashesShown;
+}
+
+TEST_F(Block, TheClosingPromptsFlashReachesTheTerminal) {
+    useFile(streamLines(10), Stream);
+    flashesShown = 0;
+    setPresenter(countFlashes);
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'F', KeyEsc, KeyEsc}}));
+    setPresenter(nullptr);
+    EXPECT_EQ(flashesShown, 2);  // before the first prompt and after "F"
+}
+
 TEST_F(Block, ExistingFileIsAppendedOverItsFinalSubOrOverwritten) {
     useFile(streamLines(10), Stream);
     const std::string block = sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2",

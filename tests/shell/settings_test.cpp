@@ -123,6 +123,7 @@ TEST(Startup, InitialiseSetsStartValues) {
     EXPECT_EQ(screen.attribute, 0x1E);
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
     EXPECT_EQ(displayState.startAttribute, 0x07);
+    EXPECT_EQ(programState.programFile, ownProgramPath());  // the file saves go to
 }
 
 }  // namespace
