@@ -110,7 +110,7 @@ void endSending() {
 enum class SendResult { Done, CannotOpen, HitLost };
 
 // Sends the current hit's block line by line, stepping the view down from the block's
-// first line. toPrinter: to the printer port's device, else to the named file.
+// first line. toPrinter: to the printer port, else to the named file.
 SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
     const int item = hitList.currentItem;
     Hit& hit = currentHit();
@@ -143,7 +143,8 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
         drawInstructions();
         return SendResult::Done;
     };
-    // Esc typed since the last line: what was written stays, without the closing line end.
+    // Esc typed since the last line: what was written stays, without the closing line end
+    // (a job for the spooler is dropped whole).
     auto escaped = [&] {
         if (!pollSearchKeys()) return false;
         endSending();
@@ -205,7 +206,11 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
     flushKeyboard();
     clearRow(25);
     endSending();
-    closeText(out);
+    // A port served by the spooler gets the whole job only now, so its failure still shows.
+    if (!finishText(out)) {
+        errorBeep();
+        promptMessage(WriteProblem);
+    }
     drawInstructions();
     return SendResult::Done;
 }
