@@ -110,7 +110,7 @@ void endSending() {
 enum class SendResult { Done, CannotOpen, HitLost };
 
 // Sends the current hit's block line by line, stepping the view down from the block's
-// first line. toPrinter: to the printer port's device, else to the named file.
+// first line. toPrinter: to the printer port, else to the named file.
 SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
     const int item = hitList.currentItem;
     Hit& hit = currentHit();
@@ -137,9 +137,11 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
     }
     // Every way out once the stream is open. The close counts like a write: it can be the
     // first to report what the destination did not take.
-    auto finish = [&](bool written) {
+    // handOver: the closing prompt has ended, so a job collected for the spooler is handed
+    // over; on every other way out it is dropped.
+    auto finish = [&](bool written, bool handOver = false) {
         endSending();
-        if (!closeText(out)) written = false;
+        if (!(handOver ? finishText(out) : closeText(out))) written = false;
         if (!written) {
             errorBeep();
             promptMessage(WriteProblem);
@@ -148,7 +150,8 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
         return SendResult::Done;
     };
     auto failed = [&] { return finish(false); };
-    // Esc typed since the last line: what was written stays, without the closing line end.
+    // Esc typed since the last line: what was written stays, without the closing line end
+    // (a job for the spooler is dropped whole).
     auto escaped = [&] {
         if (!pollSearchKeys()) return false;
         finish(true);
@@ -205,7 +208,7 @@ SendResult sendBlock(bool toPrinter, const std::string& name, bool append) {
     }
     flushKeyboard();
     clearRow(25);
-    return finish(true);
+    return finish(true, true);
 }
 
 // The name prompt of F9. True with a name to send to; false on Esc or an emptied name.

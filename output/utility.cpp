@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "platform/cp437.h"
+#include "platform/ports.h"
 #include "shell/help.h"
 #include "shell/savedefaults.h"
 #include "shell/settings.h"
@@ -84,12 +85,31 @@ const char* const FlagTexts[4] = {
     "Flag no matches at all",
 };
 
+// Where the chosen port prints, beside its name on row 10 up to the frame's inner edge.
+constexpr int RouteColumn = 33;
+constexpr int RouteWidth = 46;
+
 // True while F9 is being worked, so a redraw keeps the F9 label highlighted.
 bool changingScheme = false;
 
 std::string padded(std::string text, int width) {
     text.resize(static_cast<std::size_t>(width), ' ');
     return text;
+}
+
+std::string routeText(int printerPort) {
+    if (printerPort < 1 || printerPort > PortCount) return "";
+    const PortRoute route = portRoute(printerPort);
+    switch (route.kind) {
+    case PortKind::Device: return "device " + route.device;
+    case PortKind::Spooler: {
+        const std::string command = route.spooler.substr(route.spooler.rfind('/') + 1);
+        return "spooler " + command + ", " +
+               (route.destination.empty() ? std::string("default destination") : "destination " + route.destination);
+    }
+    case PortKind::Missing: break;
+    }
+    return "not on this system";
 }
 
 // A value outside its range leaves its field blank.
@@ -117,6 +137,10 @@ void writeValue(Setting s) {
     setNormalColours();
     gotoCell(Places[s].valueColumn, Places[s].row);
     writeText(padded(valueText(s), Places[s].width));
+    if (s == PrinterPort) {
+        gotoCell(RouteColumn, Places[s].row);
+        writeText(padded(routeText(utilitySettings.printerPort), RouteWidth));
+    }
 }
 
 void writeLabel(Setting s, bool highlighted) {

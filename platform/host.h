@@ -79,6 +79,7 @@ struct TextStream {
     int fd = -1;
     int port = 0;         // 1..7 for a printer port's device, 0 for a disk file
     bool failed = false;  // a write has failed; later writes fail too
+    bool spooled = false; // fd is a print job kept in memory for the spooler (ports.h)
 };
 
 // new: created or truncated. append: continues at the end, over a final byte 0x1A.

@@ -1,9 +1,16 @@
-// Printer ports: device table, presence test, time-out counts and the file probe.
+// Printer ports: device table, routes to a device or the spooler, time-out counts and
+// the file probe.
 #include "platform/ports.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/spooler.h"
 
 namespace tvx {
 
@@ -41,28 +48,75 @@ bool usableDevice(const struct stat& st, bool allowFifo) {
     return S_ISCHR(st.st_mode) || (allowFifo && S_ISFIFO(st.st_mode));
 }
 
+constexpr int LastParallelPort = 3;
+
+// The spooler and destination an LPT port prints to; no spooler when there is none.
+void spoolerRoute(int printerPort, PortRoute& route) {
+    if (printerPort < 1 || printerPort > LastParallelPort) return;
+    if (printerPort > 1) {
+        const char* const Variables[] = {"", "", "TOLVENIX_LPT2", "TOLVENIX_LPT3"};
+        const char* named = std::getenv(Variables[printerPort]);
+        if (named == nullptr || *named == '\0') return;
+        route.destination = named;
+    }
+    route.spooler = findSpooler();
+}
+
 }  // namespace
 
 const char* portName(int printerPort) { return validPort(printerPort) ? PortNames[printerPort] : PortNames[0]; }
 
-bool portPresent(int printerPort) {
-    if (!validPort(printerPort)) return false;
+PortRoute portRoute(int printerPort) {
+    PortRoute route;
+    if (!validPort(printerPort)) return route;
     ensureDevices();
     const PortDevice& device = portDevices[printerPort];
     struct stat st;
-    return stat(device.path.c_str(), &st) == 0 && usableDevice(st, device.allowFifo);
+    if (stat(device.path.c_str(), &st) == 0) {
+        if (usableDevice(st, device.allowFifo)) {
+            route.kind = PortKind::Device;
+            route.device = device.path;
+        }
+        return route;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return route;
+    spoolerRoute(printerPort, route);
+    if (!route.spooler.empty()) route.kind = PortKind::Spooler;
+    return route;
 }
+
+bool portPresent(int printerPort) { return portRoute(printerPort).kind != PortKind::Missing; }
 
 bool openPortStream(int printerPort, TextStream& stream) {
     stream = TextStream{};
-    if (!portPresent(printerPort)) return false;
-    if (!openDeviceStream(portDevices[printerPort].path, printerPort, stream)) return false;
+    const PortRoute route = portRoute(printerPort);
+    if (route.kind == PortKind::Spooler) {
+        // The job stays in memory until it is complete; cancelled, it simply goes away.
+        stream.fd = memfd_create("tolvenix-print-job", MFD_CLOEXEC);
+        if (stream.fd < 0) return false;
+        stream.port = printerPort;
+        stream.spooled = true;
+        return true;
+    }
+    if (route.kind != PortKind::Device) return false;
+    if (!openDeviceStream(route.device, printerPort, stream)) return false;
     struct stat st;
     if (fstat(stream.fd, &st) != 0 || !usableDevice(st, portDevices[printerPort].allowFifo)) {
         closeText(stream);
         return false;
     }
     return true;
+}
+
+bool finishText(TextStream& stream) {
+    if (!stream.spooled) return closeText(stream);
+    const int port = stream.port;
+    PortRoute route;
+    spoolerRoute(port, route);
+    bool done = !stream.failed && !route.spooler.empty() && lseek(stream.fd, 0, SEEK_SET) == 0 &&
+                runSpooler(route.spooler, spoolerArguments(route.spooler, route.destination), stream.fd,
+                           portWriteTimeoutMs(port));
+    return closeText(stream) && done;
 }
 
 void savePortTimeouts() { std::memcpy(savedPortTimeouts, portTimeouts, sizeof portTimeouts); }

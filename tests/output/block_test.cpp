@@ -5,6 +5,7 @@
 #include <csignal>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,16 @@ protected:
         std::string text = "TOLVENIX data from:  " + fileName;
         int n = 39 - static_cast<int>(text.size()) / 2;
         return std::string(static_cast<std::size_t>(std::max(n, 0) + margin), ' ') + text;
+    }
+    // The bytes of a sending of streamLines stopped by Esc after its first block line.
+    static std::string stoppedAfterTheFirstLine() {
+        return CrLf + CrLf + CrLf + header(hit().fileName) + CrLf + CrLf + "Stream line 0" + CrLf;
+    }
+    // Whether text stood at the start of the row at some wait for a key.
+    static bool shownAtAWait(int row, const std::string& text) {
+        for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+            if (WaitingKeys::row(n, row).substr(0, text.size()) == text) return true;
+        return false;
     }
     static bool lit(int row) {
         return cellAttr(1, row) == ColourSchemeTable[utilitySettings.colourScheme].highlight;
@@ -467,16 +478,22 @@ TEST_F(Block, EscAtTheExistsPromptWritesNothing) {
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
 }
 
-TEST_F(Block, EscBetweenLinesStopsAfterTheLineBeingWritten) {
-    useFile(streamLines(10), Stream);
+// Marks rows 5-8 and sends them with sendKey, Enter taking the name or confirming the
+// printer; Esc comes while the first block line goes out.
+std::vector<std::vector<int>> escWhileSending(int sendKey) {
     std::vector<std::vector<int>> strokes;
     for (int k : MarkRows5To8) strokes.push_back({k});
-    strokes.push_back({KeyF9});
+    strokes.push_back({sendKey});
     strokes.push_back({KeyEnter});
     strokes.push_back({ScriptIdle(2), KeyEsc});  // typed while the first block line goes out
     strokes.push_back({ScriptIdle(1), KeyEsc});  // not yet typed when the sending stops
-    runScripted(strokes);
-    EXPECT_EQ(out(), CrLf + CrLf + CrLf + header(hit().fileName) + CrLf + CrLf + "Stream line 0" + CrLf);
+    return strokes;
+}
+
+TEST_F(Block, EscBetweenLinesStopsAfterTheLineBeingWritten) {
+    useFile(streamLines(10), Stream);
+    runScripted(escWhileSending(KeyF9));
+    EXPECT_EQ(out(), stoppedAfterTheFirstLine());
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
 }
 
@@ -673,6 +690,98 @@ TEST_F(Block, PrinterReceivesTheBlockWithItsMargin) {
     EXPECT_EQ(printer.received(),
               sent(header(hit().fileName, 10), {m + "alpha", "", m + " gamma", m + " delta"}) + "\x0C");
     EXPECT_EQ(WaitingKeys::row(MarkRows5To8.size() + 2, 18).substr(1, 35), "SENDING THE MARKED BLOCK TO: \"LPT1\"");
+}
+
+// ---- The print spooler, for an LPT port without its device ---------------------
+
+using Spooler = test::StandInSpooler;
+
+TEST_F(Block, SpoolerGetsTheBytesTheDeviceWouldAsOneJobPerBlock) {
+    const std::string m(10, ' ');
+    struct {
+        const char* name;
+        const char* command;
+        int port;
+        const char* destination;  // TOLVENIX_LPT2 and TOLVENIX_LPT3
+        bool device;              // a device at the port as well
+        const char* arguments;
+    } cases[] = {
+        {"LPT1 by lp", "lp", 1, nullptr, false, "-s\n"},
+        {"LPT2 by lp", "lp", 2, "office", false, "-s\n-d\noffice\n"},
+        {"LPT3 by lpr", "lpr", 3, "back room", false, "-P\nback room\n"},
+        {"LPT1's device", "lp", 1, nullptr, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spooler spooler(Spooler::Behaviour::Records, c.command);
+        std::unique_ptr<test::StandInPrinter> printer;
+        if (c.device) printer = std::make_unique<test::StandInPrinter>(c.port);
+        test::Environment lpt2("TOLVENIX_LPT2", c.destination), lpt3("TOLVENIX_LPT3", c.destination);
+        utilitySettings.printerPort = static_cast<std::int16_t>(c.port);
+        utilitySettings.printerMargin = 10;
+        useFile("alpha\r\n\r\ngamma\r\ndelta\r\nepsilon\r\n", Formatted);
+        hit().markStart = hit().markEnd = -1;
+        // The same block twice: F, Enter and Esc end the first closing prompt, x the second.
+        run(keys({MarkRows5To8, {KeyF10, KeyEnter, 'F', KeyEnter, KeyEsc, KeyF10, KeyEnter, 'x', KeyEsc}}));
+        const std::string block = sent(header(hit().fileName, 10), {m + "alpha", "", m + " gamma", m + " delta"});
+        const std::vector<std::string> expected = {block + "\x0C\r\n", block};
+        if (c.device) {
+            EXPECT_EQ(printer->received(), expected[0] + expected[1]);
+            EXPECT_TRUE(spooler.jobs().empty());
+        } else {
+            const auto jobs = spooler.jobs();
+            ASSERT_EQ(jobs.size(), 2u);
+            for (std::size_t k = 0; k < jobs.size(); ++k) {
+                EXPECT_EQ(jobs[k].input, expected[k]) << "job " << k;
+                EXPECT_EQ(jobs[k].arguments, c.arguments) << "job " << k;
+            }
+        }
+        for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+            EXPECT_EQ(WaitingKeys::row(n, 25).find("Problem"), std::string::npos) << "wait " << n;
+        EXPECT_EQ(WaitingKeys::row(MarkRows5To8.size() + 2, 18).substr(1, 35),
+                  std::string("SENDING THE MARKED BLOCK TO: \"") + portName(c.port) + "\"");
+    }
+}
+
+TEST_F(Block, EscWhileSendingHandsNothingToTheSpooler) {
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "device" : "spooler");
+        Spooler spooler;
+        std::unique_ptr<test::StandInPrinter> printer;
+        if (device) printer = std::make_unique<test::StandInPrinter>(1);
+        utilitySettings.printerPort = 1;
+        useFile(streamLines(10), Stream);
+        hit().markStart = hit().markEnd = -1;
+        runScripted(escWhileSending(KeyF10));
+        EXPECT_TRUE(spooler.jobs().empty());
+        if (device) {
+            EXPECT_EQ(printer->received(), stoppedAfterTheFirstLine());  // where it stopped
+        }
+        EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+    }
+}
+
+TEST_F(Block, FailingOrHangingSpoolerEndsWithAProblem) {
+    for (Spooler::Behaviour behaviour : Spooler::Failing) {
+        SCOPED_TRACE(static_cast<int>(behaviour));
+        Spooler spooler(behaviour);
+        setPortTimeoutDivisor(100);  // count 20: 450 ms
+        utilitySettings.printerPort = 1;
+        useFile(streamLines(10), Stream);
+        hit().markStart = hit().markEnd = -1;
+        const int before = portTimeoutCount(1);
+        const std::int64_t start = monotonicMs();
+        // Esc ends the closing prompt, Enter the message; Up then moves the cursor, Esc leaves.
+        run(keys({MarkRows5To8, {KeyF10, KeyEnter, KeyEsc, KeyEnter, KeyUp, KeyEsc}}));
+        EXPECT_TRUE(shownAtAWait(25, "Problem with the block's destination!  Press any key."));
+        EXPECT_EQ(screen.cursorRow, 8);
+        EXPECT_EQ(portTimeoutCount(1), before);
+        EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+        if (behaviour == Spooler::Behaviour::Hangs) {
+            EXPECT_GE(monotonicMs() - start, portWriteTimeoutMs(1));  // the long time-out, as for the block
+            EXPECT_TRUE(spooler.hungProcessEnded());
+        }
+    }
 }
 
 TEST_F(Block, StalledPrinterEndsWithAProblemAndTheTimeoutsRestored) {
