@@ -171,9 +171,9 @@ void showSelection() {
 }
 
 // The current drive and directory in upper case, without a final backslash except at a
-// drive root.
+// drive root; a name that the path form cannot hold is shown with blanks.
 std::string currentLocation() {
-    std::string location = upperCase(currentDirectory());
+    std::string location = upperCase(shownPathOf(currentHostDirectory()));
     normaliseDirectory(location);
     return location;
 }

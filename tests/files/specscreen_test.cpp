@@ -361,13 +361,17 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
 
 TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     test::TempDir tree;
-    test::WorkingDirectory at(tree.dir("Sub"));
-    searchSpecs.startPath = "";
-    searchSpecs.searchArea = 0;
-    drawSpecSummary();
-    std::string location = upperCase(currentDirectory());
-    EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
-    EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
+    // A "\\" or a control character in a name shows as a blank.
+    for (const char* name : {"Sub", "a\\b\tc"}) {
+        SCOPED_TRACE(name);
+        test::WorkingDirectory at(tree.dir(name));
+        searchSpecs.startPath = "";
+        searchSpecs.searchArea = 0;
+        drawSpecSummary();
+        std::string location = upperCase(programPathOf(tree.path) + "\\" + shownName(name));
+        EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
+        EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
+    }
 }
 
 // The main search screen shows the box while its file spec field is active.
