@@ -31,16 +31,6 @@ change() {
     tvx_wait_for "$resting"
 }
 
-# leave_program: from a screen below the main search screen back out and "Q".
-leave_program() {
-    tvx_send Escape
-    tvx_wait_for "MAIN SEARCH SCREEN"
-    tvx_send Escape
-    tvx_wait_for "Spacebar=Main Program"
-    tvx_send q
-    tvx_expect_exit 0
-}
-
 tvx_open_main_screen
 
 # ---- Search Specifications: start path, search area, which files, a Scan List line ----
@@ -99,7 +89,7 @@ row_starts 14 "║  Searching for the default settings in the file...found them.
 row_starts 15 "║  Default settings now successfully changed in the file."
 tvx_send Space
 tvx_wait_for "UTILITY SETTINGS"
-leave_program
+tvx_leave_program
 
 # ---- The file: the ten setting bytes and the five fields, nothing else ------------------
 [ "$(stat -c %a "$copy")" = 755 ] || tvx_fail "the copy's permission bits changed to $(stat -c %a "$copy")"
@@ -146,5 +136,5 @@ for text in "Beep at end of a search │ Continuous" "Beep on errors │ No " \
     "Flag only strong matches" "Text/background color select │ $scheme"; do
     tvx_screen_has "$text" || tvx_fail "not loaded: $text"
 done
-leave_program
+tvx_leave_program
 tvx_pass
