@@ -29,6 +29,7 @@ void ShowHitWithLoad(benchmark::State& state) {
     clearHitList();
     hitList.hits[1].score = 10;
     hitList.hits[1].fileName = programPathOf(host);
+    hitList.hits[1].hostPath = host;
     hitList.hits[1].viewPos = 60000;
     hitList.hitCount = 1;
     hitList.currentItem = 1;

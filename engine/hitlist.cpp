@@ -11,6 +11,8 @@ void clearHitList() {
         h.score = 0;
         h.fileName.clear();
         h.fileName.reserve(MaxHitNameLength);  // names are then stored without allocating
+        h.hostPath.clear();
+        h.hostPath.reserve(MaxHitNameLength);
         h.viewPos = 0;
         h.markStart = -1;
         h.markEnd = -1;
@@ -21,10 +23,11 @@ void clearHitList() {
     hitList.currentItem = -1;
 }
 
-void addHit(std::int16_t score, const std::string& fileName, FilePos position) {
+void addHit(std::int16_t score, const std::string& fileName, const std::string& hostPath, FilePos position) {
     Hit& h = hitList.hits[hitList.minSlot];
     h.score = score;
     h.fileName.assign(fileName, 0, MaxHitNameLength);
+    h.hostPath = hostPath;
     h.viewPos = position;
 
     // Strictly lower, so of equal minima the lowest-numbered slot is the next to go.
@@ -53,6 +56,7 @@ void sortHits() {
         Hit& b = hitList.hits[best];
         std::swap(a.score, b.score);
         std::swap(a.fileName, b.fileName);
+        std::swap(a.hostPath, b.hostPath);
         std::swap(a.viewPos, b.viewPos);
     }
 }

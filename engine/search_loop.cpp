@@ -23,6 +23,7 @@
 namespace tvx {
 
 std::int32_t filesSearched = 0;
+std::int32_t filesNotSearched = 0;
 
 namespace {
 
@@ -288,14 +289,21 @@ void showFilesSearched() {
     hideCursor();
 }
 
-void considerFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed) {
+DirectoryPaths directoryPathsOf(const std::string& hostDirectory) {
+    DirectoryPaths d{hostDirectory, shownPathOf(hostDirectory)};
+    if (d.host.empty() || d.host.back() != '/') d.host += '/';
+    if (d.shown.empty() || d.shown.back() != '\\') d.shown += '\\';
+    return d;
+}
+
+void considerFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
     aborted = false;
     failed = false;
     if (isFileSelected(name)) searchFile(directory, name, aborted, failed);
     if (pollSearchKeys()) aborted = true;
 }
 
-void searchFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed) {
+void searchFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
     std::int16_t bestScore = 0;
     FilePos bestPos = 0;
     failed = aborted = false;
@@ -304,90 +312,92 @@ void searchFile(const std::string& directory, const std::string& name, bool& abo
     int clockCounter = 0;
     const bool formatted = utilitySettings.searchMode == 1 || utilitySettings.searchMode == 3;
     const bool singleMatch = utilitySettings.searchMode == 2 || utilitySettings.searchMode == 3;
-    // Cut to the 80 characters a hit keeps of its name, so hits take it as it is.
-    std::string path = (directory + name).substr(0, MaxPathLength);
+    // Cut to the 80 characters a hit keeps of its name, so hits take it as it is. The
+    // host path is never cut: it is the file's only true name.
+    std::string path = (directory.shown + shownName(name)).substr(0, MaxPathLength);
+    std::string host = directory.host + name;
 
     FileHandle file;
-    bool opened = openExisting(path, file);
-    if (opened) {
-        bufferBase = 0;
-        FilePos fileSize = fileLength(file);
-        if (fileSize == 0) {
-            if (!closeFile(file)) failed = true;
-            return;
-        }
-        if (fileSize < 0) {
+    if (!openExistingHost(host, file)) {
+        // Gone since the listing, or no longer a file that can be read: the walk goes on.
+        ++filesNotSearched;
+        return;
+    }
+    bufferBase = 0;
+    FilePos fileSize = fileLength(file);
+    if (fileSize == 0) {
+        if (!closeFile(file)) failed = true;
+        return;
+    }
+    if (fileSize < 0) {
+        failed = true;
+    } else {
+        FilePos breaks[10];
+        for (int k = 0; k < 10; ++k) breaks[k] = k * fileSize / 10;
+        ++filesSearched;
+        showFileLine(fileSize, path);
+        showFilesSearched();
+        refreshScreen(false);
+
+        readWindow(file, 0, 0, w.diskError);
+        if (w.diskError) {
             failed = true;
         } else {
-            FilePos breaks[10];
-            for (int k = 0; k < 10; ++k) breaks[k] = k * fileSize / 10;
-            ++filesSearched;
-            showFileLine(fileSize, path);
-            showFilesSearched();
-            refreshScreen(false);
-
-            readWindow(file, 0, 0, w.diskError);
-            if (w.diskError) {
-                failed = true;
-            } else {
-                showClock(true);
-                for (;;) {
-                    if (formatted) nextFormattedWindow(w, bufferBase, file, fileSize);
-                    else nextStreamWindow(w, bufferBase, file, fileSize);
-                    if (w.diskError) {
-                        failed = true;
-                        break;
-                    }
-                    if (w.escSeen || pollSearchKeys()) {
-                        w.escSeen = true;
-                        aborted = true;
-                        break;
-                    }
-                    if (searchKeys.skipRequested) {
-                        writeAtWindowCell(63, FileLineRow, " SOME SKIPPED.");
-                        searchKeys.skipRequested = false;
-                        break;
-                    }
-                    if (searchKeys.pauseRequested) showPaused();
-                    if (searchKeys.beepCycleRequested) cycleBeepAfter();
-                    if (clockCounter >= 3) {
-                        showClock(true);
-                        clockCounter = 0;
-                        refreshScreen(false);
-                    } else {
-                        ++clockCounter;
-                    }
-                    FilePos hitPos = bufferBase + w.showPos;
-                    while (progressMarks < 10 && hitPos > breaks[progressMarks]) {
-                        writeAtWindowCell(progressMarks + ProgressColumn, FileLineRow, ".");
-                        ++progressMarks;
-                    }
-                    foldStreamWindow(w.windowStart, w.windowEnd);
-                    std::int16_t score = scoreWindow(w.windowEnd + 1 - w.windowStart, false);
-                    if (!singleMatch) {
-                        if (score > hitList.minScore) addHit(score, path, hitPos);
-                    } else if (score > bestScore) {
-                        bestScore = score;
-                        bestPos = hitPos;
-                    }
-                    w.windowStart = w.nextStart;
-                    w.showPos = w.nextShowPos;
-                    if (w.lastWindow) break;
+            showClock(true);
+            for (;;) {
+                if (formatted) nextFormattedWindow(w, bufferBase, file, fileSize);
+                else nextStreamWindow(w, bufferBase, file, fileSize);
+                if (w.diskError) {
+                    failed = true;
+                    break;
                 }
+                if (w.escSeen || pollSearchKeys()) {
+                    w.escSeen = true;
+                    aborted = true;
+                    break;
+                }
+                if (searchKeys.skipRequested) {
+                    writeAtWindowCell(63, FileLineRow, " SOME SKIPPED.");
+                    searchKeys.skipRequested = false;
+                    break;
+                }
+                if (searchKeys.pauseRequested) showPaused();
+                if (searchKeys.beepCycleRequested) cycleBeepAfter();
+                if (clockCounter >= 3) {
+                    showClock(true);
+                    clockCounter = 0;
+                    refreshScreen(false);
+                } else {
+                    ++clockCounter;
+                }
+                FilePos hitPos = bufferBase + w.showPos;
+                while (progressMarks < 10 && hitPos > breaks[progressMarks]) {
+                    writeAtWindowCell(progressMarks + ProgressColumn, FileLineRow, ".");
+                    ++progressMarks;
+                }
+                foldStreamWindow(w.windowStart, w.windowEnd);
+                std::int16_t score = scoreWindow(w.windowEnd + 1 - w.windowStart, false);
+                if (!singleMatch) {
+                    if (score > hitList.minScore) addHit(score, path, host, hitPos);
+                } else if (score > bestScore) {
+                    bestScore = score;
+                    bestPos = hitPos;
+                }
+                w.windowStart = w.nextStart;
+                w.showPos = w.nextShowPos;
+                if (w.lastWindow) break;
             }
         }
-    } else {
-        failed = true;
     }
 
-    // Closing steps, also after a failed open or first read.
-    if (singleMatch && bestScore > hitList.minScore) addHit(bestScore, path, bestPos);
+    // Closing steps, also after a failed first read.
+    if (singleMatch && bestScore > hitList.minScore) addHit(bestScore, path, host, bestPos);
     showClock(true);
     if (!w.escSeen && !failed && !searchKeys.skipRequested)
         for (int k = progressMarks; k < 10; ++k) writeAtWindowCell(k + ProgressColumn, FileLineRow, ".");
     gotoWindowCell(75, FileLineRow);
     writeText("\r\n");
-    if (opened && !closeFile(file)) failed = true;
+    if (!closeFile(file)) failed = true;
     refreshScreen(false);
 }
 

@@ -21,8 +21,18 @@ struct WindowState {
     bool escSeen = false;
 };
 
-// Files searched in the current run (empty files are not counted).
+// Files searched in the current run (empty files are not counted), and the selected files
+// that were gone or could not be opened by the time the walk reached them.
 extern std::int32_t filesSearched;
+extern std::int32_t filesNotSearched;
+
+// A directory of the walk by its two names: the host path that opens its files, and its
+// path as the program shows it (the C:\ form of shownPathOf). Both end in a separator.
+struct DirectoryPaths {
+    std::string host;   // "/home/user/"
+    std::string shown;  // "C:\home\user\"
+};
+DirectoryPaths directoryPathsOf(const std::string& hostDirectory);
 
 // Reads the file from position into FileBuffer[offset..], as much as there is room for;
 // every byte after the data read becomes a blank. Returns the number of bytes read.
@@ -33,10 +43,11 @@ int readWindow(FileHandle& file, FilePos position, int offset, bool& readError);
 void nextStreamWindow(WindowState& w, FilePos& base, FileHandle& file, FilePos fileSize);
 void nextFormattedWindow(WindowState& w, FilePos& base, FileHandle& file, FilePos fileSize);
 
-// directory ends with a backslash; name is a directory entry's name. aborted: Esc ended
-// the run; failed: the file could not be opened, read or closed.
-void considerFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed);
-void searchFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed);
+// name is a directory entry's name, as the host has it. aborted: Esc ended the run;
+// failed: the opened file could not be read or closed. A file that is gone or cannot be
+// opened when its turn comes is not searched, only counted in filesNotSearched.
+void considerFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed);
+void searchFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed);
 
 void showFilesSearched();
 

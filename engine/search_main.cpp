@@ -8,7 +8,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
-#include "engine/hitlist.h"
+#include "engine/search_report.h"
 #include "engine/search_run.h"
 #include "files/patterns.h"
 #include "platform/host.h"
@@ -25,6 +25,9 @@ const char* const Usage =
     "\n"
     "Searches the files of the search area for TEXT (at most 80 printable characters) and\n"
     "prints one line per hit, best first: score, file offset and host path, tab-separated.\n"
+    "In a path, \\\\ stands for a backslash, \\t, \\n and \\r for tab, line feed and carriage\n"
+    "return, \\xNN for another control byte. Selected files that were gone or could not be\n"
+    "opened when reached are not searched; their count goes to standard error.\n"
     "\n"
     "  --start DIR   directory where the search starts (default: the current directory)\n"
     "  --area N      0 that directory only, 1 and the directories below it, 2 its whole drive\n"
@@ -37,6 +40,7 @@ const char* const Usage =
     "  FILESPEC      an 8.3 name or pattern such as *.TXT; empty or left out for none\n"
     "Settings not given come from the defaults built into the program.\n";
 
+// message: the fixed text with every argument in it already passed through escapedForLine.
 int badArgument(const std::string& message) {
     std::fprintf(stderr, "tolvenix-search: %s (try --help)\n", message.c_str());
     return 2;
@@ -94,7 +98,7 @@ int main(int argc, char** argv) {
                 std::fputs(Usage, stdout);
                 return 0;
             }
-            if (i + 1 >= argc) return badArgument(arg + " needs a value");
+            if (i + 1 >= argc) return badArgument(escapedForLine(arg) + " needs a value");
             std::string value = argv[++i];
             int n = 0;
             if (arg == "--start") {
@@ -113,11 +117,11 @@ int main(int argc, char** argv) {
                 if (!parseNumber(value, 1, 9, n)) return badArgument("--tab must be 1 to 9");
                 utilitySettings.tabWidth = static_cast<std::uint8_t>(n);
             } else if (arg == "--skip") {
-                if (!setListLine(searchSpecs.skipList, value)) return badArgument("invalid skip list: " + value);
+                if (!setListLine(searchSpecs.skipList, value)) return badArgument("invalid skip list: " + escapedForLine(value));
             } else if (arg == "--scan") {
-                if (!setListLine(searchSpecs.scanList, value)) return badArgument("invalid scan list: " + value);
+                if (!setListLine(searchSpecs.scanList, value)) return badArgument("invalid scan list: " + escapedForLine(value));
             } else {
-                return badArgument("unknown option " + arg);
+                return badArgument("unknown option " + escapedForLine(arg));
             }
             continue;
         }
@@ -131,29 +135,30 @@ int main(int argc, char** argv) {
     if (text.size() > 80) return badArgument("search text longer than 80 characters");
     if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
     const std::string& spec = positional[1];
-    if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + spec);
+    if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + escapedForLine(spec));
 
     // The start directory in the program's path form, with the letter case of its real names.
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::canonical(haveStart ? start : ".", ec);
     if (ec || !std::filesystem::is_directory(dir, ec))
-        return badArgument("no such directory: " + (haveStart ? start : std::string(".")));
+        return badArgument("no such directory: " + escapedForLine(haveStart ? start : std::string(".")));
+    // A name holding a "\" has no program path; searching from the drive's root instead
+    // would widen the search unasked. The whole drive (area 2) needs only the drive.
     std::string startPath = programPathOf(dir.string());
-    if (startPath.empty() || startPath.size() > 80)
-        return badArgument("start directory path longer than 80 characters: " + dir.string());
+    if (startPath.empty() && searchSpecs.searchArea != 2)
+        return badArgument("start directory " + escapedForLine(dir.string()) +
+                           ": a name in it holds a \"\\\", which no program path can hold");
+    if (startPath.size() > 80)
+        return badArgument("start directory path longer than 80 characters: " + escapedForLine(dir.string()));
     // A typed start path is taken in upper case; starting from the current directory keeps
     // the real letter case, so a directory with a same-named twin in other case is not mistaken.
     std::filesystem::current_path(dir, ec);
-    if (ec) return badArgument("cannot enter directory: " + dir.string());
+    if (ec) return badArgument("cannot enter directory: " + escapedForLine(dir.string()));
     searchSpecs.startPath.clear();
     searchRequest.searchText = text;
     searchRequest.fileSpec = spec;
 
     conductSearch();
 
-    for (int k = 1; k <= hitList.hitCount; ++k) {
-        const Hit& hit = hitList.hits[k];
-        std::printf("%d\t%lld\t%s\n", hit.score, static_cast<long long>(hit.viewPos), hostPathOf(hit.fileName).c_str());
-    }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return writeSearchReport(stdout, stderr) ? 0 : 1;
 }

@@ -35,7 +35,12 @@ void writeSpecLine(int row, const std::string& text) {
 
 std::string startDirectoryText() {
     std::string path = upperCase(fullPath(searchSpecs.startPath));
-    if (searchSpecs.searchArea == 2) return path.substr(0, 2) + "\\";
+    if (searchSpecs.startPath.empty()) {
+        // The current directory as shown: a control character in a name must not reach the screen.
+        path = upperCase(shownPathOf(currentHostDirectory()));
+        if (path.size() > 3) path += '\\';
+    }
+    if (searchSpecs.searchArea == 2) return path.size() < 2 ? std::string("C:\\") : path.substr(0, 2) + "\\";
     if (!path.empty() && path.back() == '.') path.pop_back();
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
     return path;
@@ -118,6 +123,7 @@ void conductSearch() {
 
     prepareFileSelection();
     filesSearched = 0;
+    filesNotSearched = 0;
     clearHitList();
     prepareRequest(searchRequest.searchText);
     searchKeys = SearchKeyRequests{};

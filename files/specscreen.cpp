@@ -171,9 +171,9 @@ void showSelection() {
 }
 
 // The current drive and directory in upper case, without a final backslash except at a
-// drive root.
+// drive root; a name that the path form cannot hold is shown with blanks.
 std::string currentLocation() {
-    std::string location = upperCase(currentDirectory());
+    std::string location = upperCase(shownPathOf(currentHostDirectory()));
     normaliseDirectory(location);
     return location;
 }
@@ -392,7 +392,7 @@ void drawSpecSummary() {
         begin = fullPath(searchSpecs.startPath);
         normaliseDirectory(begin);
     }
-    if (searchSpecs.searchArea == 2) begin = begin.substr(0, 2) + "\\";
+    if (searchSpecs.searchArea == 2) begin = begin.size() < 2 ? std::string("C:\\") : begin.substr(0, 2) + "\\";
     const std::string beginLabel = "BEGIN SEARCH AT: ";
     writeAt(4, 7, beginLabel + fitPath(begin, 75 - beginLabel.size()));
     writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(searchSpecs.searchArea, 3)]);

@@ -15,42 +15,14 @@ constexpr std::size_t MaxPathLength = 80;
 
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
-}  // namespace
-
-WalkStatus walkSearchArea() {
-    std::string start = fullPath(searchSpecs.startPath);
-    // A typed start path is in upper case; walking its host letter case instead names every
-    // file as the host does, so each open finds it at once and hits show the real names.
-    std::string host = hostPathOf(start);
-    if (!host.empty() && searchSpecs.searchArea != 2) {
-        bool slash = !start.empty() && start.back() == '\\';
-        start = programPathOf(host);
-        if (slash && start.back() != '\\') start += '\\';
-    }
-    int status = WalkCompleted;
-    switch (searchSpecs.searchArea) {
-    case 0:
-        walkDirectory(start, false, status);
-        break;
-    case 1:
-        walkDirectory(start, true, status);
-        break;
-    case 2:
-        walkDirectory(start.substr(0, 2) + "\\", true, status);
-        break;
-    default:
-        break;
-    }
-    return static_cast<WalkStatus>(status);
-}
-
-void walkDirectory(const std::string& directory, bool descend, int& status) {
-    std::string dir = directory;
-    if (dir.empty() || dir.back() != '\\') dir += '\\';
+// The walk itself, by host path: a hit keeps the host path of its file, so a name that the
+// program's path form cannot hold (a "\" or a control character in it) is still opened
+// as itself and never through its C:\ form, which could name another file.
+void walkHostDirectory(const DirectoryPaths& dir, bool descend, int& status) {
     status = WalkCompleted;
     // Paths are held in 80 characters: a directory whose own path passes that has no file
     // that could be named, and nothing below it is entered.
-    if (dir.size() > MaxPathLength) return;
+    if (dir.shown.size() > MaxPathLength) return;
 
     // File pass: hidden and system entries are never listed with this mask. Its listing
     // holds exactly the directories that the directory pass (mask: directory only) would
@@ -58,7 +30,7 @@ void walkDirectory(const std::string& directory, bool descend, int& status) {
     std::vector<std::string> pending;
     FindState find;
     DirEntry entry;
-    for (bool found = findFirst(dir + "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry); found;
+    for (bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry); found;
          found = findNext(find, entry)) {
         if (entry.attr & AttrDirectory) {
             if (descend && !isDotEntry(entry.name)) pending.push_back(entry.name);
@@ -80,9 +52,33 @@ void walkDirectory(const std::string& directory, bool descend, int& status) {
 
     // Directory pass: the subdirectories in the order found, entered after all files.
     for (const std::string& name : pending) {
-        walkDirectory(dir + name + "\\", true, status);
+        walkHostDirectory({dir.host + name + "/", dir.shown + shownName(name) + "\\"}, true, status);
         if (status > WalkCompleted) return;
     }
+}
+
+}  // namespace
+
+WalkStatus walkSearchArea() {
+    // A blank start path is the current directory by its host path; a start path that
+    // cannot be named (fullPath gives "") walks nothing rather than a wider area.
+    std::string host;
+    if (searchSpecs.searchArea == 2) {
+        std::string start = fullPath(searchSpecs.startPath);
+        host = hostPathOf(start.empty() ? "C:\\" : start.substr(0, 2) + "\\");
+    } else if (startDirectoryNamed(searchSpecs.startPath)) {
+        host = searchSpecs.startPath.empty() ? currentHostDirectory() : hostPathOf(fullPath(searchSpecs.startPath));
+    }
+    int status = WalkCompleted;
+    if (!host.empty() && searchSpecs.searchArea >= 0 && searchSpecs.searchArea <= 2)
+        walkHostDirectory(directoryPathsOf(host), searchSpecs.searchArea != 0, status);
+    return static_cast<WalkStatus>(status);
+}
+
+void walkDirectory(const std::string& directory, bool descend, int& status) {
+    status = WalkCompleted;
+    std::string host = hostPathOf(directory);
+    if (!host.empty()) walkHostDirectory(directoryPathsOf(host), descend, status);
 }
 
 }  // namespace tvx

@@ -38,7 +38,7 @@ bool loadWindow(int item, bool toEnd) {
     Hit& hit = hitList.hits[item];
     viewerState.loadedItem = static_cast<std::int16_t>(item);
     FileHandle file;
-    if (!openForReading(hit.fileName, file)) {
+    if (!openForReadingHost(hit.hostPath, file)) {
         showMessage("Disk-reading error - search results lost. Press any key.");
         clearHitList();
         return false;

@@ -16,13 +16,23 @@ constexpr std::size_t MaxProgramPath = 80;  // the longest path the program hold
 // C:\A\B\NAME is the host path /A/B/NAME; each component resolves to the exact name when
 // present, else the first name in byte order equal to it ignoring letter case. Other
 // drive letters are drives that are not ready.
+// A host name holding a "\" has no program path: programPathOf and currentDirectory give
+// "" for it, as they do when the current directory is gone.
 std::string currentDirectory();                              // e.g. C:\home\user\work (C:\ at /)
+std::string currentHostDirectory();                          // e.g. /home/user/work; "" when gone
 std::string hostPathOf(const std::string& programPath);      // "" when it cannot be resolved
 std::string programPathOf(const std::string& hostPath);      // absolute host path -> C:\...
 // The running executable as the kernel resolved it, C:\... ("" when unknown), whatever
 // its length. Taken once at start: after the file is replaced, the kernel's name for the
 // running program reads "... (deleted)".
 std::string ownProgramPath();
+std::string homeDirectory();  // the user's home, C:\...; "" if none
+
+// How a name or a host path is shown on the screen: in the C:\ form, with every "\" inside
+// a name, every control character and DEL as a blank, so it takes one cell per byte and
+// one row. Only for showing: the host path itself names the file.
+std::string shownName(const std::string& name);
+std::string shownPathOf(const std::string& hostPath);
 
 // ---- Directory listing ----------------------------------------------------
 enum : std::uint8_t {
@@ -50,6 +60,10 @@ struct FindState {
 // A failed find is simply "no entry".
 bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry);
 bool findNext(FindState& state, DirEntry& entry);
+// The same for a directory given by its host path and a name pattern ("*.*"). Names are
+// listed as the host has them, whatever bytes they hold.
+bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
+                 FindState& state, DirEntry& entry);
 
 // ---- Existing files --------------------------------------------------------
 enum class AccessMode { ReadOnly, ReadWrite };
@@ -61,9 +75,10 @@ struct FileHandle {
 };
 
 bool openExisting(const std::string& programPath, FileHandle& file);  // obeys the access mode
+bool openExistingHost(const std::string& hostPath, FileHandle& file);  // the same, by host path
 // Read only whatever the access mode: a file that is only looked at (a hit's file, while
 // the mode stands at read and write for an output) never needs, nor asks for, write access.
-bool openForReading(const std::string& programPath, FileHandle& file);
+bool openForReadingHost(const std::string& hostPath, FileHandle& file);
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error

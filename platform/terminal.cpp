@@ -24,6 +24,7 @@
 
 #include "console/keys.h"
 #include "platform/keydecode.h"
+#include "platform/replace.h"
 #include "platform/term_map.h"
 
 // term.h defines macros named after every terminfo capability; keep them out of the code.
@@ -71,6 +72,18 @@ struct TerminalState {
 
 TerminalState term;
 
+// The signals whose default action ends the program (real-time signals aside): those that
+// end it at once end it with status 128 + the signal; those that mean a fault (and dump
+// a core) end it by their own default action once the terminal is back.
+constexpr int EndSignals[] = {
+    SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+    SIGPWR,  SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU, SIGSYS, SIGTRAP};
+
 // Read by the signal handlers.
 volatile sig_atomic_t terminalActive = 0;
 volatile sig_atomic_t resizePending = 0;
@@ -97,11 +110,14 @@ void restoreFromSignal() {
 }
 
 void onEndSignal(int sig) {
+    removeUnfinishedCopy();
     restoreFromSignal();
     _exit(128 + sig);
 }
 
+// Ends the program as the signal's own default action would (a core dump where it makes one).
 void onCrashSignal(int sig) {
+    removeUnfinishedCopy();
     restoreFromSignal();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -123,7 +139,9 @@ void setHandler(int sig, void (*handler)(int), bool onlyIfDefault) {
     if (onlyIfDefault && old.sa_handler != SIG_DFL) return;  // e.g. a sanitizer's own
     struct sigaction sa{};
     sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
+    // An ending handler runs to its end: a second signal must not cut the restore short.
+    if (handler == onResize) sigemptyset(&sa.sa_mask);
+    else sigfillset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(sig, &sa, nullptr);
 }
@@ -131,10 +149,16 @@ void setHandler(int sig, void (*handler)(int), bool onlyIfDefault) {
 void installHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = true;
-    // Installed before curses starts, so curses leaves these signals to us.
+    // A write past the file-size limit then fails with an error that the saving and the
+    // block screens report, instead of ending the program.
+    signal(SIGXFSZ, SIG_IGN);
+    // Installed before curses starts, so curses leaves these signals to us. Every signal
+    // whose default action ends the program gives the terminal back first. SIGPIPE from a
+    // printer port's device never arrives here: those writes hold it back themselves.
     setHandler(SIGWINCH, onResize, false);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) setHandler(sig, onEndSignal, false);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) setHandler(sig, onCrashSignal, true);
+    for (int sig : EndSignals) setHandler(sig, onEndSignal, false);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) setHandler(sig, onEndSignal, true);
+    for (int sig : CrashSignals) setHandler(sig, onCrashSignal, true);
     std::atexit(terminalStop);
 }
 

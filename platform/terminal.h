@@ -15,7 +15,9 @@ struct TerminalInfo {
 // Both standard input and output are terminals.
 bool haveTerminal();
 // Enters the alternate screen in raw mode; installs the signal handlers that restore the
-// terminal. False (with a reason in error) when the terminal cannot be set up.
+// terminal (and remove a save's unfinished copy) before any signal that ends the program,
+// and ignores SIGXFSZ, so a write past the file-size limit fails as a write. False (with a
+// reason in error) when the terminal cannot be set up.
 bool terminalStart(TerminalInfo& info, std::string& error);
 // Gives the terminal back exactly as it was. Safe to call more than once.
 void terminalStop();

@@ -9,10 +9,12 @@
 #include "engine/search_run.h"
 #include "files/patterns.h"
 #include "files/specscreen.h"
+#include "files/startpath.h"
 #include "output/block.h"
 #include "output/utility.h"
 #include "output/viewer.h"
 #include "platform/cp437.h"
+#include "platform/host.h"
 #include "shell/help.h"
 #include "shell/request.h"
 #include "shell/settings.h"
@@ -46,6 +48,10 @@ const char* const HintFileSpec = "<--Typ. = \"*.*\"; Press F2 to alter path";
 const char* const MissingFileSpec =
     "Must set \"File spec:\" (typical = *.*), or activate the Scan List.  F1 = Help.";
 const char* const NoSearchText = "No text to search for has been specified.  F1 = Help.";
+// A blank start path would have to stand for a current directory that the program's paths
+// cannot name; the search does not start (it must never widen to another place).
+const char* const UnnamedDirectory = "The current directory's path holds a \"\\\" in a name.  F2 = Set a start path.";
+const char* const MissingDirectory = "The current directory no longer exists.  F2 = Set a start path.";
 const char* const RepeatQuestion = "This search appears identical to the last one.  Do it anyway? (Y/N): ";
 const char* const DriveOrPath = "No drive or path information allowed here.  Can press F2 to set drive/path.";
 const char* const InvalidKey = "Invalid key for use in a filename";
@@ -154,6 +160,11 @@ Outcome startSearch() {
     if (searchRequest.searchText.find_first_not_of(' ') == std::string::npos) {
         errorBeep();
         showMessage(NoSearchText);
+        return Outcome::MessageKey;
+    }
+    if (searchSpecs.searchArea != 2 && !startDirectoryNamed(searchSpecs.startPath)) {
+        errorBeep();
+        showMessage(currentHostDirectory().empty() ? MissingDirectory : UnnamedDirectory);
         return Outcome::MessageKey;
     }
     computeSearchSignature();

@@ -72,6 +72,13 @@ void loadDefaults() { loadDefaults(DefaultsBlock); }
 
 std::string computeBlockFileName() {
     std::string dir = currentDirectory();
+    if (dir.empty()) {
+        // The current directory has no program path: the user's home instead, but never the
+        // drive's root in its place; without a home the user types a name.
+        dir = homeDirectory();
+        if (dir == "C:\\") dir.clear();
+        if (dir.empty()) return "";
+    }
     normaliseDirectory(dir);
     if (dir.empty() || dir.back() != '\\') dir += '\\';
     std::string name = dir + "TOLVENIX.OUT";

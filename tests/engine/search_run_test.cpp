@@ -119,6 +119,19 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
     showSearchSpec();
     EXPECT_EQ(rowText(7).substr(79), " ");
     EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
+    // A current directory with control characters (and a "\\") in its names: blanks, one row.
+    std::string odd = tmp.dir("t\tn\nb\\e\x1b");
+    test::WorkingDirectory in(odd);
+    searchSpecs.startPath.clear();
+    for (int area : {0, 2}) {
+        SCOPED_TRACE(area);
+        resetScreen();
+        searchSpecs.searchArea = static_cast<std::int16_t>(area);
+        showSearchSpec();
+        std::string begin = area == 2 ? "C:\\" : upperCase(programPathOf(tmp.path)) + "\\T N B E ";
+        EXPECT_EQ(rowText(7).substr(2, 17 + begin.size()), "BEGIN SEARCH AT: " + begin);
+        EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
+    }
 }
 
 TEST_F(SearchRunTest, Labels) {

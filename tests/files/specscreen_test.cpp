@@ -1,5 +1,7 @@
 #include "files/specscreen.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -361,13 +363,24 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
 
 TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     test::TempDir tree;
-    test::WorkingDirectory at(tree.dir("Sub"));
-    searchSpecs.startPath = "";
-    searchSpecs.searchArea = 0;
+    // A "\\" or a control character in a name shows as a blank.
+    for (const char* name : {"Sub", "a\\b\tc"}) {
+        SCOPED_TRACE(name);
+        test::WorkingDirectory at(tree.dir(name));
+        searchSpecs.startPath = "";
+        searchSpecs.searchArea = 0;
+        drawSpecSummary();
+        std::string location = upperCase(programPathOf(tree.path) + "\\" + shownName(name));
+        EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
+        EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
+    }
+    // A current directory that was removed has no path; the whole drive is still C:\\.
+    std::string gone = tree.dir("gone");
+    test::WorkingDirectory at(gone);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    searchSpecs.searchArea = 2;
     drawSpecSummary();
-    std::string location = upperCase(currentDirectory());
-    EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
-    EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
+    EXPECT_EQ(textAt(4, 7, 21), "BEGIN SEARCH AT: C:\\ ");
 }
 
 // The main search screen shows the box while its file spec field is active.

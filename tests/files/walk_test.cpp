@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/hitlist.h"
 #include "engine/search_loop.h"
 #include "files/patterns.h"
+#include "files/startpath.h"
 #include "files/walk.h"
 #include "platform/host.h"
 #include "shell/request.h"
@@ -138,6 +140,85 @@ TEST_F(WalkTest, DirectoryPathsOverEightyCharactersAreNotEntered) {
     tmp.file(deep + "/xx/y.txt", "text");  // its directory path would be 82
     EXPECT_EQ(walk(1), WalkCompleted);
     EXPECT_EQ(filesSearched, 1);
+}
+
+// A key source that stands for the rest of the system while the walk runs: at its first
+// poll (inside the first file's search, after the listing) it removes a file listed later.
+std::string vanishing;
+bool removeAtFirstPoll() {
+    if (!vanishing.empty()) {
+        unlink(vanishing.c_str());
+        vanishing.clear();
+    }
+    return false;
+}
+int noKey() { return KeyOther; }
+void noFlush() {}
+bool noWait(int) { return false; }
+const KeySource RemovingKeys = {removeAtFirstPoll, noKey, noFlush, noWait};
+
+TEST_F(WalkTest, AFileGoneBeforeItsTurnIsCountedAndTheWalkGoesOn) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "sub/d.txt"}) tmp.file(name, "text");
+    vanishing = tmp.host("b.txt");
+    setKeySource(&RemovingKeys);
+    filesNotSearched = 0;
+    EXPECT_EQ(walk(1), WalkCompleted);
+    setKeySource(nullptr);
+    EXPECT_TRUE(vanishing.empty());  // the hook ran
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.txt", "c.txt", "sub/d.txt"}));
+    EXPECT_EQ(filesSearched, 3);
+    EXPECT_EQ(filesNotSearched, 1);
+    sortHits();
+    EXPECT_EQ(hitList.hitCount, 3);
+}
+
+// Names that the program's paths cannot hold or show: each file is found and kept by its
+// host path, never by its C:\ form (a\b would name a/b, a different file here).
+TEST_F(WalkTest, OddNamesAreSearchedAsThemselvesAndShownWithBlanks) {
+    const std::vector<std::string> odd = {"a\\b/x.txt", "tab\tname.txt", "new\nline.txt", "esc\x1b[1m.txt",
+                                          "back\\slash.txt"};
+    for (const std::string& name : odd) tmp.file(name, "text " + name);
+    tmp.file("a/b/x.txt", "text decoy");
+    tmp.file("back/slash.txt", "text decoy");
+    EXPECT_EQ(walk(1), WalkCompleted);
+    sortHits();
+    std::set<std::string> found, expected;
+    for (int k = 1; k <= hitList.hitCount; ++k) {
+        const Hit& hit = hitList.hits[k];
+        found.insert(hit.hostPath);
+        EXPECT_EQ(hit.fileName, shownPathOf(hit.hostPath));
+        EXPECT_EQ(hit.fileName.find_first_of("\t\n\x1b"), std::string::npos);
+        // The hit's text is its own file's.
+        std::string relative = hit.hostPath.substr(tmp.path.size() + 1);
+        EXPECT_EQ(test::readHostFile(hit.hostPath), relative.rfind("a/", 0) == 0 || relative.rfind("back/", 0) == 0
+                                                        ? "text decoy"
+                                                        : "text " + relative);
+    }
+    for (const std::string& name : odd) expected.insert(tmp.host(name));
+    expected.insert(tmp.host("a/b/x.txt"));
+    expected.insert(tmp.host("back/slash.txt"));
+    EXPECT_EQ(found, expected);
+    // Each file took one row of the list, its odd characters blanks.
+    std::string rows;
+    for (int row = 14; row <= 21; ++row) rows += rowText(row) + "|";
+    for (const char* shown : {"a b\\x.txt", "tab name.txt", "new line.txt", "esc [1m.txt", "back slash.txt"})
+        EXPECT_NE(rows.find(programPathOf(tmp.path) + "\\" + shown), std::string::npos) << shown;
+}
+
+// A blank start path in a current directory that has no program path walks nothing: never
+// the root of the drive in its place.
+TEST_F(WalkTest, UnnamedCurrentDirectoryIsNeverWidenedToTheDrive) {
+    std::string odd = tmp.dir("a\\b");
+    tmp.file("a\\b/x.txt", "text");
+    test::WorkingDirectory in(odd);
+    searchSpecs.startPath.clear();
+    EXPECT_FALSE(startDirectoryNamed(searchSpecs.startPath));
+    for (int area : {0, 1}) {
+        SCOPED_TRACE(area);
+        filesSearched = 0;
+        EXPECT_EQ(walk(area), WalkCompleted);
+        EXPECT_EQ(filesSearched, 0);
+    }
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ protected:
         Hit& hit = hitList.hits[1];
         hit.score = 10;
         hit.fileName = programPathOf(host);
+        hit.hostPath = host;
         hit.viewPos = viewPos;
         hitList.hitCount = 1;
         hitList.currentItem = 1;

@@ -38,6 +38,7 @@ protected:
         for (int k = 1; k <= hits; ++k) {
             hitList.hits[k].score = 10;
             hitList.hits[k].fileName = programPathOf(host);
+            hitList.hits[k].hostPath = host;
             hitList.hits[k].viewPos = viewPos;
         }
         hitList.hitCount = static_cast<std::int16_t>(hits);
@@ -270,6 +271,7 @@ TEST_F(Viewer, HeaderFields) {
     std::string longName = dir.dir(std::string(40, 'D')) + "/" + std::string(8, 'N') + ".TXT";
     test::writeHostFile(longName, "text");
     hitList.hits[1].fileName = programPathOf(longName);
+    hitList.hits[1].hostPath = longName;
     hitList.hits[1].viewPos = 0;
     ASSERT_GT(hitList.hits[1].fileName.size(), 57u);
     show(0);
@@ -409,6 +411,22 @@ TEST_F(Viewer, AHitPastTheEndOfAShrunkFileShowsItsLastByte) {
         EXPECT_EQ(rowText(3).substr(79), " ");
         EXPECT_EQ(textRow(1), padded("Z"));
     }
+}
+
+// A hit is opened by its host path: a\\b/x.txt is itself, not a/b/x.txt, which its shown
+// name C:\\...\\a b\\x.txt would read as through the C:\\ form.
+TEST_F(Viewer, AHitIsOpenedByItsHostPath) {
+    std::string own = dir.file("a\\b/x.txt", "its own text");
+    dir.file("a/b/x.txt", "the decoy");
+    Hit& hit = hitList.hits[1];
+    hit.score = 10;
+    hit.hostPath = own;
+    hit.fileName = shownPathOf(own);
+    hitList.hitCount = 1;
+    hitList.currentItem = 1;
+    show(0);
+    EXPECT_EQ(textRow(1).substr(0, 12), "its own text");
+    EXPECT_EQ(rowText(3).substr(7, hit.fileName.size()), hit.fileName);
 }
 
 TEST_F(Viewer, AHitWhoseFileHasGoneEmptiesTheList) {

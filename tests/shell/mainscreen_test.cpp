@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -207,6 +209,38 @@ TEST_F(MainScreen, BlankSearchTextIsRefused) {
     EXPECT_EQ(message(), padded("No text to search for has been specified.  F1 = Help."));
 }
 
+// A blank start path in a current directory without a program path: a message and no
+// search, never one of the whole drive in its place.
+TEST_F(MainScreen, AnUnnamedCurrentDirectoryIsNotSearched) {
+    std::string odd = dir.dir("a\\b");
+    dir.file("a\\b/PETS.TXT", "a hot dog stand");
+    std::string gone = dir.dir("gone");
+    searchRequest.fileSpec = "*.*";
+    searchRequest.searchText = "hot dog";
+    struct Case {
+        std::string cwd;
+        int area;
+        std::string message;
+    } cases[] = {
+        {odd, 0, "The current directory's path holds a \"\\\" in a name.  F2 = Set a start path."},
+        {odd, 1, "The current directory's path holds a \"\\\" in a name.  F2 = Set a start path."},
+        {gone, 0, "The current directory no longer exists.  F2 = Set a start path."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cwd);
+        test::WorkingDirectory in(c.cwd);
+        if (c.cwd == gone) {
+            ASSERT_EQ(rmdir(gone.c_str()), 0);
+        }
+        searchSpecs.startPath.clear();
+        searchSpecs.searchArea = static_cast<std::int16_t>(c.area);
+        EXPECT_FALSE(run({KeyF10}));
+        EXPECT_EQ(message(), padded(c.message));
+        EXPECT_EQ(searchRequest.lastSearchSignature, 0);
+        EXPECT_EQ(hitList.hitCount, 0);
+    }
+}
+
 TEST_F(MainScreen, SignatureIgnoresOrderAndThePrinterAndColours) {
     searchRequest.fileSpec = "*.*";
     searchRequest.searchText = "dog hot";
@@ -379,6 +413,7 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
             KeysAndRemovals::files.push_back(host);
             hitList.hits[item].score = static_cast<std::int16_t>(10 - item);
             hitList.hits[item].fileName = programPathOf(host);
+            hitList.hits[item].hostPath = host;
         }
         hitList.hitCount = 2;
         hitList.currentItem = 1;

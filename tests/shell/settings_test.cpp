@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -116,6 +117,33 @@ TEST(Startup, BlockFileNameFollowsTheCurrentDirectory) {
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
     EXPECT_EQ(computeBlockFileName(), programPathOf(dir.path) + "\\TOLVENIX.OUT");
     ASSERT_EQ(chdir(hostPathOf(here).c_str()), 0);
+}
+
+// A current directory that has no program path (a "\\" in a name) leaves the block file
+// in the user's home; never in the root of the drive.
+TEST(Startup, BlockFileNameFallsBackToTheHomeDirectory) {
+    test::TempDir dir;
+    std::string home = dir.dir("home");
+    std::string oddHome = dir.dir("odd\\home");
+    const char* saved = std::getenv("HOME");
+    std::string savedHome = saved ? saved : "";
+    struct Case {
+        std::string home, expected;
+    } cases[] = {
+        {home, programPathOf(home) + "\\TOLVENIX.OUT"},
+        {"/", ""},
+        {oddHome, ""},
+    };
+    {
+        test::WorkingDirectory in(dir.dir("a\\b"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.home);
+            setenv("HOME", c.home.c_str(), 1);
+            EXPECT_EQ(computeBlockFileName(), c.expected);
+        }
+    }
+    if (saved) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
 }
 
 TEST(Startup, InitialiseSetsStartValues) {

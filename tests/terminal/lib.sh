@@ -244,6 +244,17 @@ tvx_open_main_screen() {
     tvx_wait_for "MAIN SEARCH SCREEN"
 }
 
+# tvx_leave_program: from a screen below the main search screen back out, "Q", and the
+# program ends with status 0.
+tvx_leave_program() {
+    tvx_send Escape
+    tvx_wait_for "MAIN SEARCH SCREEN"
+    tvx_send Escape
+    tvx_wait_for "Spacebar=Main Program"
+    tvx_send q
+    tvx_expect_exit 0
+}
+
 # tvx_type_into_row ROW TEXT: types TEXT into the field on ROW one character at a time,
 # each after the screen shows the one before (every key read drops what was typed ahead).
 tvx_type_into_row() {

@@ -14,6 +14,20 @@ M=$(tvx_marker_offset "$original")
 [ -n "$M" ] || tvx_fail "no defaults block in the program file"
 [ "$(LC_ALL=C grep -caF 'A.X.O.L.O.|' "$original")" = 1 ] || tvx_fail "the marker occurs more than once"
 
+resting="Press a function key to select the indicated setting."
+editing="The UpArrow and Downarrow keys scroll through all allowed choices."
+
+# change KEY STEP TEXT: on the Utility Settings screen, F-key KEY, one step Up or Down,
+# the value TEXT shown, Enter.
+change() {
+    tvx_send "$1"
+    tvx_wait_for "$editing"
+    tvx_send "$2"
+    tvx_wait_for "$3"
+    tvx_send Enter
+    tvx_wait_for "$resting"
+}
+
 tvx_open_main_screen
 
 # ---- Search Specifications: start path, search area, which files, a Scan List line ----
