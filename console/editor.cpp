@@ -123,6 +123,16 @@ void editField(std::string& text, int column, int row, int& cursor, int columns,
     setNormalColours();
 }
 
+bool pasteIntoField(int key, bool (*accepts)(int), const std::function<void(int)>& type) {
+    if (key != KeyPaste) return false;
+    for (unsigned char c : pastedText()) {
+        if (c == '\r' || c == '\n') break;
+        if (c < 32 || c > 126) continue;  // a control code, or a byte of a non-ASCII character
+        if (!accepts || accepts(c)) type(c);
+    }
+    return true;
+}
+
 void showMessage(const std::string& text) {
     if (text.size() > 78) return;
     setHighlightColours();

@@ -1,5 +1,6 @@
 // Line editor, message line and the polling of the search keys.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace tvx {
@@ -36,6 +37,14 @@ struct FieldScroll {
 // cursor. With maxLength == columns it is the field above.
 void editField(std::string& text, int column, int row, int& cursor, int columns, int maxLength,
                FieldScroll& scroll, bool highlighted, int key);
+
+// For the key loop of a text field that reads keys with readTextKey: when key is KeyPaste,
+// types the pasted text as typing it character by character would, each character through
+// type, and gives true. A character goes in only when accepts lets it (nullptr: every
+// printable character) and the field has room for it; the others, control codes and
+// non-ASCII characters among them, are dropped without a word. A line end ends the paste
+// (it is no Enter).
+bool pasteIntoField(int key, bool (*accepts)(int key), const std::function<void(int key)>& type);
 
 void showMessage(const std::string& text);
 

@@ -168,6 +168,10 @@ Outcome startSearch(int& k) {
 // Acts on one key. Only Backspace, Left, Right and typed characters work while the
 // file spec is invalid; every other key shows the invalid-name message.
 Outcome handleKey(int& k) {
+    if (pasteIntoField(k, onSearchText() ? nullptr : isFileSpecKey, fieldStep)) {
+        if (!onSearchText()) validityUpdate();
+        return Outcome::ReadNext;
+    }
     const bool valid = fileSpecValid();
     switch (k) {
     case KeyBackspace:
@@ -269,7 +273,7 @@ void mainSearchScreen() {
     int k = 0;
     Outcome outcome = Outcome::ReadNext;
     for (;;) {
-        if (outcome == Outcome::ReadNext) k = readKey();
+        if (outcome == Outcome::ReadNext) k = readTextKey();
         outcome = handleKey(k);
         if (outcome == Outcome::Leave) return;
     }

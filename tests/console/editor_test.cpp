@@ -155,5 +155,53 @@ TEST(ScrollingField, AFieldWithoutRoomToScrollIsTheFixedField) {
     }
 }
 
+TEST(ReadKey, APasteIsOneKeyAndOnlyATextFieldReadsIt) {
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptPaste("q!"), 'x'}, {ScriptPaste("two")}, {'y'}});
+    EXPECT_EQ(readKey(), KeyOther);  // anywhere else a paste is one key of no meaning
+    EXPECT_EQ(readTextKey(), KeyPaste);
+    EXPECT_EQ(pastedText(), "two");
+    EXPECT_EQ(readTextKey(), 'y');  // "x" was typed ahead with the first paste
+    EXPECT_EQ(pastedText(), "two");
+}
+
+bool isDigit(int key) { return key >= '0' && key <= '9'; }
+
+TEST(PasteIntoField, TypesWhatTheFieldLetsIn) {
+    struct Case {
+        const char* what;
+        std::string pasted;
+        bool (*accepts)(int);
+        int width;
+        std::string text;  // the field afterwards, empty before
+    };
+    const Case cases[] = {
+        {"words", "elefant parrade", nullptr, 50, "elefant parrade"},
+        {"a line end ends it", "first\nsecond", nullptr, 50, "first"},
+        {"CR too", "first\r\nsecond", nullptr, 50, "first"},
+        {"non-ASCII dropped", "caf\xc3\xa9 cr\xc3\xa8me", nullptr, 50, "caf crme"},
+        {"control codes dropped", "a\tb\x01" "c\x7f\x1b[Ad", nullptr, 50, "abc[Ad"},
+        {"no more than the field holds", std::string(60, 'm'), nullptr, 50, std::string(50, 'm')},
+        {"refused characters take no room", "1a2b3c4d5e6", isDigit, 5, "12345"},
+        {"a full field's final blank makes room", "abcd efgh", nullptr, 5, "abcde"},
+        {"empty", "", nullptr, 50, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetScreen();
+        useScriptedKeys({ScriptPaste(c.pasted)});
+        std::string text;
+        int cursor = FieldNotShown;
+        auto type = [&](int k) { editField(text, Column, Row, cursor, c.width, false, k); };
+        type(0);
+        EXPECT_TRUE(pasteIntoField(readTextKey(), c.accepts, type));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(cursor, static_cast<int>(c.text.size()) + 1);
+        EXPECT_EQ(rowText(Row).substr(Column - 1, c.text.size()), c.text);
+    }
+    int typed = 0;
+    EXPECT_FALSE(pasteIntoField('a', nullptr, [&](int) { ++typed; }));
+    EXPECT_EQ(typed, 0);
+}
+
 }  // namespace
 }  // namespace tvx
