@@ -15,6 +15,12 @@ const KeySource* source = nullptr;
 // The front stroke's keys are what is "typed ahead" right now; later strokes arrive
 // only after the program has read from the one before.
 std::deque<std::deque<int>> script;
+// Pasted texts of scripts, each entry one ScriptPaste stroke: ScriptPasteBase + its index.
+constexpr int ScriptPasteBase = 0x200000;
+std::vector<std::string> scriptPastes;
+std::string scriptPasted;
+
+bool isIdle(int k) { return k >= ScriptIdleBase && k < ScriptPasteBase; }
 
 void dropEmptyFront() {
     while (!script.empty() && script.front().empty()) script.pop_front();
@@ -24,7 +30,7 @@ bool scriptPending() {
     dropEmptyFront();
     if (script.empty()) return false;
     int& k = script.front().front();
-    if (k >= ScriptIdleBase) {
+    if (isIdle(k)) {
         if (k == ScriptIdleBase) {
             script.front().pop_front();
             return scriptPending();
@@ -51,20 +57,34 @@ int scriptRead() {
     if (!scriptWait(-1)) throw KeyScriptEnded();
     int k = script.front().front();
     script.front().pop_front();
-    return k;
+    if (k < ScriptPasteBase) return k;
+    scriptPasted = scriptPastes[static_cast<std::size_t>(k - ScriptPasteBase)];
+    return KeyPaste;
 }
+
+const std::string& scriptPastedText() { return scriptPasted; }
 
 void scriptFlush() {
     // The front stroke may be used up; the next stroke is not typed yet and stays.
     if (script.empty()) return;
     // Only keys already typed are discarded, never an idle stretch or later strokes.
     auto& front = script.front();
-    while (!front.empty() && front.front() < ScriptIdleBase) front.pop_front();
+    while (!front.empty() && !isIdle(front.front())) front.pop_front();
 }
 
-const KeySource scriptedSource{scriptPending, scriptRead, scriptFlush, scriptWait};
+const KeySource scriptedSource{scriptPending, scriptRead, scriptFlush, scriptWait, scriptPastedText};
 
-const KeySource terminalSource{terminalKeyPending, terminalReadKey, terminalFlushKeys, terminalWaitKey};
+const KeySource terminalSource{terminalKeyPending, terminalReadKey, terminalFlushKeys, terminalWaitKey,
+                               terminalPastedText};
+
+const std::string noText;
+
+int readAnyKey(bool paste) {
+    waitForKey();
+    int k = source->read();
+    flushKeyboard();
+    return k == KeyPaste && !paste ? KeyOther : k;
+}
 
 }  // namespace
 
@@ -91,11 +111,16 @@ std::vector<int> keysFromText(const std::string& text) {
     return keys;
 }
 
+int ScriptPaste(const std::string& text) {
+    scriptPastes.push_back(text);
+    return ScriptPasteBase + static_cast<int>(scriptPastes.size() - 1);
+}
+
 std::size_t scriptedKeysLeft() {
     std::size_t n = 0;
     for (const auto& s : script)
         for (int k : s)
-            if (k < ScriptIdleBase) ++n;
+            if (!isIdle(k)) ++n;
     return n;
 }
 
@@ -121,12 +146,11 @@ void waitForKey() {
     waitKeyPending(-1);
 }
 
-int readKey() {
-    waitForKey();
-    int k = source->read();
-    flushKeyboard();
-    return k;
-}
+int readKey() { return readAnyKey(false); }
+
+int readTextKey() { return readAnyKey(true); }
+
+const std::string& pastedText() { return source && source->pasted ? source->pasted() : noText; }
 
 int readChoiceKey() {
     for (;;) {

@@ -28,6 +28,7 @@ enum KeyCode : int {
     KeyCtrlF6 = 134,
     KeyAltF5 = 143,
     KeyAltF6 = 144,
+    KeyPaste = 200,  // text pasted whole (bracketed paste); read only by readTextKey
     KeyOther = -1,
 };
 
@@ -36,6 +37,7 @@ struct KeySource {
     int (*read)();             // the next KeyCode; waits when none is pending
     void (*flush)();           // discards every pending keystroke
     bool (*waitPending)(int);  // waits up to ms (negative: forever); true when one is pending
+    const std::string& (*pasted)() = nullptr;  // the text of the KeyPaste read last
 };
 void setKeySource(const KeySource* source);  // nullptr: no key is ever pending
 const KeySource* terminalKeySource();
@@ -49,6 +51,8 @@ struct KeyScriptEnded : std::runtime_error {
 };
 constexpr int ScriptIdleBase = 0x100000;
 constexpr int ScriptIdle(int checks) { return ScriptIdleBase + checks; }
+// A paste of text as one keystroke of the script.
+int ScriptPaste(const std::string& text);
 void useScriptedKeys(const std::vector<std::vector<int>>& strokes);
 void useScriptedKeys(std::initializer_list<int> keys);  // one key per stroke
 std::vector<int> keysFromText(const std::string& text);  // characters as KeyCodes
@@ -59,7 +63,9 @@ bool keyPending();
 bool waitKeyPending(int ms);  // forces a screen refresh first
 void flushKeyboard();
 void forceNumLockOff();       // nothing to do on a terminal
-int readKey();
+int readKey();      // a paste reads as one key of code -1
+int readTextKey();  // as readKey, for a text field: a paste reads as KeyPaste
+const std::string& pastedText();  // the text of the KeyPaste that readTextKey returned last
 int readChoiceKey();
 void waitForKey();            // waits until a keystroke is pending; does not read it
 

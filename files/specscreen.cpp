@@ -116,11 +116,12 @@ void message(const std::string& text) {
     messagePending = true;
 }
 
-int readScreenKey() {
-    int key = readKey();
+// read: readTextKey where a text field waits for the key.
+int readScreenKey(int (*read)() = readKey) {
+    int key = read();
     if (messagePending) {
         messagePending = false;
-        if (key == KeyEsc) key = readKey();
+        if (key == KeyEsc) key = read();
     }
     return key;
 }
@@ -248,7 +249,11 @@ void editStartPath() {
     int cursor = NotPlaced;
     editField(path, PathColumn, PathRow, cursor, PathWidth, false, 0);
     for (;;) {
-        int key = readScreenKey();
+        int key = readScreenKey(readTextKey);
+        if (pasteIntoField(key, isPathKey, [&](int c) {
+                editField(path, PathColumn, PathRow, cursor, PathWidth, false, c);
+            }))
+            continue;
         if (!isPathKey(key)) {
             message("Invalid key for use in a pathname.");
             continue;
@@ -312,7 +317,7 @@ void editList(int list) {
     };
     step(0);
     for (;;) {
-        int key = readScreenKey();
+        int key = readScreenKey(readTextKey);
         if (key == KeyUp || key == KeyDown) {
             if (invalid) {
                 showInvalidNameMessage();
@@ -323,11 +328,13 @@ void editList(int list) {
             }
             continue;
         }
-        if (!isListKey(key)) {
-            message("Invalid key for filenames.");
-            continue;
+        if (!pasteIntoField(key, isListKey, step)) {
+            if (!isListKey(key)) {
+                message("Invalid key for filenames.");
+                continue;
+            }
+            step(key);
         }
-        step(key);
         bool wasInvalid = invalid;
         invalid = !isValidListLine(lines[current]);
         if (invalid != wasInvalid && key != KeyLeft && key != KeyRight) step(0);

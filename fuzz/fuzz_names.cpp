@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NamePattern key = nameKey(name);
     NamePattern pattern = expandPattern(name);
     patternMatches(pattern, key);
+    fileNameMatches(searchRequest.fileSpec, name);
 
     prepareFileSelection();
     if (scanPatterns.count > MaxListPatterns || skipPatterns.count > MaxListPatterns) std::abort();

@@ -236,11 +236,12 @@ bool promptFileName() {
     bool valid = true;
     int key = 0;
     for (;;) {
-        key = readKey();
+        key = readTextKey();
         if ((key == KeyEnter || key == KeyEsc) && valid) break;
         bool editKey = key == KeyLeft || key == KeyRight || key == KeyBackspace || (key >= 32 && key <= 127);
-        if (!editable || !editKey) continue;
-        editField(name, NameColumn, 21, cursor, NameWidth, !valid, key);
+        if (!editable || !(editKey || key == KeyPaste)) continue;
+        auto type = [&](int c) { editField(name, NameColumn, 21, cursor, NameWidth, !valid, c); };
+        if (!pasteIntoField(key, nullptr, type)) type(key);
         bool nowValid = isValidBlockFileName(name);
         if (nowValid && !valid) clearRow(25);
         valid = nowValid;

@@ -36,6 +36,9 @@ namespace tvx {
 namespace {
 
 constexpr int ThrottleMs = 50;  // unforced presents: about 20 a second at most
+// Bracketed paste: the terminal marks pasted text, so a paste reads as one key.
+constexpr const char* PasteModeOn = "\x1b[?2004h";
+constexpr const char* PasteModeOff = "\x1b[?2004l";
 constexpr const char* TooSmallText = "Tolvenix needs a terminal of at least 80 columns and 25 rows.";
 
 struct TerminalState {
@@ -68,6 +71,7 @@ struct TerminalState {
     KeyInput input;
     KeyTable keys;
     std::int64_t lastByteAt = 0;
+    std::string pasted;  // the text of the KeyPaste read last
 };
 
 TerminalState term;
@@ -162,10 +166,15 @@ void installHandlers() {
     std::atexit(terminalStop);
 }
 
-// Adds a terminfo string to the restore bytes, without its padding marks ($<5>).
-void addRestore(const char* capability) {
-    char* s = tigetstr(const_cast<char*>(capability));
-    if (!s || s == reinterpret_cast<char*>(-1)) return;
+// A mode switch that curses knows nothing of, written straight to the terminal: curses
+// sends its own output in whole sequences, so this cannot land inside one of them.
+void writeDirect(const char* text) {
+    ssize_t ignored = write(STDOUT_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+// Adds a string to the restore bytes, without its padding marks ($<5>).
+void addRestoreText(const char* s) {
     for (std::size_t i = 0; s[i]; ++i) {
         if (s[i] == '$' && s[i + 1] == '<') {
             while (s[i] && s[i] != '>') ++i;
@@ -174,6 +183,13 @@ void addRestore(const char* capability) {
         }
         if (restoreLength < sizeof restoreBytes) restoreBytes[restoreLength++] = s[i];
     }
+}
+
+// Adds a terminfo string to the restore bytes.
+void addRestore(const char* capability) {
+    char* s = tigetstr(const_cast<char*>(capability));
+    if (!s || s == reinterpret_cast<char*>(-1)) return;
+    addRestoreText(s);
 }
 
 void addTerminfoKey(const char* capability, int code) {
@@ -414,10 +430,12 @@ bool terminalStart(TerminalInfo& info, std::string& error) {
     prepareGlyphs();
     loadTerminfoKeys();
     restoreLength = 0;
+    addRestoreText(PasteModeOff);
     addRestore("sgr0");
     addRestore("cnorm");
     addRestore("rmkx");
     addRestore("rmcup");
+    writeDirect(PasteModeOn);
 
     term.input.count = 0;
     term.shownValid = false;
@@ -437,6 +455,7 @@ void terminalStop() {
     curs_set(1);
     endwin();
     std::fflush(stdout);
+    writeDirect(PasteModeOff);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
 }
 
@@ -483,7 +502,8 @@ bool terminalWaitKey(int ms) {
             if (now >= deadline) return false;
             wait = static_cast<int>(deadline - now);
         }
-        if (term.input.count > 0) {  // an unfinished sequence: wait only for its end
+        // An unfinished sequence: wait only for its end (a paste's end is waited for).
+        if (term.input.count > 0 && !keyInputInPaste(term.input)) {
             int rest = static_cast<int>(term.lastByteAt + EscapeWaitMs - now);
             if (rest < 1) rest = 1;
             if (wait < 0 || rest < wait) wait = rest;
@@ -497,9 +517,11 @@ int terminalReadKey() {
     for (;;) {
         terminalWaitKey(-1);
         int code = KeyOther;
-        if (keyInputTake(term.input, &term.keys, escapeWaitOver(), code)) return code;
+        if (keyInputTake(term.input, &term.keys, escapeWaitOver(), code, &term.pasted)) return code;
     }
 }
+
+const std::string& terminalPastedText() { return term.pasted; }
 
 void terminalFlushKeys() {
     if (!term.started) return;

@@ -186,6 +186,10 @@ Outcome startSearch() {
 // Acts on one key. Only Backspace, Left, Right and typed characters work while the
 // file spec is invalid; every other key shows the invalid-name message.
 Outcome handleKey(int& k) {
+    if (pasteIntoField(k, onSearchText() ? nullptr : isFileSpecKey, fieldStep)) {
+        if (!onSearchText()) validityUpdate();
+        return Outcome::ReadNext;
+    }
     const bool valid = fileSpecValid();
     switch (k) {
     case KeyBackspace:
@@ -279,7 +283,7 @@ void mainSearchScreen() {
     Outcome outcome = redraw();
     for (;;) {
         if (outcome == Outcome::MessageKey) outcome = messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
-        if (outcome == Outcome::ReadNext) k = readKey();
+        if (outcome == Outcome::ReadNext) k = readTextKey();
         outcome = handleKey(k);
         if (outcome == Outcome::Leave) return;
     }

@@ -82,7 +82,7 @@ bool enterProgramFileName() {
     int cursor = 1;
     showCursor();
     for (;;) {
-        int k = readKey();
+        int k = readTextKey();
         if (k == KeyEsc) return false;
         if (k == KeyEnter) {
             if (entry.empty()) return false;
@@ -92,7 +92,8 @@ bool enterProgramFileName() {
             hideCursor();
             return true;
         }
-        editField(entry, 25, 18, cursor, 50, true, k);
+        auto type = [&](int c) { editField(entry, 25, 18, cursor, 50, true, c); };
+        if (!pasteIntoField(k, nullptr, type)) type(k);
     }
 }
 

@@ -218,6 +218,17 @@ TEST_F(SpecScreen, StartPathIsStoredAsTyped) {
     EXPECT_EQ(searchSpecs.startPath, "");
 }
 
+TEST_F(SpecScreen, PastesTypeOnlyWhatEachFieldAccepts) {
+    // A path takes no blank or period; a list line ends at the paste's line end.
+    run({KeyF2, ScriptPaste("C:\\MY DIR.X\\SUB"), KeyEnter, KeyF5, ScriptPaste("*.BAK  *.OBJ\nTEMP"),
+         KeyEnter, KeyEsc});
+    EXPECT_EQ(searchSpecs.startPath, "C:\\MYDIRX\\SUB");
+    EXPECT_EQ(searchSpecs.skipList[0], "*.BAK  *.OBJ");
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+    // Anywhere else on the screen a paste is a key of no meaning.
+    run({ScriptPaste("\x1b"), KeyEsc});
+}
+
 TEST_F(SpecScreen, ListRefusesBackslashAndColon) {
     searchSpecs.skipList[0] = "*.BAK";
     runUntilWaiting({KeyF5, '\\'});

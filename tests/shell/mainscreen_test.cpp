@@ -181,6 +181,35 @@ TEST_F(MainScreen, RemovingThePeriodMakesTheFileSpecInvalid) {
     EXPECT_EQ(searchRequest.activeField, ActiveField::FileSpec);
 }
 
+TEST_F(MainScreen, APasteArrivesWholeInTheSearchField) {
+    EXPECT_FALSE(run({ScriptPaste("elefant parrade"), '!'}));
+    EXPECT_EQ(searchRequest.searchText, "elefant parrade!");
+    EXPECT_EQ(field(14, 20, 17), "elefant parrade! ");
+    EXPECT_EQ(screen.cursorColumn, 14 + 16);
+    // A line end ends the paste and is no Enter; keys typed ahead with it are dropped.
+    searchRequest = SearchRequest{};
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptPaste("one line\r\nand the next"), 'x', 'y'}});
+    EXPECT_THROW(mainSearchScreen(), KeyScriptEnded);
+    EXPECT_EQ(searchRequest.searchText, "one line");
+    EXPECT_EQ(searchRequest.activeField, ActiveField::SearchText);
+    EXPECT_EQ(message(), padded(""));
+}
+
+TEST_F(MainScreen, APasteFillsTheFileSpecOnlyWithWhatItAccepts) {
+    // Blanks and + are no file spec characters; of the rest, 12 fit. Nothing is said.
+    EXPECT_FALSE(run({KeyEnter, ScriptPaste("ABCD EFGH+.TXT.BAK")}));
+    EXPECT_EQ(searchRequest.fileSpec, "ABCDEFGH.TXT");
+    EXPECT_EQ(field(13, 21, 12), "ABCDEFGH.TXT");
+    EXPECT_FALSE(searchRequest.fileSpecInvalid);
+    EXPECT_EQ(message(), padded(""));
+    // Checked once the paste is in, as each typed key would be.
+    searchRequest = SearchRequest{};
+    EXPECT_FALSE(run({KeyEnter, ScriptPaste("ABCDEFGHI")}));
+    EXPECT_EQ(searchRequest.fileSpec, "ABCDEFGHI");
+    EXPECT_EQ(message(), padded(InvalidNameMessage));
+    EXPECT_TRUE(lit(13, 21));
+}
+
 TEST_F(MainScreen, MissingFileSpecUnlessTheScanListSuppliesNames) {
     searchRequest.searchText = "dog";
     utilitySettings.beepOnErrors = true;

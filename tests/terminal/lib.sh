@@ -84,6 +84,22 @@ tvx_start() {
     [ "$size" = "${TVX_COLUMNS}x${TVX_ROWS}" ] || tvx_fail "pane is $size, not ${TVX_COLUMNS}x${TVX_ROWS}"
 }
 
+# tvx_restart [ARGS...]: a fresh pane and program, as tvx_start, after an earlier one.
+tvx_restart() {
+    tvx_tmux kill-server >/dev/null 2>&1
+    rm -f "$TVX_DIR"/status "$TVX_DIR"/stty.*
+    tvx_start "$@"
+}
+
+# tvx_signal_program SIGNAL: sends SIGNAL (TERM, HUP, ...) to the program in the pane.
+tvx_signal_program() {
+    local pid program
+    pid=$(tvx_pane '#{pane_pid}')
+    program=$(pgrep -P "$pid" | head -1)
+    [ -n "$program" ] || tvx_fail "no program process under the pane's shell"
+    kill -"$1" "$program"
+}
+
 # tvx_send KEY...: tmux key names (q, Space, Enter, Escape, F1, Up, BSpace, C-c, M-1 ...).
 tvx_send() { tvx_tmux send-keys -t "$TVX_SESSION" "$@"; }
 # tvx_type TEXT: the text as typed, character by character.
