@@ -9,6 +9,7 @@
 #include "console/settings.h"
 #include "engine/chars.h"
 #include "engine/patterns.h"
+#include "engine/search_report.h"
 #include "engine/search_session.h"
 #include "platform/host.h"
 
@@ -22,6 +23,9 @@ const char* const Usage =
     "\n"
     "Searches the files of the search area for TEXT (at most 80 printable characters) and\n"
     "prints one line per hit, best first: score, file offset and host path, tab-separated.\n"
+    "In a path, \\\\ stands for a backslash, \\t, \\n and \\r for tab, line feed and carriage\n"
+    "return, \\xNN for another control byte. Selected files that were gone or could not be\n"
+    "opened when reached are not searched; their count goes to standard error.\n"
     "\n"
     "  --start DIR   directory where the search starts (default: the current directory)\n"
     "  --area N      0 that directory only, 1 and the directories below it, 2 its whole drive\n"
@@ -34,6 +38,7 @@ const char* const Usage =
     "  FILESPEC      an 8.3 name or pattern such as *.TXT; empty or left out for none\n"
     "Settings not given come from the defaults built into the program.\n";
 
+// message: the fixed text with every argument in it already passed through escapedForLine.
 int badArgument(const std::string& message) {
     std::fprintf(stderr, "tolvenix-search: %s (try --help)\n", message.c_str());
     return 2;
@@ -60,7 +65,7 @@ bool isPrintable(const std::string& text) {
 bool setListLine(std::string lines[2], const std::string& text) {
     std::string line = text;
     trimTrailingBlanks(line);
-    if (line.size() > static_cast<std::size_t>(MaxPathLength) || !isPrintable(line) || !isValidListLine(line))
+    if (line.size() > MaxProgramPath || !isPrintable(line) || !isValidListLine(line))
         return false;
     lines[0] = line;
     lines[1].clear();
@@ -90,7 +95,7 @@ int main(int argc, char** argv) {
                 std::fputs(Usage, stdout);
                 return 0;
             }
-            if (i + 1 >= argc) return badArgument(arg + " needs a value");
+            if (i + 1 >= argc) return badArgument(escapedForLine(arg) + " needs a value");
             std::string value = argv[++i];
             int n = 0;
             if (arg == "--start") {
@@ -109,11 +114,11 @@ int main(int argc, char** argv) {
                 if (!parseNumber(value, 1, 9, n)) return badArgument("--tab must be 1 to 9");
                 settings.utility.tabWidth = static_cast<std::uint8_t>(n);
             } else if (arg == "--skip") {
-                if (!setListLine(specs.skipList, value)) return badArgument("invalid skip list: " + value);
+                if (!setListLine(specs.skipList, value)) return badArgument("invalid skip list: " + escapedForLine(value));
             } else if (arg == "--scan") {
-                if (!setListLine(specs.scanList, value)) return badArgument("invalid scan list: " + value);
+                if (!setListLine(specs.scanList, value)) return badArgument("invalid scan list: " + escapedForLine(value));
             } else {
-                return badArgument("unknown option " + arg);
+                return badArgument("unknown option " + escapedForLine(arg));
             }
             continue;
         }
@@ -124,23 +129,28 @@ int main(int argc, char** argv) {
 
     const std::string& text = positional[0];
     if (text.find_first_not_of(' ') == std::string::npos) return badArgument("no search text");
-    if (text.size() > static_cast<std::size_t>(MaxPathLength)) return badArgument("search text longer than 80 characters");
+    if (text.size() > MaxProgramPath) return badArgument("search text longer than 80 characters");
     if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
     const std::string& spec = positional[1];
-    if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + spec);
+    if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + escapedForLine(spec));
 
     // The start directory in the program's path form, with the letter case of its real names.
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::canonical(haveStart ? start : ".", ec);
     if (ec || !std::filesystem::is_directory(dir, ec))
-        return badArgument("no such directory: " + (haveStart ? start : std::string(".")));
+        return badArgument("no such directory: " + escapedForLine(haveStart ? start : std::string(".")));
+    // A name holding a "\" has no program path; searching from the drive's root instead
+    // would widen the search unasked. The whole drive (area 2) needs only the drive.
     std::string startPath = programPathOf(dir.string());
-    if (startPath.empty() || startPath.size() > static_cast<std::size_t>(MaxPathLength))
-        return badArgument("start directory path longer than 80 characters: " + dir.string());
+    if (startPath.empty() && specs.searchArea != SearchArea::WholeDrive)
+        return badArgument("start directory " + escapedForLine(dir.string()) +
+                           ": a name in it holds a \"\\\", which no program path can hold");
+    if (startPath.size() > MaxProgramPath)
+        return badArgument("start directory path longer than 80 characters: " + escapedForLine(dir.string()));
     // A typed start path is taken in upper case; starting from the current directory keeps
     // the real letter case, so a directory with a same-named twin in other case is not mistaken.
     std::filesystem::current_path(dir, ec);
-    if (ec) return badArgument("cannot enter directory: " + dir.string());
+    if (ec) return badArgument("cannot enter directory: " + escapedForLine(dir.string()));
     specs.startPath.clear();
 
     static SearchSession session;  // large: kept out of the stack
@@ -148,10 +158,5 @@ int main(int argc, char** argv) {
     session.prepare(searchOptionsOf(settings, text, spec));
     session.run(sink);
 
-    const HitList& hits = session.hits();
-    for (int k = 1; k <= hits.hitCount; ++k) {
-        const Hit& hit = hits.hits[k];
-        std::printf("%d\t%lld\t%s\n", hit.score, static_cast<long long>(hit.viewPos), hostPathOf(hit.fileName).c_str());
-    }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return writeSearchReport(session.hits(), session.filesNotSearched(), stdout, stderr) ? 0 : 1;
 }

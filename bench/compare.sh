@@ -1,82 +1,189 @@
 #!/usr/bin/env bash
-# Times tolvenix-search against the fuzzy and exact grep tools on a ~100 MB corpus of
-# C headers, for one misspelled two-word request, and reports its peak memory.
-# Run by hand: bench/compare.sh [build-dir]. Installs missing tools with apt-get.
+# Times tolvenix-search against ugrep's fuzzy search and ripgrep's exact search on four
+# corpora and prints a markdown report on standard output (progress on standard error).
+#
+#   bench/compare.sh [build-dir]          (default build-dir: build-compare in the tree)
+#
+# The corpora are made under a temporary directory and removed at the end: a copy of
+# /usr/include, a copy of /usr/share/doc, many small files, one big file. Each is searched
+# by tolvenix-search (Formatted and Stream), ugrep -Z2 and rg -i, on one core (pinned with
+# taskset) and on all cores; hyperfine gives the wall times, GNU time the peak RSS, and
+# strace -c -f the system calls per small file. Missing tools are installed with apt-get.
+#
+# Environment (defaults in brackets; smaller values make a quick run):
+#   BENCH_TREE_MB      at most this many MB of each tree copy, 0 for all of it [0]
+#   BENCH_TINY_FILES   number of small files [200000]
+#   BENCH_TINY_BYTES   size of each small file [431]
+#   BENCH_BIG_MB       size of the big file in MB [524]
+#   BENCH_WARMUP       hyperfine warm-up runs per command [3]
+#   BENCH_RUNS         hyperfine runs per command [10]
+#   BENCH_JOBS         thread count of the all-core rows [nproc]
+#   BENCH_CORE         the CPU of the single-core rows [the first this shell may use]
+#   BENCH_CORPORA      which corpora, of: inc doc tiny big [all four]
+#   BENCH_TMPDIR       where the temporary directory is made [/tmp]; keep it short, as
+#                      tolvenix-search names paths of at most 80 characters
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-/tmp/tolvenix-bench-build}
-corpus=/tmp/tvb   # short: the program names paths of at most 80 characters
-target_mb=100
-request_fuzzy="recieve bufer"   # misspelled: receive buffer
-request_exact="receive buffer"
+helper="$here/bench/compare.py"
+build=${1:-$here/build-compare}
+tree_mb=${BENCH_TREE_MB:-0}
+tiny_files=${BENCH_TINY_FILES:-200000}
+tiny_bytes=${BENCH_TINY_BYTES:-431}
+big_mb=${BENCH_BIG_MB:-524}
+warmup=${BENCH_WARMUP:-3}
+runs=${BENCH_RUNS:-10}
+jobs=${BENCH_JOBS:-$(nproc)}
+corpora=${BENCH_CORPORA:-inc doc tiny big}
+fuzzy="recieve bufer"    # misspelled: receive buffer
+exact="receive buffer"
+calls_small=1000
+calls_large=2000
+
+say() { echo "compare.sh: $*" >&2; }
 
 need() {
-    local missing=()
+    local missing=() tool
     for tool in "$@"; do
         local pkg=${tool%%:*} cmd=${tool##*:}
         command -v "$cmd" >/dev/null 2>&1 || missing+=("$pkg")
     done
     if ((${#missing[@]})); then
-        echo "installing: ${missing[*]}" >&2
-        sudo_cmd=""
-        [ "$(id -u)" -ne 0 ] && sudo_cmd=sudo
-        $sudo_cmd apt-get update -qq
-        $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
+        say "installing ${missing[*]}"
+        local sudo_cmd=()
+        [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+        "${sudo_cmd[@]}" apt-get update -qq >&2
+        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >&2
     fi
 }
-need ugrep:ugrep tre-agrep:tre-agrep ripgrep:rg hyperfine:hyperfine time:/usr/bin/time
+need ugrep:ugrep ripgrep:rg hyperfine:hyperfine strace:strace time:/usr/bin/time util-linux:taskset
 
 # The program, built in a directory of its own.
+say "building tolvenix-search in $build"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVENIX_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tolvenix-search >/dev/null
 tvx="$build/tolvenix-search"
+have_jobs=no
+"$tvx" --help | grep -q -- '--jobs' && have_jobs=yes
+core=${BENCH_CORE:-$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')}
 
-# The corpus: header files copied until about target_mb megabytes, in numbered copies.
-if [ ! -f "$corpus/.complete" ]; then
-    rm -rf "$corpus"
-    mkdir -p "$corpus"
-    copy=0
-    while [ "$(du -sm "$corpus" | cut -f1)" -lt "$target_mb" ]; do
-        copy=$((copy + 1))
-        dest="$corpus/c$copy"
-        mkdir -p "$dest"
-        (cd /usr/include && find . -type f -name '*.h' -size -2M -print0 | tar --null -T - -cf -) |
-            tar -xf - -C "$dest"
-        [ "$copy" -ge 20 ] && break
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+root=$(mktemp -d "${BENCH_TMPDIR:-/tmp}/tvbXXXX")
+trap 'rm -rf "$root"' EXIT
+results="$root/results"
+mkdir "$results"
+
+# One command line per row, named tool|mode|threads for the report.
+names=() commands=()
+row() {
+    names+=("$1")
+    commands+=("$2")
+}
+tvx_jobs() { [ "$have_jobs" = yes ] && echo "--jobs $1"; return 0; }
+rows_for() {
+    local dir=$1 key=$2
+    names=() commands=()
+    local tvx_args="--start $dir --area 1 --select 0"
+    local pin="taskset -c $core"
+    row "tolvenix-search|Formatted|1" "$pin $tvx $tvx_args --mode 1 $(tvx_jobs 1) '$fuzzy' '*.*'"
+    row "tolvenix-search|Stream|1" "$pin $tvx $tvx_args --mode 0 $(tvx_jobs 1) '$fuzzy' '*.*'"
+    if [ "$jobs" -gt 1 ]; then
+        row "tolvenix-search|Formatted|$jobs" "$tvx $tvx_args --mode 1 $(tvx_jobs "$jobs") '$fuzzy' '*.*'"
+        row "tolvenix-search|Stream|$jobs" "$tvx $tvx_args --mode 0 $(tvx_jobs "$jobs") '$fuzzy' '*.*'"
+        # The speed-up at four jobs, for the trees.
+        if [ "$have_jobs" = yes ] && [ "$jobs" -gt 4 ] && [[ $key == inc || $key == doc ]]; then
+            row "tolvenix-search|Formatted|4" "$tvx $tvx_args --mode 1 --jobs 4 '$fuzzy' '*.*'"
+        fi
+    fi
+    row "ugrep -Z2||1" "$pin ugrep -r -c -i -Z2 -J1 '$fuzzy' $dir"
+    [ "$jobs" -gt 1 ] && row "ugrep -Z2||$jobs" "ugrep -r -c -i -Z2 -J$jobs '$fuzzy' $dir"
+    row "rg -i (exact)||1" "$pin rg -c -i -j1 '$exact' $dir"
+    [ "$jobs" -gt 1 ] && row "rg -i (exact)||$jobs" "rg -c -i -j$jobs '$exact' $dir"
+    return 0
+}
+
+# Runs one command line (as hyperfine -N would split it) under a prefix command.
+run_split() {
+    local -a prefix=() argv=()
+    while [ "$1" != -- ]; do
+        prefix+=("$1")
+        shift
     done
-    touch "$corpus/.complete"
-fi
-size_mb=$(du -sm --exclude=.complete "$corpus" | cut -f1)
-files=$(find "$corpus" -type f -name '*.h' | wc -l)
-echo "corpus: $corpus, $size_mb MB in $files files"
+    eval "argv=($2)"
+    "${prefix[@]}" "${argv[@]}"
+}
 
-# Warm the cache.
-find "$corpus" -type f -exec cat {} + >/dev/null
+bench_corpus() {
+    local key=$1 dir="$root/$key"
+    say "timing the $key corpus"
+    rows_for "$dir" "$key"
+    # Warm the cache.
+    find "$dir" -type f -exec cat {} + >/dev/null
+    local args=() k
+    for k in "${!names[@]}"; do
+        args+=(-n "${names[$k]}" "${commands[$k]}")
+    done
+    hyperfine -N -i --style basic --output=pipe --warmup "$warmup" --runs "$runs" \
+        --export-json "$results/$key.json" "${args[@]}" >&2
+    for k in "${!names[@]}"; do
+        run_split /usr/bin/time -f %M -o "$results/rss" -- "${commands[$k]}" >/dev/null 2>&1 || true
+        printf '%s\t%s\t%s\n' "$key" "${names[$k]}" "$(tail -n 1 "$results/rss")" >>"$results/rss.tsv"
+    done
+}
 
-cd "$corpus"
-json=$(mktemp)
-hyperfine -N --warmup 1 --runs 5 --export-json "$json" \
-    -n "tolvenix-search stream" "$tvx --area 1 --select 0 --mode 0 '$request_fuzzy' '*.H'" \
-    -n "tolvenix-search formatted" "$tvx --area 1 --select 0 --mode 1 '$request_fuzzy' '*.H'" \
-    -n "ugrep -Z2 -J1 -i" "ugrep -r -Z2 -J1 -i -c --include='*.h' '$request_fuzzy' ." \
-    -n "tre-agrep -2 -i" "bash -c \"find . -name '*.h' -print0 | xargs -0 tre-agrep -2 -i -c '$request_fuzzy' >/dev/null\"" \
-    -n "rg -i -j1 (exact)" "rg -i -j1 -c -g '*.h' '$request_exact' ." \
-    -i >/dev/null
-
-python3 - "$json" <<'EOF'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-base = {r["command"]: r["mean"] for r in results}
-stream = base["tolvenix-search stream"]
-print(f"{'command':28} {'mean s':>9} {'vs stream':>10}")
-for r in results:
-    print(f"{r['command']:28} {r['mean']:9.3f} {r['mean'] / stream:9.2f}x")
-EOF
-rm -f "$json"
-
-for mode in 0 1; do
-    rss=$(/usr/bin/time -v "$tvx" --area 1 --select 0 --mode $mode "$request_fuzzy" '*.H' 2>&1 >/dev/null |
-        awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
-    echo "tolvenix-search mode $mode peak RSS: $((rss / 1024)) MB ($rss kB)"
+for key in $corpora; do
+    say "making the $key corpus"
+    case $key in
+    inc) python3 "$helper" tree /usr/include "$root/inc" "$tree_mb" >"$results/inc.stats" ;;
+    doc) python3 "$helper" tree /usr/share/doc "$root/doc" "$tree_mb" >"$results/doc.stats" ;;
+    tiny) python3 "$helper" tiny "$root/tiny" "$tiny_files" "$tiny_bytes" >"$results/tiny.stats" ;;
+    big) python3 "$helper" big "$root/big" "$big_mb" >"$results/big.stats" ;;
+    *)
+        say "unknown corpus $key (inc, doc, tiny or big)"
+        exit 2
+        ;;
+    esac
+    bench_corpus "$key"
+    rm -rf "${root:?}/$key"
 done
+
+# System calls per small file: the difference between a search of 1,000 and one of 2,000
+# files of 2,000 bytes, so the calls of starting and ending the process cancel out.
+say "counting system calls"
+for n in $calls_small $calls_large; do
+    python3 "$helper" tiny "$root/calls$n" "$n" 2000 >/dev/null
+done
+calls_rows=("tolvenix-search|Formatted|1" "rg -i (exact)||1")
+[ "$have_jobs" = yes ] && [ "$jobs" -gt 1 ] && calls_rows+=("tolvenix-search|Formatted|$jobs")
+[ "$jobs" -gt 1 ] && calls_rows+=("rg -i (exact)||$jobs")
+for n in $calls_small $calls_large; do
+    rows_for "$root/calls$n" calls
+    for k in "${!names[@]}"; do
+        for want in "${calls_rows[@]}"; do
+            [ "${names[$k]}" = "$want" ] || continue
+            out="$results/calls-$k-$n"
+            # Unpinned: taskset's own calls would count but not cancel out in the difference.
+            run_split strace -c -f -o "$out" -- "${commands[$k]#taskset -c $core }" >/dev/null 2>&1 || true
+            printf '%s\t%s\t%s\n' "${names[$k]}" "$n" "$out" >>"$results/calls.tsv"
+        done
+    done
+done
+
+{
+    printf 'jobs\t%s\n' "$jobs"
+    printf 'have_jobs\t%s\n' "$have_jobs"
+    printf 'core\t%s\n' "$core"
+    printf 'load\t%s\n' "$load"
+    printf 'cpu\t%s\n' "$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)"
+    printf 'commit\t%s\n' "$(git -C "$here" describe --always --dirty 2>/dev/null || echo unknown)"
+    printf 'ugrep\t%s\n' "$(ugrep --version | head -n 1 | cut -d' ' -f1-2)"
+    printf 'rg\t%s\n' "$(rg --version | head -n 1 | cut -d' ' -f1-2)"
+    printf 'hyperfine\t%s\n' "$(hyperfine --version | head -n 1)"
+    printf 'warmup\t%s\n' "$warmup"
+    printf 'runs\t%s\n' "$runs"
+    printf 'fuzzy\t%s\n' "$fuzzy"
+    printf 'exact\t%s\n' "$exact"
+    printf 'calls_small\t%s\n' "$calls_small"
+    printf 'calls_large\t%s\n' "$calls_large"
+} >"$results/meta.tsv"
+python3 "$helper" report "$results"

@@ -31,6 +31,7 @@ void ShowHitWithLoad(benchmark::State& state) {
     HitList& hits = program.session.hits();
     hits.hits[1].score = 10;
     hits.hits[1].fileName = programPathOf(host);
+    hits.hits[1].hostPath = host;
     hits.hits[1].viewPos = 60000;
     hits.hitCount = 1;
     hits.currentItem = 1;

@@ -1,22 +1,67 @@
 #include "console/editor.h"
 
+#include <algorithm>
+
 #include "console/keys.h"
 #include "console/screen.h"
 
 namespace tvx {
 
+namespace {
+
+// The first text position a scrolling field shows: the cursor within its columns (at the
+// end of the text also the cell after them, as in a field of fixed text), scrolled no
+// further than that needs, and no columns left empty while text before them is hidden.
+int firstShown(int first, int cursor, int length, int columns) {
+    const bool atEnd = cursor == length + 1;
+    first = std::min(first, std::max(1, length - columns + 1));
+    first = std::max(first, cursor - columns + (atEnd ? 0 : 1));
+    first = std::min(first, cursor);
+    return std::max(first, 1);
+}
+
+// The visible part of a scrolling field: its text in the field's colours, the columns
+// after the text's end blank in the normal colours.
+void drawShown(const std::string& text, int column, int row, int columns, int first, bool highlighted) {
+    std::string shown;
+    if (static_cast<std::size_t>(first - 1) < text.size())
+        shown = text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(columns));
+    setColours(highlighted);
+    writeAt(column, row, shown);
+    setNormalColours();
+    writeText(std::string(static_cast<std::size_t>(columns) - shown.size(), ' '));
+    setColours(highlighted);
+}
+
+}  // namespace
+
 void editField(std::string& text, int column, int row, int& cursor, int width, bool highlighted, int key) {
+    FieldScroll scroll{cursor == FieldNotShown ? 0 : 1};
+    editField(text, column, row, cursor, width, width, scroll, highlighted, key);
+}
+
+void editField(std::string& text, int column, int row, int& cursor, int columns, int maxLength,
+               FieldScroll& scroll, bool highlighted, int key) {
     hideCursor();
     setColours(highlighted);
     auto len = [&] { return static_cast<int>(text.size()); };
+    // A field of fixed text writes what each key changes; a scrolling one is drawn whole
+    // once the key has acted, since any key may move what it shows.
+    const bool scrolls = maxLength > columns;
+    auto put = [&](int position, const std::string& s) {
+        if (!scrolls) writeAt(column + position - 1, row, s);
+    };
+    const int limit = std::min(maxLength, MaxFieldLength);
 
-    if (cursor == 255) {
-        writeAt(column, row, std::string(text.size(), ' '));
-        writeAt(column, row, text);
+    bool moved = true;
+    if (scroll.first == 0) {
+        put(1, std::string(text.size(), ' '));
+        put(1, text);
         cursor = len() + 1;
-    } else if (cursor <= width + 1) {
-        gotoCell(column + cursor - 1, row);
-        bool moved = true;
+        scroll.first = 1;
+        moved = scrolls;  // a fixed field's cursor already stands after its text
+    } else if (cursor <= maxLength + 1) {
+        gotoCell(column + cursor - scroll.first, row);
         if (key == KeyRight) {
             if (cursor < len() + 1) ++cursor;
         } else if (key == KeyLeft) {
@@ -26,32 +71,52 @@ void editField(std::string& text, int column, int row, int& cursor, int width, b
             if (cursor > 1 && cursor - 1 <= len()) {
                 text.erase(static_cast<std::size_t>(cursor - 2), 1);
                 --cursor;
-                writeAt(column + cursor - 1, row, text.substr(static_cast<std::size_t>(cursor - 1)));
-                setNormalColours();
-                writeText(" ");
-                setColours(highlighted);
+                put(cursor, text.substr(static_cast<std::size_t>(cursor - 1)));
+                if (!scrolls) {
+                    setNormalColours();
+                    writeText(" ");
+                    setColours(highlighted);
+                }
             }
         } else if (key == 0) {
-            writeAt(column, row, std::string(text.size(), ' '));
-            writeAt(column, row, text);
+            put(1, std::string(text.size(), ' '));
+            put(1, text);
         } else if (key >= 32 && key <= 127) {
-            if (len() >= width && width >= 1 && text[static_cast<std::size_t>(width - 1)] == ' ') {
-                text.erase(static_cast<std::size_t>(width - 1), 1);
-                if (cursor == width + 1) cursor = width;
+            if (len() >= maxLength && maxLength >= 1 && text[static_cast<std::size_t>(maxLength - 1)] == ' ') {
+                text.erase(static_cast<std::size_t>(maxLength - 1), 1);
+                if (cursor == maxLength + 1) cursor = maxLength;
             }
-            if (len() < width && len() < 80) {
+            if (len() < limit) {
                 std::size_t at = std::min(static_cast<std::size_t>(cursor - 1), text.size());
                 text.insert(at, 1, static_cast<char>(key));
-                writeAt(column + cursor - 1, row, text.substr(std::min(static_cast<std::size_t>(cursor - 1), text.size())));
+                put(cursor, text.substr(std::min(static_cast<std::size_t>(cursor - 1), text.size())));
                 ++cursor;
             }
         } else {
             moved = false;
         }
-        if (moved) gotoCell(column + cursor - 1, row);
+    } else {
+        moved = false;
+    }
+    if (moved) {
+        if (scrolls) {
+            scroll.first = firstShown(scroll.first, cursor, len(), columns);
+            drawShown(text, column, row, columns, scroll.first, highlighted);
+        }
+        gotoCell(column + cursor - scroll.first, row);
     }
     showCursor();
     setNormalColours();
+}
+
+bool pasteIntoField(int key, bool (*accepts)(int), const std::function<void(int)>& type) {
+    if (key != KeyPaste) return false;
+    for (unsigned char c : pastedText()) {
+        if (c == '\r' || c == '\n') break;
+        if (c < 32 || c > 126) continue;  // a control code, or a byte of a non-ASCII character
+        if (!accepts || accepts(c)) type(c);
+    }
+    return true;
 }
 
 void showMessage(const std::string& text) {

@@ -1,11 +1,41 @@
 // Line editor and message line.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace tvx {
 
+// The cursor value of a field that has not been shown yet.
+constexpr int FieldNotShown = 255;
+// No field holds more characters than this.
+constexpr int MaxFieldLength = 255;
+
+// Applies one key (0: none, a redraw) to a field of width columns that holds at most
+// width characters; cursor is the text position the next character goes to.
 void editField(std::string& text, int column, int row, int& cursor, int width, bool highlighted,
                int key);
+
+// Where a field whose text may be longer than its columns shows its text from: the text
+// position in its first column; 0 until the field is first shown.
+struct FieldScroll {
+    int first = 0;
+};
+
+// As above for a field of columns cells on screen that holds up to maxLength characters.
+// When maxLength is larger, the field shows the part of its text around the cursor and
+// scrolls as the cursor moves; "not shown yet" is then scroll.first == 0, whatever the
+// cursor. With maxLength == columns it is the field above.
+void editField(std::string& text, int column, int row, int& cursor, int columns, int maxLength,
+               FieldScroll& scroll, bool highlighted, int key);
+
+// For the key loop of a text field that reads keys with readTextKey: when key is KeyPaste,
+// types the pasted text as typing it character by character would, each character through
+// type, and gives true. A character goes in only when accepts lets it (nullptr: every
+// printable character) and the field has room for it; the others, control codes and
+// non-ASCII characters among them, are dropped without a word. A line end ends the paste
+// (it is no Enter).
+bool pasteIntoField(int key, bool (*accepts)(int key), const std::function<void(int key)>& type);
+
 void showMessage(const std::string& text);
 
 }  // namespace tvx

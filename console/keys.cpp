@@ -9,6 +9,8 @@ namespace tvx {
 
 namespace {
 
+const std::string noText;
+
 // Keys typed at the terminal. Busy work looks at them every 15 ms: often enough that Esc
 // acts at once, rarely enough that looking costs nothing.
 class TerminalKeys final : public KeySource {
@@ -18,13 +20,23 @@ public:
     void flush() override { terminalFlushKeys(); }
     bool waitPending(int ms) override { return terminalWaitKey(ms); }
     int lookIntervalMs() const override { return 15; }
+    const std::string& pasted() const override { return terminalPastedText(); }
 };
 
 TerminalKeys terminalKeys;
 // The process's one key source binding, set at start.
 KeySource* source = nullptr;
 
+int readAnyKey(bool paste) {
+    waitForKey();
+    int k = source->read();
+    flushKeyboard();
+    return k == KeyPaste && !paste ? KeyOther : k;
+}
+
 }  // namespace
+
+const std::string& KeySource::pasted() const { return noText; }
 
 void setKeySource(KeySource* s) { source = s; }
 KeySource& terminalKeySource() { return terminalKeys; }
@@ -52,12 +64,11 @@ void waitForKey() {
     waitKeyPending(-1);
 }
 
-int readKey() {
-    waitForKey();
-    int k = source->read();
-    flushKeyboard();
-    return k;
-}
+int readKey() { return readAnyKey(false); }
+
+int readTextKey() { return readAnyKey(true); }
+
+const std::string& pastedText() { return source ? source->pasted() : noText; }
 
 int readChoiceKey() {
     for (;;) {

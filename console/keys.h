@@ -1,6 +1,8 @@
 // Key reading: the key source (the terminal, or another that a test gives), readKey and
 // readChoiceKey.
 #pragma once
+#include <string>
+
 #include "platform/keys.h"
 
 namespace tvx {
@@ -15,6 +17,8 @@ public:
     // How long busy work may go between two looks at the keys: a terminal's keys are
     // worth a look every few milliseconds; 0 means at every chance.
     virtual int lookIntervalMs() const = 0;
+    // The text of the KeyPaste read last.
+    virtual const std::string& pasted() const;
 };
 // The source every read below uses; nullptr: no key is ever pending, and a wait for one
 // is a fault of the caller.
@@ -27,7 +31,9 @@ bool keyPending();
 bool waitKeyPending(int ms);  // forces a screen refresh first
 void flushKeyboard();
 void forceNumLockOff();       // nothing to do on a terminal
-int readKey();
+int readKey();      // a paste reads as one key of code -1
+int readTextKey();  // as readKey, for a text field: a paste reads as KeyPaste
+const std::string& pastedText();  // the text of the KeyPaste that readTextKey returned last
 int readChoiceKey();
 void waitForKey();            // waits until a keystroke is pending; does not read it
 

@@ -244,4 +244,9 @@ void refreshScreen(bool force) {
     presenter(view, force);
 }
 
+void delay(int milliseconds) {
+    refreshScreen(true);
+    sleepMs(milliseconds);
+}
+
 }  // namespace tvx

@@ -75,4 +75,8 @@ void refreshScreen(bool force);
 using Presenter = void (*)(const CellView& view, bool force);
 void setPresenter(Presenter presenter);
 
+// Every timed pause and flash: the terminal is brought up to date first, so what was drawn
+// before the wait is seen while it lasts. Keys typed meanwhile stay pending.
+void delay(int milliseconds);
+
 }  // namespace tvx

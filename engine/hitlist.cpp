@@ -8,7 +8,9 @@ void clearHitList(HitList& hitList) {
     for (Hit& h : hitList.hits) {
         h.score = 0;
         h.fileName.clear();
-        h.fileName.reserve(MaxPathLength);  // names are then stored without allocating
+        h.fileName.reserve(MaxProgramPath);  // names are then stored without allocating
+        h.hostPath.clear();
+        h.hostPath.reserve(MaxProgramPath);
         h.viewPos = 0;
         h.markStart = -1;
         h.markEnd = -1;
@@ -19,10 +21,12 @@ void clearHitList(HitList& hitList) {
     hitList.currentItem = -1;
 }
 
-void addHit(HitList& hitList, std::int16_t score, const std::string& fileName, FilePos position) {
+void addHit(HitList& hitList, std::int16_t score, const std::string& fileName, const std::string& hostPath,
+            FilePos position) {
     Hit& h = hitList.hits[hitList.minSlot];
     h.score = score;
-    h.fileName.assign(fileName, 0, MaxPathLength);
+    h.fileName.assign(fileName, 0, MaxProgramPath);
+    h.hostPath = hostPath;
     h.viewPos = position;
 
     // Strictly lower, so of equal minima the lowest-numbered slot is the next to go.
@@ -51,6 +55,7 @@ void sortHits(HitList& hitList) {
         Hit& b = hitList.hits[best];
         std::swap(a.score, b.score);
         std::swap(a.fileName, b.fileName);
+        std::swap(a.hostPath, b.hostPath);
         std::swap(a.viewPos, b.viewPos);
     }
 }

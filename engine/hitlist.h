@@ -12,7 +12,8 @@ constexpr int MaxHits = 200;
 
 struct Hit {
     std::int16_t score = 0;  // 0 marks an empty slot
-    std::string fileName;    // directory path and name, at most 80 characters
+    std::string fileName;    // directory path and name as shown, at most 80 characters
+    std::string hostPath;    // the file itself, opened by this name
     FilePos viewPos = 0;     // file offset where the hit's display begins
     FilePos markStart = -1;  // marked block of the block screen, -1 when none
     FilePos markEnd = -1;
@@ -29,7 +30,8 @@ struct HitList {
 };
 void clearHitList(HitList& list);
 // Stores a hit in place of the weakest one. Callers offer only scores above minScore.
-void addHit(HitList& list, std::int16_t score, const std::string& fileName, FilePos position);
+void addHit(HitList& list, std::int16_t score, const std::string& fileName, const std::string& hostPath,
+            FilePos position);
 void sortHits(HitList& list);
 
 }  // namespace tvx

@@ -81,38 +81,113 @@ bool eachName(const std::string& text, Take take) {
     return true;
 }
 
+// upper: a pattern already in upper case.
+WholePattern wholePattern(const std::string& upper) {
+    WholePattern w;
+    w.fits83 = fits83(upper);
+    w.anyName = upper == "*.*";
+    w.periodless = upper.find('.') == std::string::npos || upper.back() == '.';
+    w.text = upper;
+    if (!w.text.empty() && w.text.back() == '.') w.text.pop_back();
+    w.starThenText = !w.text.empty() && w.text[0] == '*' && w.text.find_first_of("*?", 1) == std::string::npos;
+    return w;
+}
+
+// A whole name against a whole pattern, both in upper case: * any run, ? one character.
+// On a mismatch the last * seen takes one character more and matching goes on after it;
+// an earlier * never needs another try, so no name costs more than its length times the
+// pattern's.
+bool wholeMatches(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0;
+    std::size_t starAt = std::string_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+struct NameShape {
+    bool fits83 = false;
+    bool hasPeriod = false;
+};
+
+// One pass over a name: whether it holds a period, and whether it fits 8.3.
+NameShape nameShape(std::string_view text) {
+    std::size_t periods = 0, dot = 0;
+    bool dosCharacters = true;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '.') {
+            if (periods++ == 0) dot = k;
+        } else if (text[k] == ':' || text[k] == '\\') {
+            dosCharacters = false;
+        }
+    }
+    NameShape shape;
+    shape.hasPeriod = periods > 0;
+    if (!dosCharacters || periods > 1) return shape;
+    if (periods == 0) shape.fits83 = !text.empty() && text.size() <= 8;
+    else shape.fits83 = dot >= 1 && dot <= 8 && text.size() - dot - 1 <= 3;
+    return shape;
+}
+
+// A file name prepared once for all the tests of one file: in upper case, its shape, and
+// the 8 + 3 key of a name that fits 8.3.
+struct NameParts {
+    std::string upper;
+    NameShape shape;
+    NamePattern key{};
+    explicit NameParts(const std::string& name) : upper(upperCase(name)), shape(nameShape(upper)) {
+        if (shape.fits83) key = formPattern(splitName(upper), false);
+    }
+};
+
+bool matches(const NamePattern& form, const WholePattern& whole, const NameParts& n) {
+    if (whole.fits83 && n.shape.fits83) return patternMatches(form, n.key);
+    if (whole.anyName) return true;
+    if (whole.periodless && n.shape.hasPeriod) return false;
+    if (whole.starThenText) {  // the usual *.ext, without the general match
+        const std::size_t tail = whole.text.size() - 1;
+        return n.upper.size() >= tail && n.upper.compare(n.upper.size() - tail, tail, whole.text, 1) == 0;
+    }
+    return !whole.text.empty() && wholeMatches(whole.text, n.upper);
+}
+
 void buildList(const std::string (&lines)[2], PatternList& list) {
     list = PatternList{};
     std::string text = " ";
     text.append(upperCase(lines[0])).append(" ").append(upperCase(lines[1])).append(" ");
     eachName(text, [&](const std::string& name) {
                  if (list.count >= MaxListPatterns) return false;
-                 list.entries[list.count++] = expandPattern(name);
+                 list.entries[list.count] = expandPattern(name);
+                 list.wholes[list.count] = wholePattern(name);
+                 ++list.count;
                  return true;
              });
 }
 
-bool onList(const PatternList& list, const NamePattern& key) {
+bool onList(const PatternList& list, const NameParts& n) {
     for (int k = 0; k < list.count; ++k)
-        if (patternMatches(list.entries[k], key)) return true;
+        if (matches(list.entries[k], list.wholes[k], n)) return true;
     return false;
 }
 
-// A file name split once for all the tests of one file: upper, its split and its key.
-struct NameParts {
-    std::string upper;
-    SplitName split;
-    NamePattern key;
-    explicit NameParts(const std::string& name)
-        : upper(upperCase(name)), split(splitName(upper)), key(formPattern(split, false)) {}
-    NameParts(const NameParts&) = delete;  // split views upper
-};
+bool specMatches(const FileSelector& s, const NameParts& n) { return matches(s.fileSpecPattern, s.fileSpecWhole, n); }
 
 bool skipped(const FileSelector& s, const NameParts& n) {
-    std::string named(n.split.name);
-    named += n.split.ext;
-    if (s.fileSpecUpper == named) return false;  // named exactly: never skipped
-    return onList(s.skipPatterns, n.key);
+    if (s.fileSpecUpper == n.upper) return false;  // named exactly: never skipped
+    return onList(s.skipPatterns, n);
 }
 
 }  // namespace
@@ -129,28 +204,34 @@ bool patternMatches(const NamePattern& pattern, const NamePattern& key) {
     return true;
 }
 
+bool fits83(std::string_view text) { return nameShape(text).fits83; }
+
+bool fileNameMatches(const std::string& pattern, const std::string& name) {
+    const std::string upper = upperCase(pattern);
+    return matches(expandPattern(upper), wholePattern(upper), NameParts(name));
+}
+
 FileSelector prepareFileSelection(const SearchOptions& options) {
     FileSelector s;
     buildList(options.scanList, s.scanPatterns);
     buildList(options.skipList, s.skipPatterns);
     s.fileSpecUpper = upperCase(options.fileSpec);
     s.fileSpecPattern = expandPattern(s.fileSpecUpper);
+    s.fileSpecWhole = wholePattern(s.fileSpecUpper);
     s.selection = options.selection;
     return s;
 }
 
-bool matchesFileSpec(const FileSelector& s, const std::string& name) {
-    return patternMatches(s.fileSpecPattern, nameKey(name));
-}
+bool matchesFileSpec(const FileSelector& s, const std::string& name) { return specMatches(s, NameParts(name)); }
 
-bool isOnScanList(const FileSelector& s, const std::string& name) { return onList(s.scanPatterns, nameKey(name)); }
+bool isOnScanList(const FileSelector& s, const std::string& name) { return onList(s.scanPatterns, NameParts(name)); }
 
 bool isOnSkipList(const FileSelector& s, const std::string& name) { return skipped(s, NameParts(name)); }
 
 bool isFileSelected(const FileSelector& s, const std::string& name) {
     const NameParts n(name);
-    auto spec = [&] { return patternMatches(s.fileSpecPattern, n.key); };
-    auto scan = [&] { return onList(s.scanPatterns, n.key); };
+    auto spec = [&] { return specMatches(s, n); };
+    auto scan = [&] { return onList(s.scanPatterns, n); };
     switch (s.selection) {
         case FileSelection::FileSpec: return spec();
         case FileSelection::FileSpecLessSkipList: return spec() && !skipped(s, n);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/search_options.h"
 
@@ -18,8 +19,20 @@ struct NamePattern {
 
 constexpr int MaxListPatterns = 80;  // all that two 80-character lines can yield
 
+// A pattern as a name that does not fit 8.3 (or any name, when the pattern itself does
+// not fit) is matched against: whole, letter case ignored, * any run of characters
+// (periods too), ? exactly one character.
+struct WholePattern {
+    std::string text;         // upper case, without a final period
+    bool fits83 = false;      // 8.3 names go by the pattern's 8 + 3 form
+    bool anyName = false;     // *.*: every name
+    bool periodless = false;  // no period or a final one: only names without a period
+    bool starThenText = false;  // * and then no wildcard (*.json): the name's end decides
+};
+
 struct PatternList {
-    NamePattern entries[MaxListPatterns];
+    NamePattern entries[MaxListPatterns];   // the 8 + 3 forms
+    WholePattern wholes[MaxListPatterns];   // the same patterns, entry by entry
     int count = 0;
 };
 
@@ -27,13 +40,20 @@ struct PatternList {
 NamePattern nameKey(const std::string& fileName);
 NamePattern expandPattern(const std::string& text);
 bool patternMatches(const NamePattern& pattern, const NamePattern& key);
+// A name or pattern of the 8.3 form: at most one period, 1 to 8 characters before it, at
+// most 3 after it, and no drive colon or backslash (no DOS name holds those).
+bool fits83(std::string_view text);
+// The rule the file selection applies: the 8 + 3 forms when both pattern and name fit
+// 8.3, else the whole-name match.
+bool fileNameMatches(const std::string& pattern, const std::string& name);
 
 // The decision which files a search reads, prepared once per search from its options.
 struct FileSelector {
     PatternList scanPatterns;
     PatternList skipPatterns;
     NamePattern fileSpecPattern = expandPattern("");
-    std::string fileSpecUpper;  // the file spec in upper case
+    WholePattern fileSpecWhole;  // the file spec's whole form
+    std::string fileSpecUpper;   // the file spec in upper case
     FileSelection selection = FileSelection::FileSpec;
 };
 

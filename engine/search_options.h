@@ -18,7 +18,6 @@ enum class SearchArea : std::uint8_t { StartDirectory, WithSubdirectories, Whole
 enum class FileSelection : std::uint8_t { FileSpec, FileSpecLessSkipList, FileSpecPlusScanList,
                                           FileSpecPlusScanListLessSkipList };
 
-constexpr int MaxPathLength = 80;  // program paths, hit names and settings lines
 constexpr int DefaultTabWidth = 5;
 
 struct SearchOptions {

@@ -10,7 +10,7 @@ namespace {
 class SessionVisitor final : public FileVisitor {
 public:
     SessionVisitor(SearchSession& session, SearchSink& sink) : session_(session), sink_(sink) {}
-    WalkStatus visitFile(const std::string& directory, const std::string& name) override {
+    WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
         FileOutcome outcome = session_.considerFile(directory, name, sink_);
         if (outcome.failed) return WalkStatus::Failed;
         if (outcome.aborted) return WalkStatus::Stopped;
@@ -28,6 +28,7 @@ void SearchSession::prepare(const SearchOptions& options) {
     options_ = options;
     selection_ = prepareFileSelection(options_);
     filesSearched_ = 0;
+    filesNotSearched_ = 0;
     clearHitList(hits_);
     prepareRequest(options_.searchText, request_);
 }
@@ -40,14 +41,14 @@ WalkStatus SearchSession::run(SearchSink& sink) {
     return status;
 }
 
-FileOutcome SearchSession::considerFile(const std::string& directory, const std::string& name, SearchSink& sink) {
+FileOutcome SearchSession::considerFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
     FileOutcome outcome;
     if (isFileSelected(selection_, name)) outcome = searchFile(directory, name, sink);
     if (sink.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop) outcome.aborted = true;
     return outcome;
 }
 
-FileOutcome SearchSession::searchFile(const std::string& directory, const std::string& name, SearchSink& sink) {
+FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
     FileOutcome outcome;
     std::int16_t bestScore = 0;
     FilePos bestPos = 0;
@@ -55,13 +56,19 @@ FileOutcome SearchSession::searchFile(const std::string& directory, const std::s
     WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
     const bool singleMatch = options_.matches == MatchesPerFile::Best;
-    // Cut to the 80 characters a hit keeps of its name, so hits take it as it is.
-    const std::string path = (directory + name).substr(0, MaxPathLength);
+    // Cut to the 80 characters a hit keeps of its name, so hits take it as it is. The
+    // host path is never cut: it is the file's only true name.
+    const std::string path = (directory.shown + shownName(name)).substr(0, MaxProgramPath);
+    const std::string host = directory.host + name;
 
     FileHandle file;
-    bool opened = openExisting(path, file);
-    if (opened) {
-        buffer_.base = 0;
+    if (!openExistingHost(host, file)) {
+        // Gone since the listing, or no longer a file that can be read: the walk goes on.
+        ++filesNotSearched_;
+        return outcome;
+    }
+    buffer_.base = 0;
+    {
         FilePos fileSize = fileLength(file);
         if (fileSize == 0) {
             if (!closeFile(file)) outcome.failed = true;
@@ -98,7 +105,7 @@ FileOutcome SearchSession::searchFile(const std::string& directory, const std::s
                     foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
                     std::int16_t score = scoreWindow(request_, window_, w.windowEnd + 1 - w.windowStart, false);
                     if (!singleMatch) {
-                        if (score > hits_.minScore) addHit(hits_, score, path, hitPos);
+                        if (score > hits_.minScore) addHit(hits_, score, path, host, hitPos);
                     } else if (score > bestScore) {
                         bestScore = score;
                         bestPos = hitPos;
@@ -109,16 +116,14 @@ FileOutcome SearchSession::searchFile(const std::string& directory, const std::s
                 }
             }
         }
-    } else {
-        outcome.failed = true;
     }
 
-    // Closing steps, also after a failed open or first read.
-    if (singleMatch && bestScore > hits_.minScore) addHit(hits_, bestScore, path, bestPos);
+    // Closing steps, also after a failed first read.
+    if (singleMatch && bestScore > hits_.minScore) addHit(hits_, bestScore, path, host, bestPos);
     if (outcome.failed) sink.onFileFailed(path);
     sink.onFileEnded(w.escSeen ? FileEnd::Stopped : outcome.failed ? FileEnd::Failed
                      : skipped ? FileEnd::Skipped : FileEnd::Completed);
-    if (opened && !closeFile(file)) {
+    if (!closeFile(file)) {
         outcome.failed = true;
         sink.onFileFailed(path);
     }

@@ -15,8 +15,8 @@
 
 namespace tvx {
 
-// How one file's search ended: aborted, Esc ended the run; failed, the file could not be
-// opened, read or closed.
+// How one file's search ended: aborted, Esc ended the run; failed, the opened file could
+// not be read or closed.
 struct FileOutcome {
     bool aborted = false;
     bool failed = false;
@@ -32,10 +32,11 @@ public:
     WalkStatus run(SearchSink& sink);
 
     // One file of the walk: searched when the selection takes it; then the sink is asked
-    // for the keys. directory ends with a backslash.
-    FileOutcome considerFile(const std::string& directory, const std::string& name, SearchSink& sink);
-    // One file, whatever the selection: its windows scored into the hit list.
-    FileOutcome searchFile(const std::string& directory, const std::string& name, SearchSink& sink);
+    // for the keys. name is the directory entry's name, as the host has it.
+    FileOutcome considerFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
+    // One file, whatever the selection: its windows scored into the hit list. A file that
+    // is gone or cannot be opened when its turn comes is not searched, only counted.
+    FileOutcome searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
 
     const SearchOptions& options() const { return options_; }
     const PreparedRequest& request() const { return request_; }
@@ -43,6 +44,8 @@ public:
     HitList& hits() { return hits_; }
     const HitList& hits() const { return hits_; }
     int filesSearched() const { return filesSearched_; }  // empty files are not counted
+    // The selected files that were gone or could not be opened by the time the walk reached them.
+    int filesNotSearched() const { return filesNotSearched_; }
 
     // The buffer the files are read through, and the last window's buffers.
     FileBuffer& fileBuffer() { return buffer_; }
@@ -56,6 +59,7 @@ private:
     FileBuffer buffer_;
     MatchWindow window_;
     std::int32_t filesSearched_ = 0;
+    std::int32_t filesNotSearched_ = 0;
 };
 
 }  // namespace tvx

@@ -37,22 +37,26 @@ bool isValidStartPath(const std::string& text) {
 // same directory exactly; what the user typed is upper-cased, as names compare that way.
 std::string fullPath(const std::string& path) {
     std::string typed = upperCase(path);
-    if (typed.empty()) return withBackslash(currentDirectory());
+    std::string current = currentDirectory();
+    if (typed.empty()) return current.empty() ? "" : withBackslash(current);
     bool hasDrive = typed.size() >= 2 && isDriveLetter(typed[0]) && typed[1] == ':';
     if (hasDrive && typed.size() >= 3 && typed[2] == '\\') return typed;
     // The forms below never pass isValidStartPath; they are resolved as DOS would, so
     // that no caller walks an unexpected place.
-    std::string current = currentDirectory();
+    if (typed[0] == '\\') return "C:" + typed;  // the current drive is always C:
     if (hasDrive) {
         std::string rest = typed.substr(2);
         // Only the current drive has a current directory; another drive starts at its root.
-        std::string base = upperCase(current.substr(0, 2)) == typed.substr(0, 2)
-                               ? withBackslash(current)
-                               : typed.substr(0, 2) + "\\";
+        bool currentDrive = typed.compare(0, 2, "C:") == 0;
+        if (currentDrive && current.empty()) return "";
+        std::string base = currentDrive ? withBackslash(current) : typed.substr(0, 2) + "\\";
         return rest.empty() ? base : base + rest;
     }
-    if (typed[0] == '\\') return current.substr(0, 2) + typed;
-    return withBackslash(current) + typed;
+    return current.empty() ? "" : withBackslash(current) + typed;
+}
+
+bool startDirectoryNamed(const std::string& startPath) {
+    return !startPath.empty() || !currentDirectory().empty();
 }
 
 std::string fitPath(const std::string& path, std::size_t room) {

@@ -11,32 +11,13 @@ namespace {
 
 bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
-}  // namespace
-
-WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVisitor& visitor) {
-    std::string start = fullPath(startPath);
-    // A typed start path is in upper case; walking its host letter case instead names every
-    // file as the host does, so each open finds it at once and hits show the real names.
-    std::string host = hostPathOf(start);
-    if (!host.empty() && area != SearchArea::WholeDrive) {
-        bool slash = !start.empty() && start.back() == '\\';
-        start = programPathOf(host);
-        if (slash && start.back() != '\\') start += '\\';
-    }
-    switch (area) {
-    case SearchArea::StartDirectory: return walkDirectory(start, false, visitor);
-    case SearchArea::WithSubdirectories: return walkDirectory(start, true, visitor);
-    case SearchArea::WholeDrive: return walkDirectory(start.substr(0, 2) + "\\", true, visitor);
-    default: return WalkStatus::Completed;
-    }
-}
-
-WalkStatus walkDirectory(const std::string& directory, bool descend, FileVisitor& visitor) {
-    std::string dir = directory;
-    if (dir.empty() || dir.back() != '\\') dir += '\\';
+// The walk itself, by host path: a hit keeps the host path of its file, so a name that the
+// program's path form cannot hold (a "\" or a control character in it) is still opened
+// as itself and never through its C:\ form, which could name another file.
+WalkStatus walkHostDirectory(const DirectoryPaths& dir, bool descend, FileVisitor& visitor) {
     // Paths are held in 80 characters: a directory whose own path passes that has no file
     // that could be named, and nothing below it is entered.
-    if (dir.size() > static_cast<std::size_t>(MaxPathLength)) return WalkStatus::Completed;
+    if (dir.shown.size() > MaxProgramPath) return WalkStatus::Completed;
 
     // File pass: hidden and system entries are never listed with this mask. Its listing
     // holds exactly the directories that the directory pass (mask: directory only) would
@@ -44,7 +25,7 @@ WalkStatus walkDirectory(const std::string& directory, bool descend, FileVisitor
     std::vector<std::string> pending;
     FindState find;
     DirEntry entry;
-    for (bool found = findFirst(dir + "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry); found;
+    for (bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry); found;
          found = findNext(find, entry)) {
         if (entry.attr & AttrDirectory) {
             if (descend && !isDotEntry(entry.name)) pending.push_back(entry.name);
@@ -58,10 +39,40 @@ WalkStatus walkDirectory(const std::string& directory, bool descend, FileVisitor
 
     // Directory pass: the subdirectories in the order found, entered after all files.
     for (const std::string& name : pending) {
-        WalkStatus status = walkDirectory(dir + name + "\\", true, visitor);
+        WalkStatus status =
+            walkHostDirectory({dir.host + name + "/", dir.shown + shownName(name) + "\\"}, true, visitor);
         if (status != WalkStatus::Completed) return status;
     }
     return WalkStatus::Completed;
+}
+
+}  // namespace
+
+DirectoryPaths directoryPathsOf(const std::string& hostDirectory) {
+    DirectoryPaths d{hostDirectory, shownPathOf(hostDirectory)};
+    if (d.host.empty() || d.host.back() != '/') d.host += '/';
+    if (d.shown.empty() || d.shown.back() != '\\') d.shown += '\\';
+    return d;
+}
+
+WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVisitor& visitor) {
+    std::string host;
+    if (area == SearchArea::WholeDrive) {
+        std::string start = fullPath(startPath);
+        host = hostPathOf(start.empty() ? "C:\\" : start.substr(0, 2) + "\\");
+    } else if (startDirectoryNamed(startPath)) {
+        host = startPath.empty() ? currentHostDirectory() : hostPathOf(fullPath(startPath));
+    }
+    const bool known = area == SearchArea::StartDirectory || area == SearchArea::WithSubdirectories ||
+                       area == SearchArea::WholeDrive;
+    if (host.empty() || !known) return WalkStatus::Completed;
+    return walkHostDirectory(directoryPathsOf(host), area != SearchArea::StartDirectory, visitor);
+}
+
+WalkStatus walkDirectory(const std::string& directory, bool descend, FileVisitor& visitor) {
+    std::string host = hostPathOf(directory);
+    if (host.empty()) return WalkStatus::Completed;
+    return walkHostDirectory(directoryPathsOf(host), descend, visitor);
 }
 
 }  // namespace tvx

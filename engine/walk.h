@@ -9,23 +9,32 @@ namespace tvx {
 enum class WalkStatus {
     Completed,
     Stopped,  // the visitor was told to stop (Esc)
-    Failed,   // a file could not be opened, read or closed
+    Failed,   // a file could not be read or closed
 };
+
+// A directory of the walk by its two names: the host path that opens its files, and its
+// path as the program shows it (the C:\ form of shownPathOf). Both end in a separator.
+struct DirectoryPaths {
+    std::string host;   // "/home/user/"
+    std::string shown;  // "C:\home\user\"
+};
+DirectoryPaths directoryPathsOf(const std::string& hostDirectory);
 
 // Called for each file of the walk; anything but Completed ends the walk at every level.
 class FileVisitor {
 public:
     virtual ~FileVisitor() = default;
-    // directory is a program path ending with a backslash; name is the entry's name.
-    virtual WalkStatus visitFile(const std::string& directory, const std::string& name) = 0;
+    // name is the directory entry's name, as the host has it.
+    virtual WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) = 0;
 };
 
-// Walks the start directory (a start path as typed), the tree below it or its whole drive.
+// Walks the start directory (a start path as typed; blank: the current directory by its
+// host path), the tree below it or its whole drive. A start path that cannot be named
+// walks nothing rather than a wider area.
 WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVisitor& visitor);
 
-// Visits the files of dir (a program path; a final backslash is added when missing) and,
-// when descend is set, every directory below it: files first, then each subdirectory,
-// depth first, in directory order.
+// Visits the files of dir (a program path) and, when descend is set, every directory below
+// it: files first, then each subdirectory, depth first, in directory order.
 WalkStatus walkDirectory(const std::string& dir, bool descend, FileVisitor& visitor);
 
 }  // namespace tvx

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -22,8 +24,6 @@
 namespace tvx {
 
 namespace {
-
-constexpr std::size_t MaxProgramPath = 80;
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -37,9 +37,10 @@ bool equalIgnoringCase(const std::string& a, const char* b) {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+// "" when the current directory has no path any more (removed while the program ran).
 std::string hostCwd() {
     char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer)) return "/";
+    if (!getcwd(buffer, sizeof buffer)) return "";
     return buffer;
 }
 
@@ -80,6 +81,7 @@ std::string resolveProgramPath(const std::string& programPath, bool keepMissingL
         return "";
     }
     std::string host = (at < programPath.size() && isSeparator(programPath[at])) ? "/" : hostCwd();
+    if (host.empty()) return "";
 
     std::vector<std::string> parts;
     std::size_t i = at;
@@ -196,12 +198,6 @@ bool onPseudoFileSystem(const std::string& hostPath) {
 
 // ---- Listing -----------------------------------------------------------------
 
-bool listable(const char* name) {
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-        if (*p == '\\' || *p < 0x20 || *p == 0x7F) return false;
-    return true;
-}
-
 // DOS-style name pattern, letter case ignored: ? one character, * any run; "*.*" and
 // "*" match every name, and "NAME.*" also matches NAME without an extension.
 bool matchFrom(const std::string& pat, std::size_t p, const char* name) {
@@ -280,16 +276,27 @@ void clearNonBlocking(int fd) {
 
 // ---- Paths ---------------------------------------------------------------------
 
+std::string currentHostDirectory() { return hostCwd(); }
+
 std::string currentDirectory() {
-    std::string path = programPathOf(hostCwd());
-    return path.empty() ? "C:\\" : path;
+    std::string host = hostCwd();
+    return host.empty() ? "" : programPathOf(host);
 }
 
 std::string hostPathOf(const std::string& programPath) { return resolveProgramPath(programPath, true); }
 
-std::string programPathOf(const std::string& hostPath) {
-    std::string absolute = (!hostPath.empty() && hostPath[0] == '/') ? hostPath : hostCwd() + "/" + hostPath;
-    std::vector<std::string> parts;
+namespace {
+
+// The names of an absolute host path (a relative one taken from the current directory),
+// with "." and ".." worked out. False when the current directory is unknown.
+bool hostNames(const std::string& hostPath, std::vector<std::string>& parts) {
+    std::string absolute = hostPath;
+    if (absolute.empty() || absolute[0] != '/') {
+        std::string cwd = hostCwd();
+        if (cwd.empty()) return false;
+        absolute = cwd + "/" + hostPath;
+    }
+    parts.clear();
     std::size_t i = 0;
     while (i < absolute.size()) {
         std::size_t j = absolute.find('/', i);
@@ -301,15 +308,58 @@ std::string programPathOf(const std::string& hostPath) {
             if (!parts.empty()) parts.pop_back();
             continue;
         }
-        if (part.find('\\') != std::string::npos) return "";  // not a name the program can hold
         parts.push_back(part);
     }
+    return true;
+}
+
+std::string driveCPath(const std::vector<std::string>& parts) {
     std::string out = "C:\\";
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k) out += '\\';
         out += parts[k];
     }
     return out;
+}
+
+}  // namespace
+
+std::string programPathOf(const std::string& hostPath) {
+    std::vector<std::string> parts;
+    if (!hostNames(hostPath, parts)) return "";
+    for (const std::string& part : parts)
+        if (part.find('\\') != std::string::npos) return "";  // not a name the program can hold
+    return driveCPath(parts);
+}
+
+std::string shownName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        auto b = static_cast<unsigned char>(c);
+        if (b == '\\' || b < 0x20 || b == 0x7F) c = ' ';
+    }
+    return out;
+}
+
+std::string shownPathOf(const std::string& hostPath) {
+    std::vector<std::string> parts;
+    if (!hostNames(hostPath, parts)) return "";
+    for (std::string& part : parts) part = shownName(part);
+    return driveCPath(parts);
+}
+
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    std::string host = home && home[0] == '/' ? home : "";
+    if (host.empty()) {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+            found->pw_dir[0] == '/')
+            host = found->pw_dir;
+    }
+    return host.empty() ? "" : programPathOf(host);
 }
 
 std::string ownProgramPath() {
@@ -340,10 +390,17 @@ bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, 
     if (namePattern.empty()) return false;
     std::string hostDir = resolveProgramPath(dirPart, false);
     if (hostDir.empty()) return false;
+    return findFirstIn(hostDir, namePattern, mask, state, entry);
+}
 
-    // Every listed entry must fit the program's 80-character paths; a directory's path
-    // needs room for its closing backslash as well.
-    std::string programDir = programPathOf(hostDir);
+bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
+                 FindState& state, DirEntry& entry) {
+    state.entries.clear();
+    state.next = 0;
+    if (namePattern.empty()) return false;
+    // Every listed entry must fit the program's 80-character paths, as shown; a
+    // directory's path needs room for its closing backslash as well.
+    std::string programDir = shownPathOf(hostDir);
     if (programDir.empty()) return false;
     if (programDir.back() != '\\') programDir += '\\';
 
@@ -360,7 +417,7 @@ bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, 
     std::vector<std::string> names;
     while (dirent* e = readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        if (!listable(e->d_name) || !matchesPattern(namePattern, e->d_name)) continue;
+        if (!matchesPattern(namePattern, e->d_name)) continue;
         names.emplace_back(e->d_name);
     }
     std::sort(names.begin(), names.end());
@@ -396,11 +453,10 @@ bool findNext(FindState& state, DirEntry& entry) {
 void setAccessMode(AccessMode mode) { currentAccessMode = mode; }
 AccessMode accessMode() { return currentAccessMode; }
 
-bool openExisting(const std::string& programPath, FileHandle& file) {
+namespace {
+
+bool openRegularHost(const std::string& host, bool readWrite, FileHandle& file) {
     file.fd = -1;
-    std::string host = hostPathOf(programPath);
-    if (host.empty()) return false;
-    bool readWrite = currentAccessMode == AccessMode::ReadWrite;
     // Checked before opening: opening a device can have effects of its own, and root
     // would otherwise be let through to a file without write bit.
     struct stat st;
@@ -417,6 +473,22 @@ bool openExisting(const std::string& programPath, FileHandle& file) {
     // regular file never block on it, so the flag can stay.
     file.fd = fd;
     return true;
+}
+
+}  // namespace
+
+bool openExisting(const std::string& programPath, FileHandle& file) {
+    file.fd = -1;
+    const std::string host = hostPathOf(programPath);
+    return !host.empty() && openExistingHost(host, file);
+}
+
+bool openExistingHost(const std::string& hostPath, FileHandle& file) {
+    return openRegularHost(hostPath, currentAccessMode == AccessMode::ReadWrite, file);
+}
+
+bool openForReadingHost(const std::string& hostPath, FileHandle& file) {
+    return openRegularHost(hostPath, false, file);
 }
 
 FilePos fileLength(FileHandle& file) {
@@ -597,7 +669,21 @@ bool writeTextByte(TextStream& stream, std::uint8_t byte) {
     return writeAll(stream, &c, 1);
 }
 
-bool flushText(TextStream& stream) { return stream.fd >= 0 && !stream.failed; }
+bool flushText(TextStream& stream) {
+    if (stream.fd < 0 || stream.failed) return false;
+    if (stream.port != 0) return true;  // a device has taken what was written
+    // Writes to a disk file can succeed and the file system still fail to store them (a
+    // full disk under delayed allocation, a network file system): the sync reports that.
+    // EINVAL: a file that has no syncing, such as a pipe.
+    int r;
+    do r = fsync(stream.fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EINVAL) {
+        stream.failed = true;
+        return false;
+    }
+    return true;
+}
 
 bool closeText(TextStream& stream) {
     if (stream.fd < 0) return false;

@@ -13,13 +13,28 @@ namespace tvx {
 using FilePos = std::int64_t;  // every file position and size is 64-bit
 
 // ---- Paths ---------------------------------------------------------------
+constexpr std::size_t MaxProgramPath = 80;  // the longest path the program holds
+
 // C:\A\B\NAME is the host path /A/B/NAME; each component resolves to the exact name when
 // present, else the first name in byte order equal to it ignoring letter case. Other
 // drive letters are drives that are not ready.
+// A host name holding a "\" has no program path: programPathOf and currentDirectory give
+// "" for it, as they do when the current directory is gone.
 std::string currentDirectory();                              // e.g. C:\home\user\work (C:\ at /)
+std::string currentHostDirectory();                          // e.g. /home/user/work; "" when gone
 std::string hostPathOf(const std::string& programPath);      // "" when it cannot be resolved
 std::string programPathOf(const std::string& hostPath);      // absolute host path -> C:\...
-std::string ownProgramPath();                                // the running executable, C:\...
+// The running executable as the kernel resolved it, C:\... ("" when unknown), whatever
+// its length. Taken once at start: after the file is replaced, the kernel's name for the
+// running program reads "... (deleted)".
+std::string ownProgramPath();
+std::string homeDirectory();  // the user's home, C:\...; "" if none
+
+// How a name or a host path is shown on the screen: in the C:\ form, with every "\" inside
+// a name, every control character and DEL as a blank, so it takes one cell per byte and
+// one row. Only for showing: the host path itself names the file.
+std::string shownName(const std::string& name);
+std::string shownPathOf(const std::string& hostPath);
 
 // ---- Directory listing ----------------------------------------------------
 enum : std::uint8_t {
@@ -47,6 +62,10 @@ struct FindState {
 // A failed find is simply "no entry".
 bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry);
 bool findNext(FindState& state, DirEntry& entry);
+// The same for a directory given by its host path and a name pattern ("*.*"). Names are
+// listed as the host has them, whatever bytes they hold.
+bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
+                 FindState& state, DirEntry& entry);
 
 // ---- Existing files --------------------------------------------------------
 enum class AccessMode { ReadOnly, ReadWrite };
@@ -58,6 +77,10 @@ struct FileHandle {
 };
 
 bool openExisting(const std::string& programPath, FileHandle& file);  // obeys the access mode
+bool openExistingHost(const std::string& hostPath, FileHandle& file);  // the same, by host path
+// Read only whatever the access mode: a file that is only looked at (a hit's file, while
+// the mode stands at read and write for an output) never needs, nor asks for, write access.
+bool openForReadingHost(const std::string& hostPath, FileHandle& file);
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error
@@ -65,13 +88,15 @@ bool writeBlock(FileHandle& file, const void* buffer, int count);      // false 
 bool closeFile(FileHandle& file);                                       // false on error
 
 // ---- Text output streams ---------------------------------------------------
-// Lines go out with CR LF. A disk file is written through at once, so a flush only
-// reports earlier errors. A device stream (a printer port) is written without blocking:
-// a write that the device does not accept within the port's write time-out fails.
+// Lines go out with CR LF. A disk file is written through at once; a flush syncs it, so
+// that a failure the file system reports late shows there. A device stream (a printer
+// port) is written without blocking: a write that the device does not accept within the
+// port's write time-out fails. Every call is false once a write has failed.
 struct TextStream {
     int fd = -1;
     int port = 0;         // 1..7 for a printer port's device, 0 for a disk file
     bool failed = false;  // a write has failed; later writes fail too
+    bool spooled = false; // fd is a print job kept in memory for the spooler (ports.h)
 };
 
 // new: created or truncated. append: continues at the end, over a final byte 0x1A.

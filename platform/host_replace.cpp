@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/replace.h"
 
@@ -14,6 +16,28 @@ namespace {
 
 // Copying goes through one buffer allocated with the program.
 char copyBuffer[65536];
+
+// The new copy's name, for the signal handlers. It is filled in with every signal blocked,
+// so a handler never sees a name half made.
+char unfinishedCopy[PATH_MAX];
+volatile sig_atomic_t haveUnfinishedCopy = 0;
+void (*copyCreatedHook)() = nullptr;
+
+// mkostemp into unfinishedCopy, with the signals blocked until the name is recorded.
+int createCopy(const std::string& pattern) {
+    if (pattern.size() >= sizeof unfinishedCopy) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    std::memcpy(unfinishedCopy, pattern.c_str(), pattern.size() + 1);
+    int fd = mkostemp(unfinishedCopy, O_CLOEXEC);
+    haveUnfinishedCopy = fd >= 0;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return fd;
+}
 
 bool mayWrite(const char* host, const struct stat& st) {
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
@@ -87,12 +111,13 @@ bool replaceFileRange(const std::string& programPath, FilePos base, const void* 
         close(from);
         return false;
     }
-    std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-    int to = mkostemp(temporary.data(), O_CLOEXEC);
+    int to = createCopy(target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX");
     if (to < 0) {
         close(from);
         return false;
     }
+    const std::string temporary = unfinishedCopy;
+    if (copyCreatedHook) copyCreatedHook();
 
     bool ok = copyAll(from, to) && writeAt(to, base, static_cast<const char*>(data), count);
     close(from);
@@ -102,10 +127,9 @@ bool replaceFileRange(const std::string& programPath, FilePos base, const void* 
     ok = ok && fchmod(to, st.st_mode & 07777) == 0 && fsync(to) == 0;
     ok = close(to) == 0 && ok;
     ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
-        return false;
-    }
+    if (!ok) unlink(temporary.c_str());
+    haveUnfinishedCopy = 0;
+    if (!ok) return false;
     // The rename itself is made durable with the directory.
     int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -114,5 +138,11 @@ bool replaceFileRange(const std::string& programPath, FilePos base, const void* 
     }
     return true;
 }
+
+void removeUnfinishedCopy() {
+    if (haveUnfinishedCopy) unlink(unfinishedCopy);
+}
+
+void setCopyCreatedHook(void (*hook)()) { copyCreatedHook = hook; }
 
 }  // namespace tvx

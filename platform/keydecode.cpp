@@ -9,6 +9,12 @@ namespace tvx {
 namespace {
 
 constexpr std::uint8_t Esc = 0x1B;
+// The markers a terminal in bracketed paste mode puts around pasted text.
+constexpr std::uint8_t PasteStart[] = {Esc, '[', '2', '0', '0', '~'};
+constexpr std::uint8_t PasteEnd[] = {Esc, '[', '2', '0', '1', '~'};
+constexpr std::size_t MarkerLength = sizeof PasteStart;
+static_assert(sizeof PasteEnd == MarkerLength);
+static_assert(KeyInput::PasteCapacity + 2 * MarkerLength < KeyInput::Capacity);
 // Longer escape sequences than this are no key any terminal sends; they end where they stand.
 constexpr std::size_t MaxSequence = 32;
 
@@ -186,9 +192,27 @@ KeyDecode decodeSs3(const std::uint8_t* data, std::size_t length, bool timedOut)
     return done(modifiedKey(key, modifier), used);
 }
 
+bool startsWith(const std::uint8_t* data, std::size_t length, const std::uint8_t (&marker)[MarkerLength]) {
+    return length >= MarkerLength && std::memcmp(data, marker, MarkerLength) == 0;
+}
+
+// A paste, from its start marker to its end marker; until the end marker has come it is
+// unfinished, since a paste may take longer to arrive than any wait for a key.
+KeyDecode decodePaste(const std::uint8_t* data, std::size_t length) {
+    for (std::size_t at = MarkerLength; at + MarkerLength <= length; ++at) {
+        if (data[at] != Esc || !startsWith(data + at, length - at, PasteEnd)) continue;
+        KeyDecode d = done(KeyPaste, at + MarkerLength);
+        d.textStart = MarkerLength;
+        d.textLength = at - MarkerLength;
+        return d;
+    }
+    return needMore();
+}
+
 KeyDecode decodeEscape(const std::uint8_t* data, std::size_t length, bool timedOut) {
     if (length == 1) return timedOut ? done(KeyEsc, 1) : needMore();
     std::uint8_t second = data[1];
+    if (startsWith(data, length, PasteStart)) return decodePaste(data, length);
     if (second == '[') return decodeCsi(data, length, timedOut);
     if (second == 'O') {
         if (length == 2) return timedOut ? done(KeyOther, 2) : needMore();  // Alt-O
@@ -254,6 +278,7 @@ void addKeySequence(KeyTable& table, const char* bytes, int code) {
 KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable* extra,
                     bool timedOut) {
     if (length == 0) return needMore();
+    if (startsWith(data, length, PasteStart)) return decodePaste(data, length);
     KeyDecode result{};
     if (matchExtra(data, length, extra, timedOut, result)) return result;
     std::uint8_t b = data[0];
@@ -264,21 +289,75 @@ KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable
 
 std::size_t keyInputRoom(const KeyInput& input) { return KeyInput::Capacity - input.count; }
 
+namespace {
+
+// A byte of a paste's text: kept while the text is within its capacity and the end
+// marker still has room after it.
+void keepPasteByte(KeyInput& input, std::uint8_t b) {
+    if (input.droppingPaste || input.pasteKept >= KeyInput::PasteCapacity) return;
+    if (input.count + 1 + MarkerLength > KeyInput::Capacity) return;
+    input.bytes[input.count++] = b;
+    ++input.pasteKept;
+}
+
+// How much of marker the bytes received match after b, when they matched matched before.
+std::size_t markerStep(const std::uint8_t (&marker)[MarkerLength], std::size_t matched, std::uint8_t b) {
+    if (b == marker[matched]) return matched + 1;
+    return b == Esc ? 1 : 0;  // Esc stands only at a marker's start
+}
+
+void appendByte(KeyInput& input, std::uint8_t b) {
+    if (!input.pasting) {
+        if (input.count < KeyInput::Capacity) input.bytes[input.count++] = b;
+        input.markerMatched = markerStep(PasteStart, input.markerMatched, b);
+        if (input.markerMatched < MarkerLength) return;
+        input.markerMatched = 0;
+        input.pasting = true;
+        input.pasteKept = 0;
+        // A start marker not held whole (type-ahead filled the room, or it was discarded
+        // while it arrived) or held with no room left for the end marker: the paste goes.
+        bool held = input.count >= MarkerLength &&
+                    std::memcmp(input.bytes + input.count - MarkerLength, PasteStart, MarkerLength) == 0;
+        input.droppingPaste = !held || input.count + MarkerLength > KeyInput::Capacity;
+        if (input.droppingPaste && held) input.count -= MarkerLength;
+        return;
+    }
+    const std::size_t matched = input.markerMatched;
+    input.markerMatched = markerStep(PasteEnd, matched, b);
+    if (input.markerMatched == MarkerLength) {
+        input.markerMatched = 0;
+        input.pasting = false;
+        if (!input.droppingPaste) {
+            std::memcpy(input.bytes + input.count, PasteEnd, MarkerLength);
+            input.count += MarkerLength;
+        }
+        input.droppingPaste = false;
+        return;
+    }
+    if (input.markerMatched > matched) return;  // the end marker, perhaps: held back
+    // What looked like the end marker's start is text after all.
+    for (std::size_t k = 0; k < matched; ++k) keepPasteByte(input, PasteEnd[k]);
+    if (input.markerMatched == 0) keepPasteByte(input, b);
+}
+
+}  // namespace
+
 void keyInputAppend(KeyInput& input, const std::uint8_t* data, std::size_t length) {
-    std::size_t n = length < keyInputRoom(input) ? length : keyInputRoom(input);
-    std::memcpy(input.bytes + input.count, data, n);
-    input.count += n;
+    for (std::size_t k = 0; k < length; ++k) appendByte(input, data[k]);
 }
 
 bool keyInputHasKey(const KeyInput& input, const KeyTable* extra, bool timedOut) {
     return input.count > 0 && decodeKey(input.bytes, input.count, extra, timedOut).complete;
 }
 
-bool keyInputTake(KeyInput& input, const KeyTable* extra, bool timedOut, int& code) {
+bool keyInputTake(KeyInput& input, const KeyTable* extra, bool timedOut, int& code,
+                  std::string* pasted) {
     if (input.count == 0) return false;
     KeyDecode d = decodeKey(input.bytes, input.count, extra, timedOut);
     if (!d.complete) return false;
     if (d.used == 0 || d.used > input.count) d.used = 1;
+    if (pasted && d.code == KeyPaste)
+        pasted->assign(reinterpret_cast<const char*>(input.bytes + d.textStart), d.textLength);
     std::memmove(input.bytes, input.bytes + d.used, input.count - d.used);
     input.count -= d.used;
     code = d.code;
@@ -295,6 +374,11 @@ bool keyInputUnfinished(const KeyInput& input, const KeyTable* extra) {
     return false;
 }
 
-void keyInputDiscard(KeyInput& input) { input.count = 0; }
+bool keyInputInPaste(const KeyInput& input) { return input.pasting; }
+
+void keyInputDiscard(KeyInput& input) {
+    input.count = 0;
+    if (input.pasting) input.droppingPaste = true;
+}
 
 }  // namespace tvx

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tvx {
 
@@ -32,20 +33,32 @@ struct KeyDecode {
     bool complete;     // false: the bytes so far may start a longer sequence; wait for more
     int code;          // the KeyCode, when complete
     std::size_t used;  // bytes that make up the key, when complete
+    // KeyPaste: where the pasted text stands in the data.
+    std::size_t textStart = 0;
+    std::size_t textLength = 0;
 };
 
 // Decodes the key at the front of data[0..length). length must be at least 1.
 // timedOut: no further byte came within EscapeWaitMs, so what is there is all there is.
 // Every sequence is consumed whole: an unknown escape sequence or a UTF-8 character is one
-// key of code -1.
+// key of code -1. A bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) is one KeyPaste; it
+// waits for its end marker however long that takes.
 KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable* extra,
                     bool timedOut);
 
-// The bytes received but not yet read as keys.
+// The bytes received but not yet read as keys. A paste is held with its markers; of its
+// text only the first PasteCapacity bytes are kept (no field holds more), and room for its
+// end marker always stays.
 struct KeyInput {
     static constexpr std::size_t Capacity = 512;
+    static constexpr std::size_t PasteCapacity = 384;
     std::uint8_t bytes[Capacity];
     std::size_t count = 0;
+    // Where the received bytes stand in a paste's markers.
+    bool pasting = false;        // between a paste's start and end markers
+    bool droppingPaste = false;  // that paste is not kept (discarded, or no room for it)
+    std::size_t pasteKept = 0;   // bytes of its text held
+    std::size_t markerMatched = 0;  // the last bytes received match this much of a marker
 };
 
 // Room left for received bytes (bytes beyond it are dropped by append).
@@ -53,11 +66,15 @@ std::size_t keyInputRoom(const KeyInput& input);
 void keyInputAppend(KeyInput& input, const std::uint8_t* data, std::size_t length);
 // A complete key stands at the front.
 bool keyInputHasKey(const KeyInput& input, const KeyTable* extra, bool timedOut);
-// Takes the key at the front; false (and nothing taken) when none is complete.
-bool keyInputTake(KeyInput& input, const KeyTable* extra, bool timedOut, int& code);
+// Takes the key at the front; false (and nothing taken) when none is complete. The text of
+// a KeyPaste goes to pasted, when given.
+bool keyInputTake(KeyInput& input, const KeyTable* extra, bool timedOut, int& code,
+                  std::string* pasted = nullptr);
 // The bytes held end in the middle of a sequence that more bytes may complete.
 bool keyInputUnfinished(const KeyInput& input, const KeyTable* extra);
-// Drops everything typed ahead.
+// A paste has begun and its end has not come: no wait for a lone Esc ends it.
+bool keyInputInPaste(const KeyInput& input);
+// Drops everything typed ahead, the rest of a paste still arriving too.
 void keyInputDiscard(KeyInput& input);
 
 }  // namespace tvx

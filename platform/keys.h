@@ -22,6 +22,7 @@ enum KeyCode : int {
     KeyCtrlF6 = 134,
     KeyAltF5 = 143,
     KeyAltF6 = 144,
+    KeyPaste = 200,  // text pasted whole (bracketed paste); read only by readTextKey
     KeyOther = -1,
 };
 

@@ -1,9 +1,16 @@
-// Printer ports: device table, presence test, time-out counts and the file probe.
+// Printer ports: device table, routes to a device or the spooler, time-out counts and
+// the file probe.
 #include "platform/ports.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/spooler.h"
 
 namespace tvx {
 
@@ -36,6 +43,20 @@ bool usableDevice(const struct stat& st, bool allowFifo) {
     return S_ISCHR(st.st_mode) || (allowFifo && S_ISFIFO(st.st_mode));
 }
 
+constexpr int LastParallelPort = 3;
+
+// The spooler and destination an LPT port prints to; no spooler when there is none.
+void spoolerRoute(int printerPort, PortRoute& route) {
+    if (printerPort < 1 || printerPort > LastParallelPort) return;
+    if (printerPort > 1) {
+        const char* const Variables[] = {"", "", "TOLVENIX_LPT2", "TOLVENIX_LPT3"};
+        const char* named = std::getenv(Variables[printerPort]);
+        if (named == nullptr || *named == '\0') return;
+        route.destination = named;
+    }
+    route.spooler = findSpooler();
+}
+
 }  // namespace
 
 const char* portName(PrinterPort port) {
@@ -43,25 +64,58 @@ const char* portName(PrinterPort port) {
     return validPort(printerPort) ? PortNames[printerPort] : PortNames[0];
 }
 
-bool portPresent(PrinterPort port) {
+PortRoute portRoute(PrinterPort port) {
+    PortRoute route;
     const int printerPort = portNumber(port);
-    if (!validPort(printerPort)) return false;
+    if (!validPort(printerPort)) return route;
+    const std::string device = devices->devicePath(printerPort);
     struct stat st;
-    return stat(devices->devicePath(printerPort).c_str(), &st) == 0 &&
-           usableDevice(st, devices->allowsFifo(printerPort));
+    if (stat(device.c_str(), &st) == 0) {
+        if (usableDevice(st, devices->allowsFifo(printerPort))) {
+            route.kind = PortKind::Device;
+            route.device = device;
+        }
+        return route;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return route;
+    spoolerRoute(printerPort, route);
+    if (!route.spooler.empty()) route.kind = PortKind::Spooler;
+    return route;
 }
+
+bool portPresent(PrinterPort port) { return portRoute(port).kind != PortKind::Missing; }
 
 bool openPortStream(PrinterPort port, TextStream& stream) {
     stream = TextStream{};
-    if (!portPresent(port)) return false;
     const int printerPort = portNumber(port);
-    if (!openDeviceStream(devices->devicePath(printerPort), printerPort, stream)) return false;
+    const PortRoute route = portRoute(port);
+    if (route.kind == PortKind::Spooler) {
+        // The job stays in memory until it is complete; cancelled, it simply goes away.
+        stream.fd = memfd_create("tolvenix-print-job", MFD_CLOEXEC);
+        if (stream.fd < 0) return false;
+        stream.port = printerPort;
+        stream.spooled = true;
+        return true;
+    }
+    if (route.kind != PortKind::Device) return false;
+    if (!openDeviceStream(route.device, printerPort, stream)) return false;
     struct stat st;
     if (fstat(stream.fd, &st) != 0 || !usableDevice(st, devices->allowsFifo(printerPort))) {
         closeText(stream);
         return false;
     }
     return true;
+}
+
+bool finishText(TextStream& stream) {
+    if (!stream.spooled) return closeText(stream);
+    const int port = stream.port;
+    PortRoute route;
+    spoolerRoute(port, route);
+    bool done = !stream.failed && !route.spooler.empty() && lseek(stream.fd, 0, SEEK_SET) == 0 &&
+                runSpooler(route.spooler, spoolerArguments(route.spooler, route.destination), stream.fd,
+                           portWriteTimeoutMs(port));
+    return closeText(stream) && done;
 }
 
 void savePortTimeouts() { std::memcpy(savedPortTimeouts, portTimeouts, sizeof portTimeouts); }

@@ -1,6 +1,9 @@
 // Printer ports on this machine: LPT1-LPT3 are /dev/lp0-/dev/lp2, COM1-COM4 are
-// /dev/ttyS0-/dev/ttyS3. The PC's time-out counts live on as a table of seven counts,
-// LPT1-LPT3 then COM1-COM4, from which each port's write time-out is derived.
+// /dev/ttyS0-/dev/ttyS3. An LPT port whose device does not exist prints through the
+// system's spooler instead (platform/spooler.h): LPT1 to its default destination, LPT2
+// and LPT3 to the destinations named by TOLVENIX_LPT2 and TOLVENIX_LPT3. The PC's
+// time-out counts live on as a table of seven counts, LPT1-LPT3 then COM1-COM4, from
+// which each port's write time-out is derived.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,12 +21,32 @@ constexpr int portNumber(PrinterPort port) { return static_cast<int>(port); }
 // "NONE", "LPT1" .. "LPT3", "COM1" .. "COM4"; "NONE" for anything outside 1..7.
 const char* portName(PrinterPort printerPort);
 
-// The port is 1..7 and its device exists as a character device.
-bool portPresent(PrinterPort printerPort);
+enum class PortKind { Missing, Device, Spooler };
 
-// Open the port's device for output (never append); false when it is not present or
-// cannot be opened. Writes then wait at most the port's write time-out.
+// Where a port's output goes on this machine.
+struct PortRoute {
+    PortKind kind = PortKind::Missing;
+    std::string device;       // Device: the device's host path
+    std::string spooler;      // Spooler: the full path of lp or lpr
+    std::string destination;  // Spooler: the destination; empty for its default one
+};
+// Device: the port is 1..7 and its device exists as a character device. Spooler: LPT1-
+// LPT3 whose device does not exist, with a spooler on PATH and, for LPT2 and LPT3, a
+// destination named. Missing otherwise.
+PortRoute portRoute(PrinterPort printerPort);
+bool portPresent(PrinterPort printerPort);  // the route is not Missing
+
+// Open the port for output: its device (never append), where writes then wait at most
+// the port's write time-out; or, for the spooler, a job collected in memory. False when
+// the port is not present or cannot be opened. Closing the stream with closeText drops
+// a collected job: only finishText hands it over.
 bool openPortStream(PrinterPort printerPort, TextStream& stream);
+
+// Closes a stream whose sending is complete. A spooled job is handed to the spooler as
+// one job first, and the answer is false when the spooler fails, cannot be started or
+// does not finish within the port's write time-out; a device's or a disk file's close
+// is not reported.
+bool finishText(TextStream& stream);
 
 void savePortTimeouts();                    // once at start: the counts as found
 void setPortTimeouts(std::uint8_t count);   // all seven counts

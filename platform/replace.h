@@ -20,4 +20,13 @@ bool openForUpdate(const std::string& programPath, FileHandle& file);
 // followed and the file it names is replaced. On any failure the file stays as it was.
 bool replaceFileRange(const std::string& programPath, FilePos base, const void* data, int count);
 
+// Removes the new copy (.NAME.XXXXXX beside the file) while replaceFileRange has one that
+// is not yet renamed over the file. Async-signal-safe (one unlink of a name prepared
+// before the copy was made): for the signal handlers that end the program.
+void removeUnfinishedCopy();
+
+// Tests: called once the new copy exists and is known to removeUnfinishedCopy, before
+// anything is written to it; nullptr for none.
+void setCopyCreatedHook(void (*hook)());
+
 }  // namespace tvx

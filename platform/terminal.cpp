@@ -24,6 +24,7 @@
 
 #include "platform/keys.h"
 #include "platform/keydecode.h"
+#include "platform/replace.h"
 #include "platform/term_map.h"
 
 // term.h defines macros named after every terminfo capability; keep them out of the code.
@@ -35,6 +36,9 @@ namespace tvx {
 namespace {
 
 constexpr int ThrottleMs = 50;  // unforced presents: about 20 a second at most
+// Bracketed paste: the terminal marks pasted text, so a paste reads as one key.
+constexpr const char* PasteModeOn = "\x1b[?2004h";
+constexpr const char* PasteModeOff = "\x1b[?2004l";
 constexpr const char* TooSmallText = "Tolvenix needs a terminal of at least 80 columns and 25 rows.";
 
 struct TerminalState {
@@ -67,9 +71,22 @@ struct TerminalState {
     KeyInput input;
     KeyTable keys;
     std::int64_t lastByteAt = 0;
+    std::string pasted;  // the text of the KeyPaste read last
 };
 
 TerminalState term;
+
+// The signals whose default action ends the program (real-time signals aside): those that
+// end it at once end it with status 128 + the signal; those that mean a fault (and dump
+// a core) end it by their own default action once the terminal is back.
+constexpr int EndSignals[] = {
+    SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+    SIGPWR,  SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU, SIGSYS, SIGTRAP};
 
 // Read by the signal handlers.
 volatile sig_atomic_t terminalActive = 0;
@@ -97,11 +114,14 @@ void restoreFromSignal() {
 }
 
 void onEndSignal(int sig) {
+    removeUnfinishedCopy();
     restoreFromSignal();
     _exit(128 + sig);
 }
 
+// Ends the program as the signal's own default action would (a core dump where it makes one).
 void onCrashSignal(int sig) {
+    removeUnfinishedCopy();
     restoreFromSignal();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -123,7 +143,9 @@ void setHandler(int sig, void (*handler)(int), bool onlyIfDefault) {
     if (onlyIfDefault && old.sa_handler != SIG_DFL) return;  // e.g. a sanitizer's own
     struct sigaction sa{};
     sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
+    // An ending handler runs to its end: a second signal must not cut the restore short.
+    if (handler == onResize) sigemptyset(&sa.sa_mask);
+    else sigfillset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(sig, &sa, nullptr);
 }
@@ -131,17 +153,28 @@ void setHandler(int sig, void (*handler)(int), bool onlyIfDefault) {
 void installHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = true;
-    // Installed before curses starts, so curses leaves these signals to us.
+    // A write past the file-size limit then fails with an error that the saving and the
+    // block screens report, instead of ending the program.
+    signal(SIGXFSZ, SIG_IGN);
+    // Installed before curses starts, so curses leaves these signals to us. Every signal
+    // whose default action ends the program gives the terminal back first. SIGPIPE from a
+    // printer port's device never arrives here: those writes hold it back themselves.
     setHandler(SIGWINCH, onResize, false);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) setHandler(sig, onEndSignal, false);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) setHandler(sig, onCrashSignal, true);
+    for (int sig : EndSignals) setHandler(sig, onEndSignal, false);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) setHandler(sig, onEndSignal, true);
+    for (int sig : CrashSignals) setHandler(sig, onCrashSignal, true);
     std::atexit(terminalStop);
 }
 
-// Adds a terminfo string to the restore bytes, without its padding marks ($<5>).
-void addRestore(const char* capability) {
-    char* s = tigetstr(const_cast<char*>(capability));
-    if (!s || s == reinterpret_cast<char*>(-1)) return;
+// A mode switch that curses knows nothing of, written straight to the terminal: curses
+// sends its own output in whole sequences, so this cannot land inside one of them.
+void writeDirect(const char* text) {
+    ssize_t ignored = write(STDOUT_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+// Adds a string to the restore bytes, without its padding marks ($<5>).
+void addRestoreText(const char* s) {
     for (std::size_t i = 0; s[i]; ++i) {
         if (s[i] == '$' && s[i + 1] == '<') {
             while (s[i] && s[i] != '>') ++i;
@@ -150,6 +183,13 @@ void addRestore(const char* capability) {
         }
         if (restoreLength < sizeof restoreBytes) restoreBytes[restoreLength++] = s[i];
     }
+}
+
+// Adds a terminfo string to the restore bytes.
+void addRestore(const char* capability) {
+    char* s = tigetstr(const_cast<char*>(capability));
+    if (!s || s == reinterpret_cast<char*>(-1)) return;
+    addRestoreText(s);
 }
 
 void addTerminfoKey(const char* capability, int code) {
@@ -390,10 +430,12 @@ bool terminalStart(TerminalInfo& info, std::string& error) {
     prepareGlyphs();
     loadTerminfoKeys();
     restoreLength = 0;
+    addRestoreText(PasteModeOff);
     addRestore("sgr0");
     addRestore("cnorm");
     addRestore("rmkx");
     addRestore("rmcup");
+    writeDirect(PasteModeOn);
 
     term.input.count = 0;
     term.shownValid = false;
@@ -413,6 +455,7 @@ void terminalStop() {
     curs_set(1);
     endwin();
     std::fflush(stdout);
+    writeDirect(PasteModeOff);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
 }
 
@@ -459,7 +502,8 @@ bool terminalWaitKey(int ms) {
             if (now >= deadline) return false;
             wait = static_cast<int>(deadline - now);
         }
-        if (term.input.count > 0) {  // an unfinished sequence: wait only for its end
+        // An unfinished sequence: wait only for its end (a paste's end is waited for).
+        if (term.input.count > 0 && !keyInputInPaste(term.input)) {
             int rest = static_cast<int>(term.lastByteAt + EscapeWaitMs - now);
             if (rest < 1) rest = 1;
             if (wait < 0 || rest < wait) wait = rest;
@@ -473,9 +517,11 @@ int terminalReadKey() {
     for (;;) {
         terminalWaitKey(-1);
         int code = KeyOther;
-        if (keyInputTake(term.input, &term.keys, escapeWaitOver(), code)) return code;
+        if (keyInputTake(term.input, &term.keys, escapeWaitOver(), code, &term.pasted)) return code;
     }
 }
+
+const std::string& terminalPastedText() { return term.pasted; }
 
 void terminalFlushKeys() {
     if (!term.started) return;

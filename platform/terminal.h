@@ -14,8 +14,10 @@ struct TerminalInfo {
 
 // Both standard input and output are terminals.
 bool haveTerminal();
-// Enters the alternate screen in raw mode; installs the signal handlers that restore the
-// terminal. False (with a reason in error) when the terminal cannot be set up.
+// Enters the alternate screen in raw mode with bracketed paste on; installs the signal
+// handlers that restore the terminal (and remove a save's unfinished copy) before any
+// signal that ends the program, and ignores SIGXFSZ, so a write past the file-size limit
+// fails as a write. False (with a reason in error) when the terminal cannot be set up.
 bool terminalStart(TerminalInfo& info, std::string& error);
 // Gives the terminal back exactly as it was. Safe to call more than once.
 void terminalStop();
@@ -26,6 +28,7 @@ void terminalPresent(const CellView& view, bool force);
 // Key input, decoded to KeyCodes (see platform/keys.h).
 bool terminalKeyPending();
 int terminalReadKey();         // waits; returns a KeyCode
+const std::string& terminalPastedText();  // the text of the KeyPaste read last
 void terminalFlushKeys();      // discards type-ahead
 bool terminalWaitKey(int ms);  // waits up to ms (negative: forever) for a pending key
 

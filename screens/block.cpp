@@ -107,7 +107,7 @@ void endSending() {
 enum class SendResult { Done, CannotOpen, HitLost };
 
 // Sends the current hit's block line by line, stepping the view down from the block's
-// first line. toPrinter: to the printer port's device, else to the named file.
+// first line. toPrinter: to the printer port, else to the named file.
 SendResult sendBlock(Program& p, bool toPrinter, const std::string& name, bool append) {
     const UtilitySettings& settings = p.settings.utility;
     Viewer& viewer = p.viewer;
@@ -133,22 +133,28 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& name, bool a
         drawInstructions();
         return SendResult::CannotOpen;
     }
-    auto failed = [&] {
+    // Every way out once the stream is open. The close counts like a write: it can be the
+    // first to report what the destination did not take.
+    // handOver: the closing prompt has ended, so a job collected for the spooler is handed
+    // over; on every other way out it is dropped.
+    auto finish = [&](bool written, bool handOver = false) {
         endSending();
-        closeText(out);
-        errorBeep();
-        promptMessage(WriteProblem);
+        if (!(handOver ? finishText(out) : closeText(out))) written = false;
+        if (!written) {
+            errorBeep();
+            promptMessage(WriteProblem);
+        }
         drawInstructions();
         return SendResult::Done;
     };
-    // Esc typed since the last line: what was written stays, without the closing line end.
+    auto failed = [&] { return finish(false); };
+    // Esc typed since the last line: what was written stays, without the closing line end
+    // (a job for the spooler is dropped whole).
     auto escaped = [&] {
         bool esc = false;
         readPendingKeys([&esc](int k) { esc = esc || k == KeyEsc; });
         if (!esc) return false;
-        endSending();
-        closeText(out);
-        drawInstructions();
+        finish(true);
         return true;
     };
 
@@ -180,12 +186,12 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& name, bool a
         redrawText(p);
     }
     redrawText(p);
-    writeTextLine(out, "");
-    flushText(out);
+    // "Done." only follows what the destination has taken.
+    if (!writeTextLine(out, "") || !flushText(out)) return failed();
 
     for (;;) {
         writeAt(TextColumn, 21, std::string(TextWidth, ' '));
-        sleepMs(100);  // the blank-and-wait makes the prompt flash
+        delay(100);  // the blank-and-wait makes the prompt flash
         // Only the text is highlighted; the rest of the blanked row keeps the normal colours.
         setHighlightColours();
         writeAt(TextColumn, 21, "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.");
@@ -193,21 +199,16 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& name, bool a
         setPortTimeouts(1);
         int key = readKey();
         if (key == 'F' || key == 'f') {
-            writeTextByte(out, FormFeed);
-            flushText(out);
+            if (!writeTextByte(out, FormFeed) || !flushText(out)) return failed();
         } else if (key == KeyEnter) {
-            writeTextLine(out, "");
-            flushText(out);
+            if (!writeTextLine(out, "") || !flushText(out)) return failed();
         } else {
             break;
         }
     }
     flushKeyboard();
     clearRow(25);
-    endSending();
-    closeText(out);
-    drawInstructions();
-    return SendResult::Done;
+    return finish(true, true);
 }
 
 // The name prompt of F9. True with a name to send to; false on Esc or an emptied name.
@@ -235,11 +236,12 @@ bool promptFileName(Program& p) {
     bool valid = true;
     int key = 0;
     for (;;) {
-        key = readKey();
+        key = readTextKey();
         if ((key == KeyEnter || key == KeyEsc) && valid) break;
         bool editKey = key == KeyLeft || key == KeyRight || key == KeyBackspace || (key >= 32 && key <= 127);
-        if (!editable || !editKey) continue;
-        editField(name, NameColumn, 21, cursor, NameWidth, !valid, key);
+        if (!editable || !(editKey || key == KeyPaste)) continue;
+        auto type = [&](int c) { editField(name, NameColumn, 21, cursor, NameWidth, !valid, c); };
+        if (!pasteIntoField(key, nullptr, type)) type(key);
         bool nowValid = isValidBlockFileName(name);
         if (nowValid && !valid) clearRow(25);
         valid = nowValid;
@@ -387,7 +389,10 @@ void showBlockScreen(Program& p) {
     gotoCell(1, row);
 
     for (;;) {
-        if (hitLost(p)) return;
+        if (hitLost(p)) {
+            flushKeyboard();  // the key that dismissed the disk-reading error does nothing else
+            return;
+        }
         setAccessMode(AccessMode::ReadOnly);
         gotoCell(1, row);
         showCursor();

@@ -6,7 +6,9 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "engine/patterns.h"
+#include "engine/startpath.h"
 #include "platform/cp437.h"
+#include "platform/host.h"
 #include "screens/block.h"
 #include "screens/help.h"
 #include "screens/program.h"
@@ -44,12 +46,21 @@ const char* const HintFileSpec = "<--Typ. = \"*.*\"; Press F2 to alter path";
 const char* const MissingFileSpec =
     "Must set \"File spec:\" (typical = *.*), or activate the Scan List.  F1 = Help.";
 const char* const NoSearchText = "No text to search for has been specified.  F1 = Help.";
+// A blank start path would have to stand for a current directory that the program's paths
+// cannot name; the search does not start (it must never widen to another place).
+const char* const UnnamedDirectory = "The current directory's path holds a \"\\\" in a name.  F2 = Set a start path.";
+const char* const MissingDirectory = "The current directory no longer exists.  F2 = Set a start path.";
 const char* const RepeatQuestion = "This search appears identical to the last one.  Do it anyway? (Y/N): ";
 const char* const DriveOrPath = "No drive or path information allowed here.  Can press F2 to set drive/path.";
 const char* const InvalidKey = "Invalid key for use in a filename";
 
 constexpr int SearchTextWidth = 50;
 constexpr int FileSpecWidth = 12;
+
+bool isFileSpecKey(int k) {
+    if ((k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z') || (k >= '0' && k <= '9')) return true;
+    return std::string("`!#$%&'()*-.?@^_{}~").find(static_cast<char>(k)) != std::string::npos;
+}
 
 // The screen's state is the program's: its fields are the request, its view the viewer's.
 struct MainScreen {
@@ -65,11 +76,6 @@ struct MainScreen {
         return (selection == FileSelection::FileSpecPlusScanList ||
                 selection == FileSelection::FileSpecPlusScanListLessSkipList) &&
                !(p.settings.specs.scanList[0].empty() && p.settings.specs.scanList[1].empty());
-    }
-
-    bool isFileSpecKey(int k) {
-        if ((k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z') || (k >= '0' && k <= '9')) return true;
-        return std::string("`!#$%&'()*-.?@^_{}~").find(static_cast<char>(k)) != std::string::npos;
     }
 
     void searchTextStep(int key) {
@@ -114,13 +120,7 @@ struct MainScreen {
         fieldStep(0);
     }
 
-    void redraw() {
-        setNormalColours();
-        clearScreen();
-        hideCursor();
-        drawScreen();
-        focus();
-    }
+    enum class Outcome { ReadNext, HandleKey, MessageKey, Leave };
 
     // After a message: the key that dismissed it acts on the screen, except Esc, which only
     // dismissed it. True with a key to handle in k.
@@ -133,25 +133,44 @@ struct MainScreen {
         return true;
     }
 
+    // After the current hit was shown: a disk-reading error on the way has emptied the list,
+    // and the key that dismisses its message follows the message rule like any other.
+    Outcome afterShowing(bool hadHit) {
+        return hadHit && p.session.hits().currentItem < 1 ? Outcome::MessageKey : Outcome::ReadNext;
+    }
+
+    Outcome redraw() {
+        const bool hadHit = p.session.hits().currentItem > 0;
+        setNormalColours();
+        clearScreen();
+        hideCursor();
+        drawScreen();
+        focus();
+        return afterShowing(hadHit);
+    }
+
     void validityUpdate() {
         request().fileSpecInvalid = !fileSpecValid();
         fileSpecStep(0);
         if (request().fileSpecInvalid) showInvalidNameMessage();
     }
 
-    enum class Outcome { ReadNext, HandleKey, Leave };
-
     // F10 with a valid file spec.
-    Outcome startSearch(int& k) {
+    Outcome startSearch() {
         if (request().fileSpec.empty() && !scanListSelects()) {
             errorBeep();
             showMessage(MissingFileSpec);
-            return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+            return Outcome::MessageKey;
         }
         if (request().searchText.find_first_not_of(' ') == std::string::npos) {
             errorBeep();
             showMessage(NoSearchText);
-            return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+            return Outcome::MessageKey;
+        }
+        if (p.settings.specs.searchArea != SearchArea::WholeDrive && !startDirectoryNamed(p.settings.specs.startPath)) {
+            errorBeep();
+            showMessage(currentHostDirectory().empty() ? MissingDirectory : UnnamedDirectory);
+            return Outcome::MessageKey;
         }
         computeSearchSignature(p.settings, request());
         while (request().searchSignature == request().lastSearchSignature) {
@@ -166,13 +185,16 @@ struct MainScreen {
         }
         request().lastSearchSignature = request().searchSignature;
         runSearch(p);
-        redraw();
-        return Outcome::ReadNext;
+        return redraw();
     }
 
     // Acts on one key. Only Backspace, Left, Right and typed characters work while the
     // file spec is invalid; every other key shows the invalid-name message.
     Outcome handleKey(int& k) {
+        if (pasteIntoField(k, onSearchText() ? nullptr : isFileSpecKey, [this](int c) { fieldStep(c); })) {
+            if (!onSearchText()) validityUpdate();
+            return Outcome::ReadNext;
+        }
         const bool valid = fileSpecValid();
         switch (k) {
         case KeyBackspace:
@@ -195,7 +217,7 @@ struct MainScreen {
                 validityUpdate();
             } else {
                 showMessage(k == '\\' || k == ':' ? DriveOrPath : InvalidKey);
-                return messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+                return Outcome::MessageKey;
             }
             return Outcome::ReadNext;
         }
@@ -203,25 +225,21 @@ struct MainScreen {
             showInvalidNameMessage();
             return Outcome::ReadNext;
         }
+        const bool hadHit = p.session.hits().currentItem > 0;
         switch (k) {
         case KeyF1:
             showHelpTopic(HelpTopic::MainSearch);
-            redraw();
-            break;
+            return redraw();
         case KeyF2:
             searchSpecsScreen(p);
-            redraw();
-            break;
+            return redraw();
         case KeyF3:
             showUtilityScreen(p);
-            redraw();
-            break;
+            return redraw();
         case KeyF4:
-            if (p.session.hits().currentItem > 0) {
-                showBlockScreen(p);
-                redraw();
-            }
-            break;
+            if (!hadHit) break;
+            showBlockScreen(p);
+            return redraw();
         case KeyF5:
         case KeyF6:
         case KeyCtrlF5:
@@ -231,7 +249,7 @@ struct MainScreen {
             bool done = k == KeyF5 ? previousHit(p.viewer) : k == KeyF6 ? nextHit(p.viewer)
                       : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit(p.viewer) : lastHit(p.viewer);
             if (done) fieldStep(0);
-            break;
+            return afterShowing(hadHit);
         }
         case KeyUp:
         case KeyDown:
@@ -241,7 +259,7 @@ struct MainScreen {
         case KeyEnd:
             p.viewer.show(p.session.hits().currentItem, viewActionOfKey(k), ViewDrawing{});
             fieldStep(0);
-            break;
+            return afterShowing(hadHit);
         case KeyEnter:
             request().activeField = onSearchText() ? ActiveField::FileSpec : ActiveField::SearchText;
             drawFieldLabels(request());
@@ -252,9 +270,9 @@ struct MainScreen {
                 drawSpecSummary(p.settings);
                 fileSpecStep(0);
             }
-            break;
+            return afterShowing(hadHit);
         case KeyF10:
-            return startSearch(k);
+            return startSearch();
         case KeyEsc:
             return Outcome::Leave;
         default:
@@ -268,16 +286,12 @@ struct MainScreen {
 
 void mainSearchScreen(Program& program) {
     MainScreen screen{program};
-    setNormalColours();
-    clearScreen();
-    hideCursor();
-    screen.drawScreen();
-    screen.focus();
-    int k = 0;
     using Outcome = MainScreen::Outcome;
-    Outcome outcome = Outcome::ReadNext;
+    int k = 0;
+    Outcome outcome = screen.redraw();
     for (;;) {
-        if (outcome == Outcome::ReadNext) k = readKey();
+        if (outcome == Outcome::MessageKey) outcome = screen.messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
+        if (outcome == Outcome::ReadNext) k = readTextKey();
         outcome = screen.handleKey(k);
         if (outcome == Outcome::Leave) return;
     }

@@ -9,10 +9,17 @@ namespace tvx {
 
 std::string computeBlockFileName() {
     std::string dir = currentDirectory();
+    if (dir.empty()) {
+        // The current directory has no program path: the user's home instead, but never the
+        // drive's root in its place; without a home the user types a name.
+        dir = homeDirectory();
+        if (dir == "C:\\") dir.clear();
+        if (dir.empty()) return "";
+    }
     normaliseDirectory(dir);
     if (dir.empty() || dir.back() != '\\') dir += '\\';
     std::string name = dir + "TOLVENIX.OUT";
-    if (name.size() > static_cast<std::size_t>(MaxPathLength)) name.resize(MaxPathLength);
+    if (name.size() > MaxProgramPath) name.resize(MaxProgramPath);
     return name;
 }
 
@@ -21,6 +28,7 @@ void initialiseProgram(Program& program) {
     setAccessMode(AccessMode::ReadOnly);
     captureDisplayState();
     program.blockFileName = computeBlockFileName();
+    program.programFile = ownProgramPath();
     savePortTimeouts();
     screen.attribute = displayState.startAttribute;
     program.settings = deliveredDefaults(program.display);

@@ -10,6 +10,7 @@
 #include "engine/startpath.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/host.h"
 #include "screens/program.h"
 #include "screens/viewer.h"
 
@@ -59,7 +60,12 @@ void showFilesSearched(int count) {
 
 std::string startDirectoryText(const SearchSpecs& specs) {
     std::string path = upperCase(fullPath(specs.startPath));
-    if (specs.searchArea == SearchArea::WholeDrive) return path.substr(0, 2) + "\\";
+    if (specs.startPath.empty()) {
+        // The current directory as shown: a control character in a name must not reach the screen.
+        path = upperCase(shownPathOf(currentHostDirectory()));
+        if (path.size() > 3) path += '\\';
+    }
+    if (specs.searchArea == SearchArea::WholeDrive) return path.size() < 2 ? std::string("C:\\") : path.substr(0, 2) + "\\";
     if (!path.empty() && path.back() == '.') path.pop_back();
     if (path.size() > 3 && path.back() == '\\') path.pop_back();
     return path;
@@ -216,8 +222,7 @@ void ProgressScreen::cycleBeepAfter() {
     setHighlightColours();
     gotoCell(54, 3);
     writeText(beepLabel(b));
-    refreshScreen(true);  // the flash must reach the terminal before the pause
-    sleepMs(200);
+    delay(200);
     setNormalColours();
     gotoCell(54, 3);
     writeText(beepLabel(b));

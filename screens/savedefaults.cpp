@@ -29,8 +29,18 @@ enum EntryMode { ProposeOwnPath = 0, ManualEntry = 2 };
 
 enum class Outcome { Saved, Retry };
 
-// The screen's texts stand at column 4.
+// The screen's texts stand at column 4 and end before the frame at column 80.
+constexpr std::size_t LineRoom = 76;
 void writeLine(int row, const std::string& text) { writeAt(4, row, text); }
+
+// A failure's message on row 25 until a key, which is then discarded.
+void report(const std::string& message) {
+    showMessage(message);
+    flushKeyboard();
+}
+
+const std::string FileNotFound = "Couldn't find the specified file.  Press any key to continue.";
+const std::string Found = "found it.", Missing = "can't find it!";
 
 void drawSaveScreen() {
     setNormalColours();
@@ -46,88 +56,101 @@ void drawSaveScreen() {
     writeCentredHighlighted(1, " SAVING CURRENT DEFAULT SETTINGS TO DISK ");
 }
 
-// The manual entry of the program file's name. False: the user gave up (Esc, or Enter
-// on an empty entry).
-bool enterProgramFileName(std::string& programFileName) {
-    writeLine(11, "Please type the full drive, path, and filename of the Tolvenix program file.");
-    writeLine(12, "Typical entries would be:");
-    writeLine(13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
-    writeLine(14, "  C:\\TOOLS\\T.EXE  (if it's renamed T.EXE and is in the TOOLS subdirectory)");
-    writeLine(16, "Type the drive\\path\\filename here (uppercase/lowercase OK, backspace to fix");
-    writeLine(17, "errors).  Press Enter when done, or ESC to quit this operation entirely:");
-    writeLine(18, "Drive\\Path\\Filename: ");
-    std::string entry;
-    int cursor = 1;
-    showCursor();
-    for (;;) {
-        int k = readKey();
-        if (k == KeyEsc) return false;
-        if (k == KeyEnter) {
-            if (entry.empty()) return false;
-            int shown = 255;
-            editField(entry, 25, 18, shown, 50, false, 0);
-            programFileName = upperCase(entry);
-            hideCursor();
-            return true;
+// The saving screen's steps, on the program's settings and the program file it names.
+struct SaveScreen {
+    Program& program;
+    std::string& programFileName;  // the program file being updated
+
+    // The opening step's row, outcome written after the name. The name is cut for display
+    // only, so that the row keeps inside the frame with roomFor after it.
+    void writeOpening(int row, const std::string& outcome, const std::string& roomFor) {
+        const std::string opening = "Trying to open the file ", dots = "...";
+        const std::size_t fits = LineRoom - opening.size() - dots.size() - roomFor.size();
+        writeLine(row, opening + fitPath(programFileName, fits) + dots + outcome);
+    }
+
+    // The manual entry of the program file's name. False: the user gave up (Esc, or Enter
+    // on an empty entry).
+    bool enterProgramFileName() {
+        writeLine(11, "Please type the full drive, path, and filename of the Tolvenix program file.");
+        writeLine(12, "Typical entries would be:");
+        writeLine(13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
+        writeLine(14, "  C:\\TOOLS\\T.EXE  (if it's renamed T.EXE and is in the TOOLS subdirectory)");
+        writeLine(16, "Type the drive\\path\\filename here (uppercase/lowercase OK, backspace to fix");
+        writeLine(17, "errors).  Press Enter when done, or ESC to quit this operation entirely:");
+        writeLine(18, "Drive\\Path\\Filename: ");
+        std::string entry;
+        int cursor = 1;
+        showCursor();
+        for (;;) {
+            int k = readTextKey();
+            if (k == KeyEsc) return false;
+            if (k == KeyEnter) {
+                if (entry.empty()) return false;
+                int shown = 255;
+                editField(entry, 25, 18, shown, 50, false, 0);
+                programFileName = upperCase(entry);
+                hideCursor();
+                return true;
+            }
+            auto type = [&](int c) { editField(entry, 25, 18, cursor, 50, true, c); };
+            if (!pasteIntoField(k, nullptr, type)) type(k);
         }
-        editField(entry, 25, 18, cursor, 50, true, k);
     }
-}
 
-// Steps 5 to 9: open, search, patch, write back. Retry: a failure was shown and the
-// manual entry comes next.
-Outcome updateProgramFile(const Settings& settings, const std::string& programFileName, int row) {
-    writeLine(row, "Trying to open the file " + programFileName + "...");
-    pause2s();
-    if (!fileExists(programFileName)) {
-        writeText("can't find it!");
-        showMessage("Couldn't find the specified file.  Press any key to continue.");
-        flushKeyboard();
-        return Outcome::Retry;
-    }
-    writeText("found it.");
+    // Steps 5 to 9: open, search, patch, write back. Retry: a failure was shown and the
+    // manual entry comes next.
+    Outcome updateProgramFile(int row) {
+        writeOpening(row, "", Found);
+        pause2s();
+        if (!fileExists(programFileName)) {
+            // The longer outcome may need the name cut shorter.
+            writeOpening(row, Missing, Missing);
+            report(FileNotFound);
+            return Outcome::Retry;
+        }
+        writeText(Found);
 
-    setAccessMode(AccessMode::ReadWrite);
-    FileHandle file;
-    bool opened = openForUpdate(programFileName, file);
-    writeLine(row + 1, "Searching for the default settings in the file...");
-    pause2s();
-    int index = 0;
-    bool ioError = false;
-    DefaultsWindow window;
-    bool found = opened && findDefaultsBlock(file, defaultsMarker(), window, index, ioError);
-    // A file that ends inside the block cannot take the patch: its end would be lost.
-    if (found && index + DefaultsBlockSize - 1 > window.fill) found = false;
-    if (!found) {
-        writeText("can't find them!");
-        if (opened) closeFile(file);
-        setAccessMode(AccessMode::ReadOnly);
-        showMessage("Couldn't find the settings in the file.  Press any key to continue.");
-        flushKeyboard();
-        return Outcome::Retry;
-    }
-    writeText("found them.");
-    pause2s();
+        setAccessMode(AccessMode::ReadWrite);
+        FileHandle file;
+        bool opened = openForUpdate(programFileName, file);
+        writeLine(row + 1, "Searching for the default settings in the file...");
+        pause2s();
+        int index = 0;
+        bool ioError = false;
+        DefaultsWindow window;  // the update's own window of the program file
+        bool found = opened && findDefaultsBlock(file, defaultsMarker(), window, index, ioError);
+        // A file that ends inside the block cannot take the patch: its end would be lost.
+        if (found && index + DefaultsBlockSize - 1 > window.fill) found = false;
+        if (!found) {
+            writeText("can't find them!");
+            if (opened) closeFile(file);
+            setAccessMode(AccessMode::ReadOnly);
+            report("Couldn't find the settings in the file.  Press any key to continue.");
+            return Outcome::Retry;
+        }
+        writeText("found them.");
+        pause2s();
 
-    encodeDefaults(settings, window.bytes + index);
-    // The window read last goes back where it came from, patches included.
-    if (!replaceFileRange(programFileName, window.base, window.bytes, window.fill)) {
+        encodeDefaults(program.settings, window.bytes + index);
+        // The window read last goes back where it came from, patches included.
+        if (!replaceFileRange(programFileName, window.base, window.bytes, window.fill)) {
+            closeFile(file);
+            setAccessMode(AccessMode::ReadOnly);
+            report("Couldn't replace the settings in the file.  Press any key to continue.");
+            return Outcome::Retry;
+        }
         closeFile(file);
         setAccessMode(AccessMode::ReadOnly);
-        showMessage("Couldn't replace the settings in the file.  Press any key to continue.");
+        writeLine(row + 2, "Default settings now successfully changed in the file.");
+        pause2s();
+        writeCentredHighlighted(row + 3, "---- Press any key to return to the previous screen ----");
+        hideCursor();
+        waitForKey();
         flushKeyboard();
-        return Outcome::Retry;
+        return Outcome::Saved;
     }
-    closeFile(file);
-    setAccessMode(AccessMode::ReadOnly);
-    writeLine(row + 2, "Default settings now successfully changed in the file.");
-    pause2s();
-    writeCentredHighlighted(row + 3, "---- Press any key to return to the previous screen ----");
-    hideCursor();
-    waitForKey();
-    flushKeyboard();
-    return Outcome::Saved;
-}
+};
 
 }  // namespace
 
@@ -170,17 +193,20 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWind
 }
 
 void saveDefaults(Program& program) {
-    std::string& programFileName = program.programFileName;  // the program file being updated
-    std::string ownPath = ownProgramPath();
+    SaveScreen screen{program, program.programFileName};
+    std::string& programFileName = program.programFileName;
+    const std::string& ownPath = program.programFile;
     // The platform always knows the program's own path; should it ever not, the user
-    // types the name.
-    EntryMode mode = ownPath.empty() ? ManualEntry : ProposeOwnPath;
+    // types the name. A path longer than the program holds is not proposed, since cut it
+    // could name another file: the user is told it was not found and types the name.
+    bool tooLong = ownPath.size() > MaxProgramPath;
+    EntryMode mode = ownPath.empty() || tooLong ? ManualEntry : ProposeOwnPath;
     for (;;) {
         drawSaveScreen();
         if (mode == ProposeOwnPath) {
-            // The row holds 76 characters; a longer path is shown by its drive and its end.
+            // A path longer than the row is shown by its drive and its end.
             const std::string label = "The program file to be updated is: ";
-            writeLine(9, label + fitPath(ownPath, 76 - label.size()));
+            writeLine(9, label + fitPath(ownPath, LineRoom - label.size()));
             writeLine(10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
             int k;
             do k = readKey();
@@ -194,14 +220,17 @@ void saveDefaults(Program& program) {
                 flushKeyboard();
                 continue;
             }
-            programFileName = ownPath.substr(0, MaxPathLength);
+            programFileName = ownPath;
         } else {
             writeLine(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
             writeLine(10, "- You must define the location and the name of the program to be updated.");
-            if (!enterProgramFileName(programFileName)) return;
+            if (tooLong) {
+                report(FileNotFound);
+                tooLong = false;
+            }
+            if (!screen.enterProgramFileName()) return;
         }
-        if (updateProgramFile(program.settings, programFileName, mode == ProposeOwnPath ? 13 : 20) == Outcome::Saved)
-            return;
+        if (screen.updateProgramFile(mode == ProposeOwnPath ? 13 : 20) == Outcome::Saved) return;
         mode = ManualEntry;
     }
 }
@@ -218,7 +247,7 @@ void pause2s() {
         std::int64_t gone = hundredths() - start;
         if (gone < 0) gone += HundredthsPerDay;
         if (gone >= 200) return;
-        sleepMs(10);
+        delay(10);
     }
 }
 

@@ -26,10 +26,13 @@ struct DefaultsWindow {
 bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWindow& window, int& index,
                        bool& ioError);
 
-// The saving screen: F10 on both settings screens. The caller redraws its screen after.
+// The saving screen: F10 on both settings screens. The program file it updates is
+// program.programFileName, never cut (at most MaxProgramPath characters: a longer one is
+// not taken). The caller redraws its screen after.
 void saveDefaults(Program& program);
 
-// Waits two seconds by the time of day; keys typed meanwhile stay pending.
+// Waits two seconds by the time of day, the screen shown as it stands; keys typed
+// meanwhile stay pending.
 void pause2s();
 
 }  // namespace tvx

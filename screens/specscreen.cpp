@@ -108,9 +108,9 @@ const char* const SummarySelectionTexts[4] = {
 int clampIndex(int value, int count) { return value >= 0 && value < count ? value : 0; }
 
 // The current drive and directory in upper case, without a final backslash except at a
-// drive root.
+// drive root; a name that the path form cannot hold is shown with blanks.
 std::string currentLocation() {
-    std::string location = upperCase(currentDirectory());
+    std::string location = upperCase(shownPathOf(currentHostDirectory()));
     normaliseDirectory(location);
     return location;
 }
@@ -125,6 +125,33 @@ void writeLocation(int row, int first, int last) {
     setNormalColours();
     writeAt(column, row, text);
     hideCursor();
+}
+
+bool isLetterOrDigit(int key) {
+    return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9');
+}
+
+bool isEditingKey(int key) {
+    return key == KeyBackspace || key == KeyEnter || key == KeyRight || key == KeyLeft ||
+           key == KeyEsc;
+}
+
+bool isOneOf(int key, const std::string& characters) {
+    return key >= 32 && key <= 126 && characters.find(static_cast<char>(key)) != std::string::npos;
+}
+
+bool isPathKey(int key) {
+    return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, "!#$%&'()-:\\^_`{}~@");
+}
+
+bool isListKey(int key) {
+    return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, " !#$%&'()*-.?^_`{}~@");
+}
+
+// Only as many characters as the field holds can be edited; a longer stored value (from
+// a hand-made defaults block) is cut to the field first, else no key could reach it.
+void fitToField(std::string& text, int width) {
+    if (text.size() > static_cast<std::size_t>(width)) text.resize(static_cast<std::size_t>(width));
 }
 
 // The screen edits the search settings in place.
@@ -144,11 +171,12 @@ struct SpecScreen {
         messagePending = true;
     }
 
-    int readScreenKey() {
-        int key = readKey();
+    // read: readTextKey where a text field waits for the key.
+    int readScreenKey(int (*read)() = readKey) {
+        int key = read();
         if (messagePending) {
             messagePending = false;
-            if (key == KeyEsc) key = readKey();
+            if (key == KeyEsc) key = read();
         }
         return key;
     }
@@ -219,33 +247,6 @@ struct SpecScreen {
         writeLocation(2, 14, 79);
     }
 
-    bool isLetterOrDigit(int key) {
-        return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9');
-    }
-
-    bool isEditingKey(int key) {
-        return key == KeyBackspace || key == KeyEnter || key == KeyRight || key == KeyLeft ||
-               key == KeyEsc;
-    }
-
-    bool isOneOf(int key, const std::string& characters) {
-        return key >= 32 && key <= 126 && characters.find(static_cast<char>(key)) != std::string::npos;
-    }
-
-    bool isPathKey(int key) {
-        return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, "!#$%&'()-:\\^_`{}~@");
-    }
-
-    bool isListKey(int key) {
-        return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, " !#$%&'()*-.?^_`{}~@");
-    }
-
-    // Only as many characters as the field holds can be edited; a longer stored value (from
-    // a hand-made defaults block) is cut to the field first, else no key could reach it.
-    void fitToField(std::string& text, int width) {
-        if (text.size() > static_cast<std::size_t>(width)) text.resize(static_cast<std::size_t>(width));
-    }
-
     void editStartPath() {
         std::string& path = specs().startPath;
         writeLabel(LabelF2, true);
@@ -255,7 +256,11 @@ struct SpecScreen {
         int cursor = NotPlaced;
         editField(path, PathColumn, PathRow, cursor, PathWidth, false, 0);
         for (;;) {
-            int key = readScreenKey();
+            int key = readScreenKey(readTextKey);
+            if (pasteIntoField(key, isPathKey, [&](int c) {
+                    editField(path, PathColumn, PathRow, cursor, PathWidth, false, c);
+                }))
+                continue;
             if (!isPathKey(key)) {
                 message("Invalid key for use in a pathname.");
                 continue;
@@ -320,7 +325,7 @@ struct SpecScreen {
         };
         step(0);
         for (;;) {
-            int key = readScreenKey();
+            int key = readScreenKey(readTextKey);
             if (key == KeyUp || key == KeyDown) {
                 if (invalid) {
                     showInvalidNameMessage();
@@ -331,11 +336,13 @@ struct SpecScreen {
                 }
                 continue;
             }
-            if (!isListKey(key)) {
-                message("Invalid key for filenames.");
-                continue;
+            if (!pasteIntoField(key, isListKey, step)) {
+                if (!isListKey(key)) {
+                    message("Invalid key for filenames.");
+                    continue;
+                }
+                step(key);
             }
-            step(key);
             bool wasInvalid = invalid;
             invalid = !isValidListLine(lines[current]);
             if (invalid != wasInvalid && key != KeyLeft && key != KeyRight) step(0);
@@ -402,7 +409,7 @@ void drawSpecSummary(const Settings& settings) {
         begin = fullPath(specs.startPath);
         normaliseDirectory(begin);
     }
-    if (specs.searchArea == SearchArea::WholeDrive) begin = begin.substr(0, 2) + "\\";
+    if (specs.searchArea == SearchArea::WholeDrive) begin = begin.size() < 2 ? std::string("C:\\") : begin.substr(0, 2) + "\\";
     const std::string beginLabel = "BEGIN SEARCH AT: ";
     writeAt(4, 7, beginLabel + fitPath(begin, 75 - beginLabel.size()));
     writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(static_cast<int>(specs.searchArea), 3)]);

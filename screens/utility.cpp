@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "platform/cp437.h"
+#include "platform/ports.h"
 #include "screens/help.h"
 #include "screens/program.h"
 #include "screens/savedefaults.h"
@@ -99,6 +100,26 @@ const char* const FlagTexts[4] = {
     "Flag no matches at all",
 };
 
+// Where the chosen port prints, beside its name on row 10 up to the frame's inner edge.
+constexpr int RouteColumn = 33;
+constexpr int RouteWidth = 46;
+
+std::string routeText(PrinterPort printerPort) {
+    const int number = portNumber(printerPort);
+    if (number < 1 || number > PortCount) return "";
+    const PortRoute route = portRoute(printerPort);
+    switch (route.kind) {
+    case PortKind::Device: return "device " + route.device;
+    case PortKind::Spooler: {
+        const std::string command = route.spooler.substr(route.spooler.rfind('/') + 1);
+        return "spooler " + command + ", " +
+               (route.destination.empty() ? std::string("default destination") : "destination " + route.destination);
+    }
+    case PortKind::Missing: break;
+    }
+    return "not on this system";
+}
+
 std::string padded(std::string text, int width) {
     text.resize(static_cast<std::size_t>(width), ' ');
     return text;
@@ -148,6 +169,10 @@ struct UtilityScreen {
         setNormalColours();
         gotoCell(Places[s].valueColumn, Places[s].row);
         writeText(padded(valueText(u(), s), Places[s].width));
+        if (s == PrinterPortSetting) {
+            gotoCell(RouteColumn, Places[s].row);
+            writeText(padded(routeText(u().printerPort), RouteWidth));
+        }
     }
 
     void writeLabel(Setting s, bool highlighted) {

@@ -63,7 +63,7 @@ bool Viewer::loadHit(int item, bool toEnd) {
     Hit& hit = list.hits[item];
     loadedItem = static_cast<std::int16_t>(item);
     FileHandle file;
-    if (!openExisting(hit.fileName, file)) {
+    if (!openForReadingHost(hit.hostPath, file)) {
         showMessage("Disk-reading error - search results lost. Press any key.");
         clearHitList(list);
         return false;

@@ -29,13 +29,19 @@ class SearchToolTest : public ::testing::Test {
 protected:
     TempDir tmp, io;
 
-    ToolResult run(const std::string& args) {
+    ToolResult run(const std::string& args) { return runIn(tmp.path, args); }
+
+    // In directory dir; args as a shell reads them.
+    ToolResult runIn(const std::string& dir, const std::string& args, bool bash = false) {
         std::string out = io.host("out"), err = io.host("err");
-        std::string command = "cd " + shellQuoted(tmp.path) + " && " + shellQuoted(TOLVENIX_SEARCH_BINARY) + " " +
+        std::string command = "cd " + shellQuoted(dir) + " && " + shellQuoted(TOLVENIX_SEARCH_BINARY) + " " +
                               args + " >" + shellQuoted(out) + " 2>" + shellQuoted(err);
+        if (bash) command = "bash -c " + shellQuoted(command);
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readHostFile(out), test::readHostFile(err)};
     }
+    // args may use bash's $'...' for control bytes.
+    ToolResult runBash(const std::string& args) { return runIn(tmp.path, args, true); }
 
     void SetUp() override {
         tmp.file("a.txt", "The elephants on parade were big.\r\n");
@@ -95,6 +101,66 @@ TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     EXPECT_EQ(tooLong.status, 2);
     ToolResult longest = run("--area 0 --select 0 " + std::string(80, 'a') + " '*.TXT'");
     EXPECT_EQ(longest.status, 0);
+}
+
+// Names with a tab, a line feed, a backslash or an escape byte: each hit one line, the
+// path written escaped.
+TEST_F(SearchToolTest, OddNamesAreWrittenEscapedOneHitPerLine) {
+    struct Case {
+        std::string name, written;
+    } cases[] = {
+        {"back\\slash.txt", "back\\\\slash.txt"},
+        {"esc\x1b[31m.txt", "esc\\x1b[31m.txt"},
+        {"new\nline.txt", "new\\nline.txt"},
+        {"tab\there.txt", "tab\\there.txt"},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        tmp.file("odd/" + c.name, "elephants on parade\n");
+        expected += "109\t0\t" + tmp.host("odd/") + c.written + "\n";
+    }
+    ToolResult r = run("--start odd --area 0 --select 0 --mode 2 'elephants on parade' '*.*'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected);  // equal scores keep the order found: byte order here
+}
+
+// A start directory whose path holds a "\\" in a name is refused, whether given or current:
+// never searched from the drive's root instead.
+TEST_F(SearchToolTest, StartDirectoryWithABackslashIsRefused) {
+    tmp.file("a\\b/x.txt", "elephants on parade\n");
+    for (const char* args : {"--start 'a\\b' elephants '*.*'", "--start 'a\\b' --area 1 elephants '*.*'"}) {
+        SCOPED_TRACE(args);
+        ToolResult r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("holds a \"\\\""), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(tmp.path + "/a\\\\b"), std::string::npos) << r.err;  // escaped
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
+    }
+    ToolResult inside = runIn(tmp.host("a\\b"), "elephants '*.*'");
+    EXPECT_EQ(inside.status, 2);
+    EXPECT_NE(inside.err.find("holds a \"\\\""), std::string::npos) << inside.err;
+}
+
+// Arguments shown in an error line never put raw control bytes on the terminal.
+TEST_F(SearchToolTest, ControlBytesOfArgumentsAreEscapedInErrorLines) {
+    const char* cases[] = {
+        "$'--bo\\x1b[2Jgus' 1 x",
+        "x $'ABCDEFGH\\x1bI.TXT'",
+        "--start $'no\\x1b]0;title\\x07where' x",
+        "--skip $'A.B.C\\x1b' x",
+        "$'--tab\\x1b'",
+    };
+    for (const char* args : cases) {
+        SCOPED_TRACE(args);
+        ToolResult r = runBash(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("\\x1b"), std::string::npos) << r.err;
+        for (std::size_t k = 0; k + 1 < r.err.size(); ++k)
+            EXPECT_GE(static_cast<unsigned char>(r.err[k]), 0x20) << "byte " << k << " of " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
+    }
 }
 
 TEST_F(SearchToolTest, HelpPrintsTheUsage) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/screen.h"
 #include "console/settings.h"
 #include "engine/chars.h"
@@ -144,6 +147,38 @@ TEST(ScreenWriter, WindowRulesAndPositions) {
     clearScreen();  // fills only the window
     EXPECT_EQ(cellAttr(3, 14), 0x1E);
     EXPECT_EQ(cellAttr(2, 14), 0x07);
+}
+
+// What the presenter was given at each forced refresh: row 5 and the clock at that moment.
+struct Shown {
+    std::string row5;
+    int second, hundredths;
+};
+std::vector<Shown> shown;
+void recordForced(const CellView& view, bool force) {
+    if (!force) return;
+    std::string row;
+    for (int c = 0; c < 5; ++c) row += static_cast<char>(view.cells[4][c].ch);
+    TimeOfDay t = timeOfDay();
+    shown.push_back({row, t.second, t.hundredths});
+}
+
+TEST(ScreenWriter, DelayShowsTheScreenBeforeItWaits) {
+    shown.clear();
+    setPresenter(recordForced);
+    writeRow(5, "first");
+    delay(100);
+    writeRow(5, "again");
+    delay(250);
+    setPresenter(nullptr);
+    // Each text reached the presenter before the clock moved on (the clock starts at 10:00:00).
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].row5, "first");
+    EXPECT_EQ(shown[0].second * 100 + shown[0].hundredths, 0);
+    EXPECT_EQ(shown[1].row5, "again");
+    EXPECT_EQ(shown[1].second * 100 + shown[1].hundredths, 10);
+    TimeOfDay end = timeOfDay();
+    EXPECT_EQ(end.second * 100 + end.hundredths, 35);
 }
 
 TEST(ScreenWriter, UpperCaseOnlyTouchesLetters) {

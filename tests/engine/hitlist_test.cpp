@@ -12,7 +12,9 @@ namespace {
 HitList hitList;
 void clearHitList() { tvx::clearHitList(hitList); }
 void sortHits() { tvx::sortHits(hitList); }
-void addHit(std::int16_t score, const std::string& name, FilePos pos) { tvx::addHit(hitList, score, name, pos); }
+void addHit(std::int16_t score, const std::string& name, const std::string& host, FilePos pos) {
+    tvx::addHit(hitList, score, name, host, pos);
+}
 
 std::vector<int> scores(int from, int to) {
     std::vector<int> s;
@@ -25,9 +27,12 @@ std::string fileNo(int k) {
     return s.append(std::to_string(k));
 }
 
+// The host path that a test hit's name stands for.
+std::string hostOf(const std::string& name) { return "/host/" + name; }
+
 // Offers a hit the way the search loop does: only when it beats the weakest one.
 void offer(int score, const std::string& name, FilePos pos = 0) {
-    if (score > hitList.minScore) addHit(std::int16_t(score), name, pos);
+    if (score > hitList.minScore) addHit(std::int16_t(score), name, hostOf(name), pos);
 }
 
 TEST(HitList, EmptyAfterClearing) {
@@ -42,6 +47,7 @@ TEST(HitList, EmptyAfterClearing) {
     for (const Hit& h : hitList.hits) {
         EXPECT_EQ(h.score, 0);
         EXPECT_TRUE(h.fileName.empty());
+        EXPECT_TRUE(h.hostPath.empty());
         EXPECT_EQ(h.markStart, -1);
         EXPECT_EQ(h.markEnd, -1);
     }
@@ -88,16 +94,18 @@ TEST(HitList, SortsBestFirstInInsertionOrderAmongEquals) {
     EXPECT_EQ(scores(1, 5), (std::vector<int>{9, 9, 7, 5, 0}));
     EXPECT_EQ(hitList.hits[1].fileName, "F2");
     EXPECT_EQ(hitList.hits[2].fileName, "F3");
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(hitList.hits[k].hostPath, hostOf(hitList.hits[k].fileName));
     EXPECT_EQ(hitList.hits[3].viewPos, 4);
     EXPECT_EQ(hitList.hits[4].viewPos, 1);
 }
 
-TEST(HitList, NamesCutToEighty) {
+TEST(HitList, ShownNamesCutToEighty) {
     clearHitList();
     std::string longName = std::string(100, 'D');
     longName.insert(0, "C:\\");
     offer(3, longName);
     EXPECT_EQ(hitList.hits[1].fileName, longName.substr(0, 80));
+    EXPECT_EQ(hitList.hits[1].hostPath, hostOf(longName));  // the file's own name is never cut
 }
 
 }  // namespace

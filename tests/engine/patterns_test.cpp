@@ -35,23 +35,85 @@ TEST(NamePatterns, KeysAndExpansion) {
     }
 }
 
+struct MatchCase {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+// Patterns and names of the 8.3 form (and the empty pattern), matched by their 8 + 3 forms.
+const MatchCase EightThreeCases[] = {
+    {"*", "README", true},          {"*", "README.TXT", false},   {"*.", "README", true},
+    {"*.", "README.TXT", false},    {"*.*", "README", true},      {"*.*", "README.TXT", true},
+    {"A?.TXT", "A.TXT", true},      {"A?.TXT", "AB.TXT", true},   {"A?.TXT", "ABC.TXT", false},
+    {"AB*XY.C", "ABQQ.C", true},    {"AB*XY.C", "ABXY.CC", false}, {"*.TXT", "notes.txt", true},
+    {"", "README", false},          {"*.JSO", "A.JSO", true},     {"README.*", "README", true},
+    {"A*.*", "ABC", true},          {"?", "A", true},             {"MAKEFILE", "Makefile", true},
+    {"*", "Makefile", true},        {"*.T*", "X.TXT", true},      {"*.C", "X.CPP", false},
+};
+
 TEST(NamePatterns, Matching) {
-    struct Case {
-        const char* pattern;
-        const char* name;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"*", "README", true},          {"*", "README.TXT", false},   {"*.", "README", true},
-        {"*.", "README.TXT", false},    {"*.*", "README", true},      {"*.*", "README.TXT", true},
-        {"A?.TXT", "A.TXT", true},      {"A?.TXT", "AB.TXT", true},   {"A?.TXT", "ABC.TXT", false},
-        {"AB*XY.C", "ABQQ.C", true},    {"AB*XY.C", "ABXY.CC", false}, {"*.TXT", "notes.txt", true},
-        {"", "README", false},
-    };
-    for (const Case& c : cases)
+    for (const MatchCase& c : EightThreeCases)
         EXPECT_EQ(patternMatches(expandPattern(c.pattern), nameKey(c.name)), c.matches)
             << c.pattern << " / " << c.name;
     EXPECT_EQ(expandPattern("AB*XY.C"), expandPattern("AB*.C"));
+}
+
+TEST(NamePatterns, EightThreeFormAndWholeNames) {
+    // Pattern and name both 8.3: the 8 + 3 forms decide, as they always have.
+    for (const MatchCase& c : EightThreeCases) {
+        ASSERT_TRUE(fits83(c.pattern) || !*c.pattern) << c.pattern;
+        ASSERT_TRUE(fits83(c.name)) << c.name;
+        EXPECT_EQ(fileNameMatches(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+    }
+    // Any other: the whole name, letter case ignored; * takes periods too, ? one character.
+    const MatchCase whole[] = {
+        {"*.json", "x.json", true},
+        {"*.json", "A.JSO", false},
+        {"*.JSO", "x.json", false},
+        {"*.TXT", "LONGNAME1.TXT", true},
+        {"*.GZ", "data.tar.gz", true},
+        {"*.TAR", "data.tar.gz", false},
+        {"*.tar.gz", "archive.tar.gz", true},
+        {"*.tar.gz", "archive.tgz", false},
+        {"*", "node_modules_cache", true},
+        {"*", "LONGNAME1.TXT", false},
+        {"*.", "node_modules_cache", true},
+        {"*.", "data.tar.gz", false},
+        {"*.*", "data.tar.gz", true},
+        {"*.*", "node_modules_cache", true},
+        {"CMakeLists.txt", "CMakeLists.txt", true},
+        {"CMakeLists.txt", "cmakelists.TXT", true},
+        {"CMakeLists.txt", "CMAKELIS.TXT", false},
+        {"CMakeLists.txt", "CMakeLists.txt.orig", false},
+        {"CMakeLists.txt", "MyCMakeLists.txt", false},
+        {"LONGNAME?.TXT", "LONGNAME1.TXT", true},
+        {"LONGNAME?.TXT", "LONGNAME.TXT", false},
+        {"LONG*1.T?T", "longname1.txt", true},
+        {"*name*", "long_name_here", true},
+        {"*a*b*c", "xxaxxbxxcxxc", true},
+        {"*a*b*c", "xxaxxbxxcxx", false},
+        {"A*.*", "Alongnamewithoutperiod", false},
+        {"ABCDEFGH.TXT", "ABCDEFGHIJ.TXT", false},
+        {"", "node_modules_cache", false},
+        {".profile", ".profile", true},
+        {"*.profile", ".profile", true},
+        {"C:FOO", "FOO", false},
+        {"*", "C:FOO", true},
+        {"caf\xc3\xa9_au_lait.txt", "CAF\xc3\xa9_AU_LAIT.TXT", true},
+    };
+    for (const MatchCase& c : whole) {
+        EXPECT_FALSE(fits83(c.pattern) && fits83(c.name)) << c.pattern << " / " << c.name;
+        EXPECT_EQ(fileNameMatches(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+    }
+}
+
+TEST(NamePatterns, WhatFitsEightThree) {
+    for (const char* t : {"A", "ABCDEFGH", "A.", "A.B", "ABCDEFGH.TXT", "*.*", "*", "?.?", "MY FILE.TXT"})
+        EXPECT_TRUE(fits83(t)) << t;
+    for (const char* t : {"", "ABCDEFGHI", ".TXT", ".", "A.TXTX", "A.B.C", "A..B", "x.json",
+                          "C:X", "A\\B"})
+        EXPECT_FALSE(fits83(t)) << t;
 }
 
 struct Selection {
@@ -108,6 +170,18 @@ TEST(FileSelection, TheFourRules) {
         {{1, "*.*", {"X TEST", "DATA"}, {"", ""}}, "TESTDATA", true},
         {{1, "*.*", {"X TEST", "DATA"}, {"", ""}}, "DATA", false},
         {{1, "*.*", {"X TEST", "DATA"}, {"", ""}}, "TEST", false},
+        // Long names go by the whole-name rule in the file spec and in both lists.
+        {{0, "*.TXT", {"", ""}, {"", ""}}, "LONGNAME1.TXT", true},
+        {{0, "*", {"", ""}, {"", ""}}, "LONGNAME1.TXT", false},
+        {{1, "*.*", {"*.json", ""}, {"", ""}}, "package.json", false},
+        {{1, "*.*", {"*.json", ""}, {"", ""}}, "A.JSO", true},
+        {{1, "package.json", {"*.json", ""}, {"", ""}}, "Package.JSON", true},
+        {{1, "*", {"node_*", ""}, {"", ""}}, "node_modules_cache", false},
+        {{2, "*.C", {"", ""}, {"Makefile CMakeLists.txt", ""}}, "CMakeLists.txt", true},
+        {{2, "*.C", {"", ""}, {"CMakeLists.txt", ""}}, "CMAKELIS.TXT", false},
+        {{2, "*.C", {"", ""}, {"*.TAR", ""}}, "data.tar.gz", false},
+        {{3, "*.C", {"*.tar.gz", ""}, {"*.GZ", ""}}, "data.tar.gz", false},
+        {{3, "*.C", {"*.tar.gz", ""}, {"*.GZ", ""}}, "data.gz", true},
         {{4, "*.*", {"", ""}, {"", ""}}, "A.TXT", false},
         {{-1, "*.*", {"", ""}, {"", ""}}, "A.TXT", false},
     };

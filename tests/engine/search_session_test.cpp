@@ -26,8 +26,8 @@ std::vector<std::string> hitLines(const HitList& hits) {
 
 // The walk's files in order, without searching them.
 struct FileLister final : FileVisitor {
-    std::vector<std::pair<std::string, std::string>> files;
-    WalkStatus visitFile(const std::string& directory, const std::string& name) override {
+    std::vector<std::pair<DirectoryPaths, std::string>> files;
+    WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
         files.emplace_back(directory, name);
         return WalkStatus::Completed;
     }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/search_session.h"
+#include "engine/startpath.h"
 #include "engine/walk.h"
 #include "platform/host.h"
 #include "support/fixture.h"
@@ -132,6 +134,72 @@ TEST_F(WalkTest, DirectoryPathsOverEightyCharactersAreNotEntered) {
     tmp.file(deep + "/xx/y.txt", "text");  // its directory path would be 82
     EXPECT_EQ(walk(1), WalkStatus::Completed);
     EXPECT_EQ(filesSearched(), 1);
+}
+
+// The rest of the system while the walk runs: at the first poll (inside the first file's
+// search, after the listing) a file listed later is removed.
+TEST_F(WalkTest, AFileGoneBeforeItsTurnIsCountedAndTheWalkGoesOn) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "sub/d.txt"}) tmp.file(name, "text");
+    std::string vanishing = tmp.host("b.txt");
+    sink.onPoll = [&vanishing](int) {
+        if (!vanishing.empty()) {
+            unlink(vanishing.c_str());
+            vanishing.clear();
+        }
+    };
+    EXPECT_EQ(walk(1), WalkStatus::Completed);
+    EXPECT_TRUE(vanishing.empty());  // the hook ran
+    EXPECT_EQ(listed(), (std::vector<std::string>{"a.txt", "c.txt", "sub/d.txt"}));
+    EXPECT_EQ(filesSearched(), 3);
+    EXPECT_EQ(session.filesNotSearched(), 1);
+    EXPECT_EQ(session.hits().hitCount, 3);
+}
+
+// Names that the program's paths cannot hold or show: each file is found and kept by its
+// host path, never by its C:\ form (a\b would name a/b, a different file here).
+TEST_F(WalkTest, OddNamesAreSearchedAsThemselvesAndShownWithBlanks) {
+    const std::vector<std::string> odd = {"a\\b/x.txt", "tab\tname.txt", "new\nline.txt", "esc\x1b[1m.txt",
+                                          "back\\slash.txt"};
+    for (const std::string& name : odd) tmp.file(name, "text " + name);
+    tmp.file("a/b/x.txt", "text decoy");
+    tmp.file("back/slash.txt", "text decoy");
+    EXPECT_EQ(walk(1), WalkStatus::Completed);
+    std::set<std::string> found, expected;
+    for (int k = 1; k <= session.hits().hitCount; ++k) {
+        const Hit& hit = session.hits().hits[k];
+        found.insert(hit.hostPath);
+        EXPECT_EQ(hit.fileName, shownPathOf(hit.hostPath));
+        EXPECT_EQ(hit.fileName.find_first_of("\t\n\x1b"), std::string::npos);
+        // The hit's text is its own file's.
+        std::string relative = hit.hostPath.substr(tmp.path.size() + 1);
+        EXPECT_EQ(test::readHostFile(hit.hostPath), relative.rfind("a/", 0) == 0 || relative.rfind("back/", 0) == 0
+                                                        ? "text decoy"
+                                                        : "text " + relative);
+    }
+    for (const std::string& name : odd) expected.insert(tmp.host(name));
+    expected.insert(tmp.host("a/b/x.txt"));
+    expected.insert(tmp.host("back/slash.txt"));
+    EXPECT_EQ(found, expected);
+    // Each file is shown by one line of its own, its odd characters blanks.
+    std::string rows;
+    for (const std::string& path : sink.started) rows += path + "|";
+    for (const char* shown : {"a b\\x.txt", "tab name.txt", "new line.txt", "esc [1m.txt", "back slash.txt"})
+        EXPECT_NE(rows.find(programPathOf(tmp.path) + "\\" + shown + "|"), std::string::npos) << shown;
+}
+
+// A blank start path in a current directory that has no program path walks nothing: never
+// the root of the drive in its place.
+TEST_F(WalkTest, UnnamedCurrentDirectoryIsNeverWidenedToTheDrive) {
+    std::string odd = tmp.dir("a\\b");
+    tmp.file("a\\b/x.txt", "text");
+    test::WorkingDirectory in(odd);
+    options.startPath.clear();
+    EXPECT_FALSE(startDirectoryNamed(options.startPath));
+    for (int area : {0, 1}) {
+        SCOPED_TRACE(area);
+        EXPECT_EQ(walk(area), WalkStatus::Completed);
+        EXPECT_EQ(filesSearched(), 0);
+    }
 }
 
 }  // namespace

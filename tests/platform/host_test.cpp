@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -123,6 +124,27 @@ TEST_F(ProgramTree, CurrentDirectoryAndRelativeNames) {
     EXPECT_EQ(hostPathOf("\\"), "/");
     InDirectory atRoot("/");
     EXPECT_EQ(currentDirectory(), "C:\\");
+}
+
+// A name holding a "\\" has no program path: the current directory then has none either
+// (never C:\\ in its place), and neither has one that was removed.
+TEST_F(ProgramTree, CurrentDirectoryWithoutAProgramPath) {
+    std::string odd = tmp.dir("a\\b");
+    {
+        InDirectory in(odd);
+        EXPECT_EQ(currentDirectory(), "");
+        char cwd[PATH_MAX];
+        ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+        EXPECT_EQ(currentHostDirectory(), cwd);
+        EXPECT_EQ(shownPathOf(cwd), programPathOf(tmp.path) + "\\a b");
+    }
+    std::string gone = tmp.dir("gone");
+    InDirectory in(gone);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    EXPECT_EQ(currentHostDirectory(), "");
+    EXPECT_EQ(currentDirectory(), "");
+    EXPECT_EQ(hostPathOf("X.TXT"), "");  // nothing resolves against a directory that is gone
+    EXPECT_EQ(hostPathOf("\\"), "/");
 }
 
 TEST(HostPaths, OwnProgramPathNamesTheRunningFile) {
@@ -247,13 +269,42 @@ TEST_F(ProgramTree, MaskSkipsHiddenSystemAndDirectories) {
               (std::vector<std::string>{".", "..", ".hdir", ".hidden", "fifo", "locked.txt", "plain.txt", "sub"}));
 }
 
-TEST_F(ProgramTree, NamesTheProgramCannotHoldAreNotListed) {
+// Names are listed as the host has them, also those the program's path form cannot hold
+// or show: the walk opens them by their host path.
+TEST_F(ProgramTree, EveryNameIsListedAsTheHostHasIt) {
+    const std::vector<std::string> odd = {"back\\slash", "ctl\x01name", "del\x7f", "esc\x1b", "new\nline", "tab\there"};
     tmp.file("ok.txt", "x");
-    tmp.file("back\\slash", "x");
-    tmp.file(std::string("ctl\x01name"), "x");
-    tmp.file(std::string("del\x7f"), "x");
+    for (const std::string& name : odd) tmp.file(name, "x");
     tmp.file("caf\xc3\xa9", "x");  // bytes above 0x7F are names like any other
-    EXPECT_EQ(names(listing(root, 0x31)), (std::vector<std::string>{".", "..", "caf\xc3\xa9", "ok.txt"}));
+    std::vector<std::string> expected = {".", ".."};
+    for (const std::string& name : odd) expected.push_back(name);
+    expected.push_back("caf\xc3\xa9");
+    expected.push_back("ok.txt");
+    std::sort(expected.begin() + 2, expected.end());
+    EXPECT_EQ(names(listing(root, 0x31)), expected);
+    FindState state;
+    DirEntry e;
+    ASSERT_TRUE(findFirstIn(tmp.path, "*.*", 0x31, state, e));
+    std::vector<std::string> byHost = {e.name};
+    while (findNext(state, e)) byHost.push_back(e.name);
+    EXPECT_EQ(byHost, expected);
+}
+
+TEST(HostPaths, ShownFormHasOneBlankForEachCharacterItCannotShow) {
+    struct Case {
+        std::string host, shown;
+    } cases[] = {
+        {"/", "C:\\"},
+        {"/home/User/a.txt", "C:\\home\\User\\a.txt"},
+        {"/t/back\\slash/x", "C:\\t\\back slash\\x"},
+        {"/t/a\tb\nc\x1b[0m\x7f\x01", "C:\\t\\a b c [0m  "},
+        {"/t/caf\xc3\xa9", "C:\\t\\caf\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownPathOf(c.host), c.shown) << c.host;
+        EXPECT_EQ(shownPathOf(c.host).size(), c.host.size() + 2);  // C: before the same bytes
+    }
+    EXPECT_EQ(shownName("a\\b\tc"), "a b c");
 }
 
 TEST_F(ProgramTree, PathsPassingEightyCharactersAreNotListed) {
@@ -295,23 +346,34 @@ TEST_F(ProgramTree, AccessModeDecidesTheOpen) {
     chmod(tmp.host("ro.txt").c_str(), 0444);
     tmp.dir("sub");
     ASSERT_EQ(mkfifo(tmp.host("fifo").c_str(), 0644), 0);
+    // reads: openForReadingHost, which ignores the access mode. The open mode is checked on
+    // the handle, so a write open that only a user's rights (never root's) would refuse
+    // is ruled out as well.
     struct Case {
         const char* name;
         AccessMode mode;
-        bool opens;
+        bool opens, reads;
     } cases[] = {
-        {"rw.txt", AccessMode::ReadOnly, true},   {"rw.txt", AccessMode::ReadWrite, true},
-        {"ro.txt", AccessMode::ReadOnly, true},   {"ro.txt", AccessMode::ReadWrite, false},  // root too
-        {"sub", AccessMode::ReadOnly, false},     {"sub", AccessMode::ReadWrite, false},
-        {"fifo", AccessMode::ReadOnly, false},    {"fifo", AccessMode::ReadWrite, false},  // and no hang
-        {"missing", AccessMode::ReadOnly, false}, {"RW.TXT", AccessMode::ReadOnly, true},
+        {"rw.txt", AccessMode::ReadOnly, true, true},     {"rw.txt", AccessMode::ReadWrite, true, true},
+        {"ro.txt", AccessMode::ReadOnly, true, true},     {"ro.txt", AccessMode::ReadWrite, false, true},  // root too
+        {"sub", AccessMode::ReadOnly, false, false},      {"sub", AccessMode::ReadWrite, false, false},
+        {"fifo", AccessMode::ReadOnly, false, false},     {"fifo", AccessMode::ReadWrite, false, false},  // and no hang
+        {"missing", AccessMode::ReadOnly, false, false},  {"RW.TXT", AccessMode::ReadOnly, true, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.mode == AccessMode::ReadWrite ? " read-write" : " read-only"));
         setAccessMode(c.mode);
         FileHandle f;
-        EXPECT_EQ(openExisting(root + c.name, f), c.opens) << c.name;
+        EXPECT_EQ(openExisting(root + c.name, f), c.opens);
         if (f.fd >= 0) {
+            EXPECT_EQ(fcntl(f.fd, F_GETFL) & O_ACCMODE, c.mode == AccessMode::ReadWrite ? O_RDWR : O_RDONLY);
             EXPECT_TRUE(closeFile(f));
+        }
+        FileHandle r;
+        EXPECT_EQ(openForReadingHost(hostPathOf(root + c.name), r), c.reads);
+        if (r.fd >= 0) {
+            EXPECT_EQ(fcntl(r.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+            EXPECT_TRUE(closeFile(r));
         }
     }
     setAccessMode(AccessMode::ReadOnly);

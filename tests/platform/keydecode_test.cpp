@@ -276,3 +276,134 @@ TEST(KeyInput, OverflowDropsTheExcessNotTheHeld) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+const std::string PasteStart = "\x1b[200~";
+const std::string PasteEnd = "\x1b[201~";
+
+void append(KeyInput& input, const std::string& bytes) {
+    keyInputAppend(input, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(KeyDecode, BracketedPasteIsOneKeyWithItsText) {
+    struct PasteCase {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        std::size_t used;  // 0: the whole input
+    };
+    const PasteCase cases[] = {
+        {"words", PasteStart + "elefant parrade" + PasteEnd, "elefant parrade", 0},
+        {"empty", PasteStart + PasteEnd, "", 0},
+        {"then a key", PasteStart + "ab" + PasteEnd + "x", "ab", 14},
+        {"line ends and controls kept", PasteStart + "a\r\nb\tc" + PasteEnd, "a\r\nb\tc", 0},
+        {"an escape sequence inside", PasteStart + "a\x1b[Ab\x1b[15~" + PasteEnd, "a\x1b[Ab\x1b[15~", 0},
+        {"nearly the end marker", PasteStart + "a\x1b[201b\x1b[20" + PasteEnd, "a\x1b[201b\x1b[20", 0},
+        {"a start marker inside", PasteStart + "a" + PasteStart + "b" + PasteEnd, "a" + PasteStart + "b", 0},
+        {"UTF-8", PasteStart + "caf\xc3\xa9" + PasteEnd, "caf\xc3\xa9", 0},
+    };
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecode d = decode(c.bytes, false);
+        ASSERT_TRUE(d.complete);
+        EXPECT_EQ(d.code, KeyPaste);
+        EXPECT_EQ(d.used, c.used ? c.used : c.bytes.size());
+        EXPECT_EQ(c.bytes.substr(d.textStart, d.textLength), c.text);
+    }
+    // Until its end marker has come a paste waits, however long the wait.
+    for (const std::string& open : {PasteStart, PasteStart + "abc", PasteStart + "abc\x1b[201"}) {
+        EXPECT_FALSE(decode(open, false).complete);
+        EXPECT_FALSE(decode(open, true).complete);
+    }
+    // The start of a start marker waits like any sequence; the end marker alone is no key.
+    EXPECT_FALSE(decode("\x1b[200", false).complete);
+    expectCases({{"end marker alone", PasteEnd, KeyOther, 0}}, false);
+}
+
+// Takes every key held; the pasted texts in brackets, "<code>" for any other key.
+std::string takeAll(KeyInput& input) {
+    std::string keys;
+    int code = 0;
+    std::string pasted;
+    while (keyInputTake(input, nullptr, true, code, &pasted)) {
+        if (code == KeyPaste) keys.append("[").append(pasted).append("]");
+        else keys.append("<").append(std::to_string(code)).append(">");
+    }
+    return keys;
+}
+
+TEST(KeyInput, PasteSplitAnywhereAcrossReadsArrivesWhole) {
+    const std::string bytes = "a" + PasteStart + "x\x1b[20y z" + PasteEnd + "b";
+    const std::string keys = "<97>[x\x1b[20y z]<98>";
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        for (std::size_t second = cut; second <= bytes.size(); second += 3) {
+            SCOPED_TRACE(std::to_string(cut) + "/" + std::to_string(second));
+            KeyInput input;
+            append(input, bytes.substr(0, cut));
+            append(input, bytes.substr(cut, second - cut));
+            append(input, bytes.substr(second));
+            EXPECT_FALSE(keyInputInPaste(input));
+            EXPECT_EQ(takeAll(input), keys);
+        }
+    }
+    // The text and the end marker byte by byte, each key taken as soon as the wait for a
+    // lone Esc would let it be: still one paste.
+    KeyInput input;
+    append(input, "a" + PasteStart);
+    std::string taken = takeAll(input);
+    for (char b : bytes.substr(1 + PasteStart.size())) {
+        append(input, std::string(1, b));
+        taken += takeAll(input);
+    }
+    EXPECT_EQ(taken, keys);
+}
+
+TEST(KeyInput, PasteWaitsForItsEndAndKeepsItsStartWithinCapacity) {
+    KeyInput input;
+    append(input, PasteStart + "abc");
+    EXPECT_TRUE(keyInputInPaste(input));
+    EXPECT_TRUE(keyInputUnfinished(input, nullptr));
+    EXPECT_FALSE(keyInputHasKey(input, nullptr, true));
+    // Far more text than any field holds: its first PasteCapacity bytes are kept, and
+    // the end marker and the key after it still find room.
+    const std::string more(3 * KeyInput::Capacity, 'x');
+    append(input, more);
+    EXPECT_LE(input.count + 6, KeyInput::Capacity);
+    append(input, PasteEnd + "q");
+    EXPECT_FALSE(keyInputInPaste(input));
+    std::string text = "abc" + more;
+    text.resize(KeyInput::PasteCapacity);
+    EXPECT_EQ(takeAll(input), "[" + text + "]<113>");
+}
+
+TEST(KeyInput, DiscardedPasteGoesWholeThoughItIsStillArriving) {
+    KeyInput input;
+    append(input, "k" + PasteStart + "first half ");
+    int code = 0;
+    ASSERT_TRUE(keyInputTake(input, nullptr, true, code));
+    EXPECT_EQ(code, 'k');
+    keyInputDiscard(input);  // the reader drops what was typed ahead
+    append(input, "second half\x1b[2");
+    append(input, "01~");
+    EXPECT_FALSE(keyInputInPaste(input));
+    EXPECT_EQ(input.count, 0u);
+    append(input, "z");
+    EXPECT_EQ(takeAll(input), "<122>");
+}
+
+TEST(KeyInput, PasteWithoutRoomIsDroppedNotWaitedFor) {
+    KeyInput input;
+    append(input, std::string(KeyInput::Capacity - 8, 'z'));
+    append(input, PasteStart + "text" + PasteEnd);
+    EXPECT_FALSE(keyInputInPaste(input));
+    EXPECT_FALSE(keyInputUnfinished(input, nullptr));
+    append(input, "q");
+    std::string keys = takeAll(input);
+    EXPECT_EQ(keys.find('['), std::string::npos);  // no paste, and nothing waits for one
+    EXPECT_EQ(keys.substr(keys.size() - 5), "<113>");
+}
+
+}  // namespace
+}  // namespace tvx

@@ -4,15 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
+#include "platform/spooler.h"
 #include "support/fixture.h"
 #include "support/test_hooks.h"
 
 namespace tvx {
 namespace {
 
+using test::Environment;
 using test::StandInPrinter;
+using test::StandInSpooler;
 using test::TempDir;
 
 // A port by its number; numbers outside 0..7 stand for values outside the table.
@@ -129,6 +134,129 @@ TEST_F(Ports, FifoNobodyReads) {
     close(reader);                      // the reader goes away: no signal ends the program
     EXPECT_FALSE(writeTextLine(s, "x"));
     closeText(s);
+}
+
+TEST_F(Ports, ParallelPortsWithoutTheirDeviceGoToTheSpooler) {
+    enum Device { NoDevice, CharacterDevice, PlainFile };
+    struct Case {
+        const char* name;
+        const char* commands;  // on PATH: "lp", "lpr", "both" or ""
+        int port;
+        Device device;
+        const char* lpt2;  // TOLVENIX_LPT2 (and LPT3); nullptr: unset
+        PortKind kind;
+        const char* spooler;  // the command's name
+        const char* destination;
+    } cases[] = {
+        {"LPT1 to the default destination", "lp", 1, NoDevice, nullptr, PortKind::Spooler, "lp", ""},
+        {"lp before lpr", "both", 1, NoDevice, nullptr, PortKind::Spooler, "lp", ""},
+        {"lpr alone", "lpr", 1, NoDevice, nullptr, PortKind::Spooler, "lpr", ""},
+        {"LPT1 ignores TOLVENIX_LPT2", "lp", 1, NoDevice, "office", PortKind::Spooler, "lp", ""},
+        {"LPT2 named", "lp", 2, NoDevice, "office", PortKind::Spooler, "lp", "office"},
+        {"LPT3 named", "lpr", 3, NoDevice, "back room", PortKind::Spooler, "lpr", "back room"},
+        {"LPT2 not named", "lp", 2, NoDevice, nullptr, PortKind::Missing, "", ""},
+        {"LPT3 named empty", "lp", 3, NoDevice, "", PortKind::Missing, "", ""},
+        {"no spooler", "", 1, NoDevice, nullptr, PortKind::Missing, "", ""},
+        {"COM1 never spooled", "lp", 4, NoDevice, "office", PortKind::Missing, "", ""},
+        {"the device first", "lp", 1, CharacterDevice, nullptr, PortKind::Device, "", ""},
+        {"LPT2's device first", "lp", 2, CharacterDevice, "office", PortKind::Device, "", ""},
+        {"a file where the device is", "lp", 1, PlainFile, nullptr, PortKind::Missing, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string commands = c.commands;
+        StandInSpooler spooler(StandInSpooler::Behaviour::Records, commands == "lpr" ? "lpr" : "lp");
+        if (commands == "both") chmod(spooler.dir.file("bin/lpr", "#!/bin/sh\n").c_str(), 0755);
+        if (commands.empty()) unlink(spooler.dir.host("bin/lp").c_str());
+        setPortDevice(4, spooler.dir.host("no-ttyS0"));
+        if (c.device == PlainFile) setPortDevice(c.port, spooler.dir.file("lp-file", ""));
+        std::unique_ptr<StandInPrinter> printer;
+        if (c.device == CharacterDevice) printer = std::make_unique<StandInPrinter>(c.port);
+        Environment lpt2("TOLVENIX_LPT2", c.lpt2), lpt3("TOLVENIX_LPT3", c.lpt2);
+
+        const PortRoute route = portRoute(port(c.port));
+        EXPECT_EQ(route.kind, c.kind);
+        EXPECT_EQ(portPresent(port(c.port)), c.kind != PortKind::Missing);
+        EXPECT_EQ(route.device, printer ? printer->slavePath : "");
+        EXPECT_EQ(route.spooler, *c.spooler ? spooler.dir.host(std::string("bin/") + c.spooler) : "");
+        EXPECT_EQ(route.destination, c.destination);
+    }
+}
+
+TEST_F(Ports, OnlyAbsolutePathEntriesCount) {
+    StandInSpooler spooler;
+    spooler.dir.file("lp", "#!/bin/sh\n");
+    chmod(spooler.dir.host("lp").c_str(), 0755);
+    test::WorkingDirectory here(spooler.dir.path);
+    for (const char* path : {"", ":", ".", "bin", "bin:.:"}) {
+        Environment searched("PATH", path);
+        EXPECT_EQ(findSpooler(), "") << path;
+        EXPECT_FALSE(portPresent(port(1))) << path;
+    }
+    Environment searched("PATH", ("bin:" + spooler.dir.host("bin")).c_str());
+    EXPECT_EQ(findSpooler(), spooler.dir.host("bin/lp"));
+}
+
+TEST_F(Ports, SpoolerArgumentsNameTheDestination) {
+    struct {
+        const char* spooler;
+        const char* destination;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"/usr/bin/lp", "", {"-s"}},
+        {"/usr/bin/lp", "office", {"-s", "-d", "office"}},
+        {"/usr/bin/lpr", "", {}},
+        {"/usr/bin/lpr", "-office", {"-P", "-office"}},
+        {"/opt/lpr/bin/lp", "x", {"-s", "-d", "x"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(spoolerArguments(c.spooler, c.destination), c.arguments) << c.spooler << " " << c.destination;
+}
+
+TEST_F(Ports, SpooledJobIsHandedOverWholeOnlyWhenFinished) {
+    StandInSpooler spooler;
+    Environment lpt2("TOLVENIX_LPT2", "office");
+    setPortTimeouts(1);
+    TextStream s;
+    ASSERT_TRUE(openPortStream(port(2), s));
+    EXPECT_TRUE(writeTextLine(s, ""));
+    EXPECT_TRUE(writeTextLine(s, "  TOLVENIX data from:  C:\\A.TXT"));
+    EXPECT_TRUE(writeTextByte(s, 0x0C));
+    EXPECT_TRUE(flushText(s));
+    EXPECT_TRUE(spooler.jobs().empty());  // nothing reaches the spooler before the end
+    EXPECT_TRUE(finishText(s));
+    EXPECT_EQ(s.fd, -1);
+    ASSERT_EQ(spooler.jobs().size(), 1u);
+    EXPECT_EQ(spooler.jobs()[0].arguments, "-s\n-d\noffice\n");
+    EXPECT_EQ(spooler.jobs()[0].input, "\r\n  TOLVENIX data from:  C:\\A.TXT\r\n\x0c");
+
+    ASSERT_TRUE(openPortStream(port(1), s));  // closed instead of finished: the job is dropped
+    EXPECT_TRUE(writeTextLine(s, "dropped"));
+    closeText(s);
+    EXPECT_EQ(spooler.jobs().size(), 1u);
+}
+
+TEST_F(Ports, SpoolerFailuresFailTheHandOver) {
+    using B = StandInSpooler::Behaviour;
+    for (B behaviour : StandInSpooler::Failing) {
+        SCOPED_TRACE(static_cast<int>(behaviour));
+        StandInSpooler spooler(behaviour);
+        setPortTimeoutDivisor(100);  // count 20: 450 ms
+        TextStream s;
+        ASSERT_TRUE(openPortStream(port(1), s));
+        EXPECT_TRUE(writeTextLine(s, "line"));
+        const std::int64_t start = monotonicMs();
+        EXPECT_FALSE(finishText(s));
+        EXPECT_EQ(s.fd, -1);
+        if (behaviour == B::Fails) {
+            ASSERT_EQ(spooler.jobs().size(), 1u);
+            EXPECT_EQ(spooler.jobs()[0].input, "line\r\n");
+        }
+        if (behaviour == B::Hangs) {
+            EXPECT_GE(monotonicMs() - start, portWriteTimeoutMs(1));  // it was given the time-out
+            EXPECT_TRUE(spooler.hungProcessEnded());
+        }
+    }
 }
 
 TEST_F(Ports, FileExistsUnderTheAccessMode) {

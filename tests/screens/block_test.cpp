@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +118,7 @@ protected:
         Hit& hit = hits().hits[1];
         hit.score = 10;
         hit.fileName = programPathOf(host);
+        hit.hostPath = host;
         hit.viewPos = viewPos;
         hits().hitCount = 1;
         hits().currentItem = 1;
@@ -142,6 +147,16 @@ protected:
         std::string text = "TOLVENIX data from:  " + fileName;
         int n = 39 - static_cast<int>(text.size()) / 2;
         return std::string(static_cast<std::size_t>(std::max(n, 0) + margin), ' ') + text;
+    }
+    // The bytes of a sending of streamLines stopped by Esc after its first block line.
+    static std::string stoppedAfterTheFirstLine() {
+        return CrLf + CrLf + CrLf + header(hit().fileName) + CrLf + CrLf + "Stream line 0" + CrLf;
+    }
+    // Whether text stood at the start of the row at some wait for a key.
+    static bool shownAtAWait(int row, const std::string& text) {
+        for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+            if (WaitingKeys::row(n, row).substr(0, text.size()) == text) return true;
+        return false;
     }
     static bool lit(int row) {
         return cellAttr(1, row) == ColourSchemeTable[settings().utility.colourScheme].highlight;
@@ -328,6 +343,24 @@ TEST_F(Block, ClosingPromptAddsFormFeedsAndLineEnds) {
     EXPECT_EQ(rowText(21).substr(1, 20), "Press F9 to send the");
 }
 
+// Forced refreshes that showed row 21 blanked from column 2: the closing prompt's flash.
+int flashesShown = 0;
+void countFlashes(const CellView& view, bool force) {
+    if (!force) return;
+    bool blank = true;
+    for (int c = 1; c <= 78; ++c) blank = blank && view.cells[20][c].ch == ' ';
+    if (blank) ++flashesShown;
+}
+
+TEST_F(Block, TheClosingPromptsFlashReachesTheTerminal) {
+    useFile(streamLines(10), Stream);
+    flashesShown = 0;
+    setPresenter(countFlashes);
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'F', KeyEsc, KeyEsc}}));
+    setPresenter(nullptr);
+    EXPECT_EQ(flashesShown, 2);  // before the first prompt and after "F"
+}
+
 TEST_F(Block, ExistingFileIsAppendedOverItsFinalSubOrOverwritten) {
     useFile(streamLines(10), Stream);
     const std::string block = sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2",
@@ -360,6 +393,88 @@ TEST_F(Block, ExistingFileIsAppendedOverItsFinalSubOrOverwritten) {
     }
 }
 
+TEST_F(Block, HitFileWithoutWriteBitIsSentAndTheResultsKept) {
+    // Root too is refused a write open of a file without write bit, so this holds in CI.
+    ASSERT_EQ(chmod(useFile(streamLines(10), Stream).c_str(), 0444), 0);
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(out(), sent(header(hit().fileName),
+                          {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
+    EXPECT_EQ(hits().hitCount, 1);
+    EXPECT_EQ(hits().currentItem, 1);
+    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+        EXPECT_EQ(WaitingKeys::row(n, 25).find("Disk-reading error"), std::string::npos) << "wait " << n;
+}
+
+TEST_F(Block, KeyThatDismissesTheDiskReadingErrorDoesNothingElse) {
+    const std::string host = useFile(streamLines(10), Stream);
+    run(keys({MarkRows5To8, {KeyEsc}}));
+    std::filesystem::remove(host);
+    // F9 reloads the block's start: the file is gone. The Esc that dismisses the message
+    // is dropped, so it cannot go on to the screen the block screen returns to.
+    run({KeyF9, KeyEnter, KeyEsc});
+    EXPECT_EQ(WaitingKeys::row(2, 25).substr(0, 56), "Disk-reading error - search results lost. Press any key.");
+    EXPECT_EQ(hits().currentItem, -1);
+    EXPECT_FALSE(std::filesystem::exists(outHost));
+}
+
+// A file-size limit makes a disk file refuse its bytes from a chosen size on: a stand-in
+// for a destination whose last writes fail. SIGXFSZ is ignored so the write itself fails.
+struct FileSizeLimit {
+    rlimit before{};
+    void (*handler)(int) = SIG_DFL;
+    bool set = false;
+    explicit FileSizeLimit(rlim_t bytes) {
+        if (getrlimit(RLIMIT_FSIZE, &before) != 0 || before.rlim_max < bytes) return;
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        if (set) setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
+};
+
+TEST_F(Block, FailingFinalWriteIsAProblemNotDone) {
+    useFile(streamLines(10), Stream);
+    const std::string block = sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2",
+                                                            "Stream line 3"});
+    const std::string done = "Done.  \"F\" adds form-feeds";
+    const std::string problem = "Problem with the block's destination!  Press any key.";
+    struct {
+        const char* name;
+        std::size_t limit;      // bytes the file takes
+        std::vector<int> after;  // keys at the closing prompt
+        int dones;              // closing prompts shown
+    } cases[] = {
+        {"the closing line end", block.size() - 1, {}, 0},
+        {"a form feed", block.size(), {'F'}, 1},
+        {"an added line end", block.size() + 1, {KeyEnter}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(outHost);
+        hit().viewPos = 0;
+        {
+            FileSizeLimit limit(c.limit);
+            if (!limit.set) GTEST_SKIP() << "no file-size limit can be set";
+            run(keys({MarkRows5To8, {KeyF9, KeyEnter}, c.after, {'x', KeyEsc}}));
+        }
+        EXPECT_EQ(out(), (block + CrLf).substr(0, c.limit));  // all that the file could take
+        std::size_t problemAt = 0;
+        for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+            if (WaitingKeys::row(n, 25).substr(0, problem.size()) == problem) problemAt = n;
+        ASSERT_GT(problemAt, 0u);
+        int dones = 0;  // before the message, which leaves row 21 as it stands
+        for (std::size_t n = 0; n < problemAt; ++n) dones += WaitingKeys::row(n, 21).substr(1, done.size()) == done;
+        EXPECT_EQ(dones, c.dones);
+        EXPECT_EQ(WaitingKeys::row(problemAt + 1, 18).substr(1, 20), "TO MARK A BLOCK OF T");  // back to the loop
+        EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+        EXPECT_EQ(hits().currentItem, 1);
+    }
+}
+
 TEST_F(Block, EscAtTheExistsPromptWritesNothing) {
     useFile(streamLines(10), Stream);
     test::writeHostFile(outHost, "KEEP");
@@ -368,16 +483,22 @@ TEST_F(Block, EscAtTheExistsPromptWritesNothing) {
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
 }
 
-TEST_F(Block, EscBetweenLinesStopsAfterTheLineBeingWritten) {
-    useFile(streamLines(10), Stream);
+// Marks rows 5-8 and sends them with sendKey, Enter taking the name or confirming the
+// printer; Esc comes while the first block line goes out.
+std::vector<std::vector<int>> escWhileSending(int sendKey) {
     std::vector<std::vector<int>> strokes;
     for (int k : MarkRows5To8) strokes.push_back({k});
-    strokes.push_back({KeyF9});
+    strokes.push_back({sendKey});
     strokes.push_back({KeyEnter});
     strokes.push_back({ScriptIdle(2), KeyEsc});  // typed while the first block line goes out
     strokes.push_back({ScriptIdle(1), KeyEsc});  // not yet typed when the sending stops
-    runScripted(strokes);
-    EXPECT_EQ(out(), CrLf + CrLf + CrLf + header(hit().fileName) + CrLf + CrLf + "Stream line 0" + CrLf);
+    return strokes;
+}
+
+TEST_F(Block, EscBetweenLinesStopsAfterTheLineBeingWritten) {
+    useFile(streamLines(10), Stream);
+    runScripted(escWhileSending(KeyF9));
+    EXPECT_EQ(out(), stoppedAfterTheFirstLine());
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
 }
 
@@ -574,6 +695,98 @@ TEST_F(Block, PrinterReceivesTheBlockWithItsMargin) {
     EXPECT_EQ(printer.received(),
               sent(header(hit().fileName, 10), {m + "alpha", "", m + " gamma", m + " delta"}) + "\x0C");
     EXPECT_EQ(WaitingKeys::row(MarkRows5To8.size() + 2, 18).substr(1, 35), "SENDING THE MARKED BLOCK TO: \"LPT1\"");
+}
+
+// ---- The print spooler, for an LPT port without its device ---------------------
+
+using Spooler = test::StandInSpooler;
+
+TEST_F(Block, SpoolerGetsTheBytesTheDeviceWouldAsOneJobPerBlock) {
+    const std::string m(10, ' ');
+    struct {
+        const char* name;
+        const char* command;
+        int port;
+        const char* destination;  // TOLVENIX_LPT2 and TOLVENIX_LPT3
+        bool device;              // a device at the port as well
+        const char* arguments;
+    } cases[] = {
+        {"LPT1 by lp", "lp", 1, nullptr, false, "-s\n"},
+        {"LPT2 by lp", "lp", 2, "office", false, "-s\n-d\noffice\n"},
+        {"LPT3 by lpr", "lpr", 3, "back room", false, "-P\nback room\n"},
+        {"LPT1's device", "lp", 1, nullptr, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spooler spooler(Spooler::Behaviour::Records, c.command);
+        std::unique_ptr<test::StandInPrinter> printer;
+        if (c.device) printer = std::make_unique<test::StandInPrinter>(c.port);
+        test::Environment lpt2("TOLVENIX_LPT2", c.destination), lpt3("TOLVENIX_LPT3", c.destination);
+        settings().utility.printerPort = static_cast<PrinterPort>(c.port);
+        settings().utility.printerMargin = 10;
+        useFile("alpha\r\n\r\ngamma\r\ndelta\r\nepsilon\r\n", Formatted);
+        hit().markStart = hit().markEnd = -1;
+        // The same block twice: F, Enter and Esc end the first closing prompt, x the second.
+        run(keys({MarkRows5To8, {KeyF10, KeyEnter, 'F', KeyEnter, KeyEsc, KeyF10, KeyEnter, 'x', KeyEsc}}));
+        const std::string block = sent(header(hit().fileName, 10), {m + "alpha", "", m + " gamma", m + " delta"});
+        const std::vector<std::string> expected = {block + "\x0C\r\n", block};
+        if (c.device) {
+            EXPECT_EQ(printer->received(), expected[0] + expected[1]);
+            EXPECT_TRUE(spooler.jobs().empty());
+        } else {
+            const auto jobs = spooler.jobs();
+            ASSERT_EQ(jobs.size(), 2u);
+            for (std::size_t k = 0; k < jobs.size(); ++k) {
+                EXPECT_EQ(jobs[k].input, expected[k]) << "job " << k;
+                EXPECT_EQ(jobs[k].arguments, c.arguments) << "job " << k;
+            }
+        }
+        for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+            EXPECT_EQ(WaitingKeys::row(n, 25).find("Problem"), std::string::npos) << "wait " << n;
+        EXPECT_EQ(WaitingKeys::row(MarkRows5To8.size() + 2, 18).substr(1, 35),
+                  std::string("SENDING THE MARKED BLOCK TO: \"") + portName(static_cast<PrinterPort>(c.port)) + "\"");
+    }
+}
+
+TEST_F(Block, EscWhileSendingHandsNothingToTheSpooler) {
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "device" : "spooler");
+        Spooler spooler;
+        std::unique_ptr<test::StandInPrinter> printer;
+        if (device) printer = std::make_unique<test::StandInPrinter>(1);
+        settings().utility.printerPort = static_cast<PrinterPort>(1);
+        useFile(streamLines(10), Stream);
+        hit().markStart = hit().markEnd = -1;
+        runScripted(escWhileSending(KeyF10));
+        EXPECT_TRUE(spooler.jobs().empty());
+        if (device) {
+            EXPECT_EQ(printer->received(), stoppedAfterTheFirstLine());  // where it stopped
+        }
+        EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+    }
+}
+
+TEST_F(Block, FailingOrHangingSpoolerEndsWithAProblem) {
+    for (Spooler::Behaviour behaviour : Spooler::Failing) {
+        SCOPED_TRACE(static_cast<int>(behaviour));
+        Spooler spooler(behaviour);
+        setPortTimeoutDivisor(100);  // count 20: 450 ms
+        settings().utility.printerPort = static_cast<PrinterPort>(1);
+        useFile(streamLines(10), Stream);
+        hit().markStart = hit().markEnd = -1;
+        const int before = portTimeoutCount(1);
+        const std::int64_t start = monotonicMs();
+        // Esc ends the closing prompt, Enter the message; Up then moves the cursor, Esc leaves.
+        run(keys({MarkRows5To8, {KeyF10, KeyEnter, KeyEsc, KeyEnter, KeyUp, KeyEsc}}));
+        EXPECT_TRUE(shownAtAWait(25, "Problem with the block's destination!  Press any key."));
+        EXPECT_EQ(screen.cursorRow, 8);
+        EXPECT_EQ(portTimeoutCount(1), before);
+        EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+        if (behaviour == Spooler::Behaviour::Hangs) {
+            EXPECT_GE(monotonicMs() - start, portWriteTimeoutMs(1));  // the long time-out, as for the block
+            EXPECT_TRUE(spooler.hungProcessEnded());
+        }
+    }
 }
 
 TEST_F(Block, StalledPrinterEndsWithAProblemAndTheTimeoutsRestored) {

@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -183,6 +186,35 @@ TEST_F(MainScreen, RemovingThePeriodMakesTheFileSpecInvalid) {
     EXPECT_EQ(program().request.activeField, ActiveField::FileSpec);
 }
 
+TEST_F(MainScreen, APasteArrivesWholeInTheSearchField) {
+    EXPECT_FALSE(run({ScriptPaste("elefant parrade"), '!'}));
+    EXPECT_EQ(program().request.searchText, "elefant parrade!");
+    EXPECT_EQ(field(14, 20, 17), "elefant parrade! ");
+    EXPECT_EQ(screen.cursorColumn, 14 + 16);
+    // A line end ends the paste and is no Enter; keys typed ahead with it are dropped.
+    program().request = SearchRequest{};
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptPaste("one line\r\nand the next"), 'x', 'y'}});
+    EXPECT_THROW(mainSearchScreen(program()), KeyScriptEnded);
+    EXPECT_EQ(program().request.searchText, "one line");
+    EXPECT_EQ(program().request.activeField, ActiveField::SearchText);
+    EXPECT_EQ(message(), padded(""));
+}
+
+TEST_F(MainScreen, APasteFillsTheFileSpecOnlyWithWhatItAccepts) {
+    // Blanks and + are no file spec characters; of the rest, 12 fit. Nothing is said.
+    EXPECT_FALSE(run({KeyEnter, ScriptPaste("ABCD EFGH+.TXT.BAK")}));
+    EXPECT_EQ(program().request.fileSpec, "ABCDEFGH.TXT");
+    EXPECT_EQ(field(13, 21, 12), "ABCDEFGH.TXT");
+    EXPECT_FALSE(program().request.fileSpecInvalid);
+    EXPECT_EQ(message(), padded(""));
+    // Checked once the paste is in, as each typed key would be.
+    program().request = SearchRequest{};
+    EXPECT_FALSE(run({KeyEnter, ScriptPaste("ABCDEFGHI")}));
+    EXPECT_EQ(program().request.fileSpec, "ABCDEFGHI");
+    EXPECT_EQ(message(), padded(InvalidNameMessage));
+    EXPECT_TRUE(lit(13, 21));
+}
+
 TEST_F(MainScreen, MissingFileSpecUnlessTheScanListSuppliesNames) {
     program().request.searchText = "dog";
     settings().utility.beepOnErrors = true;
@@ -209,6 +241,38 @@ TEST_F(MainScreen, BlankSearchTextIsRefused) {
     program().request.fileSpec = "*.*";
     EXPECT_FALSE(run({KeyF10}));
     EXPECT_EQ(message(), padded("No text to search for has been specified.  F1 = Help."));
+}
+
+// A blank start path in a current directory without a program path: a message and no
+// search, never one of the whole drive in its place.
+TEST_F(MainScreen, AnUnnamedCurrentDirectoryIsNotSearched) {
+    std::string odd = dir.dir("a\\b");
+    dir.file("a\\b/PETS.TXT", "a hot dog stand");
+    std::string gone = dir.dir("gone");
+    program().request.fileSpec = "*.*";
+    program().request.searchText = "hot dog";
+    struct Case {
+        std::string cwd;
+        int area;
+        std::string message;
+    } cases[] = {
+        {odd, 0, "The current directory's path holds a \"\\\" in a name.  F2 = Set a start path."},
+        {odd, 1, "The current directory's path holds a \"\\\" in a name.  F2 = Set a start path."},
+        {gone, 0, "The current directory no longer exists.  F2 = Set a start path."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cwd);
+        test::WorkingDirectory in(c.cwd);
+        if (c.cwd == gone) {
+            ASSERT_EQ(rmdir(gone.c_str()), 0);
+        }
+        settings().specs.startPath.clear();
+        settings().specs.searchArea = static_cast<SearchArea>(c.area);
+        EXPECT_FALSE(run({KeyF10}));
+        EXPECT_EQ(message(), padded(c.message));
+        EXPECT_EQ(program().request.lastSearchSignature, 0);
+        EXPECT_EQ(hits().hitCount, 0);
+    }
 }
 
 TEST_F(MainScreen, SignatureIgnoresOrderAndThePrinterAndColours) {
@@ -310,6 +374,93 @@ TEST_F(MainScreen, AHitWhoseFileWasDeletedAfterTheSearch) {
     EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
     EXPECT_EQ(field(8, 3, 4), "NONE");
     EXPECT_EQ(program().request.searchText, "quick foxx");
+}
+
+// Keys typed one at a time, each only when the program waits for one. The step
+// RemoveFiles removes the listed files between two keys, as another program could.
+struct KeysAndRemovals {
+    static constexpr int RemoveFiles = -2000;
+    static inline std::deque<int> keys;
+    static inline std::vector<std::string> files;
+    static inline bool typed = false;  // the front key is typed but not yet read
+
+    static bool pending() { return typed; }
+    static int read() {
+        if (!typed && !waitPending(-1)) throw KeyScriptEnded();
+        int k = keys.front();
+        keys.pop_front();
+        typed = false;
+        return k;
+    }
+    static void flush() {
+        if (typed) keys.pop_front();
+        typed = false;
+    }
+    static bool waitPending(int ms) {
+        while (!typed && !keys.empty() && keys.front() == RemoveFiles) {
+            for (const std::string& f : files) std::filesystem::remove(f);
+            keys.pop_front();
+        }
+        if (keys.empty()) {
+            if (ms < 0) throw KeyScriptEnded();
+            return false;
+        }
+        typed = true;
+        return true;
+    }
+    // True when the screen was left.
+    static bool run(const std::vector<int>& k) {
+        keys.assign(k.begin(), k.end());
+        typed = false;
+        static FunctionKeys source{pending, read, flush, waitPending};
+        setKeySource(&source);
+        try {
+            mainSearchScreen(program());
+        } catch (const KeyScriptEnded&) {
+            return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
+    constexpr int Remove = KeysAndRemovals::RemoveFiles;
+    std::string lines;
+    for (int k = 0; k < 20; ++k) lines += "zebra line " + std::to_string(k) + "\r\n";
+    struct {
+        const char* name;
+        std::vector<int> keys;  // each ends with the Esc that dismisses the message
+    } cases[] = {
+        {"drawing the screen", {Remove, KeyF1, KeyEsc, KeyEsc}},
+        {"scrolling", {Remove, KeyHome, KeyEsc}},
+        {"hopping", {Remove, KeyF6, KeyEsc}},
+        // On the block screen the message is its own; its key is dropped there.
+        {"sending a block", {KeyF4, KeyUp, KeyF5, KeyDown, KeyF6, Remove, KeyF9, KeyEnter, KeyEsc}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHitList(hits());
+        resetViewer();
+        KeysAndRemovals::files.clear();
+        for (int item = 1; item <= 2; ++item) {
+            const std::string host = dir.file("HIT" + std::to_string(item) + ".TXT", lines);
+            KeysAndRemovals::files.push_back(host);
+            hits().hits[item].score = static_cast<std::int16_t>(10 - item);
+            hits().hits[item].fileName = programPathOf(host);
+            hits().hits[item].hostPath = host;
+        }
+        hits().hitCount = 2;
+        hits().currentItem = 1;
+        program().blockFileName = programPathOf(dir.host("OUT.TXT"));
+        EXPECT_FALSE(KeysAndRemovals::run(c.keys));
+        EXPECT_EQ(KeysAndRemovals::keys.size(), 0u);
+        EXPECT_EQ(hits().currentItem, -1);
+        EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+        EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
+        EXPECT_EQ(message(), padded(""));
+    }
+    // Now Esc leaves.
+    EXPECT_TRUE(run({KeyEsc}));
 }
 
 }  // namespace

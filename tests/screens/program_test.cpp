@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "console/screen.h"
@@ -26,11 +27,39 @@ TEST(Startup, BlockFileNameFollowsTheCurrentDirectory) {
     ASSERT_EQ(chdir(hostPathOf(here).c_str()), 0);
 }
 
+// A current directory that has no program path (a "\\" in a name) leaves the block file
+// in the user's home; never in the root of the drive.
+TEST(Startup, BlockFileNameFallsBackToTheHomeDirectory) {
+    test::TempDir dir;
+    std::string home = dir.dir("home");
+    std::string oddHome = dir.dir("odd\\home");
+    const char* saved = std::getenv("HOME");
+    std::string savedHome = saved ? saved : "";
+    struct Case {
+        std::string home, expected;
+    } cases[] = {
+        {home, programPathOf(home) + "\\TOLVENIX.OUT"},
+        {"/", ""},
+        {oddHome, ""},
+    };
+    {
+        test::WorkingDirectory in(dir.dir("a\\b"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.home);
+            setenv("HOME", c.home.c_str(), 1);
+            EXPECT_EQ(computeBlockFileName(), c.expected);
+        }
+    }
+    if (saved) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+}
+
 TEST(Startup, InitialiseSetsStartValues) {
     initialiseProgram(program());
     EXPECT_EQ(screen.attribute, 0x1E);
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
     EXPECT_EQ(displayState.startAttribute, 0x07);
+    EXPECT_EQ(program().programFile, ownProgramPath());  // the file saves go to
 }
 
 TEST(Startup, TheDisplayChoiceAdjustsTheSettingsLoaded) {

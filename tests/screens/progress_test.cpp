@@ -124,6 +124,19 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
     showSearchSpec(settings(), program().request.fileSpec);
     EXPECT_EQ(rowText(7).substr(79), " ");
     EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
+    // A current directory with control characters (and a "\\") in its names: blanks, one row.
+    std::string odd = tmp.dir("t\tn\nb\\e\x1b");
+    test::WorkingDirectory in(odd);
+    settings().specs.startPath.clear();
+    for (int area : {0, 2}) {
+        SCOPED_TRACE(area);
+        resetScreen();
+        settings().specs.searchArea = static_cast<SearchArea>(area);
+        showSearchSpec(settings(), program().request.fileSpec);
+        std::string begin = area == 2 ? "C:\\" : upperCase(programPathOf(tmp.path)) + "\\T N B E ";
+        EXPECT_EQ(rowText(7).substr(2, 17 + begin.size()), "BEGIN SEARCH AT: " + begin);
+        EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
+    }
 }
 
 // The search keys as the progress screen answers them: Esc stops, F9 skips the rest of

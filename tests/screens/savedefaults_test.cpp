@@ -46,7 +46,10 @@ class SaveDefaults : public ::testing::Test {
 protected:
     test::TempDir dir;
 
-    void SetUp() override { test::resetProgramState(); }
+    void SetUp() override {
+        test::resetProgramState();
+        program().programFile = ownProgramPath();  // as taken at start
+    }
     void TearDown() override { setAccessMode(AccessMode::ReadOnly); }
 
     std::string copyOfProgram(const std::string& name = "tolvenix") {
@@ -83,6 +86,48 @@ protected:
     static std::string trimmed(std::string s) {
         trimTrailingBlanks(s);
         return s;
+    }
+
+    // Rows 2 to 23 keep both side lines of the frame.
+    static void expectInsideFrame() {
+        for (int row = 2; row <= 23; ++row) {
+            EXPECT_EQ(rowText(row)[0], '\xBA') << "row " << row;
+            EXPECT_EQ(rowText(row)[79], '\xBA') << "row " << row;
+        }
+    }
+
+    // A small stand-in for a program file: the delivered block among other bytes.
+    std::string madeUpProgram(const std::string& relative) {
+        return dir.file(relative, std::string(3000, 'h') + deliveredBlock() + std::string(2000, 't'));
+    }
+    // The tab width byte of the file's block.
+    static int savedTabWidth(const std::string& host) {
+        std::string content = test::readHostFile(host);
+        std::size_t m = content.find(defaultsMarker());
+        return m == std::string::npos ? -1 : content[m + 12];
+    }
+
+    // Two stand-ins side by side in a deep directory: NAME, whose C:\ path has exactly the
+    // characters the program holds, and NAME.new beside it.
+    struct Siblings {
+        std::string directory, name, held, longer;  // host paths but for the name
+    };
+    Siblings siblings() {
+        Siblings s;
+        s.name = std::string(21, 't');
+        // "C:", the directory, a separator and the name.
+        std::size_t deep = MaxProgramPath - 2 - 1 - s.name.size();
+        s.directory = dir.dir(std::string(deep - dir.path.size() - 1, 'd'));
+        s.held = madeUpProgram(s.directory.substr(dir.path.size() + 1) + "/" + s.name);
+        s.longer = madeUpProgram(s.directory.substr(dir.path.size() + 1) + "/" + s.name + ".new");
+        EXPECT_EQ(programPathOf(s.held).size(), MaxProgramPath);
+        return s;
+    }
+
+    // The opening step's row: a name longer than fits beside its outcome (40 characters
+    // beside "found it.", 35 beside "can't find it!") is cut for display.
+    static std::string opening(const std::string& name, const std::string& outcome) {
+        return "Trying to open the file " + fitPath(name, outcome == "can't find it!" ? 35 : 40) + "..." + outcome;
     }
 };
 
@@ -312,6 +357,105 @@ TEST_F(SaveDefaults, TheProposalAndTheWaysOutWithoutSaving) {
     EXPECT_TRUE(run({'C', 'a', 'b', KeyEsc}));
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
     EXPECT_TRUE(test::readHostFile(hostPathOf(ownProgramPath())) == own);
+}
+
+TEST_F(SaveDefaults, TheOwnPathIsUsedWhole) {
+    Siblings files = siblings();
+    const std::string before = test::readHostFile(files.longer);
+    program().programFile = programPathOf(files.held);
+    settings().utility.tabWidth = 6;
+    ASSERT_TRUE(run({KeyEnter, 'x'}));
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(program().programFile, 41));
+    EXPECT_EQ(program().programFileName, program().programFile);
+    EXPECT_EQ(trimmed(text(4, 13)), opening(program().programFile, "found it."));
+    EXPECT_EQ(trimmed(text(4, 15)), "Default settings now successfully changed in the file.");
+    expectInsideFrame();
+    EXPECT_EQ(savedTabWidth(files.held), 6);
+    EXPECT_TRUE(test::readHostFile(files.longer) == before);
+}
+
+TEST_F(SaveDefaults, AnOwnPathLongerThanTheProgramHoldsIsNotProposed) {
+    Siblings files = siblings();
+    const std::string before = test::readHostFile(files.held);
+    program().programFile = programPathOf(files.longer);
+    settings().utility.tabWidth = 6;
+    // Straight to the manual entry, told as for a file that is not there.
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(trimmed(text(4, 9)), "                     MANUAL PROGRAM-LOCATION ENTRY:");
+    EXPECT_EQ(trimmed(rowText(25)), "Couldn't find the specified file.  Press any key to continue.");
+    expectInsideFrame();
+
+    // The name typed in its directory reaches the running file, never its sibling.
+    test::WorkingDirectory here(files.directory);
+    std::vector<int> typed = manualEntry(files.name + ".new", {'x'});
+    typed.front() = 'x';  // the key that dismisses the message, where "C" left the proposal
+    ASSERT_TRUE(run(typed));
+    EXPECT_EQ(trimmed(text(4, 20)), opening(upperCase(files.name + ".new"), "found it."));
+    EXPECT_EQ(trimmed(text(4, 22)), "Default settings now successfully changed in the file.");
+    expectInsideFrame();
+    EXPECT_EQ(savedTabWidth(files.longer), 6);
+    EXPECT_TRUE(test::readHostFile(files.held) == before);
+}
+
+TEST_F(SaveDefaults, ASecondSaveInTheSameRunPatchesTheSameFile) {
+    std::string host = madeUpProgram("prog/tv");
+    program().programFile = programPathOf(host);
+    for (std::uint8_t tabs : {6, 7}) {
+        settings().utility.tabWidth = tabs;
+        ASSERT_TRUE(run({KeyEnter, 'x'}));
+        EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + programPathOf(host));
+        EXPECT_EQ(trimmed(text(4, 15)), "Default settings now successfully changed in the file.");
+        EXPECT_EQ(savedTabWidth(host), tabs);
+    }
+}
+
+TEST_F(SaveDefaults, ATypedNameIsCutOnTheScreenOnly) {
+    for (int length : {35, 36, 40, 41, 50}) {
+        std::string name = "C:\\" + std::string(static_cast<std::size_t>(length - 7), 'N') + ".EXE";
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(run(manualEntry(name, {})));
+        EXPECT_EQ(program().programFileName, name);
+        EXPECT_EQ(trimmed(text(4, 20)), opening(name, "can't find it!"));
+        expectInsideFrame();
+    }
+}
+
+// Rows 13 to 16 as each forced refresh showed them, each change once.
+std::vector<std::vector<std::string>> reportShown;
+void recordReport(const CellView& view, bool force) {
+    if (!force) return;
+    std::vector<std::string> rows;
+    for (int row = 13; row <= 16; ++row) {
+        std::string line;
+        for (int c = 3; c < 79; ++c) line += static_cast<char>(view.cells[row - 1][c].ch);
+        std::size_t first = line.find_first_not_of(' ');
+        line.erase(0, first == std::string::npos ? line.size() : first);
+        trimTrailingBlanks(line);
+        rows.push_back(line);
+    }
+    if (reportShown.empty() || reportShown.back() != rows) reportShown.push_back(rows);
+}
+
+TEST_F(SaveDefaults, EachStepIsShownBeforeItsPause) {
+    std::string host = madeUpProgram("tv");
+    const std::string name = programPathOf(host);
+    program().programFile = name;
+    reportShown.clear();
+    setPresenter(recordReport);
+    bool ended = run({KeyEnter, 'x'});
+    setPresenter(nullptr);
+    ASSERT_TRUE(ended);
+    const std::string opened = opening(name, "found it."), searching = "Searching for the default settings in the file...";
+    const std::string changed = "Default settings now successfully changed in the file.";
+    const std::string prompt = "---- Press any key to return to the previous screen ----";
+    EXPECT_EQ(reportShown, (std::vector<std::vector<std::string>>{
+                               {"", "", "", ""},  // the proposal
+                               {opening(name, ""), "", "", ""},
+                               {opened, searching, "", ""},
+                               {opened, searching + "found them.", "", ""},
+                               {opened, searching + "found them.", changed, ""},
+                               {opened, searching + "found them.", changed, prompt},
+                           }));
 }
 
 TEST_F(SaveDefaults, PauseLastsTwoSecondsAlsoAcrossMidnight) {

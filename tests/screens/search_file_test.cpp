@@ -66,18 +66,19 @@ protected:
         emptyHitList();
     }
     std::string programDir() const { return programPathOf(tmp.path) + "\\"; }
+    DirectoryPaths here() const { return directoryPathsOf(tmp.path); }
     int filesSearched() { return session().filesSearched(); }
-    void searchFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed) {
+    void searchFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
         FileOutcome outcome = session().searchFile(directory, name, progress);
         aborted = outcome.aborted;
         failed = outcome.failed;
     }
-    void considerFile(const std::string& directory, const std::string& name, bool& aborted, bool& failed) {
+    void considerFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
         FileOutcome outcome = session().considerFile(directory, name, progress);
         aborted = outcome.aborted;
         failed = outcome.failed;
     }
-    void search(const std::string& name, bool& aborted, bool& failed) { searchFile(programDir(), name, aborted, failed); }
+    void search(const std::string& name, bool& aborted, bool& failed) { searchFile(here(), name, aborted, failed); }
     std::set<FilePos> hitPositions() {
         sortHits(hits());
         std::set<FilePos> s;
@@ -159,7 +160,7 @@ TEST_F(SearchFileTest, LongPathsAreShownByTheirFirst53Characters) {
     tmp.file(sub + "/x.txt", "some text");
     prepareRequest("text");
     bool aborted, failed;
-    searchFile(programDir() + sub + "\\", "x.txt", aborted, failed);
+    searchFile(directoryPathsOf(tmp.host(sub)), "x.txt", aborted, failed);
     std::string path = programDir() + sub + "\\x.txt";
     ASSERT_GE(path.size(), 54u);
     EXPECT_EQ(rowText(20).substr(25, 54), path.substr(0, 53) + " ");
@@ -175,29 +176,26 @@ TEST_F(SearchFileTest, EmptyFileIsNeitherShownNorCounted) {
     for (int r = 14; r <= 21; ++r) EXPECT_EQ(rowText(r).substr(2, 77), std::string(77, ' '));
 }
 
-TEST_F(SearchFileTest, FileThatCannotBeOpenedFailsWithAnEmptyLine) {
+// A file gone since the listing, or no longer a regular file (a FIFO swapped in), is not
+// searched and does not fail the run: it is counted apart and leaves no line.
+TEST_F(SearchFileTest, FileThatCannotBeOpenedIsCountedAsNotSearched) {
+    ASSERT_EQ(mkfifo(tmp.host("pipe.txt").c_str(), 0600), 0);
     prepareRequest("abc");
     tmp.file("a.txt", "abc abc");
     bool aborted, failed;
     search("a.txt", aborted, failed);
     ASSERT_FALSE(failed);
-    search("gone.txt", aborted, failed);  // vanished after the listing
-    EXPECT_TRUE(failed);
-    EXPECT_FALSE(aborted);
+    for (const char* name : {"gone.txt", "pipe.txt"}) {
+        SCOPED_TRACE(name);
+        search(name, aborted, failed);  // gone.txt: vanished after the listing
+        EXPECT_FALSE(failed);
+        EXPECT_FALSE(aborted);
+    }
     EXPECT_EQ(filesSearched(), 1);
-    // The searched file's line moved up once more for the empty line.
-    EXPECT_NE(rowText(19).find("a.txt"), std::string::npos);
-    EXPECT_EQ(rowText(20).substr(2, 77), std::string(77, ' '));
-}
-
-TEST_F(SearchFileTest, DeviceOrFifoInPlaceOfAFileIsRefusedWithoutHanging) {
-    std::string fifo = tmp.host("pipe.txt");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    prepareRequest("abc");
-    bool aborted, failed;
-    search("pipe.txt", aborted, failed);
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(filesSearched(), 0);
+    EXPECT_EQ(session().filesNotSearched(), 2);
+    // Only the searched file's line, scrolled up once by its own line end.
+    EXPECT_NE(rowText(20).find("a.txt"), std::string::npos);
+    EXPECT_EQ(rowText(21).substr(2, 77), std::string(77, ' '));
 }
 
 TEST_F(SearchFileTest, F9SkipsTheRestOfTheFile) {
@@ -363,7 +361,7 @@ TEST_F(SearchFileTest, ConsiderFileSearchesOnlySelectedFilesAndPollsAfterEach) {
         prepareFileSelection();
         useScriptedKeys({KeyEsc});
         bool aborted, failed;
-        considerFile(programDir(), c.name, aborted, failed);
+        considerFile(here(), c.name, aborted, failed);
         EXPECT_TRUE(aborted);  // Esc after the file, whether searched or not
         EXPECT_EQ(filesSearched(), c.searched ? 1 : 0);
     }

@@ -1,5 +1,7 @@
 #include "screens/specscreen.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -223,6 +225,17 @@ TEST_F(SpecScreen, StartPathIsStoredAsTyped) {
     EXPECT_EQ(settings().specs.startPath, "");
 }
 
+TEST_F(SpecScreen, PastesTypeOnlyWhatEachFieldAccepts) {
+    // A path takes no blank or period; a list line ends at the paste's line end.
+    run({KeyF2, ScriptPaste("C:\\MY DIR.X\\SUB"), KeyEnter, KeyF5, ScriptPaste("*.BAK  *.OBJ\nTEMP"),
+         KeyEnter, KeyEsc});
+    EXPECT_EQ(settings().specs.startPath, "C:\\MYDIRX\\SUB");
+    EXPECT_EQ(settings().specs.skipList[0], "*.BAK  *.OBJ");
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+    // Anywhere else on the screen a paste is a key of no meaning.
+    run({ScriptPaste("\x1b"), KeyEsc});
+}
+
 TEST_F(SpecScreen, ListRefusesBackslashAndColon) {
     settings().specs.skipList[0] = "*.BAK";
     runUntilWaiting({KeyF5, '\\'});
@@ -368,13 +381,24 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
 
 TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     test::TempDir tree;
-    test::WorkingDirectory at(tree.dir("Sub"));
-    settings().specs.startPath = "";
-    settings().specs.searchArea = static_cast<SearchArea>(0);
+    // A "\\" or a control character in a name shows as a blank.
+    for (const char* name : {"Sub", "a\\b\tc"}) {
+        SCOPED_TRACE(name);
+        test::WorkingDirectory at(tree.dir(name));
+        settings().specs.startPath = "";
+        settings().specs.searchArea = static_cast<SearchArea>(0);
+        drawSpecSummary(settings());
+        std::string location = upperCase(programPathOf(tree.path) + "\\" + shownName(name));
+        EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
+        EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
+    }
+    // A current directory that was removed has no path; the whole drive is still C:\\.
+    std::string gone = tree.dir("gone");
+    test::WorkingDirectory at(gone);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    settings().specs.searchArea = static_cast<SearchArea>(2);
     drawSpecSummary(settings());
-    std::string location = upperCase(currentDirectory());
-    EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
-    EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
+    EXPECT_EQ(textAt(4, 7, 21), "BEGIN SEARCH AT: C:\\ ");
 }
 
 // The main search screen shows the box while its file spec field is active.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "console/screen.h"
 #include "screens/utility.h"
 #include "platform/cp437.h"
+#include "platform/ports.h"
 #include "console/settings.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
@@ -20,7 +22,18 @@ using namespace test;
 
 class UtilityScreen : public ::testing::Test {
 protected:
-    void SetUp() override { test::resetProgramState(); }
+    // No printer of any kind: neither a port's device nor a spooler on PATH.
+    test::TempDir nothing;
+    test::Environment path{"PATH", nothing.path.c_str()};
+
+    void SetUp() override {
+        test::resetProgramState();
+        noDevices();
+    }
+    void TearDown() override { resetPortDevices(); }
+    void noDevices() {
+        for (int port = 1; port <= PortCount; ++port) setPortDevice(port, nothing.host("no-device"));
+    }
 
     // Runs the screen on the keys; returns false when the keys ran out before it was left.
     static bool run(const std::vector<int>& keys) {
@@ -50,7 +63,7 @@ TEST_F(UtilityScreen, DrawsTheWholeScreenWithTheDeliveredSettings) {
         "╟─────────────────────┴───────────────┐                                        ║",
         "║ F4 = Expand tabs to how many spaces │ 5                                      ║",
         "╟───────────────────────┬─────────────┘                                        ║",
-        "║ F5 = Printer Location │ LPT1                                                 ║",
+        "║ F5 = Printer Location │ LPT1  not on this system                             ║",
         "╟───────────────────────┴─────────┐                                            ║",
         "║ F6 = Printer left-margin offset │  0                                         ║",
         "╟──────────────────────────────┬──┘                                            ║",
@@ -145,6 +158,52 @@ TEST_F(UtilityScreen, EachSettingStepsAlongItsCycle) {
         EXPECT_TRUE(run(keys));
         EXPECT_EQ(value(), reached);
     }
+}
+
+TEST_F(UtilityScreen, WhereThePrinterPortPrintsStandsBesideIt) {
+    using Spooler = test::StandInSpooler;
+    const std::string longName(60, 'd');
+    struct {
+        const char* name;
+        int port;
+        const char* command;      // a spooler on PATH, or nullptr
+        const char* destination;  // TOLVENIX_LPT2 and TOLVENIX_LPT3
+        bool device;              // a device at the port
+        std::string note;         // "device" is followed by the device's path
+    } cases[] = {
+        {"NONE", 0, "lp", nullptr, false, ""},
+        {"LPT1 to the default", 1, "lp", nullptr, false, "spooler lp, default destination"},
+        {"LPT2 named", 2, "lp", "office", false, "spooler lp, destination office"},
+        {"LPT3 by lpr", 3, "lpr", "back room", false, "spooler lpr, destination back room"},
+        {"LPT2 not named", 2, "lp", nullptr, false, "not on this system"},
+        {"LPT1 without a spooler", 1, nullptr, nullptr, false, "not on this system"},
+        {"LPT1's device", 1, "lp", nullptr, true, "device "},
+        {"COM3", 6, "lp", "office", false, "not on this system"},
+        {"a long destination", 2, "lp", longName.c_str(), false, ("spooler lp, destination " + longName).substr(0, 46)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Spooler> spooler;
+        if (c.command) spooler = std::make_unique<Spooler>(Spooler::Behaviour::Records, c.command);
+        noDevices();
+        std::unique_ptr<test::StandInPrinter> printer;
+        if (c.device) printer = std::make_unique<test::StandInPrinter>(c.port);
+        test::Environment lpt2("TOLVENIX_LPT2", c.destination), lpt3("TOLVENIX_LPT3", c.destination);
+        test::resetProgramState();
+        settings().utility.printerPort = static_cast<PrinterPort>(c.port);
+        ASSERT_TRUE(run({KeyEsc}));
+        std::string note = c.note;
+        if (printer) note += printer->slavePath;
+        EXPECT_EQ(at(33, 10, 46), note + std::string(46 - note.size(), ' '));
+        EXPECT_EQ(rowText(10).substr(78), cp437(" ║"));
+        EXPECT_EQ(cellAttr(33, 10), 0x1E);
+    }
+    // A step to another port writes its note over the one before.
+    Spooler spooler;
+    test::Environment lpt2("TOLVENIX_LPT2", nullptr);
+    test::resetProgramState();
+    EXPECT_FALSE(run({KeyF5, KeyUp}));
+    EXPECT_EQ(rowText(10), cp437("║ F5 = Printer Location │ LPT2  not on this system                             ║"));
 }
 
 TEST_F(UtilityScreen, BeepOnErrorsTogglesOnUpAndDown) {

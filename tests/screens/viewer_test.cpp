@@ -53,6 +53,7 @@ protected:
         for (int k = 1; k <= count; ++k) {
             hits().hits[k].score = 10;
             hits().hits[k].fileName = programPathOf(host);
+            hits().hits[k].hostPath = host;
             hits().hits[k].viewPos = viewPos;
         }
         hits().hitCount = static_cast<std::int16_t>(count);
@@ -285,6 +286,7 @@ TEST_F(ViewerTest, HeaderFields) {
     std::string longName = dir.dir(std::string(40, 'D')) + "/" + std::string(8, 'N') + ".TXT";
     test::writeHostFile(longName, "text");
     hits().hits[1].fileName = programPathOf(longName);
+    hits().hits[1].hostPath = longName;
     hits().hits[1].viewPos = 0;
     ASSERT_GT(hits().hits[1].fileName.size(), 57u);
     show(0);
@@ -424,6 +426,22 @@ TEST_F(ViewerTest, AHitPastTheEndOfAShrunkFileShowsItsLastByte) {
         EXPECT_EQ(rowText(3).substr(79), " ");
         EXPECT_EQ(textRow(1), padded("Z"));
     }
+}
+
+// A hit is opened by its host path: a\\b/x.txt is itself, not a/b/x.txt, which its shown
+// name C:\\...\\a b\\x.txt would read as through the C:\\ form.
+TEST_F(ViewerTest, AHitIsOpenedByItsHostPath) {
+    std::string own = dir.file("a\\b/x.txt", "its own text");
+    dir.file("a/b/x.txt", "the decoy");
+    Hit& hit = hits().hits[1];
+    hit.score = 10;
+    hit.hostPath = own;
+    hit.fileName = shownPathOf(own);
+    hits().hitCount = 1;
+    hits().currentItem = 1;
+    show(0);
+    EXPECT_EQ(textRow(1).substr(0, 12), "its own text");
+    EXPECT_EQ(rowText(3).substr(7, hit.fileName.size()), hit.fileName);
 }
 
 TEST_F(ViewerTest, AHitWhoseFileHasGoneEmptiesTheList) {

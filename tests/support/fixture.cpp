@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,5 +126,60 @@ std::string StandInPrinter::received() {
 }
 
 void StandInPrinter::stall() { tcflow(slave, TCOOFF); }
+
+Environment::Environment(const char* variable, const char* value) : name(variable) {
+    if (const char* old = std::getenv(variable)) {
+        had = true;
+        previous = old;
+    }
+    if (value) setenv(variable, value, 1);
+    else unsetenv(variable);
+}
+
+Environment::~Environment() {
+    if (had) setenv(name.c_str(), previous.c_str(), 1);
+    else unsetenv(name.c_str());
+}
+
+namespace {
+
+// Each job gets the next free directory job1, job2, ... under the spooler's directory.
+std::string spoolerScript(StandInSpooler::Behaviour behaviour, const std::string& dir) {
+    using B = StandInSpooler::Behaviour;
+    if (behaviour == B::CannotStart) return "#!" + dir + "/no-such-shell\n";
+    std::string script = "#!/bin/sh\nPATH=/usr/bin:/bin\n";
+    if (behaviour == B::Hangs) return script + "echo $$ > \"" + dir + "/hung\"\nexec sleep 1000\n";
+    script += "n=1; while ! mkdir \"" + dir + "/job$n\" 2>/dev/null; do n=$((n + 1)); done\n";
+    script += "job=\"" + dir + "/job$n\"\n";
+    script += "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$job/arguments\"\n";
+    script += "cat > \"$job/input\"\n";
+    if (behaviour == B::Fails) script += "echo 'lp: no such destination' >&2\nexit 1\n";
+    return script;
+}
+
+}  // namespace
+
+StandInSpooler::StandInSpooler(Behaviour behaviour, const char* command)
+    : path("PATH", (dir.path + "/bin").c_str()) {
+    const std::string program = dir.file(std::string("bin/") + command, spoolerScript(behaviour, dir.path));
+    chmod(program.c_str(), 0755);
+    for (int port = 1; port <= 3; ++port) setPortDevice(port, dir.host("no-lp" + std::to_string(port - 1)));
+}
+
+StandInSpooler::~StandInSpooler() { resetPortDevices(); }
+
+std::vector<StandInSpooler::Job> StandInSpooler::jobs() const {
+    std::vector<Job> all;
+    for (int n = 1; std::filesystem::is_directory(dir.host("job" + std::to_string(n))); ++n) {
+        const std::string job = dir.host("job" + std::to_string(n));
+        all.push_back({readHostFile(job + "/arguments"), readHostFile(job + "/input")});
+    }
+    return all;
+}
+
+bool StandInSpooler::hungProcessEnded() const {
+    const int pid = std::atoi(readHostFile(dir.host("hung")).c_str());
+    return pid > 0 && kill(pid, 0) == -1 && errno == ESRCH;
+}
 
 }  // namespace tvx::test

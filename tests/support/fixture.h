@@ -1,6 +1,7 @@
 // Shared test helpers: temporary directory trees and a clean program state.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace tvx::test {
 
@@ -53,6 +54,42 @@ struct StandInPrinter {
     StandInPrinter& operator=(const StandInPrinter&) = delete;
     std::string received();  // every byte that arrived since the last call
     void stall();            // output stopped, like a printer off-line: writes time out
+};
+
+// An environment variable set (or, with nullptr, unset) while the object lives.
+struct Environment {
+    std::string name;
+    bool had = false;
+    std::string previous;
+    Environment(const char* variable, const char* value);
+    ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+};
+
+// A stand-in print spooler: a script named lp (or lpr) alone on PATH, with LPT1-LPT3
+// pointed at devices that do not exist, so the parallel ports print through it.
+struct StandInSpooler {
+    enum class Behaviour {
+        Records,      // keeps each job's arguments and standard input, exits 0
+        Fails,        // reads the job, complains, exits 1
+        Hangs,        // never ends
+        CannotStart,  // its interpreter does not exist
+    };
+    struct Job {
+        std::string arguments;  // one per line
+        std::string input;
+    };
+    TempDir dir;
+    Environment path;
+    explicit StandInSpooler(Behaviour behaviour = Behaviour::Records, const char* command = "lp");
+    ~StandInSpooler();
+    StandInSpooler(const StandInSpooler&) = delete;
+    StandInSpooler& operator=(const StandInSpooler&) = delete;
+    static constexpr Behaviour Failing[] = {Behaviour::Fails, Behaviour::CannotStart, Behaviour::Hangs};
+    std::vector<Job> jobs() const;  // in the order they were handed over
+    // A hanging spooler ran and is gone: killed and reaped, not even a zombie left.
+    bool hungProcessEnded() const;
 };
 
 }  // namespace tvx::test

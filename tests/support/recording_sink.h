@@ -1,6 +1,7 @@
 // A search sink for the engine's tests: it records what the search tells it and answers
 // the polls from a script (the polls counted from 1, whatever the point).
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,13 +18,16 @@ public:
     std::vector<std::string> failed;
     std::vector<FilePos> progress;
     int polls = 0;
+    std::function<void(int poll)> onPoll;  // called at each poll, before it is answered
 
     void onFileStarted(const std::string& path, FilePos, int) override { started.push_back(path); }
     void onProgress(FilePos position) override { progress.push_back(position); }
     void onFileFailed(const std::string& path) override { failed.push_back(path); }
     void onFileEnded(FileEnd end) override { ended.push_back(end); }
     KeyAnswer pollKeys(PollPoint) override {
-        auto it = answers.find(++polls);
+        ++polls;
+        if (onPoll) onPoll(polls);
+        auto it = answers.find(polls);
         return it == answers.end() ? KeyAnswer::Go : it->second;
     }
 };

@@ -8,6 +8,12 @@ namespace tvx {
 
 namespace {
 
+// Pasted texts of scripts, each entry one ScriptPaste stroke: ScriptPasteBase + its index.
+constexpr int ScriptPasteBase = 0x200000;
+std::vector<std::string> scriptPastes;
+
+bool isIdle(int k) { return k >= ScriptIdleBase && k < ScriptPasteBase; }
+
 // The front stroke's keys are what is "typed ahead" right now; later strokes arrive
 // only after the program has read from the one before.
 class ScriptedKeys final : public KeySource {
@@ -18,7 +24,7 @@ public:
         dropEmptyFront();
         if (script.empty()) return false;
         int& k = script.front().front();
-        if (k >= ScriptIdleBase) {
+        if (isIdle(k)) {
             if (k == ScriptIdleBase) {
                 script.front().pop_front();
                 return pending();
@@ -45,20 +51,25 @@ public:
         if (!waitPending(-1)) throw KeyScriptEnded();
         int k = script.front().front();
         script.front().pop_front();
-        return k;
+        if (k < ScriptPasteBase) return k;
+        pastedText_ = scriptPastes[static_cast<std::size_t>(k - ScriptPasteBase)];
+        return KeyPaste;
     }
+
+    const std::string& pasted() const override { return pastedText_; }
 
     void flush() override {
         // The front stroke may be used up; the next stroke is not typed yet and stays.
         if (script.empty()) return;
         // Only keys already typed are discarded, never an idle stretch or later strokes.
         auto& front = script.front();
-        while (!front.empty() && front.front() < ScriptIdleBase) front.pop_front();
+        while (!front.empty() && !isIdle(front.front())) front.pop_front();
     }
 
     int lookIntervalMs() const override { return 0; }
 
 private:
+    std::string pastedText_;
     void dropEmptyFront() {
         while (!script.empty() && script.front().empty()) script.pop_front();
     }
@@ -88,11 +99,16 @@ std::vector<int> keysFromText(const std::string& text) {
     return keys;
 }
 
+int ScriptPaste(const std::string& text) {
+    scriptPastes.push_back(text);
+    return ScriptPasteBase + static_cast<int>(scriptPastes.size() - 1);
+}
+
 std::size_t scriptedKeysLeft() {
     std::size_t n = 0;
     for (const auto& s : scripted.script)
         for (int k : s)
-            if (k < ScriptIdleBase) ++n;
+            if (!isIdle(k)) ++n;
     return n;
 }
 

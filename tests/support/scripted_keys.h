@@ -19,6 +19,8 @@ struct KeyScriptEnded : std::runtime_error {
 };
 constexpr int ScriptIdleBase = 0x100000;
 constexpr int ScriptIdle(int checks) { return ScriptIdleBase + checks; }
+// A paste of text as one keystroke of the script.
+int ScriptPaste(const std::string& text);
 void useScriptedKeys(const std::vector<std::vector<int>>& strokes);
 void useScriptedKeys(std::initializer_list<int> keys);  // one key per stroke
 std::vector<int> keysFromText(const std::string& text);  // characters as KeyCodes
@@ -39,6 +41,8 @@ public:
     void flush() override { flush_(); }
     bool waitPending(int ms) override { return wait_(ms); }
     int lookIntervalMs() const override { return 0; }
+    const std::string& pasted() const override { return pasted_ ? pasted_() : KeySource::pasted(); }
+    const std::string& (*pasted_)() = nullptr;  // the text of the KeyPaste read last, when set
 
 private:
     bool (*pending_)();

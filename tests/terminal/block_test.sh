@@ -1,5 +1,6 @@
 # The Block Mark/Print screen on a real terminal: search a fixture directory, F4 on the
-# first hit, mark four lines, F9 and Enter, and the file on disk holds exactly those lines.
+# first hit, mark four lines, F9 and Enter, and the file on disk holds exactly those lines;
+# then F10 hands the same bytes to a stand-in print spooler (where there is no /dev/lp0).
 . "$(dirname "$0")/lib.sh"
 tvx_init "$1"
 
@@ -23,6 +24,18 @@ move_cursor() {  # KEY TIMES: the cursor row follows each key before the next is
     done
 }
 style_is() { [ "$(tvx_cell_style "$1" "$2")" = "$3" ]; }
+
+# The stand-in lp, alone on the program's PATH, keeps its arguments and its input.
+spool=$TVX_DIR/spool
+mkdir -p "$spool/bin"
+cat > "$spool/bin/lp" <<EOF
+#!/bin/sh
+PATH=/usr/bin:/bin
+printf '%s\n' "\$@" >> "$spool/arguments"
+cat >> "$spool/input"
+EOF
+chmod 755 "$spool/bin/lp"
+TVX_ENV="PATH=$spool/bin"
 
 tvx_open_main_screen
 
@@ -81,6 +94,24 @@ $(od -c "$expected" | head -20)"
 
 # After the sending the block's last line stands at the top.
 tvx_wait_row 5 " row 03 is filler text"
+
+# F10 to LPT1, a key to go on, Esc at the closing prompt: one job, the file's bytes.
+if [ -e /dev/lp0 ]; then
+    echo "note: /dev/lp0 exists, so LPT1 is that device; the spooler part is left out"
+else
+    tvx_send F10
+    tvx_wait_for "ABOUT TO SEND THE MARKED BLOCK TO THE PRINTER CONNECTED TO \"LPT1.\""
+    tvx_send Enter
+    tvx_wait_for "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits."
+    tvx_screen_has "SENDING THE MARKED BLOCK TO: \"LPT1\"" || tvx_fail "no sending text for LPT1"
+    [ ! -e "$spool/input" ] || tvx_fail "the spooler was started before the closing prompt ended"
+    tvx_send Escape
+    tvx_wait_for "TO MARK A BLOCK OF TEXT AND SEND IT TO A FILE OR PRINTER"
+    tvx_screen_lacks "Problem with the block's destination!" || tvx_fail "the spooler's job failed"
+    tvx_expect_eq "the spooler's arguments" "-s" "$(cat "$spool/arguments")"
+    cmp -s "$expected" "$spool/input" || tvx_fail "the print job differs:
+$(od -c "$spool/input" | head -20)"
+fi
 
 # Esc returns to the main search screen, drawn afresh.
 tvx_send Escape

@@ -84,6 +84,22 @@ tvx_start() {
     [ "$size" = "${TVX_COLUMNS}x${TVX_ROWS}" ] || tvx_fail "pane is $size, not ${TVX_COLUMNS}x${TVX_ROWS}"
 }
 
+# tvx_restart [ARGS...]: a fresh pane and program, as tvx_start, after an earlier one.
+tvx_restart() {
+    tvx_tmux kill-server >/dev/null 2>&1
+    rm -f "$TVX_DIR"/status "$TVX_DIR"/stty.*
+    tvx_start "$@"
+}
+
+# tvx_signal_program SIGNAL: sends SIGNAL (TERM, HUP, ...) to the program in the pane.
+tvx_signal_program() {
+    local pid program
+    pid=$(tvx_pane '#{pane_pid}')
+    program=$(pgrep -P "$pid" | head -1)
+    [ -n "$program" ] || tvx_fail "no program process under the pane's shell"
+    kill -"$1" "$program"
+}
+
 # tvx_send KEY...: tmux key names (q, Space, Enter, Escape, F1, Up, BSpace, C-c, M-1 ...).
 tvx_send() { tvx_tmux send-keys -t "$TVX_SESSION" "$@"; }
 # tvx_type TEXT: the text as typed, character by character.
@@ -244,6 +260,17 @@ tvx_open_main_screen() {
     tvx_wait_for "MAIN SEARCH SCREEN"
 }
 
+# tvx_leave_program: from a screen below the main search screen back out, "Q", and the
+# program ends with status 0.
+tvx_leave_program() {
+    tvx_send Escape
+    tvx_wait_for "MAIN SEARCH SCREEN"
+    tvx_send Escape
+    tvx_wait_for "Spacebar=Main Program"
+    tvx_send q
+    tvx_expect_exit 0
+}
+
 # tvx_type_into_row ROW TEXT: types TEXT into the field on ROW one character at a time,
 # each after the screen shows the one before (every key read drops what was typed ahead).
 tvx_type_into_row() {
@@ -277,3 +304,76 @@ tvx_search_here() {
     tvx_send Space
     tvx_wait_for "#   1 of"
 }
+
+# ---- Settings and saving them --------------------------------------------------------
+
+# tvx_use_copy PATH: the program under test copied to PATH (mode 755) and started from there.
+tvx_use_copy() {
+    mkdir -p "$(dirname "$1")" && cp "$TVX_BIN" "$1" && chmod 755 "$1" || tvx_fail "cannot copy the program to $1"
+    TVX_BIN=$1
+}
+
+# tvx_marker_offset FILE: the offset of the defaults block's marker in FILE.
+tvx_marker_offset() { LC_ALL=C grep -obUaF 'A.X.O.L.O.|' "$1" | head -1 | cut -d: -f1; }
+
+# tvx_change_setting KEY STEP TEXT: on the Utility Settings screen, F-key KEY, one step
+# Up or Down, the value TEXT shown, Enter.
+tvx_change_setting() {
+    tvx_send "$1"
+    tvx_wait_for "The UpArrow and Downarrow keys scroll through all allowed choices."
+    tvx_send "$2"
+    tvx_wait_for "$3"
+    tvx_send Enter
+    tvx_wait_for "Press a function key to select the indicated setting."
+}
+
+# tvx_leave_program: from a screen below the main search screen back out and "Q".
+tvx_leave_program() {
+    tvx_send Escape
+    tvx_wait_for "MAIN SEARCH SCREEN"
+    tvx_send Escape
+    tvx_wait_for "Spacebar=Main Program"
+    tvx_send q
+    tvx_expect_exit 0
+}
+
+# tvx_expect_row_starts N TEXT: row N begins with TEXT.
+tvx_expect_row_starts() {
+    [[ "$(tvx_row "$1")" == "$2"* ]] || tvx_fail "row $1 is not [$2...]: [$(tvx_row "$1")]"
+}
+
+# tvx_expect_inside_frame: rows 2 to 23 begin and end with the frame's side line.
+tvx_expect_inside_frame() {
+    local row
+    for row in $(seq 2 23); do
+        [[ "$(tvx_row "$row")" == "║"*"║" ]] || tvx_fail "row $row leaves the frame: [$(tvx_row "$row")]"
+    done
+}
+
+# tvx_wait_saved ROW NAME: after Enter on the saving screen, the steps reported from row
+# ROW on (13 for the proposed file, 20 for a typed one) for the file shown as NAME, up to
+# the closing prompt, which Space then ends. The pauses make a save last about 8 seconds.
+tvx_wait_saved() {
+    TVX_TIMEOUT=20 tvx_wait_for "---- Press any key to return to the previous screen ----"
+    tvx_expect_row_starts "$1" "║  Trying to open the file $2...found it."
+    tvx_expect_row_starts $(($1 + 1)) "║  Searching for the default settings in the file...found them."
+    tvx_expect_row_starts $(($1 + 2)) "║  Default settings now successfully changed in the file."
+    tvx_expect_inside_frame
+    tvx_send Space
+}
+
+# tvx_save_proposed EXPECTED: F10 on a settings screen proposes the program file EXPECTED
+# (as row 9 shows it); Enter saves into it.
+tvx_save_proposed() {
+    tvx_send F10
+    tvx_wait_for " SAVING CURRENT DEFAULT SETTINGS TO DISK "
+    tvx_wait_for "If OK, press Enter."
+    local proposed
+    proposed=$(tvx_row 9 | sed -e 's/^.*The program file to be updated is: //' -e 's/ *║$//')
+    tvx_expect_eq "proposed program file" "$1" "$proposed"
+    tvx_send Enter
+    tvx_wait_saved 13 "$1"
+}
+
+# tvx_file_bytes FILE OFFSET LENGTH: the bytes as hex.
+tvx_file_bytes() { od -An -v -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'; }

@@ -3,7 +3,6 @@
 . "$(dirname "$0")/lib.sh"
 tvx_init "$1"
 opening="Spacebar=Main Program"
-restart() { tvx_tmux kill-server >/dev/null 2>&1; rm -f "$TVX_DIR"/status "$TVX_DIR"/stty.*; tvx_start "$@"; }
 
 # An 8-colour terminal: bright yellow becomes bold brown; no UTF-8: line-drawing characters.
 TVX_TERM=screen TVX_LANG=C tvx_start
@@ -19,13 +18,13 @@ tvx_expect_row 6 "l$(printf 'q%.0s' {1..19})v$(printf 'q%.0s' {1..37})v$(printf 
     tvx_fail "bytes outside ASCII in the text rows without UTF-8"
 
 # Monochrome when NO_COLOR is set: the light background of the highlight shows reversed.
-TVX_ENV="NO_COLOR=1" restart
+TVX_ENV="NO_COLOR=1" tvx_restart
 tvx_wait_for "$opening"
 tvx_expect_eq "normal text on monochrome" "fg=default bg=default" "$(tvx_cell_style 3 7)"
 tvx_expect_eq "highlight on monochrome" "fg=default bg=default reverse" "$(tvx_cell_style 35 2)"
 
 # Too small a terminal says so; large enough again, the screen is back. A resize is no key.
-restart
+tvx_restart
 tvx_wait_for "$opening"
 tvx_resize 79 25
 tvx_wait_for "Tolvenix needs a terminal of at least 80 columns and 25 rows."
@@ -49,10 +48,7 @@ tvx_send Escape
 tvx_wait_for "$opening"
 
 # SIGTERM gives the terminal back and ends the program with 128 + 15.
-pid=$(tvx_pane '#{pane_pid}')
-program=$(pgrep -P "$pid" | head -1)
-[ -n "$program" ] || tvx_fail "no program process under the pane's shell"
-kill -TERM "$program"
+tvx_signal_program TERM
 tvx_expect_exit 143
 tvx_expect_terminal_restored
 tvx_pass

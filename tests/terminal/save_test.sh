@@ -5,15 +5,12 @@
 . "$(dirname "$0")/lib.sh"
 tvx_init "$1"
 
-mkdir -p "$TVX_DIR/prog" || tvx_fail "no directory for the copy"
-original=$TVX_DIR/original
+original=$1
 copy=$TVX_DIR/prog/tolvenix
-cp "$1" "$original" && cp "$1" "$copy" && chmod 755 "$copy" || tvx_fail "cannot copy the program"
-TVX_BIN=$copy
+tvx_use_copy "$copy"
 
 # M: the offset of the marker's first character in the program file.
-marker_offset() { LC_ALL=C grep -obUaF 'A.X.O.L.O.|' "$1" | head -1 | cut -d: -f1; }
-M=$(marker_offset "$original")
+M=$(tvx_marker_offset "$original")
 [ -n "$M" ] || tvx_fail "no defaults block in the program file"
 [ "$(LC_ALL=C grep -caF 'A.X.O.L.O.|' "$original")" = 1 ] || tvx_fail "the marker occurs more than once"
 
@@ -29,16 +26,6 @@ change() {
     tvx_wait_for "$3"
     tvx_send Enter
     tvx_wait_for "$resting"
-}
-
-# leave_program: from a screen below the main search screen back out and "Q".
-leave_program() {
-    tvx_send Escape
-    tvx_wait_for "MAIN SEARCH SCREEN"
-    tvx_send Escape
-    tvx_wait_for "Spacebar=Main Program"
-    tvx_send q
-    tvx_expect_exit 0
 }
 
 tvx_open_main_screen
@@ -75,44 +62,31 @@ tvx_wait_for "MAIN SEARCH SCREEN"
 # ---- Utility Settings: every setting one step away from its delivered value ----------
 tvx_send F3
 tvx_wait_for "UTILITY SETTINGS"
-change F2 Down "Beep at end of a search │ Continuous"
-change F3 Up "Beep on errors │ No"
-change F4 Up "Expand tabs to how many spaces │ 6"
-change F5 Up "Printer Location │ LPT2"
-change F6 Up "Printer left-margin offset │  1"
-change F7 Up "Formatted - find one (the best) match per file"
-change F8 Up "Flag only strong matches"
-change F9 Up "Text/background color select │ 4:"
+tvx_change_setting F2 Down "Beep at end of a search │ Continuous"
+tvx_change_setting F3 Up "Beep on errors │ No"
+tvx_change_setting F4 Up "Expand tabs to how many spaces │ 6"
+tvx_change_setting F5 Up "Printer Location │ LPT2"
+tvx_change_setting F6 Up "Printer left-margin offset │  1"
+tvx_change_setting F7 Up "Formatted - find one (the best) match per file"
+tvx_change_setting F8 Up "Flag only strong matches"
+tvx_change_setting F9 Up "Text/background color select │ 4:"
 scheme=$(tvx_row 18 | sed -e 's/^.*│ \(4:[^║]*\)║.*$/\1/' -e 's/ *$//')
 
 # ---- F10, the own path proposed, Enter ------------------------------------------------
-tvx_send F10
-tvx_wait_for " SAVING CURRENT DEFAULT SETTINGS TO DISK "
-tvx_wait_for "If OK, press Enter."
-proposed=$(tvx_row 9 | sed -e 's/^.*The program file to be updated is: //' -e 's/ *║$//')
-tvx_expect_eq "proposed program file" "C:$(realpath "$copy" | tr / '\\')" "$proposed"
-tvx_send Enter
-TVX_TIMEOUT=20 tvx_wait_for "---- Press any key to return to the previous screen ----"
-row_starts() { [[ "$(tvx_row "$1")" == "$2"* ]] || tvx_fail "row $1 is not [$2...]: [$(tvx_row "$1")]"; }
-row_starts 13 "║  Trying to open the file $proposed...found it."
-row_starts 14 "║  Searching for the default settings in the file...found them."
-row_starts 15 "║  Default settings now successfully changed in the file."
-tvx_send Space
+proposed="C:$(realpath "$copy" | tr / '\\')"
+tvx_save_proposed "$proposed"
 tvx_wait_for "UTILITY SETTINGS"
-leave_program
+tvx_leave_program
 
 # ---- The file: the ten setting bytes and the five fields, nothing else ------------------
 [ "$(stat -c %a "$copy")" = 755 ] || tvx_fail "the copy's permission bits changed to $(stat -c %a "$copy")"
-[ "$(marker_offset "$copy")" = "$M" ] || tvx_fail "the marker moved"
-field() {  # FILE OFFSET LENGTH: the bytes as hex
-    od -An -v -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'
-}
-tvx_expect_eq "bytes M + 11 to M + 20" "02060201030400020002" "$(field "$copy" $((M + 11)) 10)"
+[ "$(tvx_marker_offset "$copy")" = "$M" ] || tvx_fail "the marker moved"
+tvx_expect_eq "bytes M + 11 to M + 20" "02060201030400020002" "$(tvx_file_bytes "$copy" $((M + 11)) 10)"
 padded() { printf '%-80s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
-tvx_expect_eq "start path field" "$(padded 'C:\DATA')" "$(field "$copy" $((M + 42)) 80)"
-tvx_expect_eq "Scan List line 1 field" "$(padded 'TEST1.TXT NOTES.TXT')" "$(field "$copy" $((M + 288)) 80)"
+tvx_expect_eq "start path field" "$(padded 'C:\DATA')" "$(tvx_file_bytes "$copy" $((M + 42)) 80)"
+tvx_expect_eq "Scan List line 1 field" "$(padded 'TEST1.TXT NOTES.TXT')" "$(tvx_file_bytes "$copy" $((M + 288)) 80)"
 for offset in 124 206 370; do  # unchanged lines keep their delivered text
-    tvx_expect_eq "field at M + $offset" "$(field "$original" $((M + offset)) 80)" "$(field "$copy" $((M + offset)) 80)"
+    tvx_expect_eq "field at M + $offset" "$(tvx_file_bytes "$original" $((M + offset)) 80)" "$(tvx_file_bytes "$copy" $((M + offset)) 80)"
 done
 
 expected=$TVX_DIR/expected
@@ -146,5 +120,5 @@ for text in "Beep at end of a search │ Continuous" "Beep on errors │ No " \
     "Flag only strong matches" "Text/background color select │ $scheme"; do
     tvx_screen_has "$text" || tvx_fail "not loaded: $text"
 done
-leave_program
+tvx_leave_program
 tvx_pass

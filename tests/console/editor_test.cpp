@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/editor.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "support/scripted_keys.h"
+
+namespace tvx {
+namespace {
+
+constexpr int Column = 14, Row = 20;
+
+// A field of 5 columns on screen that holds up to 12 characters, first shown with text.
+struct ScrollingField {
+    std::string text;
+    int cursor = 0;
+    FieldScroll scroll{};
+    explicit ScrollingField(std::string t) : text(std::move(t)) { key(0); }
+    void key(int k) { editField(text, Column, Row, cursor, 5, 12, scroll, false, k); }
+};
+
+std::vector<int> repeat(int key, int times) { return std::vector<int>(static_cast<std::size_t>(times), key); }
+
+// Keys, then the text, the cursor, the five columns shown and the cell the cursor is in
+// (1: the first column).
+struct Step {
+    std::vector<int> keys;
+    const char* what;
+    std::string text;
+    int cursor;
+    std::string shown;
+    int cell;
+};
+
+void runSteps(const std::string& start, const std::vector<Step>& steps) {
+    ScrollingField f(start);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (int k : s.keys) f.key(k);
+        EXPECT_EQ(f.text, s.text);
+        EXPECT_EQ(f.cursor, s.cursor);
+        EXPECT_EQ(rowText(Row).substr(Column - 1, 5), s.shown);
+        EXPECT_EQ(screen.cursorColumn - Column + 1, s.cell);
+        EXPECT_EQ(screen.cursorRow, Row);
+        EXPECT_TRUE(screen.cursorVisible);
+    }
+}
+
+TEST(ScrollingField, TypingPastTheColumnsScrollsUpToTheMaximum) {
+    runSteps("", {
+        {{}, "empty", "", 1, "     ", 1},
+        // As long as the text fits, the field looks as a field of fixed text: the cursor
+        // after the text stands in the cell after the columns.
+        {keysFromText("ABCDE"), "five fill the columns", "ABCDE", 6, "ABCDE", 6},
+        {keysFromText("F"), "the sixth scrolls by one", "ABCDEF", 7, "BCDEF", 6},
+        {keysFromText("GHIJKL"), "full at twelve", "ABCDEFGHIJKL", 13, "HIJKL", 6},
+        {keysFromText("M"), "a full field takes nothing", "ABCDEFGHIJKL", 13, "HIJKL", 6},
+    });
+}
+
+TEST(ScrollingField, LeftAndRightPastTheVisiblePart) {
+    runSteps("ABCDEFGHIJ", {
+        {{}, "shown first with its end", "ABCDEFGHIJ", 11, "FGHIJ", 6},
+        {repeat(KeyLeft, 5), "left within the columns", "ABCDEFGHIJ", 6, "FGHIJ", 1},
+        {{KeyLeft}, "left past the first column", "ABCDEFGHIJ", 5, "EFGHI", 1},
+        {repeat(KeyLeft, 10), "at the start", "ABCDEFGHIJ", 1, "ABCDE", 1},
+        {repeat(KeyRight, 4), "right within the columns", "ABCDEFGHIJ", 5, "ABCDE", 5},
+        {{KeyRight}, "right past the last column", "ABCDEFGHIJ", 6, "BCDEF", 5},
+        {repeat(KeyRight, 10), "at the end", "ABCDEFGHIJ", 11, "FGHIJ", 6},
+        {repeat(KeyLeft, 7), "back to the fourth", "ABCDEFGHIJ", 4, "DEFGH", 1},
+        {{'x'}, "typing in the middle", "ABCxDEFGHIJ", 5, "xDEFG", 2},
+    });
+}
+
+TEST(ScrollingField, BackspaceAtTheFieldsStartAndEnd) {
+    runSteps("ABCDEFGHIJ", {
+        {repeat(KeyLeft, 5), "cursor in the first column", "ABCDEFGHIJ", 6, "FGHIJ", 1},
+        {{KeyBackspace}, "the hidden character before it goes", "ABCDFGHIJ", 5, "FGHIJ", 1},
+        {repeat(KeyBackspace, 4), "back to the start", "FGHIJ", 1, "FGHIJ", 1},
+        {{KeyBackspace}, "nothing before the start", "FGHIJ", 1, "FGHIJ", 1},
+    });
+    runSteps("ABCDEFGHIJ", {
+        {{KeyBackspace}, "at the end the text comes back into view", "ABCDEFGHI", 10, "EFGHI", 6},
+        {repeat(KeyBackspace, 5), "short enough to fit again", "ABCD", 5, "ABCD ", 5},
+    });
+}
+
+TEST(ScrollingField, TextInTheFieldsColoursAndTheRestBlankInTheNormalOnes) {
+    std::string text = "AB";
+    int cursor = 0;
+    FieldScroll scroll{};
+    editField(text, Column, Row, cursor, 5, 12, scroll, true, 0);
+    EXPECT_EQ(rowText(Row).substr(Column - 1, 5), "AB   ");
+    setHighlightColours();
+    const std::uint8_t highlight = screen.attribute;
+    setNormalColours();
+    EXPECT_EQ(cellAttr(Column, Row), highlight);
+    EXPECT_EQ(cellAttr(Column + 1, Row), highlight);
+    EXPECT_EQ(cellAttr(Column + 2, Row), screen.attribute);
+    EXPECT_EQ(cellAttr(Column + 4, Row), screen.attribute);
+    EXPECT_EQ(cellAttr(Column + 5, Row), 0x07);  // the cell after the columns is not the field's
+}
+
+TEST(ScrollingField, EveryPositionUpToTheLongestIsACursorNotAMark) {
+    // 255 marks a fixed field not yet shown; a field holding 255 characters has a cursor
+    // there too.
+    std::string text(MaxFieldLength - 1, 'a');
+    int cursor = FieldNotShown;
+    FieldScroll scroll{};
+    auto key = [&](int k) { editField(text, Column, Row, cursor, 12, MaxFieldLength, scroll, false, k); };
+    key(0);
+    EXPECT_EQ(cursor, MaxFieldLength);
+    key(KeyLeft);
+    key(KeyRight);
+    EXPECT_EQ(cursor, MaxFieldLength);
+    key('b');
+    key('c');
+    EXPECT_EQ(text, std::string(MaxFieldLength - 1, 'a') + "b");
+    EXPECT_EQ(cursor, MaxFieldLength + 1);
+    EXPECT_EQ(rowText(Row).substr(Column - 1, 12), std::string(11, 'a') + "b");
+}
+
+TEST(ScrollingField, CursorBeyondTheMaximumChangesNothing) {
+    std::string text = "AB";
+    int cursor = 20;
+    FieldScroll scroll{1};
+    for (int k : {int('X'), int(KeyBackspace), int(KeyLeft), 0})
+        editField(text, Column, Row, cursor, 5, 12, scroll, false, k);
+    EXPECT_EQ(text, "AB");
+    EXPECT_EQ(cursor, 20);
+    EXPECT_EQ(scroll.first, 1);
+}
+
+// A field as wide as it is long, through either form, is the field of fixed text: same
+// text, cursor and screen for the same keys.
+TEST(ScrollingField, AFieldWithoutRoomToScrollIsTheFixedField) {
+    const int keys[] = {0, 'a', 'b', KeyLeft, 'c', KeyRight, 'd', 'e', 'f', ' ', KeyBackspace, ' ', 'g',
+                        KeyLeft, KeyLeft, KeyBackspace, KeyRight, KeyRight, KeyRight, 'h', 0};
+    std::string fixedText = "xy", generalText = "xy";
+    int fixedCursor = FieldNotShown, generalCursor = FieldNotShown;
+    FieldScroll scroll{};
+    for (int k : keys) {
+        resetScreen();
+        editField(fixedText, Column, Row, fixedCursor, 6, false, k);
+        const std::string fixedRow = rowText(Row);
+        const int fixedColumn = screen.cursorColumn;
+        resetScreen();
+        editField(generalText, Column, Row, generalCursor, 6, 6, scroll, false, k);
+        EXPECT_EQ(generalText, fixedText) << k;
+        EXPECT_EQ(generalCursor, fixedCursor) << k;
+        EXPECT_EQ(rowText(Row), fixedRow) << k;
+        EXPECT_EQ(screen.cursorColumn, fixedColumn) << k;
+    }
+}
+
+TEST(ReadKey, APasteIsOneKeyAndOnlyATextFieldReadsIt) {
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptPaste("q!"), 'x'}, {ScriptPaste("two")}, {'y'}});
+    EXPECT_EQ(readKey(), KeyOther);  // anywhere else a paste is one key of no meaning
+    EXPECT_EQ(readTextKey(), KeyPaste);
+    EXPECT_EQ(pastedText(), "two");
+    EXPECT_EQ(readTextKey(), 'y');  // "x" was typed ahead with the first paste
+    EXPECT_EQ(pastedText(), "two");
+}
+
+bool isDigit(int key) { return key >= '0' && key <= '9'; }
+
+TEST(PasteIntoField, TypesWhatTheFieldLetsIn) {
+    struct Case {
+        const char* what;
+        std::string pasted;
+        bool (*accepts)(int);
+        int width;
+        std::string text;  // the field afterwards, empty before
+    };
+    const Case cases[] = {
+        {"words", "elefant parrade", nullptr, 50, "elefant parrade"},
+        {"a line end ends it", "first\nsecond", nullptr, 50, "first"},
+        {"CR too", "first\r\nsecond", nullptr, 50, "first"},
+        {"non-ASCII dropped", "caf\xc3\xa9 cr\xc3\xa8me", nullptr, 50, "caf crme"},
+        {"control codes dropped", "a\tb\x01" "c\x7f\x1b[Ad", nullptr, 50, "abc[Ad"},
+        {"no more than the field holds", std::string(60, 'm'), nullptr, 50, std::string(50, 'm')},
+        {"refused characters take no room", "1a2b3c4d5e6", isDigit, 5, "12345"},
+        {"a full field's final blank makes room", "abcd efgh", nullptr, 5, "abcde"},
+        {"empty", "", nullptr, 50, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetScreen();
+        useScriptedKeys({ScriptPaste(c.pasted)});
+        std::string text;
+        int cursor = FieldNotShown;
+        auto type = [&](int k) { editField(text, Column, Row, cursor, c.width, false, k); };
+        type(0);
+        EXPECT_TRUE(pasteIntoField(readTextKey(), c.accepts, type));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(cursor, static_cast<int>(c.text.size()) + 1);
+        EXPECT_EQ(rowText(Row).substr(Column - 1, c.text.size()), c.text);
+    }
+    int typed = 0;
+    EXPECT_FALSE(pasteIntoField('a', nullptr, [&](int) { ++typed; }));
+    EXPECT_EQ(typed, 0);
+}
+
+}  // namespace
+}  // namespace tvx
