@@ -315,7 +315,7 @@ TVX_AVX2 bool loadLiveGroups(const RequestScanFilter& f, std::uint64_t done, __m
 
 // matchAt for every position below scanEnd whose three characters pass the nibble groups
 // and then the triple hash. A last block shorter than 32 is read from scanEnd - 32 (at
-// most 937, so its reads end within the MatchBuffer); positions already taken are
+// most 937, so its reads end within the match buffer); positions already taken are
 // shifted out. Without marking, the triples of request words that have scored all they
 // can leave the groups, and the scan ends when no word is left.
 TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanEnd, bool mark) {

@@ -68,52 +68,51 @@ FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std
         return outcome;
     }
     buffer_.base = 0;
-    {
-        FilePos fileSize = fileLength(file);
-        if (fileSize == 0) {
-            if (!closeFile(file)) outcome.failed = true;
-            return outcome;
-        }
-        if (fileSize < 0) {
+    FilePos fileSize = fileLength(file);
+    if (fileSize == 0) {
+        if (!closeFile(file)) outcome.failed = true;
+        return outcome;
+    }
+    if (fileSize < 0) {
+        outcome.failed = true;
+    } else {
+        ++filesSearched_;
+        sink.onFileStarted(path, fileSize, filesSearched_);
+        readWindow(buffer_, file, 0, 0, w.diskError);
+        if (w.diskError) {
             outcome.failed = true;
         } else {
-            ++filesSearched_;
-            sink.onFileStarted(path, fileSize, filesSearched_);
-            readWindow(buffer_, file, 0, 0, w.diskError);
-            if (w.diskError) {
-                outcome.failed = true;
-            } else {
-                for (;;) {
-                    if (formatted) nextFormattedWindow(w, buffer_, file, fileSize, options_.tabWidth, sink);
-                    else nextStreamWindow(w, buffer_, file, fileSize, sink);
-                    if (w.diskError) {
-                        outcome.failed = true;
-                        break;
-                    }
-                    KeyAnswer answer = w.escSeen ? KeyAnswer::Stop : sink.pollKeys(PollPoint::Window);
-                    if (answer == KeyAnswer::Stop) {
-                        w.escSeen = true;
-                        outcome.aborted = true;
-                        break;
-                    }
-                    if (answer == KeyAnswer::SkipFile) {
-                        skipped = true;
-                        break;
-                    }
-                    const FilePos hitPos = buffer_.base + w.showPos;
-                    sink.onProgress(hitPos);
-                    foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
-                    std::int16_t score = scoreWindow(request_, window_, w.windowEnd + 1 - w.windowStart, false);
-                    if (!singleMatch) {
-                        if (score > hits_.minScore) addHit(hits_, score, path, host, hitPos);
-                    } else if (score > bestScore) {
-                        bestScore = score;
-                        bestPos = hitPos;
-                    }
-                    w.windowStart = w.nextStart;
-                    w.showPos = w.nextShowPos;
-                    if (w.lastWindow) break;
+            for (;;) {
+                if (formatted) nextFormattedWindow(w, buffer_, file, fileSize, options_.tabWidth, sink);
+                else nextStreamWindow(w, buffer_, file, fileSize, sink);
+                if (w.diskError) {
+                    outcome.failed = true;
+                    break;
                 }
+                KeyAnswer answer = w.escSeen ? KeyAnswer::Stop : sink.pollKeys(PollPoint::Window);
+                if (answer == KeyAnswer::Stop) {
+                    w.escSeen = true;
+                    outcome.aborted = true;
+                    break;
+                }
+                if (answer == KeyAnswer::SkipFile) {
+                    skipped = true;
+                    break;
+                }
+                const FilePos hitPos = buffer_.base + w.showPos;
+                sink.onProgress(hitPos);
+                // The Stream fold scores the windows of both layouts; only their cutting differs.
+                foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
+                std::int16_t score = scoreWindow(request_, window_, w.windowEnd + 1 - w.windowStart, false);
+                if (!singleMatch) {
+                    if (score > hits_.minScore) addHit(hits_, score, path, host, hitPos);
+                } else if (score > bestScore) {
+                    bestScore = score;
+                    bestPos = hitPos;
+                }
+                w.windowStart = w.nextStart;
+                w.showPos = w.nextShowPos;
+                if (w.lastWindow) break;
             }
         }
     }
