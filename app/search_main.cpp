@@ -11,6 +11,7 @@
 #include "engine/patterns.h"
 #include "engine/search_report.h"
 #include "engine/search_session.h"
+#include "engine/search_workers.h"
 #include "platform/host.h"
 
 namespace {
@@ -19,7 +20,7 @@ using namespace tvx;
 
 const char* const Usage =
     "usage: tolvenix-search [--start DIR] [--area N] [--select N] [--skip TEXT] [--scan TEXT]\n"
-    "                       [--mode N] [--tab N] TEXT [FILESPEC]\n"
+    "                       [--mode N] [--tab N] [--jobs N] TEXT [FILESPEC]\n"
     "\n"
     "Searches the files of the search area for TEXT (at most 80 printable characters) and\n"
     "prints one line per hit, best first: score, file offset and host path, tab-separated.\n"
@@ -35,8 +36,12 @@ const char* const Usage =
     "  --scan TEXT   the scan list\n"
     "  --mode N      0 Stream/all, 1 Formatted/all, 2 Stream/one per file, 3 Formatted/one\n"
     "  --tab N       tab width of the Formatted layout, 1 to 9\n"
+    "  --jobs N      search on N threads, 1 to 256 (default: one per processor); the hits\n"
+    "                are the same whatever N is\n"
     "  FILESPEC      an 8.3 name or pattern such as *.TXT; empty or left out for none\n"
     "Settings not given come from the defaults built into the program.\n";
+
+constexpr int MaxJobs = 256;
 
 // message: the fixed text with every argument in it already passed through escapedForLine.
 int badArgument(const std::string& message) {
@@ -84,6 +89,7 @@ int main(int argc, char** argv) {
     std::string positional[2];
     int positionalCount = 0;
     bool optionsEnded = false;
+    int jobs = defaultSearchJobs();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (!optionsEnded && arg.size() >= 2 && arg.compare(0, 2, "--") == 0) {
@@ -113,6 +119,8 @@ int main(int argc, char** argv) {
             } else if (arg == "--tab") {
                 if (!parseNumber(value, 1, 9, n)) return badArgument("--tab must be 1 to 9");
                 settings.utility.tabWidth = static_cast<std::uint8_t>(n);
+            } else if (arg == "--jobs") {
+                if (!parseNumber(value, 1, MaxJobs, jobs)) return badArgument("--jobs must be 1 to 256");
             } else if (arg == "--skip") {
                 if (!setListLine(specs.skipList, value)) return badArgument("invalid skip list: " + escapedForLine(value));
             } else if (arg == "--scan") {
@@ -156,7 +164,7 @@ int main(int argc, char** argv) {
     static SearchSession session;  // large: kept out of the stack
     SilentSink sink;
     session.prepare(searchOptionsOf(settings, text, spec));
-    session.run(sink);
+    session.run(sink, jobs);
 
     return writeSearchReport(session.hits(), session.filesNotSearched(), stdout, stderr) ? 0 : 1;
 }

@@ -1,10 +1,17 @@
 #include "engine/search_session.h"
 
 #include "engine/search_loop.h"
+#include "engine/search_workers.h"
 
 namespace tvx {
 
 namespace {
+
+// Cut to the 80 characters a hit keeps of its name, so hits take it as it is. The host
+// path is never cut: it is the file's only true name.
+std::string hitPathOf(const DirectoryPaths& directory, const std::string& name) {
+    return (directory.shown + shownName(name)).substr(0, MaxProgramPath);
+}
 
 // The walk's visitor: each file through the session.
 class SessionVisitor final : public FileVisitor {
@@ -33,9 +40,12 @@ void SearchSession::prepare(const SearchOptions& options) {
     prepareRequest(options_.searchText, request_);
 }
 
-WalkStatus SearchSession::run(SearchSink& sink) {
-    SessionVisitor visitor(*this, sink);
-    WalkStatus status = walkSearchArea(options_.startPath, options_.area, visitor);
+WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
+    WalkStatus status = WalkStatus::Completed;
+    if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
+        SessionVisitor visitor(*this, sink);
+        status = walkSearchArea(options_.startPath, options_.area, visitor);
+    }
     sortHits(hits_);
     hits_.currentItem = hits_.hits[1].score > 0 ? 1 : -1;
     return status;
@@ -48,37 +58,64 @@ FileOutcome SearchSession::considerFile(const DirectoryPaths& directory, const s
     return outcome;
 }
 
+void HitOffers::onWindow(std::int16_t score, FilePos position) {
+    if (!single_) {
+        if (score > hits_.minScore) addHit(hits_, score, path_, host_, position);
+    } else if (score > bestScore_) {
+        bestScore_ = score;
+        bestPos_ = position;
+    }
+}
+
+void HitOffers::onFileDone() {
+    if (single_ && bestScore_ > hits_.minScore) addHit(hits_, bestScore_, path_, host_, bestPos_);
+    bestScore_ = 0;
+}
+
 FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
+    const std::string path = hitPathOf(directory, name);
+    const std::string host = directory.host + name;
+    HitOffers offers(hits_, options_.matches, path, host);
+    return scanFile({directory, name}, sink, offers);
+}
+
+FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores) {
     FileOutcome outcome;
-    std::int16_t bestScore = 0;
-    FilePos bestPos = 0;
     bool skipped = false;
     WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
-    const bool singleMatch = options_.matches == MatchesPerFile::Best;
-    // Cut to the 80 characters a hit keeps of its name, so hits take it as it is. The
-    // host path is never cut: it is the file's only true name.
-    const std::string path = (directory.shown + shownName(name)).substr(0, MaxProgramPath);
-    const std::string host = directory.host + name;
+    const std::string path = hitPathOf(task.directory, task.name);
+    const std::string host = task.directory.host + task.name;
 
-    FileHandle file;
-    if (!openExistingHost(host, file)) {
-        // Gone since the listing, or no longer a file that can be read: the walk goes on.
-        ++filesNotSearched_;
-        return outcome;
+    FileHandle own;
+    FileHandle& file = task.opened ? *task.opened : own;
+    if (!task.opened) {
+        const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
+        // Unreadable: a system entry, as a listing that asks for read access finds it.
+        if (opened == OpenResult::Unreadable) return outcome;
+        if (opened == OpenResult::Gone) {
+            // Gone since the listing, or no longer a file that can be read: the walk goes on.
+            ++filesNotSearched_;
+            outcome.notSearched = true;
+            return outcome;
+        }
     }
-    buffer_.base = 0;
-    FilePos fileSize = fileLength(file);
+    // The ranges of one file are cut as the whole file is: Stream windows lie at fixed offsets.
+    buffer_.base = task.firstWindow * StreamWindowStep;
+    const FilePos fileSize = file.size;
+    std::int64_t windowsLeft = task.windowCount;
     if (fileSize == 0) {
-        if (!closeFile(file)) outcome.failed = true;
+        if (!task.opened && !closeFile(file)) outcome.failed = true;
         return outcome;
     }
     if (fileSize < 0) {
         outcome.failed = true;
     } else {
-        ++filesSearched_;
-        sink.onFileStarted(path, fileSize, filesSearched_);
-        readWindow(buffer_, file, 0, 0, w.diskError);
+        if (task.firstRange) {
+            ++filesSearched_;
+            sink.onFileStarted(path, fileSize, filesSearched_);
+        }
+        readWindow(buffer_, file, buffer_.base, 0, w.diskError);
         if (w.diskError) {
             outcome.failed = true;
         } else {
@@ -103,26 +140,22 @@ FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std
                 sink.onProgress(hitPos);
                 // The Stream fold scores the windows of both layouts; only their cutting differs.
                 foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
-                std::int16_t score = scoreWindow(request_, window_, w.windowEnd + 1 - w.windowStart, false);
-                if (!singleMatch) {
-                    if (score > hits_.minScore) addHit(hits_, score, path, host, hitPos);
-                } else if (score > bestScore) {
-                    bestScore = score;
-                    bestPos = hitPos;
-                }
+                scores.onWindow(scoreWindow(request_, window_, w.windowEnd + 1 - w.windowStart, false), hitPos);
                 w.windowStart = w.nextStart;
                 w.showPos = w.nextShowPos;
-                if (w.lastWindow) break;
+                if (w.lastWindow || --windowsLeft == 0) break;
             }
         }
     }
+    // A range that ran to its end leaves the file to the next one.
+    if (!task.lastRange && !w.lastWindow && windowsLeft == 0) return outcome;
 
     // Closing steps, also after a failed first read.
-    if (singleMatch && bestScore > hits_.minScore) addHit(hits_, bestScore, path, host, bestPos);
+    scores.onFileDone();
     if (outcome.failed) sink.onFileFailed(path);
     sink.onFileEnded(w.escSeen ? FileEnd::Stopped : outcome.failed ? FileEnd::Failed
                      : skipped ? FileEnd::Skipped : FileEnd::Completed);
-    if (!closeFile(file)) {
+    if (!task.opened && !closeFile(file)) {
         outcome.failed = true;
         sink.onFileFailed(path);
     }
