@@ -65,7 +65,7 @@ bool isPrintable(const std::string& text) {
 bool setListLine(std::string lines[2], const std::string& text) {
     std::string line = text;
     trimTrailingBlanks(line);
-    if (line.size() > MaxProgramPath || !isPrintable(line) || !isValidListLine(line))
+    if (line.size() > static_cast<std::size_t>(LineFieldLength) || !isPrintable(line) || !isValidListLine(line))
         return false;
     lines[0] = line;
     lines[1].clear();
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
 
     const std::string& text = positional[0];
     if (text.find_first_not_of(' ') == std::string::npos) return badArgument("no search text");
-    if (text.size() > MaxProgramPath) return badArgument("search text longer than 80 characters");
+    if (text.size() > static_cast<std::size_t>(MaxRequestLength)) return badArgument("search text longer than 80 characters");
     if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
     const std::string& spec = positional[1];
     if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + escapedForLine(spec));

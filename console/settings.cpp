@@ -15,8 +15,9 @@ int inRange(std::uint8_t v, int low, int high, int fallback) { return v >= low &
 
 std::string lineField(const volatile unsigned char* block, int markerOffset) {
     // Block offset = marker offset + 1 (the marker starts at block offset 1).
-    std::string s(80, ' ');
-    for (int i = 0; i < 80; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(block[1 + markerOffset + i]);
+    std::string s(LineFieldLength, ' ');
+    for (int i = 0; i < LineFieldLength; ++i)
+        s[static_cast<std::size_t>(i)] = static_cast<char>(block[1 + markerOffset + i]);
     trimTrailingBlanks(s);
     return s;
 }
@@ -104,9 +105,9 @@ void encodeDefaults(const Settings& settings, std::uint8_t* marker) {
     const std::string* lines[5] = {&s.startPath, &s.skipList[0], &s.skipList[1], &s.scanList[0], &s.scanList[1]};
     for (int i = 0; i < 5; ++i) {
         std::uint8_t* field = marker + LineFieldOffsets[i];
-        std::memset(field, ' ', 80);
-        // Lines never exceed 80 characters; a longer one would overrun the next field.
-        std::memcpy(field, lines[i]->data(), std::min<std::size_t>(lines[i]->size(), 80));
+        std::memset(field, ' ', LineFieldLength);
+        // Lines never exceed the field; a longer one would overrun the next field.
+        std::memcpy(field, lines[i]->data(), std::min<std::size_t>(lines[i]->size(), LineFieldLength));
     }
 }
 

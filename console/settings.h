@@ -53,6 +53,7 @@ constexpr int MarkerLength = 11;
 constexpr int SettingBytesOffset = 11;  // M + 11 .. M + 20
 constexpr int SettingByteCount = 10;
 constexpr int LineFieldOffsets[5] = {42, 124, 206, 288, 370};  // startPath, skip 1, 2, scan 1, 2
+constexpr int LineFieldLength = 80;  // each line field, and so each settings line at most
 
 // The marker, assembled from pieces so the program holds it whole only in the block.
 std::string defaultsMarker();

@@ -7,4 +7,8 @@ namespace tvx::test {
 // The settings the screen writer follows in this test: as delivered after each reset.
 Settings& settings();
 
+// A blank screen, no presenter, an empty key script, the host as every test starts with
+// it, and settings as delivered, bound to the screen writer.
+void resetConsoleState(Settings& settings);
+
 }  // namespace tvx::test
