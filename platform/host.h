@@ -24,6 +24,13 @@ std::string programPathOf(const std::string& hostPath);      // absolute host pa
 // running program reads "... (deleted)".
 std::string ownProgramPath();
 
+// The user's defaults file, a host path: $XDG_CONFIG_HOME/tolvenix/defaults, else
+// $HOME/.config/tolvenix/defaults; "" when neither variable holds an absolute path.
+std::string userDefaultsPath();
+// False only when the host says there is no entry of that path; one that cannot be
+// looked into counts as there.
+bool entryExists(const std::string& hostPath);
+
 // ---- Directory listing ----------------------------------------------------
 enum : std::uint8_t {
     AttrReadOnly = 0x01,
