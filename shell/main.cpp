@@ -39,6 +39,11 @@ int main(int argc, char** argv) {
         std::fputs("tolvenix: standard input and output must be a terminal\n", stderr);
         return 2;
     }
+    // Told before the screen is taken, so the line stays on the terminal after the end.
+    tvx::DefaultsFileState defaults = tvx::readDefaultsFile();
+    std::string problem = tvx::defaultsFileProblem(defaults);
+    if (!problem.empty()) std::fprintf(stderr, "tolvenix: %s\n", problem.c_str());
+
     tvx::TerminalInfo info;
     std::string error;
     if (!tvx::terminalStart(info, error)) {

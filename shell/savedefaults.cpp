@@ -1,5 +1,6 @@
 #include "shell/savedefaults.h"
 
+#include <array>
 #include <cstring>
 
 #include "console/editor.h"
@@ -10,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/ports.h"
 #include "platform/replace.h"
+#include "shell/help.h"
 #include "shell/settings.h"
 
 namespace tvx {
@@ -28,8 +30,9 @@ const char* const ExplanationRows[5] = {
     "║  - The Utility Settings screen - display colors, search & display mode, etc. ║",
 };
 
-// 0: the program's own path is proposed; 2: the user types the name.
-enum EntryMode { ProposeOwnPath = 0, ManualEntry = 2 };
+// 0: the program's own path is proposed; 2: the user types the name; 3: the user's
+// defaults file is proposed.
+enum EntryMode { ProposeOwnPath = 0, ManualEntry = 2, ProposeDefaultsFile = 3 };
 
 enum class Outcome { Saved, Retry };
 
@@ -46,12 +49,16 @@ void report(const std::string& message) {
 const std::string FileNotFound = "Couldn't find the specified file.  Press any key to continue.";
 const std::string Found = "found it.", Missing = "can't find it!";
 
-// The opening step's row, outcome written after the name. The name is cut for display
-// only, so that the row keeps inside the frame with roomFor after it.
+// A step's row that names the file: lead, the name, "..." and the outcome. The name is
+// cut for display only, so that the row keeps inside the frame with roomFor after it.
+void writeFileStep(int row, const std::string& lead, const std::string& outcome, const std::string& roomFor) {
+    const std::string dots = "...";
+    const std::size_t fits = LineRoom - lead.size() - dots.size() - roomFor.size();
+    writeLine(row, lead + fitPath(programFileName, fits) + dots + outcome);
+}
+
 void writeOpening(int row, const std::string& outcome, const std::string& roomFor) {
-    const std::string opening = "Trying to open the file ", dots = "...";
-    const std::size_t fits = LineRoom - opening.size() - dots.size() - roomFor.size();
-    writeLine(row, opening + fitPath(programFileName, fits) + dots + outcome);
+    writeFileStep(row, "Trying to open the file ", outcome, roomFor);
 }
 
 void drawSaveScreen() {
@@ -123,9 +130,52 @@ void writeSettingsIntoBuffer(int m) {
     }
 }
 
+// The last step: the report of success and the closing prompt.
+Outcome reportSaved(int row) {
+    writeLine(row, "Default settings now successfully changed in the file.");
+    pause2s();
+    writeCentredHighlighted(row + 1, "---- Press any key to return to the previous screen ----");
+    hideCursor();
+    waitForKey();
+    flushKeyboard();
+    return Outcome::Saved;
+}
+
+// How the block is found in an open file: index, blockBase and blockFill as for
+// findDefaultsBlock.
+using BlockFinder = bool (*)(FileHandle& file, int& index, bool& ioError);
+
+// The marker with the whole block after it in the window: a file that ends inside the
+// block can neither take the patch (its end would be lost) nor give its settings.
+bool findCompleteBlock(FileHandle& file, int& index, bool& ioError) {
+    return findDefaultsBlock(file, defaultsMarker(), index, ioError) && index + DefaultsBlockSize - 1 <= blockFill;
+}
+
+// A defaults file is the block and nothing else: exactly its size, the marker at byte 1.
+bool findDefaultsFileBlock(FileHandle& file, int& index, bool& ioError) {
+    index = 0;
+    ioError = false;
+    FilePos length = fileLength(file);
+    if (length < 0) {
+        ioError = true;
+        return false;
+    }
+    return length == DefaultsBlockSize && findCompleteBlock(file, index, ioError) && index == 1;
+}
+
+// The block around the marker at FileBuffer index becomes the one the settings start
+// from. Its first byte, the length of the marker's text, is taken as built in: the
+// marker may stand at the very start of a window.
+void takeStartBlock(int index) {
+    std::array<unsigned char, DefaultsBlockSize> block;
+    block[0] = DefaultsBlock[0];
+    std::memcpy(block.data() + 1, FileBuffer + index, DefaultsBlockSize - 1);
+    programState.startBlock = block;
+}
+
 // Steps 5 to 9: open, search, patch, write back. Retry: a failure was shown and the
 // manual entry comes next.
-Outcome updateProgramFile(int row) {
+Outcome updateFile(int row, BlockFinder find) {
     writeOpening(row, "", Found);
     pause2s();
     if (!fileExists(programFileName)) {
@@ -143,9 +193,7 @@ Outcome updateProgramFile(int row) {
     pause2s();
     int index = 0;
     bool ioError = false;
-    bool found = opened && findDefaultsBlock(file, defaultsMarker(), index, ioError);
-    // A file that ends inside the block cannot take the patch: its end would be lost.
-    if (found && index + DefaultsBlockSize - 1 > blockFill) found = false;
+    bool found = opened && find(file, index, ioError);
     if (!found) {
         writeText("can't find them!");
         if (opened) closeFile(file);
@@ -166,13 +214,40 @@ Outcome updateProgramFile(int row) {
     }
     closeFile(file);
     setAccessMode(AccessMode::ReadOnly);
-    writeLine(row + 2, "Default settings now successfully changed in the file.");
+    return reportSaved(row + 2);
+}
+
+Outcome updateProgramFile(int row) { return updateFile(row, findCompleteBlock); }
+
+// The user's defaults file: updated like a program file when it is there, else made new
+// from the built-in block with the current settings written into it.
+Outcome saveToDefaultsFile(int row) {
+    if (entryExists(programState.defaultsFile)) return updateFile(row, findDefaultsFileBlock);
+    const std::string creating = "Creating the file ", done = "done.", failed = "failed!";
+    writeFileStep(row, creating, "", failed);
     pause2s();
-    writeCentredHighlighted(row + 3, "---- Press any key to return to the previous screen ----");
-    hideCursor();
-    waitForKey();
-    flushKeyboard();
-    return Outcome::Saved;
+    // The block from FileBuffer[0], so its marker at index 1.
+    for (int i = 0; i < DefaultsBlockSize; ++i) FileBuffer[i] = DefaultsBlock[i];
+    writeSettingsIntoBuffer(1);
+    setAccessMode(AccessMode::ReadWrite);
+    bool written = writeNewFile(programState.defaultsFile, FileBuffer, DefaultsBlockSize);
+    setAccessMode(AccessMode::ReadOnly);
+    if (!written) {
+        writeText(failed);
+        report("Couldn't create the file.  Press any key to continue.");
+        return Outcome::Retry;
+    }
+    writeText(done);
+    pause2s();
+    return reportSaved(row + 1);
+}
+
+// The next start reads the user's defaults file when it is there, so a save goes there
+// then; and there too when this user cannot replace the program file.
+bool proposesDefaultsFile(const std::string& ownPath) {
+    const std::string& defaults = programState.defaultsFile;
+    if (defaults.empty() || programPathOf(defaults).empty()) return false;
+    return entryExists(defaults) || !mayReplaceFile(ownPath);
 }
 
 }  // namespace
@@ -219,27 +294,38 @@ void saveDefaults() {
     // types the name. A path longer than the program holds is not proposed, since cut it
     // could name another file: the user is told it was not found and types the name.
     bool tooLong = ownPath.size() > MaxProgramPath;
-    EntryMode mode = ownPath.empty() || tooLong ? ManualEntry : ProposeOwnPath;
+    EntryMode mode = proposesDefaultsFile(ownPath) ? ProposeDefaultsFile
+                     : ownPath.empty() || tooLong        ? ManualEntry
+                                                         : ProposeOwnPath;
+    if (mode == ProposeDefaultsFile) tooLong = false;  // the own path is not asked for
     for (;;) {
         drawSaveScreen();
-        if (mode == ProposeOwnPath) {
+        if (mode != ManualEntry) {
+            const bool defaultsFile = mode == ProposeDefaultsFile;
+            const std::string proposed = defaultsFile ? programPathOf(programState.defaultsFile) : ownPath;
             // A path longer than the row is shown by its drive and its end.
-            const std::string label = "The program file to be updated is: ";
-            writeLine(9, label + fitPath(ownPath, LineRoom - label.size()));
+            const std::string label =
+                defaultsFile ? "The defaults file to be updated is: " : "The program file to be updated is: ";
+            writeLine(9, label + fitPath(proposed, LineRoom - label.size()));
             writeLine(10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
+            writeLine(11, "F1 tells where the defaults live and how to go back to the built-in ones.");
             int k;
             do k = readKey();
-            while (k != KeyEnter && k != 'C' && k != 'c' && k != KeyEsc);
+            while (k != KeyEnter && k != 'C' && k != 'c' && k != KeyEsc && k != KeyF1);
             if (k == KeyEsc) {
                 flushKeyboard();
                 return;
+            }
+            if (k == KeyF1) {
+                showHelpTopic(HelpTopic::SaveDefaults);
+                continue;
             }
             if (k != KeyEnter) {
                 mode = ManualEntry;
                 flushKeyboard();
                 continue;
             }
-            programFileName = ownPath;
+            programFileName = proposed;
         } else {
             writeLine(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
             writeLine(10, "- You must define the location and the name of the program to be updated.");
@@ -249,9 +335,52 @@ void saveDefaults() {
             }
             if (!enterProgramFileName()) return;
         }
-        if (updateProgramFile(mode == ProposeOwnPath ? 13 : 20) == Outcome::Saved) return;
+        Outcome outcome = mode == ProposeDefaultsFile ? saveToDefaultsFile(13)
+                                                      : updateProgramFile(mode == ProposeOwnPath ? 13 : 20);
+        if (outcome == Outcome::Saved) return;
         mode = ManualEntry;
     }
+}
+
+DefaultsFileState readDefaultsFile() {
+    programState.defaultsFile = userDefaultsPath();
+    const std::string& host = programState.defaultsFile;
+    if (host.empty() || !entryExists(host)) return DefaultsFileState::Absent;
+    const std::string name = programPathOf(host);
+    FileHandle file;
+    if (name.empty() || !openForReading(name, file)) return DefaultsFileState::Unreadable;
+    int index = 0;
+    bool ioError = false;
+    bool found = findDefaultsFileBlock(file, index, ioError);
+    closeFile(file);
+    if (ioError) return DefaultsFileState::Unreadable;
+    if (!found) return DefaultsFileState::Invalid;
+    takeStartBlock(index);
+    return DefaultsFileState::Loaded;
+}
+
+std::string defaultsFileProblem(DefaultsFileState state) {
+    const std::string& host = programState.defaultsFile;
+    switch (state) {
+    case DefaultsFileState::Invalid:
+        return "ignoring the defaults file " + host + ": it is not a defaults block of " +
+               std::to_string(DefaultsBlockSize) + " bytes";
+    case DefaultsFileState::Unreadable: return "cannot read the defaults file " + host;
+    case DefaultsFileState::Absent:
+    case DefaultsFileState::Loaded: break;
+    }
+    return "";
+}
+
+bool readProgramFileDefaults(const std::string& programPath) {
+    FileHandle file;
+    if (!openForReading(programPath, file)) return false;
+    int index = 0;
+    bool ioError = false;
+    bool found = findCompleteBlock(file, index, ioError);
+    closeFile(file);
+    if (found) takeStartBlock(index);
+    return found;
 }
 
 void pause2s() {

@@ -68,7 +68,12 @@ void loadDefaults(const volatile unsigned char* block) {
     searchSpecs.scanList[1] = lineField(block, LineFieldOffsets[4]);
 }
 
-void loadDefaults() { loadDefaults(DefaultsBlock); }
+void loadDefaults() {
+    if (programState.startBlock)
+        loadDefaults(programState.startBlock->data());
+    else
+        loadDefaults(DefaultsBlock);
+}
 
 std::string computeBlockFileName() {
     std::string dir = currentDirectory();

@@ -1,6 +1,8 @@
 // The settings record, the defaults block embedded in the program file, and start-up.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tvx {
@@ -44,11 +46,30 @@ struct ProgramState {
     bool monochromeDisplay = false;  // as the host reports it
     std::string blockFileName;       // default output file of the block screen
     std::string programFile;         // the program's own file (C:\...), taken at start
+    std::string defaultsFile;        // the user's defaults file (host path), "" when none
+    // The block the settings start from when it was read from a file at start (the
+    // user's defaults file, or for tolvenix-search the full-screen program's file) in
+    // place of the one built in.
+    std::optional<std::array<unsigned char, DefaultsBlockSize>> startBlock;
 };
 extern ProgramState programState;
 
 void loadDefaults(const volatile unsigned char* block);
-void loadDefaults();
+void loadDefaults();  // from the start block when one was read, else the built-in one
+
+// The user's defaults file holds the 451-byte block alone, marker included; valid when
+// it is exactly that long with the marker at byte 1. These readers stand beside the
+// saver's search for the block (savedefaults.cpp), which they use. Absent: no file there, or the host
+// gives no place for one.
+enum class DefaultsFileState { Absent, Loaded, Invalid, Unreadable };
+// Once at start, before initialiseProgram: looks the file up (programState.defaultsFile)
+// and, when it is valid, makes its block the start block.
+DefaultsFileState readDefaultsFile();
+// The one line that tells of an invalid or unreadable defaults file ("" otherwise).
+std::string defaultsFileProblem(DefaultsFileState state);
+// The block of a program file other than the running one becomes the start block; false
+// when the file has no complete block.
+bool readProgramFileDefaults(const std::string& programPath);
 void initialiseProgram();
 std::string computeBlockFileName();  // the default block output file, in the start directory
 void trimTrailingBlanks(std::string& s);
