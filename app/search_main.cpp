@@ -36,7 +36,17 @@ const char* const Usage =
     "  --mode N      0 Stream/all, 1 Formatted/all, 2 Stream/one per file, 3 Formatted/one\n"
     "  --tab N       tab width of the Formatted layout, 1 to 9\n"
     "  FILESPEC      an 8.3 name or pattern such as *.TXT; empty or left out for none\n"
-    "Settings not given come from the defaults built into the program.\n";
+    "Settings not given come from the defaults tolvenix starts with: the defaults file\n"
+    "$XDG_CONFIG_HOME/tolvenix/defaults (else ~/.config/tolvenix/defaults) when it exists,\n"
+    "else the defaults block of the tolvenix program file in this program's directory.\n"
+    "An unreadable defaults file is an error (exit status 2); an invalid one is ignored.\n";
+
+// The program file of tolvenix, in the directory of this program.
+std::string fullScreenProgramPath() {
+    std::string own = ownProgramPath();
+    std::size_t cut = own.rfind('\\');
+    return cut == std::string::npos ? "" : own.substr(0, cut + 1) + "tolvenix";
+}
 
 // message: the fixed text with every argument in it already passed through escapedForLine.
 int badArgument(const std::string& message) {
@@ -76,7 +86,15 @@ bool setListLine(std::string lines[2], const std::string& text) {
 
 int main(int argc, char** argv) {
     setAccessMode(AccessMode::ReadOnly);
-    Settings settings = deliveredDefaults();
+    // The full-screen program's defaults: the user's defaults file, else the block in the
+    // program file of tolvenix beside this program (which a save may have changed), else
+    // the block built in here.
+    StartDefaults startDefaults;
+    DefaultsFileState defaults = readDefaultsFile(startDefaults);
+    if (defaults == DefaultsFileState::Invalid)
+        std::fprintf(stderr, "tolvenix-search: %s\n", defaultsFileProblem(defaults, startDefaults).c_str());
+    if (defaults != DefaultsFileState::Loaded) readProgramFileDefaults(fullScreenProgramPath(), startDefaults);
+    Settings settings = startSettings(startDefaults, DisplayChoice{});
     SearchSpecs& specs = settings.specs;
 
     std::string start;
@@ -124,6 +142,10 @@ int main(int argc, char** argv) {
         }
         if (positionalCount == 2) return badArgument("too many arguments");
         positional[positionalCount++] = arg;
+    }
+    if (defaults == DefaultsFileState::Unreadable) {
+        std::fprintf(stderr, "tolvenix-search: %s\n", defaultsFileProblem(defaults, startDefaults).c_str());
+        return 2;
     }
     if (positionalCount == 0) return badArgument("no search text");
 

@@ -19,4 +19,10 @@ void resetConsoleState(Settings& settings) {
     setNormalColours();
 }
 
+std::string deliveredBlock() {
+    std::string block(DefaultsBlockSize, '\0');
+    for (int i = 0; i < DefaultsBlockSize; ++i) block[static_cast<std::size_t>(i)] = static_cast<char>(DefaultsBlock[i]);
+    return block;
+}
+
 }  // namespace tvx::test
