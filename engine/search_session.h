@@ -94,10 +94,6 @@ public:
     // The selected files that were gone or could not be opened by the time the walk reached them.
     int filesNotSearched() const { return filesNotSearched_; }
 
-    // The buffer the files are read through, and the last window's buffers.
-    FileBuffer& fileBuffer() { return buffer_; }
-    MatchWindow& window() { return window_; }
-
 private:
     friend class ParallelRun;
     SearchOptions options_;

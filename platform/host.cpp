@@ -522,6 +522,12 @@ FilePos regularFileSize(const HeldDirectory* directory, const std::string& name,
     return r == 0 && S_ISREG(st.st_mode) ? static_cast<FilePos>(st.st_size) : -1;
 }
 
+bool openForReading(const std::string& programPath, FileHandle& file) {
+    file.fd = -1;
+    const std::string host = hostPathOf(programPath);
+    return !host.empty() && openForReadingHost(host, file);
+}
+
 FilePos fileLength(FileHandle& file) {
     struct stat st;
     if (file.fd < 0 || fstat(file.fd, &st) != 0) return -1;
