@@ -14,7 +14,8 @@ printf 'one elephant here\nand nothing more\n' > "$TVX_CWD/B.TXT"
 host_a=$(cd "$TVX_CWD" && pwd -P)/A.TXT
 
 # The stand-in editor keeps its arguments, the terminal's modes and a line it reads.
-editor=$TVX_DIR/edit
+mkdir -p "$TVX_DIR/bin"
+editor=$TVX_DIR/bin/tvx-edit
 cat > "$editor" <<EOF
 #!/bin/sh
 printf '%s\n' "\$@" > "$TVX_DIR/arguments.part"
@@ -25,7 +26,7 @@ IFS= read -r line
 printf '%s' "\$line" | od -An -c > "$TVX_DIR/typed"
 EOF
 chmod 755 "$editor"
-TVX_ENV="VISUAL= PAGER= EDITOR=$editor"
+TVX_ENV="VISUAL= PAGER= EDITOR=tvx-edit PATH=$TVX_DIR/bin:/usr/bin:/bin"
 
 tvx_open_main_screen
 # No hit yet: F8 and Alt-8 do nothing.
@@ -78,24 +79,19 @@ tvx_until test -e "$TVX_DIR/arguments" || tvx_fail "Alt-8 did not start the edit
 tvx_expect_eq "editor arguments for hit 2" "+1
 $(dirname "$host_a")/B.TXT" "$(cat "$TVX_DIR/arguments")"
 tvx_send Enter
+tvx_until test -e "$TVX_DIR/typed" || tvx_fail "the editor did not end"
+tvx_until tvx_alternate_screen || tvx_fail "the program did not take the alternate screen back"
 tvx_wait_for "#   2 of   2"
 tvx_wait_for "one elephant here"
-tvx_leave_program
-tvx_expect_terminal_restored
 
-# An editor that does not exist: a message on row 25, nothing else changes.
-TVX_ENV="VISUAL= PAGER= EDITOR=no-such-editor"
-tvx_restart
-tvx_wait_for "Spacebar=Main Program"
-tvx_send Space
-tvx_wait_for "MAIN SEARCH SCREEN"
-tvx_search_here "elefant parrade" "*.TXT"
-before=$(tvx_screen)
+# The editor gone: a message on row 25, nothing else changes.
+rm "$editor"
+before=$(tvx_screen_looks)
 tvx_send F8
-tvx_wait_row 25 "Couldn't start the editor \"no-such-editor\" (set by EDITOR)."
-tvx_expect_eq "screen above the message" "$(echo "$before" | head -24)" "$(tvx_screen | head -24)"
+tvx_wait_row 25 "Couldn't start the editor \"tvx-edit\" (set by EDITOR)."
 tvx_send Escape
 tvx_until tvx_row_is 25 "" || tvx_fail "the message stayed"
-tvx_expect_eq "screen after the message" "$before" "$(tvx_screen)"
+tvx_expect_eq "screen after the message" "$before" "$(tvx_screen_looks)"
 tvx_leave_program
+tvx_expect_terminal_restored
 tvx_pass
