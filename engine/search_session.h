@@ -47,10 +47,6 @@ public:
     // The selected files that were gone or could not be opened by the time the walk reached them.
     int filesNotSearched() const { return filesNotSearched_; }
 
-    // The buffer the files are read through, and the last window's buffers.
-    FileBuffer& fileBuffer() { return buffer_; }
-    MatchWindow& window() { return window_; }
-
 private:
     // In the one-match mode, a file's best window so far: its fold and its bytes, from the
     // file's byte start, with linesAtStart LF bytes before it; marked once the file is done.

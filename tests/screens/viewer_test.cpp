@@ -42,8 +42,6 @@ protected:
 
     void SetUp() override {
         test::resetProgramState();
-        clearHitList(hits());
-        resetViewer();
         prepareRequest("");
     }
 
