@@ -12,6 +12,9 @@ void clearHitList(HitList& hitList) {
         h.hostPath.clear();
         h.hostPath.reserve(MaxProgramPath);
         h.viewPos = 0;
+        h.windowLine = 1;
+        h.matchOffset = 0;
+        h.matchLine = 1;
         h.markStart = -1;
         h.markEnd = -1;
     }
@@ -21,7 +24,7 @@ void clearHitList(HitList& hitList) {
     hitList.currentItem = -1;
 }
 
-void addHit(HitList& hitList, std::int16_t score, const std::string& fileName, const std::string& hostPath,
+Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, const std::string& hostPath,
             FilePos position) {
     Hit& h = hitList.hits[hitList.minSlot];
     h.score = score;
@@ -35,6 +38,7 @@ void addHit(HitList& hitList, std::int16_t score, const std::string& fileName, c
         if (hitList.hits[k].score < hitList.hits[slot].score) slot = k;
     hitList.minSlot = static_cast<std::int16_t>(slot);
     hitList.minScore = hitList.hits[slot].score;
+    return h;
 }
 
 void sortHits(HitList& hitList) {
@@ -57,6 +61,9 @@ void sortHits(HitList& hitList) {
         std::swap(a.fileName, b.fileName);
         std::swap(a.hostPath, b.hostPath);
         std::swap(a.viewPos, b.viewPos);
+        std::swap(a.windowLine, b.windowLine);
+        std::swap(a.matchOffset, b.matchOffset);
+        std::swap(a.matchLine, b.matchLine);
     }
 }
 

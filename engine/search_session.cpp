@@ -1,5 +1,6 @@
 #include "engine/search_session.h"
 
+#include "engine/lines.h"
 #include "engine/search_loop.h"
 #include "engine/search_workers.h"
 
@@ -11,6 +12,19 @@ namespace {
 // path is never cut: it is the file's only true name.
 std::string hitPathOf(const DirectoryPaths& directory, const std::string& name) {
     return (directory.shown + shownName(name)).substr(0, MaxProgramPath);
+}
+
+// The first matched byte of a window: the first the marked scoring of its fold in w gives
+// any level (its first byte when none has one). The window holds length bytes from the
+// file's byte start, in bytes, with linesAtStart LF bytes before them.
+void placeFirstMatch(const PreparedRequest& r, MatchWindow& w, int length, const std::uint8_t* bytes, FilePos start,
+                     FilePos linesAtStart, HitPlace& place) {
+    scoreWindow(r, w, length, true);
+    int k = 0;
+    while (k < length && w.levels[k] == 0) ++k;
+    if (k == length) k = 0;
+    place.matchOffset = start + k;
+    place.matchLine = 1 + linesAtStart + countLineEnds(bytes, k);
 }
 
 // The walk's visitor: each file through the session.
@@ -58,17 +72,24 @@ FileOutcome SearchSession::considerFile(const DirectoryPaths& directory, const s
     return outcome;
 }
 
-void HitOffers::onWindow(std::int16_t score, FilePos position) {
+void HitOffers::store(std::int16_t score, const HitPlace& place) {
+    Hit& hit = addHit(hits_, score, path_, host_, place.viewPos);
+    hit.windowLine = place.windowLine;
+    hit.matchOffset = place.matchOffset;
+    hit.matchLine = place.matchLine;
+}
+
+void HitOffers::onWindow(std::int16_t score, const HitPlace& place) {
     if (!single_) {
-        if (score > hits_.minScore) addHit(hits_, score, path_, host_, position);
-    } else if (score > bestScore_) {
+        store(score, place);
+    } else {
         bestScore_ = score;
-        bestPos_ = position;
+        best_ = place;
     }
 }
 
 void HitOffers::onFileDone() {
-    if (single_ && bestScore_ > hits_.minScore) addHit(hits_, bestScore_, path_, host_, bestPos_);
+    if (single_ && bestScore_ > hits_.minScore) store(bestScore_, best_);
     bestScore_ = 0;
 }
 
@@ -104,6 +125,7 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
     buffer_.base = task.firstWindow * StreamWindowStep;
     const FilePos fileSize = file.size;
     std::int64_t windowsLeft = task.windowCount;
+    FilePos linesBefore = 0;  // LF bytes from the task's first byte to the window's showPos
     if (fileSize == 0) {
         if (!task.opened && !closeFile(file)) outcome.failed = true;
         return outcome;
@@ -140,7 +162,19 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
                 sink.onProgress(hitPos);
                 // The Stream fold scores the windows of both layouts; only their cutting differs.
                 foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
-                scores.onWindow(scoreWindow(request_, window_, w.windowEnd + 1 - w.windowStart, false), hitPos);
+                const int length = w.windowEnd + 1 - w.windowStart;
+                const std::int16_t score = scoreWindow(request_, window_, length, false);
+                if (scores.wants(score)) {
+                    HitPlace place;
+                    place.viewPos = hitPos;
+                    place.windowLine = 1 + linesBefore;
+                    const FilePos linesAtStart =
+                        linesBefore + countLineEnds(buffer_.bytes + w.showPos, w.windowStart - w.showPos);
+                    placeFirstMatch(request_, window_, length, buffer_.bytes + w.windowStart,
+                                    buffer_.base + w.windowStart, linesAtStart, place);
+                    scores.onWindow(score, place);
+                }
+                if (!w.lastWindow) linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);
                 w.windowStart = w.nextStart;
                 w.showPos = w.nextShowPos;
                 if (w.lastWindow || --windowsLeft == 0) break;
@@ -148,6 +182,7 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
         }
     }
     // A range that ran to its end leaves the file to the next one.
+    outcome.lineEnds = linesBefore;
     if (!task.lastRange && !w.lastWindow && windowsLeft == 0) return outcome;
 
     // Closing steps, also after a failed first read.

@@ -21,14 +21,26 @@ struct FileOutcome {
     bool aborted = false;
     bool failed = false;
     bool notSearched = false;
+    FilePos lineEnds = 0;  // the LF bytes of the windows' steps (for a range, those up to the next)
+};
+
+// Where a window's hit lies in its file: all a Hit records of it but its score and names.
+struct HitPlace {
+    FilePos viewPos = 0;      // the window's first shown byte
+    FilePos windowLine = 1;   // its line
+    FilePos matchOffset = 0;  // the window's first matched byte
+    FilePos matchLine = 1;    // its line
 };
 
 // Where the scores of a file's windows go, in the file's order, and the end of the file's
-// windows (also when they were cut short).
+// windows (also when they were cut short). wants is asked of each window's score; only a
+// window it wants has its place worked out (the first matched byte costs a marked scoring)
+// and is handed on.
 class WindowScores {
 public:
     virtual ~WindowScores() = default;
-    virtual void onWindow(std::int16_t score, FilePos position) = 0;
+    virtual bool wants(std::int16_t score) = 0;
+    virtual void onWindow(std::int16_t score, const HitPlace& place) = 0;
     virtual void onFileDone() = 0;
 };
 
@@ -39,16 +51,19 @@ class HitOffers final : public WindowScores {
 public:
     HitOffers(HitList& hits, MatchesPerFile matches, const std::string& path, const std::string& host)
         : hits_(hits), single_(matches == MatchesPerFile::Best), path_(path), host_(host) {}
-    void onWindow(std::int16_t score, FilePos position) override;
+    bool wants(std::int16_t score) override { return score > (single_ ? bestScore_ : hits_.minScore); }
+    void onWindow(std::int16_t score, const HitPlace& place) override;
     void onFileDone() override;
 
 private:
+    void store(std::int16_t score, const HitPlace& place);
+
     HitList& hits_;
     bool single_;
     const std::string& path_;
     const std::string& host_;
     std::int16_t bestScore_ = 0;
-    FilePos bestPos_ = 0;
+    HitPlace best_;
 };
 
 // One file of a walk, or, for a file searched in ranges of Stream windows, one range.

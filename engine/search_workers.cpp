@@ -56,7 +56,7 @@ struct Event {
     Kind kind = Kind::Progress;
     FileEnd end = FileEnd::Completed;  // Ended
     std::int16_t score = 0;            // Window
-    FilePos position = 0;              // Started: the file's size; Progress, Window: the hit position
+    HitPlace place;                    // Started: viewPos is the file's size; Progress: the hit position
 };
 
 // A big file opened by the calling thread and read by the workers of its ranges through
@@ -99,9 +99,15 @@ public:
     JobRecorder(Job& job, const std::atomic<std::int16_t>& floor, MatchesPerFile matches)
         : job_(job), floor_(floor), single_(matches == MatchesPerFile::Best) {}
 
-    void onFileStarted(const std::string&, FilePos size, int) override { emit(Event::Kind::Started, 0, size); }
-    void onProgress(FilePos position) override { position_ = position; }
-    void onFileFailed(const std::string&) override { emit(Event::Kind::Failed, 0, 0); }
+    void onFileStarted(const std::string&, FilePos size, int) override { emit(Event::Kind::Started, size); }
+    // Every ProgressStep-th window's position is told before the next window, unless that
+    // window is told as a candidate, which carries its position.
+    void onProgress(FilePos position) override {
+        if (progressDue_) emit(Event::Kind::Progress, progressAt_);
+        progressDue_ = ++windows_ % ProgressStep == 0;
+        progressAt_ = position;
+    }
+    void onFileFailed(const std::string&) override { emit(Event::Kind::Failed, 0); }
     void onFileEnded(FileEnd end) override {
         Event e;
         e.kind = Event::Kind::Ended;
@@ -112,15 +118,18 @@ public:
         return job_.cancelled.load(std::memory_order_relaxed) ? KeyAnswer::Stop : KeyAnswer::Go;
     }
 
-    void onWindow(std::int16_t score, FilePos position) override {
-        bool offered = score > floor_.load(std::memory_order_relaxed);
-        if (single_) {
-            offered = offered && score > best_;
-            best_ = std::max(best_, score);
-        }
-        ++windows_;
-        if (offered) emit(Event::Kind::Window, score, position);
-        else if (windows_ % ProgressStep == 0) emit(Event::Kind::Progress, 0, position_);
+    bool wants(std::int16_t score) override {
+        const bool better = !single_ || score > best_;
+        best_ = std::max(best_, score);
+        return better && score > floor_.load(std::memory_order_relaxed);
+    }
+    void onWindow(std::int16_t score, const HitPlace& place) override {
+        progressDue_ = false;
+        Event e;
+        e.kind = Event::Kind::Window;
+        e.score = score;
+        e.place = place;
+        put(e);
     }
     void onFileDone() override {}
 
@@ -131,11 +140,10 @@ public:
     }
 
 private:
-    void emit(Event::Kind kind, std::int16_t score, FilePos position) {
+    void emit(Event::Kind kind, FilePos position) {
         Event e;
         e.kind = kind;
-        e.score = score;
-        e.position = position;
+        e.place.viewPos = position;
         put(e);
     }
     void put(const Event& e) {
@@ -157,7 +165,8 @@ private:
     bool single_;
     std::uint32_t count_ = 0;
     std::int64_t windows_ = 0;
-    FilePos position_ = 0;
+    bool progressDue_ = false;
+    FilePos progressAt_ = 0;
     std::int16_t best_ = 0;
 };
 
@@ -345,7 +354,8 @@ private:
             host_ = job.directory->host + job.name;
             offers_.emplace(session_.hits_, session_.options().matches, path_, host_);
             ++session_.filesSearched_;
-            sink_.onFileStarted(path_, e.position, session_.filesSearched_);
+            linesCarried_ = 0;
+            sink_.onFileStarted(path_, e.place.viewPos, session_.filesSearched_);
             break;
         }
         case Event::Kind::Progress:
@@ -360,9 +370,13 @@ private:
                 endFileHere(FileEnd::Skipped);
                 return;
             }
-            sink_.onProgress(e.position);
-            if (e.kind == Event::Kind::Window) {
-                offers_->onWindow(e.score, e.position);
+            sink_.onProgress(e.place.viewPos);
+            if (e.kind == Event::Kind::Window && offers_->wants(e.score)) {
+                // The lines of a range count on from those of the ranges before it.
+                HitPlace place = e.place;
+                place.windowLine += linesCarried_;
+                place.matchLine += linesCarried_;
+                offers_->onWindow(e.score, place);
                 publishFloor();
             }
             break;
@@ -416,6 +430,7 @@ private:
             stop(WalkStatus::Failed);
         }
         if (fileEnded_ && !job.lastRange) overFile_ = job.fileNumber;  // its later ranges are not handed out
+        linesCarried_ += outcome.lineEnds;
         const bool moreOfFile =
             replayed_ + 1 < dispatched_ && slot(replayed_ + 1).fileNumber == job.fileNumber;
         const bool fileDone = job.lastRange || (fileEnded_ && !moreOfFile) || (ending_ && !moreOfFile);
@@ -467,6 +482,7 @@ private:
     std::string path_, host_;
     std::optional<HitOffers> offers_;
     bool fileEnded_ = false;  // its end is told
+    FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed
     bool dropping_ = false;   // the rest of its events are not wanted
 };
 

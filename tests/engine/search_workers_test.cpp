@@ -22,7 +22,7 @@ namespace {
 
 // What a whole run shows, but for the progress positions (a worker reports them now and then).
 struct RunRecord {
-    std::vector<std::string> hits;  // best first: score, offset, name shown and host path
+    std::vector<std::string> hits;  // best first: score, offset, names, lines and first match
     std::vector<std::string> started;
     std::vector<FileEnd> ended;
     std::vector<std::string> failed;
@@ -41,7 +41,9 @@ RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int,
     const HitList& hits = session.hits();
     for (int k = 1; k <= hits.hitCount; ++k) {
         const Hit& h = hits.hits[k];
-        r.hits.push_back(test::hitLine(h.score, static_cast<long long>(h.viewPos), h.fileName + " " + h.hostPath));
+        r.hits.push_back(test::hitLine(h.score, static_cast<long long>(h.viewPos), h.fileName + " " + h.hostPath) +
+                         " " + std::to_string(h.windowLine) + " " + std::to_string(h.matchOffset) + " " +
+                         std::to_string(h.matchLine));
     }
     r.started = sink.started;
     r.ended = sink.ended;
