@@ -13,6 +13,7 @@
 #include "engine/patterns.h"
 #include "engine/search_loop.h"
 #include "engine/search_session.h"
+#include "platform/threads.h"
 
 namespace tvx {
 
@@ -182,7 +183,7 @@ public:
           stream_(session.options().layout == DisplayLayout::Stream) {
         floor_.store(session.hits().minScore);
         try {
-            for (int k = 0; k < jobs; ++k) workers_.emplace_back([this] { work(); });
+            for (int k = 0; k < jobs; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
         } catch (const std::system_error&) {
             // Fewer threads than asked for: the ones there are do the work.
         }
