@@ -23,6 +23,8 @@ constexpr std::size_t FilesInFlightPerWorker = 64; // jobs handed out ahead of t
 constexpr std::uint32_t EventRoom = 128;  // events a worker may be ahead of the replay in one job
 constexpr std::uint32_t WakeStep = 16;    // a replay waiting for a job is woken every so many events
 constexpr int SpinLooks = 2000;           // a thread waiting for another looks this often before it sleeps
+constexpr int ReplayLooks = 100;          // so often the replay looks before it sleeps
+constexpr std::size_t CacheLine = 64;
 constexpr int ProgressStep = 32;          // windows between a worker's reports of its progress
 // A Stream search splits a file of at least SplitSize bytes into ranges of RangeWindows
 // windows (2.1 MB), read by several workers at once.
@@ -41,8 +43,8 @@ inline void spinPause() {
 
 // Until word differs from old: most waits are short, so it is looked at for a while before
 // the thread sleeps (and a sleep costs the waker a system call too).
-void awaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t old) {
-    for (int k = 0; k < SpinLooks; ++k) {
+void awaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t old, int looks = SpinLooks) {
+    for (int k = 0; k < looks; ++k) {
         if (word.load(std::memory_order_acquire) != old) return;
         spinPause();
     }
@@ -85,9 +87,10 @@ struct Job {
     bool firstRange = true, lastRange = true;
 
     Event events[EventRoom];
-    std::atomic<std::uint32_t> written{0};  // events written, and DoneBit
-    std::atomic<std::uint32_t> taken{0};    // events the calling thread has taken
-    std::atomic<bool> cancelled{false};     // its results are not wanted any more
+    // Each on a cache line of its own, as the worker writes the one, the calling thread the others.
+    alignas(CacheLine) std::atomic<std::uint32_t> written{0};  // events written, and DoneBit
+    alignas(CacheLine) std::atomic<std::uint32_t> taken{0};    // events the calling thread has taken
+    alignas(CacheLine) std::atomic<bool> cancelled{false};     // its results are not wanted any more
     FileOutcome outcome;                    // the worker's, once DoneBit is set
 };
 
@@ -345,7 +348,13 @@ private:
         for (std::uint64_t n = replayed_; n < dispatched_ && slot(n).fileNumber == file; ++n) cancel(slot(n));
     }
 
-    void publishFloor() { floor_.store(session_.hits().minScore, std::memory_order_relaxed); }
+    // Stored only when it rose: every worker reads it at every window.
+    void publishFloor() {
+        if (session_.hits().minScore > publishedFloor_) {
+            publishedFloor_ = session_.hits().minScore;
+            floor_.store(publishedFloor_, std::memory_order_relaxed);
+        }
+    }
 
     void apply(const Event& e) {
         switch (e.kind) {
@@ -419,7 +428,9 @@ private:
             }
             if (written & DoneBit) break;
             if (!wait) return false;
-            awaitChange(job.written, written);
+            // Briefly: a job not through yet is mostly a long one, and its worker wakes this
+            // thread every WakeStep events.
+            awaitChange(job.written, written, ReplayLooks);
         }
         nextEvent_ = 0;
 
@@ -464,13 +475,15 @@ private:
     std::vector<std::thread> workers_;
 
     // Handing out: the jobs below queued_ may be claimed, those below claimed_ have been.
-    std::atomic<std::uint64_t> queued_{0}, claimed_{0};
+    alignas(CacheLine) std::atomic<std::uint64_t> queued_{0};
+    alignas(CacheLine) std::atomic<std::uint64_t> claimed_{0};
     std::atomic<int> sleeping_{0};           // workers asleep, or about to be
     std::atomic<std::uint32_t> wakeSignal_{0};  // moved on to wake them
     std::atomic<bool> wakePending_{false};      // moved on, and no worker is up from it yet
     std::atomic<bool> closing_{false};
 
-    std::atomic<std::int16_t> floor_{0};  // the hit list's weakest score, as last published
+    alignas(CacheLine) std::atomic<std::int16_t> floor_{0};  // the hit list's weakest score, as last published
+    alignas(CacheLine) std::int16_t publishedFloor_ = 0;
 
     // The calling thread's own.
     std::uint64_t dispatched_ = 0, replayed_ = 0, fileNumber_ = 0;
