@@ -202,13 +202,21 @@ KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
         skipRequested_ = false;
         return KeyAnswer::SkipFile;
     }
-    if (pauseRequested_) showPaused();
-    if (beepCycleRequested_) {
-        beepCycleRequested_ = false;
-        settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
-        flashBeepLabel();
-    }
+    if (pauseRequested_) return KeyAnswer::Pause;
+    takeBeepCycle();
     return KeyAnswer::Go;
+}
+
+void ProgressScreen::pause() {
+    showPaused();
+    takeBeepCycle();
+}
+
+void ProgressScreen::takeBeepCycle() {
+    if (!beepCycleRequested_) return;
+    beepCycleRequested_ = false;
+    settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
+    flashBeepLabel();
 }
 
 void ProgressScreen::showPaused() {

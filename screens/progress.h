@@ -34,10 +34,12 @@ public:
     void onFileFailed(const std::string& path) override;
     void onFileEnded(FileEnd end) override;
     KeyAnswer pollKeys(PollPoint point) override;
+    void pause() override;  // the notice until a key is pressed
 
 private:
     void lookAtKeys();
     void showInTime();
+    void takeBeepCycle();
     void showPaused();
     void flashBeepLabel();
 
