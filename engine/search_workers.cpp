@@ -19,8 +19,8 @@ namespace tvx {
 
 namespace {
 
-constexpr std::size_t FilesInFlightPerWorker = 64; // jobs handed out ahead of the replay
-constexpr std::uint32_t EventRoom = 64;   // events a worker may be ahead of the replay in one job
+constexpr std::size_t FilesInFlightPerWorker = 64;  // jobs handed out ahead of the replay
+constexpr std::uint32_t EventRoom = 64;    // events a worker may be ahead of the replay in one job
 constexpr std::uint32_t WakeStep = 16;    // a replay waiting for a job is woken every so many events
 constexpr int SpinLooks = 2000;           // a thread waiting for another looks this often before it sleeps
 constexpr int ReplayLooks = 100;          // so often the replay looks before it sleeps
@@ -270,8 +270,8 @@ private:
         ++dispatched_;
         queued_.store(dispatched_);
         // A sleeping worker is woken only when those awake have more waiting than they can
-        // take next, so small files are not each a wake-up.
-        // One wake-up at a time: until the woken worker is up, more would only be system calls.
+        // take next, so small files are not each a wake-up; and one at a time, since until
+        // the woken one is up, more would only be system calls.
         const int sleeping = sleeping_.load();
         if (sleeping == 0 || wakePending_.load()) return;
         const std::uint64_t awake = workers_.size() - static_cast<std::size_t>(sleeping);
