@@ -99,19 +99,20 @@ TVX_AVX2 void foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* 
 }
 
 // The number of bytes from src, up to limit, before the first byte whose low seven bits
-// are a TAB or a CR.
+// are a TAB, a CR or an LF.
 TVX_AVX2 int plainRun(const std::uint8_t* src, int limit) {
     int k = 0;
     for (; k + 32 <= limit; k += 32) {
         const __m256i c = _mm256_and_si256(load32(src + k), _mm256_set1_epi8(0x7F));
-        const __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8(Tab)),
-                                                _mm256_cmpeq_epi8(c, _mm256_set1_epi8(CarriageReturn)));
+        const __m256i special = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8(Tab)), _mm256_cmpeq_epi8(c, _mm256_set1_epi8(CarriageReturn))),
+            _mm256_cmpeq_epi8(c, _mm256_set1_epi8(LineFeed)));
         const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(special));
         if (bits != 0) return k + __builtin_ctz(bits);
     }
     for (; k < limit; ++k) {
         const int c = src[k] & 0x7F;
-        if (c == Tab || c == CarriageReturn) break;
+        if (c == Tab || c == CarriageReturn || c == LineFeed) break;
     }
     return k;
 }
@@ -181,19 +182,29 @@ void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
 }
 
 // Lays the bytes first..last out in 80-column rows through table into out (already
-// blank): a TAB skips tabWidth cells, a CR ends the row, every other byte takes one cell.
-// Stops once the 960 cells are passed; returns the number of cells passed.
+// blank): a TAB skips tabWidth cells, a CR or an LF ends the row as the layout rule says,
+// every other byte takes one cell. source, when given, gets each cell's own byte (the
+// cells it does not get stay as they were). Stops once the 960 cells are passed; returns
+// the number of cells passed.
 int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
-               const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out) {
+               const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out,
+               std::uint8_t* source = nullptr) {
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
     if (first < 0) first = 0;
     if (last > LastBufferIndex) last = LastBufferIndex;
     const int tab = layoutTabWidth(tabWidth);
-    int pos = 0, col = 1;
+    int pos = 0;
+    RowPlace place = layoutStart(bytes, first);
+    auto placeOne = [&](int p) {
+        const int cell = placeCell(bytes[p], tab, pos, place);
+        if (cell < 0) return;
+        out[cell] = table[bytes[p]];
+        if (source) source[cell] = bytes[p];
+    };
 #ifdef TVX_VECTOR_PATHS
-    // Between TABs and CRs every byte takes the next cell: such runs are folded whole. Only
-    // bytes whose low seven bits are a TAB or a CR can give a TAB or a CR in a table of
-    // the vector form.
+    // Between TABs, CRs and LFs every byte takes the next cell: such runs are folded whole.
+    // Only bytes whose low seven bits are a TAB or a CR can give a TAB or a CR in a table
+    // of the vector form.
     if (vectorPaths && v.usable) {
         int p = first;
         while (p <= last) {
@@ -201,12 +212,13 @@ int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
             const int run = plainRun(bytes + p, limit);
             if (run > 0) {
                 foldVectorBytes(bytes + p, run, out + pos, table, v);
+                if (source) std::memcpy(source + pos, bytes + p, static_cast<std::size_t>(run));
                 pos += run;
                 p += run;
-                col = (col - 1 + run) % RowColumns + 1;
+                placeRun(run, place);
                 if (pos > WindowCells - 1 || p > last) break;
             }
-            placeCell(table[bytes[p++]], tab, pos, col, out);
+            placeOne(p++);
             if (pos > WindowCells - 1) break;
         }
         return pos;
@@ -215,7 +227,7 @@ int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
     (void)v;
 #endif
     for (int p = first; p <= last; ++p) {
-        placeCell(table[bytes[p]], tab, pos, col, out);
+        placeOne(p);
         if (pos > WindowCells - 1) break;
     }
     return pos;

@@ -29,16 +29,16 @@ void limitWindow(WindowState& w) {
     if (w.windowEnd > FileBufferSize - 1) w.windowEnd = FileBufferSize - 1;
 }
 
-// The bytes the formatted row layout must look at one by one: TAB, CR and the sentence
-// ends, with or without the high bit. Every other byte just takes the next column.
+// The bytes the formatted row layout must look at one by one: TAB, CR, LF and the
+// sentence ends, with or without the high bit. Every other byte just takes the next column.
 struct LayoutStops {
     std::array<bool, 256> stop{};
-    bool vectorForm = true;  // the set is exactly TAB, CR, . ! ? (what plainLayoutRun tests)
+    bool vectorForm = true;  // the set is exactly TAB, CR, LF, . ! ? (what plainLayoutRun tests)
     LayoutStops() {
         for (int b = 0; b < 256; ++b) {
             const int c = b & 0x7F;
-            stop[b] = c == 9 || c == 13 || SentenceEndClass[c];
-            const bool expected = c == 9 || c == 13 || c == '.' || c == '!' || c == '?';
+            stop[b] = c == Tab || c == CarriageReturn || c == LineFeed || SentenceEndClass[c];
+            const bool expected = c == Tab || c == CarriageReturn || c == LineFeed || c == '.' || c == '!' || c == '?';
             if (stop[b] != expected) vectorForm = false;
         }
     }
@@ -53,7 +53,8 @@ int plainLayoutRun(const std::uint8_t* text, int limit) {
         const __m128i low7 = _mm_set1_epi8(0x7F);
         for (; k + 16 <= limit; k += 16) {
             const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k)), low7);
-            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(9)), _mm_cmpeq_epi8(c, _mm_set1_epi8(13)));
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(Tab)), _mm_cmpeq_epi8(c, _mm_set1_epi8(CarriageReturn)));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8(LineFeed)));
             hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8('.')));
             hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8('!')));
             hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8('?')));
@@ -133,7 +134,8 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
 
     // Lay out 12 display rows from showPos as the formatted display does.
     const int tab = layoutTabWidth(tabWidth);
-    int p = w.showPos, column = 1, row = 1, rowStart = w.showPos, row12Start = 0;
+    int p = w.showPos, row = 1, rowStart = w.showPos, row12Start = 0;
+    RowPlace place = layoutStart(bytes, w.showPos);
     int lastBreak = 0, lastBreakRow = 0;
     auto newRow = [&] {
         ++row;
@@ -141,19 +143,15 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
         if (row > 11 && row12Start == 0) row12Start = p + 1;
     };
     while (row <= 12 && p < FileBufferSize - 1) {
-        // A run of bytes that are neither TAB, CR nor a sentence end takes one column each:
-        // taken whole up to the byte at column 80, which ends the row as it would alone.
+        // A run of bytes that are neither TAB, CR, LF nor a sentence end takes one column
+        // each: taken whole up to the byte at column 80, which ends the row as it would alone.
         if (!layoutStops.stop[bytes[p]]) {
-            const int rowRoom = RowColumns + 1 - column;
+            const int rowRoom = RowColumns + 1 - place.column;
             const int limit = rowRoom < FileBufferSize - 1 - p ? rowRoom : FileBufferSize - 1 - p;
             const int run = plainLayoutRun(bytes + p, limit);
             p += run - 1;  // the run's last byte
-            if (run == rowRoom) {  // the run's last byte, at column 80, ends the row
-                newRow();
-                column = 1;
-            } else {
-                column += run;
-            }
+            if (run == rowRoom) newRow();  // the run's last byte, at column 80, ends the row
+            placeRun(run, place);
             ++p;
             continue;
         }
@@ -166,7 +164,14 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
                 w.nextShowPos = rowStart;
             }
         }
-        if (placeStep(c, tab, column)) newRow();
+        const Placed placed = placeStep(c, tab, place);
+        if (placed == Placed::NewRow) {
+            newRow();
+        } else if (placed == Placed::JoinsRow) {
+            // The LF belongs to the row it follows: the new row starts after it.
+            if (row12Start == rowStart) row12Start = p + 1;
+            rowStart = p + 1;
+        }
         ++p;
     }
     if (lastBreakRow > 9) {

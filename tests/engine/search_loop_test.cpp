@@ -176,10 +176,13 @@ TEST_F(SearchLoopTest, FormattedLayoutCountsTabsAndHighBitBytes) {
 }
 
 // The formatted cut exactly as the layout rules state it, one byte at a time, from showPos
-// within the FileBuffer (no refill): windowEnd, nextStart and nextShowPos.
+// within the FileBuffer (no refill): windowEnd, nextStart and nextShowPos. An LF (by its
+// low seven bits) after a CR takes a column; one right after a byte or a TAB that filled
+// its row belongs to that row, which then starts after it; any other ends the row.
 Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
     int p = showPos, column = 1, row = 1, rowStart = showPos, row12Start = 0;
     int lastBreak = 0, lastBreakRow = 0, nextShowPos = 0;
+    bool afterCr = showPos > 0 && (fileBytes[showPos - 1] & 0x7F) == 13, filled = false;
     auto newRow = [&] {
         ++row;
         rowStart = p + 1;
@@ -187,11 +190,23 @@ Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
     };
     while (row <= 12) {
         const int c = fileBytes[p] & 0x7F;
-        if (c == 9) {
+        const bool wasAfterCr = afterCr, wasFilled = filled;
+        afterCr = c == 13;
+        filled = false;
+        if (c == 10 && !wasAfterCr) {
+            if (wasFilled) {
+                if (row12Start == rowStart) row12Start = p + 1;
+                rowStart = p + 1;
+            } else {
+                newRow();
+                column = 1;
+            }
+        } else if (c == 9) {
             column += tabWidth;
             if (column > 80) {
                 newRow();
                 column -= 80;
+                filled = column == 1;
             }
         } else if (c == 13) {
             newRow();
@@ -206,6 +221,7 @@ Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
             if (column >= 80) {
                 newRow();
                 column = 1;
+                filled = true;
             } else {
                 ++column;
             }
@@ -227,9 +243,10 @@ Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
 TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
     std::mt19937 rng(31);
     const char* const alphabets[] = {"abc def. ghi!\"x?", "aaaaaaaaaaaaaaaaaaaaaaaa \t", "a.\r\n \x89\x8d\xae\xa1\xbf\"",
-                                     "word word word. ", "\t\t\r\r..!!??\"\" xx"};
+                                     "word word word. ", "\t\t\r\r..!!??\"\" xx", "line\n\n\tend.\n\x8a\r\n",
+                                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\t\n"};
     for (int round = 0; round < 4000; ++round) {
-        const char* alphabet = alphabets[round % 5];
+        const char* alphabet = alphabets[round % 7];
         const int size = int(std::strlen(alphabet));
         for (int k = 0; k < FileBufferSize; ++k)
             fileBytes[k] = std::uint8_t(rng() % 8 == 0 ? rng() % 256 : std::uint8_t(alphabet[rng() % unsigned(size)]));
