@@ -158,30 +158,30 @@ TEST(LayoutShapes, ARenderFromARowStartShowsTheRowsBelow) {
     tabWidth() = DefaultTabWidth;
 }
 
-// A shape's text over and over, cut from each of its row starts: the next window starts
-// at the eleventh row below (no sentence end in these texts), and the window ends at the
-// byte before the one that ended that row.
+// A shape's text after k short lines (so that each of its rows comes to be row 12 of the
+// window for some k) and before many more: the next window starts at row 12 (no
+// sentence end in these texts), and the window ends at the byte before the one that ended
+// row 12.
 TEST(LayoutShapes, TheCutterCountsThePlainRows) {
     for (const Shape& s : shapes()) {
         SCOPED_TRACE(s.name);
-        std::string text;
-        while (text.size() < 3000) text += s.text;
-        load(text);
-        const std::vector<Row> rows = plainRows(text, ShapeTab, true);
-        ASSERT_GT(rows.size(), 40u);
-        for (std::size_t from = 0; from + 12 < rows.size() && rows[from + 12].start < 2000; ++from) {
-            const int start = rows[from].start;
-            if (start > 0 && (text[std::size_t(start - 1)] & 0x7F) == '\t') continue;  // carried blanks
-            SCOPED_TRACE(start);
+        for (int k = 0; k < 14; ++k) {
+            SCOPED_TRACE(k);
+            std::string text;
+            for (int n = 0; n < k; ++n) text += "a\n";
+            text += s.text;
+            for (int n = 0; n < 14; ++n) text += "\nb";
+            load(text);
+            const std::vector<Row> rows = plainRows(text, ShapeTab, true);
+            ASSERT_GT(rows.size(), 13u);
             WindowState w;
-            w.showPos = w.windowStart = start;
             FileHandle none;
             SilentSink sink;
             engine().buffer.base = 0;
             nextFormattedWindow(w, engine().buffer, none, static_cast<FilePos>(text.size()), ShapeTab, sink);
-            EXPECT_EQ(w.nextShowPos, rows[from + 11].start);
-            EXPECT_EQ(w.nextStart, rows[from + 11].start);
-            EXPECT_EQ(w.windowEnd, rows[from + 11].ended - 1);
+            EXPECT_EQ(w.nextShowPos, rows[11].start);
+            EXPECT_EQ(w.nextStart, rows[11].start);
+            EXPECT_EQ(w.windowEnd, rows[11].ended - 1);
         }
     }
 }
