@@ -96,6 +96,9 @@ TEST_F(ViewerTest, RendersBytesByTheDisplayModeCellRules) {
         {"0x89 and 0x8D act as TAB and CR", Formatted, "A\x89" "B\x8D" "C", {"A     B", "C"}},
         {"0x89 and 0x8D are blanks in stream", Stream, "A\x89" "B\x8D" "C", {"A B C"}},
         {"stream ignores line ends", Stream, "A\tB\r\nC", {"A B  C"}},
+        {"lone LFs end rows", Formatted, "A\nB\n\nC\x8a" "D", {"A", "B", "", "C", "D"}},
+        {"80-column line then LF", Formatted, eighty + "\nY\n", {eighty, "Y", ""}},
+        {"stream shows LFs as blanks", Stream, "A\nB\n\nC", {"A B  C"}},
     };
     for (const RenderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +220,10 @@ TEST_F(ViewerTest, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
         {"lines of four rows and two bytes", 5, repeat(std::string(242, 'r') + "\r\n", 10)},
         {"long lines with tabs", 4, repeat(repeat("word\t", 70) + "\r\n", 5)},
         {"LF line ends only, with tabs", 5, repeat("text\tmore words\n", 150)},
+        {"LF lines of 80 and 160 columns and empty ones", 5,
+         repeat(std::string(80, 'e') + "\n" + std::string(160, 'f') + "\n\n" + std::string(81, 'g') + "\n", 12)},
+        {"LF after tabs that fill and pass column 80", 4, repeat(repeat("abc\t", 10) + "\n" + repeat("abcd\t", 10) + "\n", 10)},
+        {"LF and CR LF mixed", 5, repeat("unix line\n\ndos line\r\n\r\nold mac line\r", 20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +252,63 @@ TEST_F(ViewerTest, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
         show(KeyPgDn);
         EXPECT_EQ(viewPos(), starts[12]);
     }
+}
+
+// Down and PgDn through an LF file larger than the FileBuffer (so the window reloads),
+// then Up and PgUp back: each step up lands on the row start the step down came from, and
+// every row shows its line of the file.
+TEST_F(ViewerTest, UpAndPageUpRetraceDownAndPageDownInAnLfFile) {
+    std::string content;
+    std::vector<std::string> lines;
+    for (int k = 0; k < 1500; ++k) {
+        std::string line = "line " + std::to_string(k) + (k % 7 == 0 ? "" : std::string(static_cast<std::size_t>(71 - k % 72), '.'));
+        if (k % 11 == 0) line.clear();
+        lines.push_back(line);
+        content += line + "\n";
+    }
+    ASSERT_GT(content.size(), 2u * FileBufferSize);
+    setSearchMode(Formatted);
+    useFile(content);
+    show(0);
+    std::vector<FilePos> starts{0};  // where Down goes, line by line
+    for (;;) {
+        show(KeyDown);
+        if (viewPos() == starts.back()) break;
+        starts.push_back(viewPos());
+    }
+    ASSERT_EQ(starts.size(), lines.size());  // the last line is the last start
+    for (std::size_t k = starts.size() - 1; k > 0; --k) {
+        show(KeyUp);
+        ASSERT_EQ(viewPos(), starts[k - 1]) << k;
+    }
+    // PgDn goes eleven of those lines at a time (less at the end), PgUp eleven back.
+    std::size_t line = 0;
+    for (;;) {
+        show(KeyPgDn);
+        const std::size_t next = std::min(line + 11, starts.size() - 1);
+        ASSERT_EQ(viewPos(), starts[next]) << line;
+        if (next == line) break;
+        line = next;
+    }
+    while (line > 0) {
+        show(KeyPgUp);
+        line = line >= 11 ? line - 11 : 0;
+        ASSERT_EQ(viewPos(), starts[line]);
+    }
+    // Each row shows one line (none is longer than 80 columns): from line 1,200 on.
+    FilePos at = 0;
+    for (int k = 0; k < 1200; ++k) at += static_cast<FilePos>(lines[static_cast<std::size_t>(k)].size()) + 1;
+    hits().hits[1].viewPos = at;
+    show(0);
+    for (int r = 1; r <= 12; ++r) EXPECT_EQ(textRow(r), padded(lines[static_cast<std::size_t>(1199 + r)])) << r;
+    // The last line ends the file: Down does not move past it onto an empty screen.
+    show(KeyEnd);
+    const FilePos end = viewPos();
+    show(KeyPgDn);
+    for (int n = 0; n < 20; ++n) show(KeyDown);
+    EXPECT_EQ(textRow(1), padded(lines.back()));
+    EXPECT_LT(viewPos(), static_cast<FilePos>(content.size()));
+    EXPECT_GT(viewPos(), end);
 }
 
 TEST_F(ViewerTest, FlagLevelsChooseTheHighlightedCells) {
