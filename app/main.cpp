@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     program.display.monochromeDisplay = info.monochrome;
     tvx::resetScreen();
     tvx::initialiseProgram(program);
+    tvx::displayState.unicode = info.utf8;
     tvx::forceNumLockOff();
     tvx::openingScreen(program);
 }

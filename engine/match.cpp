@@ -16,6 +16,7 @@ MatchWindow::MatchWindow() {
     std::memset(match, Blank, sizeof match);
     std::memset(levels, 0, sizeof levels);
     std::memset(display, Blank, sizeof display);
+    std::memset(source, 0, sizeof source);
     std::memset(positionScore, 0, sizeof positionScore);
 }
 
@@ -384,16 +385,19 @@ void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int
 
 void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
+    std::memset(w.source, 0, sizeof w.source);
     int count = streamCount(first, last);
     for (int k = 0; k < count; ++k) {
         std::uint8_t c = buffer.bytes[first + k] & 0x7F;
         w.display[k] = (c < 0x20 || c == 0x7F) ? Blank : c;
     }
+    if (count > 0) std::memcpy(w.source, buffer.bytes + first, static_cast<std::size_t>(count));
 }
 
 void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int tabWidth, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
-    layOutRows(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display);
+    std::memset(w.source, 0, sizeof w.source);
+    layOutRows(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display, w.source);
 }
 
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {

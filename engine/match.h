@@ -24,6 +24,10 @@ struct MatchWindow {
     std::uint8_t levels[WindowBufferSize];
     // The displayable copy, row by row: cell 80 * (row - 1) + (column - 1).
     std::uint8_t display[WindowBufferSize];
+    // The render's file byte of each display cell, 0 where the cell holds none (a TAB's
+    // blanks, the rest of a row after its line end, the cells after the text), so that
+    // drawing can show UTF-8 sequences as their characters.
+    std::uint8_t source[WindowBufferSize];
     std::int16_t positionScore[MaxRequestLength + 1];
     MatchWindow();
 };

@@ -167,7 +167,9 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& name, bool a
     if (escaped()) return SendResult::Done;
 
     for (;;) {
-        if (!writeTextLine(out, blockOutputLine(viewer.cells(), margin))) return failed();
+        DrawnRow line;
+        viewer.composeRow(0, nullptr, line);
+        if (!writeTextLine(out, blockOutputLine(line, margin))) return failed();
         if (escaped()) return SendResult::Done;
         const FilePos before = hit.viewPos;
         viewer.moveView(item, ViewAction::LineDown);  // one display line, by the layout's rule
@@ -357,12 +359,15 @@ std::string blockHeaderLine(const std::string& fileName, int margin) {
 }
 
 std::string blockOutputLine(const std::uint8_t* cells, int margin) {
-    int length = RowColumns;
-    while (length > 0 && cells[length - 1] == ' ') --length;
-    if (length == 0) return {};
-    std::string line(static_cast<std::size_t>(std::max(margin, 0)), ' ');
-    line.append(reinterpret_cast<const char*>(cells), static_cast<std::size_t>(length));
-    return line;
+    DrawnRow row;
+    composeRow(cells, nullptr, nullptr, false, row);
+    return blockOutputLine(row, margin);
+}
+
+std::string blockOutputLine(const DrawnRow& row, int margin) {
+    const std::string text = rowUtf8Text(row);
+    if (text.empty()) return {};
+    return std::string(static_cast<std::size_t>(std::max(margin, 0)), ' ') + text;
 }
 
 bool isValidBlockFileName(const std::string& name) {

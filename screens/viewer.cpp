@@ -182,7 +182,12 @@ void Viewer::render() {
     }
 }
 
-// Writes the twelve rows of the rendered window, one run of equally coloured cells at a time.
+void Viewer::composeRow(int index, const bool* lit, DrawnRow& row) const {
+    const int first = index * RowColumns;
+    tvx::composeRow(window_.display + first, window_.source + first, lit, displayState.unicode, row);
+}
+
+// Writes the twelve rows of the rendered window, each as drawn.
 void Viewer::draw(const ViewDrawing& d) {
     int threshold = 0;
     if (d.highlightMatches) {
@@ -190,23 +195,16 @@ void Viewer::draw(const ViewDrawing& d) {
         threshold = highlightThreshold(settings_.utility.flagLevel, window_);
     }
     if (!d.drawText) return;
-    const std::uint8_t* levels = window_.levels;
     for (int row = ViewFirstRow; row <= ViewLastRow; ++row) {
-        bool rowMarked = !d.highlightMatches && d.markFirstRow <= row && row <= d.markLastRow;
-        int first = (row - ViewFirstRow) * RowColumns;
+        const bool rowMarked = !d.highlightMatches && d.markFirstRow <= row && row <= d.markLastRow;
+        const int first = (row - ViewFirstRow) * RowColumns;
+        bool lit[RowColumns];
+        for (int col = 0; col < RowColumns; ++col)
+            lit[col] = d.highlightMatches ? window_.levels[first + col] > threshold : rowMarked;
+        DrawnRow drawn;
+        composeRow(row - ViewFirstRow, lit, drawn);
         gotoCell(1, row);
-        int col = 0;
-        while (col < RowColumns) {
-            int k = first + col;
-            bool lit = d.highlightMatches ? levels[k] > threshold : rowMarked;
-            int end = col + 1;
-            while (end < RowColumns && (d.highlightMatches ? levels[first + end] > threshold : rowMarked) == lit)
-                ++end;
-            setColours(lit);
-            writeText(std::string(reinterpret_cast<const char*>(&window_.display[k]),
-                                  static_cast<std::size_t>(end - col)));
-            col = end;
-        }
+        drawRow(drawn, rowMarked);
     }
 }
 

@@ -239,6 +239,8 @@ TEST_F(Block, FourMarkedLinesGoToTheFileExactlyAsShown) {
          {"Stream line 0", fifty, "Stream line 0", "Stream line 1"}},
         {"formatted, CR LF lines", Formatted, "alpha\r\nbeta  \r\n\r\ngamma\tx\r\ndelta\r\nepsilon\r\n",
          {"alpha", " beta", "", " gamma     x"}},
+        {"formatted, LF lines", Formatted, "alpha\nbeta  \n\ngamma\tx\ndelta\nepsilon\n", {"alpha", "beta", "", "gamma     x"}},
+        {"formatted, an LF line of 80 columns", Formatted, eighty + "\n" + fifty + "\n\nzeta\n", {fifty, fifty, "", "zeta"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +248,33 @@ TEST_F(Block, FourMarkedLinesGoToTheFileExactlyAsShown) {
         std::filesystem::remove(outHost);
         // The view moves away before F9: what is sent is the block, not the view.
         run(keys({MarkRows5To8, {KeyPgDn, KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+        EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
+    }
+}
+
+// On a terminal that shows UTF-8 a block line holds its characters as drawn, in UTF-8;
+// without UTF-8 the same lines go out by the 7-bit rule.
+TEST_F(Block, ABlockFromAUtf8LfFileHoldsTheLinesAsDrawn) {
+    const std::string content =
+        "Le caf\xc3\xa9 cr\xc3\xa8me   \n"
+        "na\xc3\xafve r\xc3\xa9sum\xc3\xa9 \xe2\x80\x94 \xc3\x97 \xc2\xb5s\n"
+        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xf0\x9f\x98\x80\n"
+        "e\xcc\x81 \x1b[1m \xc0\xaf \xc2\x9b\xc3\n"
+        "the end\n";
+    struct {
+        bool utf8;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {true,
+         {"Le caf\xc3\xa9 cr\xc3\xa8me", "na\xc3\xafve r\xc3\xa9sum\xc3\xa9 \xe2\x80\x94 \xc3\x97 \xc2\xb5s",
+          "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xf0\x9f\x98\x80", "e   [1m @/  C"}},
+        {false, {"Le cafC) crC(me", "naC/ve rC)sumC) b   C  B5s", "f %f ,h* p", "eL   [1m @/ B C"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        if (!showUtf8(c.utf8)) GTEST_SKIP() << "no C.UTF-8 locale";
+        useFile(content, Formatted);
+        std::filesystem::remove(outHost);
+        run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
         EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
     }
 }

@@ -77,6 +77,12 @@ protected:
     static bool lit(int column, int row) {
         return cellAttr(column, row) == ColourSchemeTable[settings().utility.colourScheme].highlight;
     }
+    static std::vector<int> litColumns(int row) {
+        std::vector<int> columns;
+        for (int col = 1; col <= 80; ++col)
+            if (lit(col, row)) columns.push_back(col);
+        return columns;
+    }
 };
 
 struct RenderCase {
@@ -333,10 +339,97 @@ TEST_F(ViewerTest, FlagLevelsChooseTheHighlightedCells) {
         prepareRequest(c.request);
         useFile(c.text);
         show(0);
+        EXPECT_EQ(litColumns(5), c.litColumns);
+    }
+}
+
+// On a terminal that shows UTF-8, a well-formed sequence of two to four bytes in a row
+// is drawn as its character at the cell of its first byte, and the row closes up; every
+// other byte keeps the 7-bit rule. Each row is given as drawn, with the columns it fills.
+TEST_F(ViewerTest, DrawsUtf8SequencesAsTheirCharacters) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    struct DrawnText {
+        int row;
+        std::string text;  // UTF-8, without trailing blanks
+        int columns;
+    };
+    struct Case {
+        const char* name;
+        int mode;
+        std::string content;
+        std::vector<DrawnText> rows;
+    };
+    const std::string x79(79, 'x'), y68(68, 'y');
+    const Case cases[] = {
+        {"two bytes", Formatted, "caf\xc3\xa9 cr\xc3\xa8me\n", {{1, "café crème", 10}, {2, "", 0}}},
+        {"three bytes", Stream, "\xe2\x82\xac" "100 \xe2\x89\xa0 99", {{1, "€100 ≠ 99", 9}}},
+        {"four bytes, double width", Formatted, "x\xf0\x9f\x98\x80y", {{1, "x😀y", 4}}},
+        {"double width", Stream, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e text", {{1, "日本語 text", 11}}},
+        {"a combining mark is a blank", Formatted, "e\xcc\x81x", {{1, "e x", 3}}},
+        {"a C1 control is a blank", Formatted, "a\xc2\x9b" "b\xc2\x85", {{1, "a b", 3}}},
+        {"overlong forms keep the 7-bit rule", Formatted, "\xc0\xaf" "A \xe0\x80\xaf", {{1, "@/A ` /", 7}}},
+        {"a surrogate keeps the 7-bit rule", Formatted, "\xed\xa0\x80z", {{1, "m  z", 4}}},
+        {"lone continuation bytes", Stream, "a\x80\xbf" "b", {{1, "a ?b", 4}}},
+        {"cut at column 80", Formatted, x79 + "\xc3\xa9z", {{1, x79 + "C", 80}, {2, ")z", 2}}},
+        {"cut at column 80, stream", Stream, x79 + "\xe2\x82\xac", {{1, x79 + "b", 80}, {2, " ,", 2}}},
+        {"cut at the window's end", Stream, std::string(959, 'x') + "\xc3\xa9", {{12, x79 + "C", 80}}},
+        {"cut at the window's end, formatted", Formatted, repeat(std::string(80, 'x') + "\n", 11) + y68 + "\xc3\xa9zz",
+         {{11, std::string(80, 'x'), 80}, {12, y68 + "C", 69}}},
+        {"escape bytes in between", Formatted, "a\x1b[31mb \xc3\x1b\xa9", {{1, "a [31mb C )", 11}}},
+        {"after a tab and a CR LF", Formatted, "\t\xc3\xa9\r\n\xc3\xa9", {{1, "     é", 6}, {2, " é", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSearchMode(c.mode);
+        useFile(c.content);
+        show(0);
+        for (const DrawnText& r : c.rows)
+            EXPECT_EQ(rowUtf8(4 + r.row), r.text + std::string(static_cast<std::size_t>(80 - r.columns), ' ')) << r.row;
+        // Only the text reaches the terminal's cells: no control character, no escape.
+        for (int row = 5; row <= 16; ++row)
+            for (const Cell& cell : screen.cells[row - 1]) {
+                EXPECT_TRUE(cell.text == 0 || cell.text == SecondColumn || cell.text >= 0xA0) << row;
+                EXPECT_TRUE(cell.ch >= 0x20 && cell.ch < 0x7F) << row;
+            }
+    }
+    // Without UTF-8 the same bytes show by the 7-bit rule, as ever.
+    showUtf8(false);
+    setSearchMode(Formatted);
+    useFile("caf\xc3\xa9 cr\xc3\xa8me \xe6\x97\xa5");
+    show(0);
+    EXPECT_EQ(textRow(1), padded("cafC) crC(me f %"));
+    EXPECT_EQ(rowUtf8(5), textRow(1));
+}
+
+// A character is highlighted when any of its bytes is, in both of its columns when it
+// takes two.
+TEST_F(ViewerTest, AUtf8CharacterIsHighlightedWhenAnyOfItsBytesIs) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    struct Case {
+        const char* name;
+        const char* request;
+        std::string content;
         std::vector<int> litColumns;
-        for (int col = 1; col <= 80; ++col)
-            if (lit(col, 5)) litColumns.push_back(col);
-        EXPECT_EQ(litColumns, c.litColumns);
+    };
+    const Case cases[] = {
+        // CAFC) holds AFC: a, f and the first byte of é
+        {"by its first byte", "afc", "caf\xc3\xa9 x", {2, 3, 4}},
+        // C)TAT holds )TAT: the second byte of é and tat
+        {"by its second byte", ")tat", "\xc3\xa9tat x", {1, 2, 3, 4}},
+        // F %ABC holds the word %ABC: the third byte of 日 and abc
+        {"double width, by its last byte", "%abc", "\xe6\x97\xa5" "abc x", {1, 2, 3, 4, 5}},
+        {"not at all", "tat", "\xc3\xa9 tat", {3, 4, 5}},
+    };
+    settings().utility.flagLevel = FlagLevel::All;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int mode : {Stream, Formatted}) {
+            setSearchMode(mode);
+            prepareRequest(c.request);
+            useFile(c.content);
+            show(0);
+            EXPECT_EQ(litColumns(5), c.litColumns) << mode;
+        }
     }
 }
 

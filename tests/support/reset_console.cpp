@@ -16,6 +16,7 @@ Settings& settings() {
 
 void resetProgramState() {
     resetScreen();
+    showUtf8(false);
     setPresenter(nullptr);
     useScriptedKeys(std::vector<int>{});
     useFakeClock(true, TimeOfDay{10, 0, 0, 0});

@@ -18,6 +18,7 @@ Settings& settings() { return program().settings; }
 
 void resetProgramState() {
     resetScreen();
+    showUtf8(false);
     setPresenter(nullptr);
     useScriptedKeys(std::vector<int>{});
     useFakeClock(true, TimeOfDay{10, 0, 0, 0});
