@@ -204,6 +204,7 @@ void writeCentredHighlighted(int row, const std::string& text) {
 }
 
 void clearScreen() {
+    if (screen.windowBottom == ScreenRows) screen.messageLineRest.clear();
     for (int r = screen.windowTop; r <= screen.windowBottom; ++r)
         for (int c = screen.windowLeft; c <= screen.windowRight; ++c) cellAt(c, r) = Cell{' ', screen.attribute};
     screen.cursorColumn = screen.windowLeft;

@@ -19,6 +19,9 @@ struct Screen {
     int windowLeft = 1, windowTop = 1, windowRight = 80, windowBottom = 25;
     std::uint8_t attribute = 0x07;       // current attribute
     std::uint32_t beepCount = 0;         // beeps sounded so far (BEL written)
+    // What the message line (row 25) shows while no message stands there; a screen drawn
+    // afresh (clearScreen over row 25) starts with none.
+    std::string messageLineRest;
 };
 extern Screen screen;
 

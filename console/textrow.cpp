@@ -1,18 +1,21 @@
 #include "console/textrow.h"
 
+#include <algorithm>
+
 #include "console/screen.h"
 #include "platform/unicode.h"
 
 namespace tvx {
 
-void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const bool* lit, bool unicode,
+void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const bool* lit, int count, bool unicode,
                 DrawnRow& row) {
     row.count = row.columns = 0;
-    for (int k = 0; k < ScreenColumns;) {
+    if (count > ScreenColumns) count = ScreenColumns;
+    for (int k = 0; k < count;) {
         DrawnChar d{cells[k], 1, lit != nullptr && lit[k]};
         int taken = 1;
         char32_t c = 0;
-        const int length = unicode && source != nullptr && source[k] >= 0x80 ? decodeUtf8(source + k, ScreenColumns - k, c) : 0;
+        const int length = unicode && source != nullptr && source[k] >= 0x80 ? decodeUtf8(source + k, count - k, c) : 0;
         if (length > 0) {
             taken = length;
             const int columns = characterColumns(c);
@@ -26,7 +29,18 @@ void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const boo
     }
 }
 
-void drawRow(const DrawnRow& row, bool fill) {
+void composeText(const std::string& bytes, int count, bool unicode, DrawnRow& row) {
+    std::uint8_t cells[ScreenColumns], source[ScreenColumns];
+    const int n = static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(count, 0))));
+    for (int k = 0; k < n && k < ScreenColumns; ++k) {
+        source[k] = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(k)]);
+        const std::uint8_t c = source[k] & 0x7F;
+        cells[k] = c < 0x20 || c == 0x7F ? ' ' : c;
+    }
+    composeRow(cells, source, nullptr, n, unicode, row);
+}
+
+void drawRow(const DrawnRow& row, bool fill, int width) {
     std::string run;  // characters of the same colours, written at once
     bool runLit = false;
     auto flush = [&] {
@@ -49,9 +63,9 @@ void drawRow(const DrawnRow& row, bool fill) {
         }
     }
     flush();
-    if (row.columns < ScreenColumns) {
+    if (row.columns < width) {
         setColours(fill);
-        writeText(std::string(static_cast<std::size_t>(ScreenColumns - row.columns), ' '));
+        writeText(std::string(static_cast<std::size_t>(width - row.columns), ' '));
     }
 }
 

@@ -17,6 +17,8 @@ void clearHitList(HitList& hitList) {
         h.matchLine = 1;
         h.markStart = -1;
         h.markEnd = -1;
+        h.viewLinePos = 0;
+        h.viewLine = 0;
     }
     hitList.minScore = 0;
     hitList.minSlot = 1;
@@ -31,6 +33,8 @@ Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, c
     h.fileName.assign(fileName, 0, MaxProgramPath);
     h.hostPath = hostPath;
     h.viewPos = position;
+    h.viewLinePos = position;
+    h.viewLine = 0;
 
     // Strictly lower, so of equal minima the lowest-numbered slot is the next to go.
     int slot = 1;
@@ -64,6 +68,8 @@ void sortHits(HitList& hitList) {
         std::swap(a.windowLine, b.windowLine);
         std::swap(a.matchOffset, b.matchOffset);
         std::swap(a.matchLine, b.matchLine);
+        std::swap(a.viewLinePos, b.viewLinePos);
+        std::swap(a.viewLine, b.viewLine);
     }
 }
 

@@ -22,6 +22,11 @@ struct Hit {
     FilePos matchLine = 1;   // the line of matchOffset
     FilePos markStart = -1;  // marked block of the block screen, -1 when none
     FilePos markEnd = -1;
+    // The viewer's count of lines as the view moves: viewLine is the line of the byte at
+    // viewLinePos; 0 until the viewer first counts, windowLine then standing for the
+    // hit's own position.
+    FilePos viewLinePos = 0;
+    FilePos viewLine = 0;
 };
 
 // Slots 1..200 hold hits; slot 0 is never used. During a run the filled slots are always

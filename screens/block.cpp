@@ -209,7 +209,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& name, bool a
         }
     }
     flushKeyboard();
-    clearRow(25);
+    restMessageLine();
     return finish(true, true);
 }
 
@@ -245,7 +245,7 @@ bool promptFileName(Program& p) {
         auto type = [&](int c) { editField(name, NameColumn, 21, cursor, NameWidth, !valid, c); };
         if (!pasteIntoField(key, nullptr, type)) type(key);
         bool nowValid = isValidBlockFileName(name);
-        if (nowValid && !valid) clearRow(25);
+        if (nowValid && !valid) restMessageLine();
         valid = nowValid;
         if (!valid) {
             setHighlightColours();

@@ -76,6 +76,10 @@ private:
     bool applyMove(int item, ViewAction action);
     void shift(Hit& hit, FilePos delta);
     void writeHeader(int item, bool moved);
+    // Brings the hit's count of lines to its view position, counting the LFs in between in
+    // the loaded window or, where it lacks them, in file (the hit's file opened afresh when
+    // nullptr).
+    void countLines(Hit& hit, FileHandle* file);
 
     SearchSession& session_;
     const Settings& settings_;

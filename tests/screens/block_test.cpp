@@ -595,7 +595,8 @@ TEST_F(Block, InvalidNameHoldsThePromptUntilMended) {
         EXPECT_EQ(WaitingKeys::row(n, 25).substr(0, error.size()), error) << "wait " << n;
         EXPECT_EQ(WaitingKeys::row(n, 18).substr(23, 10), "DISK FILE ") << "wait " << n;
     }
-    EXPECT_EQ(WaitingKeys::row(prompt + 4, 25), std::string(80, ' '));
+    // Mended, the message goes: the line at rest again, the top row's line and the file.
+    EXPECT_EQ(WaitingKeys::row(prompt + 4, 25), padded("Line 1  " + hit().hostPath, 80));
     EXPECT_EQ(program().blockFileName, "OUT.TXT");
     EXPECT_EQ(out(), sent(header(hit().fileName),
                           {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "engine/chars.h"
@@ -503,6 +505,113 @@ TEST_F(ViewerTest, Hops) {
     hits().hitCount = 0;
     EXPECT_FALSE(nextHit(program().viewer));
     EXPECT_FALSE(firstHit(program().viewer));
+}
+
+// Row 25 at rest shows the line of the top row (1 + the LF bytes before it: a CR LF pair
+// is one line end, a lone CR none) and the file's own name, in the normal colours, and
+// follows the view as it moves, the window reloads and the view jumps.
+TEST_F(ViewerTest, TheMessageLineShowsTheLineOfTheTopRow) {
+    std::string content;
+    for (int k = 1; content.size() < 3 * FileBufferSize; ++k)
+        content += k % 5 == 0 ? "line " + std::to_string(k) + "\r\n" : k % 7 == 0 ? "cr\rline " + std::to_string(k) + "\n"
+                                                                                 : "line " + std::to_string(k) + "\n";
+    const std::string host = useFile(content);
+    auto lineOf = [&](FilePos pos) {
+        return 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(pos), '\n');
+    };
+    auto status = [&] { return "Line " + std::to_string(lineOf(viewPos())) + "  " + host; };
+    for (int mode : {Formatted, Stream}) {
+        SCOPED_TRACE(mode);
+        setSearchMode(mode);
+        hits().hits[1].viewPos = 0;
+        show(0);
+        EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79));
+        EXPECT_EQ(cellAttr(1, 25), ColourSchemeTable[settings().utility.colourScheme].normal);
+        for (int key : {KeyDown, KeyDown, KeyPgDn, KeyPgDn, KeyEnd, KeyUp, KeyPgUp, KeyPgUp, KeyHome, KeyPgDn, KeyDown}) {
+            show(key);
+            EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79)) << key << " at " << viewPos();
+        }
+        // A jump made outside the viewer (the block screen's, to a block's start): counted
+        // from the file where the window lacks the bytes.
+        for (FilePos to : {FilePos{60000}, FilePos{100}, FilePos{70000}}) {
+            hits().hits[1].viewPos = to;
+            show(0);
+            EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79)) << to;
+        }
+    }
+    // A message goes, and the line at rest comes back.
+    useScriptedKeys(std::vector<int>{'x'});
+    showMessage("Some message.");
+    EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79));
+    // Without a hit the line is blank.
+    hits().currentItem = -1;
+    show(0);
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+}
+
+// The search's own line for the hit's position starts the count; each hit keeps its own.
+TEST_F(ViewerTest, EachHitCountsFromTheLineTheSearchStored) {
+    setSearchMode(Formatted);
+    std::string content;
+    for (int k = 1; k <= 400; ++k) content += "row " + std::to_string(k) + "\n";
+    const std::string host = useFile(content, 0, 2);
+    const FilePos at = static_cast<FilePos>(content.find("row 300\n"));
+    hits().hits[2].viewPos = hits().hits[2].viewLinePos = at;
+    hits().hits[2].windowLine = 300;
+    hits().currentItem = 2;
+    show(0);
+    EXPECT_EQ(rowText(25).substr(0, 18), "Line 300  " + host.substr(0, 8));
+    show(KeyDown);
+    EXPECT_EQ(rowText(25).substr(0, 10), "Line 301  ");
+    EXPECT_TRUE(firstHit(program().viewer));
+    EXPECT_EQ(rowText(25).substr(0, 8), "Line 1  ");
+    EXPECT_TRUE(nextHit(program().viewer));
+    EXPECT_EQ(rowText(25).substr(0, 10), "Line 301  ");
+}
+
+// After a real search, in both layouts: the hit's window starts on the line the message
+// line names.
+TEST_F(ViewerTest, AHitOfASearchShowsTheLineOfItsWindow) {
+    std::string content;
+    for (int k = 1; k <= 3000; ++k) content += k == 2222 ? "the elephants on parade\n" : "filler " + std::to_string(k) + "\r\n";
+    const std::string host = dir.file("DEEP.TXT", content);
+    for (int mode : {Formatted, Stream}) {
+        SCOPED_TRACE(mode);
+        setSearchMode(mode);
+        SearchOptions o;
+        o.searchText = "elephants parade";
+        o.fileSpec = "*.TXT";
+        o.startPath = programPathOf(dir.path);
+        o.area = SearchArea::StartDirectory;
+        o.layout = settings().utility.layout;
+        SilentSink sink;
+        program().session.prepare(o);
+        program().session.run(sink);
+        ASSERT_GE(hits().hitCount, 1);
+        hits().currentItem = 1;
+        resetViewer();
+        show(0);
+        const FilePos at = viewPos();
+        ASSERT_LE(at, static_cast<FilePos>(content.find("elephants")));
+        const long long line = 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        EXPECT_EQ(rowText(25).substr(0, 79), padded("Line " + std::to_string(line) + "  " + host).substr(0, 79));
+        EXPECT_GT(line, 2150);  // the window that holds the passage, not one from the start
+    }
+}
+
+TEST_F(ViewerTest, ALongPathShowsOnTheMessageLineByItsEnd) {
+    std::string sub;
+    for (int k = 0; k < 6; ++k) sub += "a-rather-long-directory-name-" + std::to_string(k) + "/";
+    dir.dir(sub);
+    const std::string host = dir.file(sub + "notes.txt", "text\n");
+    useFile("");
+    hits().hits[1].hostPath = host;
+    hits().hits[1].fileName = programPathOf(host);
+    show(0);
+    const std::string row = rowText(25);
+    EXPECT_EQ(row.substr(0, 11), "Line 1  ...");
+    EXPECT_EQ(row.substr(79 - 20, 20), host.substr(host.size() - 20));
+    EXPECT_EQ(row[79], ' ');
 }
 
 TEST_F(ViewerTest, EachHitKeepsItsScrollPlace) {

@@ -1,7 +1,7 @@
 # Linux text on a UTF-8 terminal: a C file with LF line ends shows one line of the file per
-# row, and a UTF-8 file shows its characters on their rows (an escape byte in it shows as
-# a blank and does nothing to the terminal). Without UTF-8 the same file shows by the
-# 7-bit rule.
+# row, with the line of the top row on row 25, and a UTF-8 file shows its characters on
+# their rows (an escape byte in it shows as a blank and does nothing to the terminal).
+# Without UTF-8 the same file shows by the 7-bit rule.
 . "$(dirname "$0")/lib.sh"
 tvx_init "$1"
 
@@ -35,10 +35,15 @@ tvx_expect_row 11 "            break;  // leave the loop"
 tvx_expect_row 14 "}"
 tvx_expect_row 15 ""
 tvx_expect_row 16 ""
-# Down moves by one line of the file.
+tvx_expect_row 25 "Line 1  $TVX_CWD/MAIN.C"
+# Down moves by one line of the file, and row 25 follows.
 tvx_send Down
 tvx_wait_row 5 ""
 tvx_expect_row 6 "int main(void) {"
+tvx_wait_row 25 "Line 2  $TVX_CWD/MAIN.C"
+tvx_send PageDown
+tvx_wait_row 25 "Line 10  $TVX_CWD/MAIN.C"
+tvx_expect_row 5 "}"
 tvx_send Escape
 tvx_wait_for "Spacebar=Main Program"
 tvx_send q
