@@ -102,7 +102,8 @@ inline Placed placeStep(std::uint8_t c, int tab, RowPlace& place) {
 // The place after a run of ordinary bytes (no TAB, CR or LF) of the given length.
 inline void placeRun(int length, RowPlace& place) {
     if (length <= 0) return;
-    place.column = (place.column - 1 + length) % RowColumns + 1;
+    place.column += length;
+    if (place.column > RowColumns) place.column = (place.column - 1) % RowColumns + 1;
     place.edge = place.column == 1 ? RowEdge::Filled : RowEdge::Open;
 }
 

@@ -257,6 +257,7 @@ void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, std::ui
     const RequestScanFilter& f = r.scanFilter;
     const std::uint8_t* text = w.match;
     std::int16_t* positionScore = w.positionScore;
+    w.scoresSet = true;
     const std::uint8_t x = text[i];
     if (x >= 128) return;
     const bool wordStart = i == 0 || text[i - 1] == Blank;
@@ -371,7 +372,8 @@ TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanE
 void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     int count = streamCount(first, last);
     if (count > 0) foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector);
-    std::memset(w.match + count, Blank, WindowBufferSize - count);
+    if (w.matchEnd > count) std::memset(w.match + count, Blank, static_cast<std::size_t>(w.matchEnd - count));
+    w.matchEnd = count;
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, count);
 }
 
@@ -379,6 +381,7 @@ void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int
                          MatchWindow& w) {
     std::memset(w.match, Blank, sizeof w.match);
     int filled = layOutRows(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match);
+    w.matchEnd = WindowCells;
     // Positions from 960 on are blanks, which the rule never changes.
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, filled < WindowCells ? filled : WindowCells);
 }
@@ -401,7 +404,10 @@ void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int ta
 }
 
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {
-    std::memset(w.positionScore, 0, sizeof w.positionScore);
+    if (w.scoresSet) {
+        std::memset(w.positionScore, 0, sizeof w.positionScore);
+        w.scoresSet = false;
+    }
     if (length > WindowCells) length = WindowCells;
     if (mark) std::memset(w.levels, 0, sizeof w.levels);
 
@@ -442,6 +448,7 @@ std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, b
         if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(r, w, i, mark, done);
     }
 
+    if (!w.scoresSet) return 0;  // no match was even looked at
     int best = 0, total = 0;
     for (int p = 1; p <= r.requestLength + 1; ++p) {
         if (r.wordLength[p] != 0) {
@@ -458,6 +465,8 @@ bool useVectorPaths(bool on) {
     vectorPaths = on && vectorPathsAvailable;
     return vectorPaths;
 }
+
+bool vectorPathsOn() { return vectorPaths; }
 
 int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w) {
     if (flagLevel == FlagLevel::All) return 0;

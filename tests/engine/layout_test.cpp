@@ -174,14 +174,18 @@ TEST(LayoutShapes, TheCutterCountsThePlainRows) {
             load(text);
             const std::vector<Row> rows = plainRows(text, ShapeTab, true);
             ASSERT_GT(rows.size(), 13u);
-            WindowState w;
-            FileHandle none;
-            SilentSink sink;
-            engine().buffer.base = 0;
-            nextFormattedWindow(w, engine().buffer, none, static_cast<FilePos>(text.size()), ShapeTab, sink);
-            EXPECT_EQ(w.nextShowPos, rows[11].start);
-            EXPECT_EQ(w.nextStart, rows[11].start);
-            EXPECT_EQ(w.windowEnd, rows[11].ended - 1);
+            for (bool vector : {false, true}) {
+                useVectorPaths(vector);
+                WindowState w;
+                FileHandle none;
+                SilentSink sink;
+                engine().buffer.base = 0;
+                nextFormattedWindow(w, engine().buffer, none, static_cast<FilePos>(text.size()), ShapeTab, sink);
+                EXPECT_EQ(w.nextShowPos, rows[11].start) << vector;
+                EXPECT_EQ(w.nextStart, rows[11].start) << vector;
+                EXPECT_EQ(w.windowEnd, rows[11].ended - 1) << vector;
+            }
+            useVectorPaths(true);
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
+#include "engine/match.h"
 #include "engine/search_loop.h"
 #include "platform/host.h"
 #include "support/engine_state.h"
@@ -252,16 +253,21 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
             fileBytes[k] = std::uint8_t(rng() % 8 == 0 ? rng() % 256 : std::uint8_t(alphabet[rng() % unsigned(size)]));
         const int tab = 1 + int(rng() % 9);
         tabWidth() = std::uint8_t(tab);
-        WindowState w;
-        w.showPos = int(rng() % 24000);
-        w.windowStart = w.showPos + int(rng() % 3);
-        engine().buffer.base = 0;
-        FileHandle none;
-        nextFormattedWindow(w, engine().buffer, none, FilePos{1} << 40, tabWidth(), noKeys);
-        const Window want = referenceFormattedCut(w.showPos, w.windowStart, tab);
-        ASSERT_EQ(Window({w.windowEnd, w.nextStart, w.nextShowPos, w.lastWindow}), want) << round;
-        ASSERT_EQ(engine().buffer.base, 0);
+        const int showPos = int(rng() % 24000), windowStart = showPos + int(rng() % 3);
+        const Window want = referenceFormattedCut(showPos, windowStart, tab);
+        for (bool vector : {false, true}) {
+            useVectorPaths(vector);
+            WindowState w;
+            w.showPos = showPos;
+            w.windowStart = windowStart;
+            engine().buffer.base = 0;
+            FileHandle none;
+            nextFormattedWindow(w, engine().buffer, none, FilePos{1} << 40, tabWidth(), noKeys);
+            ASSERT_EQ(Window({w.windowEnd, w.nextStart, w.nextShowPos, w.lastWindow}), want) << round << " " << vector;
+            ASSERT_EQ(engine().buffer.base, 0);
+        }
     }
+    useVectorPaths(true);
     tabWidth() = 5;
 }
 
