@@ -99,6 +99,14 @@ inline Placed placeStep(std::uint8_t c, int tab, RowPlace& place) {
     return Placed::SameRow;
 }
 
+// Whether an LF that comes after run ordinary bytes (no TAB, CR or LF) from place ends the
+// row: the run does not fill the row, and the LF does not follow a CR or a filled row.
+// After such an LF the place is column 1 of the next row again, so every further LF that
+// comes after fewer than RowColumns ordinary bytes ends a row as well.
+constexpr bool lineFeedEndsRowAfter(int run, const RowPlace& place) {
+    return run < RowColumns + 1 - place.column && (run > 0 || place.edge == RowEdge::Open);
+}
+
 // The place after a run of ordinary bytes (no TAB, CR or LF) of the given length.
 inline void placeRun(int length, RowPlace& place) {
     if (length <= 0) return;

@@ -48,6 +48,7 @@ struct LayoutStops {
 const LayoutStops layoutStops;
 
 constexpr int StopBlock = 64;  // bytes whose stops one mask holds
+static_assert(StopBlock < RowColumns, "a block's LFs after one that ends a row each end one");
 
 // The stop bytes of text[0..count-1] (count at most StopBlock) as bits: all of them, and
 // those that are LFs.
@@ -119,11 +120,10 @@ __attribute__((always_inline)) inline RowCut layOutRows(const std::uint8_t* byte
         std::uint64_t stops = masks.stops;
         while (row <= 12) {
             const int next = stops != 0 ? blockStart + __builtin_ctzll(stops) : blockEnd;
-            // Only LFs left in the block, and the first of them ends its row: each ends one
-            // (the stretches between them are shorter than a row), so they are taken at
+            // Only LFs left in the block, and the first of them ends its row: then each ends
+            // one (the stretches between them are shorter than a row), so they are taken at
             // once while they stay within the twelve rows.
-            if (stops != 0 && (stops & ~masks.lineFeeds) == 0 && next - p < RowColumns + 1 - place.column &&
-                (next > p || place.edge == RowEdge::Open)) {
+            if (stops != 0 && (stops & ~masks.lineFeeds) == 0 && lineFeedEndsRowAfter(next - p, place)) {
                 int count = 0;  // a handful of bits: cheaper counted than by a library call
                 for (std::uint64_t bits = stops; bits != 0; bits &= bits - 1) ++count;
                 if (row + count <= 12) {
