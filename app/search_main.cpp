@@ -11,6 +11,7 @@
 #include "engine/patterns.h"
 #include "engine/search_report.h"
 #include "engine/search_session.h"
+#include "engine/search_workers.h"
 #include "platform/host.h"
 
 namespace {
@@ -19,13 +20,21 @@ using namespace tvx;
 
 const char* const Usage =
     "usage: tolvenix-search [--start DIR] [--area N] [--select N] [--skip TEXT] [--scan TEXT]\n"
-    "                       [--mode N] [--tab N] TEXT [FILESPEC]\n"
+    "                       [--mode N] [--tab N] [--format tsv|grep] [--limit N]\n"
+    "                       [--jobs N] TEXT [FILESPEC]\n"
     "\n"
     "Searches the files of the search area for TEXT (at most 80 printable characters) and\n"
-    "prints one line per hit, best first: score, file offset and host path, tab-separated.\n"
+    "prints one line per hit, best first. The tsv format (the default) has six tab-separated\n"
+    "columns: the score, the file offset where the hit's window begins, the host path, the\n"
+    "line of that offset, the offset of the hit's first matched byte and the line of it.\n"
+    "The grep format writes PATH:LINE:COLUMN:TEXT, the line and the column (in bytes) of the\n"
+    "first matched byte and that line of the file, at most 200 bytes of it, control bytes\n"
+    "as blanks, for vim -q or fzf --delimiter :. Lines are counted by LF from 1, so a CR LF\n"
+    "pair ends one line and a lone CR none; offsets count from 0.\n"
     "In a path, \\\\ stands for a backslash, \\t, \\n and \\r for tab, line feed and carriage\n"
     "return, \\xNN for another control byte. Selected files that were gone or could not be\n"
     "opened when reached are not searched; their count goes to standard error.\n"
+    "Exit status: 0 when a hit was printed, 1 when none, 2 on an error.\n"
     "\n"
     "  --start DIR   directory where the search starts (default: the current directory)\n"
     "  --area N      0 that directory only, 1 and the directories below it, 2 its whole drive\n"
@@ -35,8 +44,25 @@ const char* const Usage =
     "  --scan TEXT   the scan list\n"
     "  --mode N      0 Stream/all, 1 Formatted/all, 2 Stream/one per file, 3 Formatted/one\n"
     "  --tab N       tab width of the Formatted layout, 1 to 9\n"
-    "  FILESPEC      an 8.3 name or pattern such as *.TXT; empty or left out for none\n"
-    "Settings not given come from the defaults built into the program.\n";
+    "  --format F    tsv (the default) or grep\n"
+    "  --limit N     print only the N best hits\n"
+    "  --jobs N      search on N threads, 1 to 256 (default: one per processor); the hits\n"
+    "                are the same whatever N is\n"
+    "  FILESPEC      an 8.3 name or pattern such as *.TXT; may be left out (or empty) only\n"
+    "                when --select 2 or 3 and a scan list name the files\n"
+    "Settings not given come from the defaults tolvenix starts with: the defaults file\n"
+    "$XDG_CONFIG_HOME/tolvenix/defaults (else ~/.config/tolvenix/defaults) when it exists,\n"
+    "else the defaults block of the tolvenix program file in this program's directory.\n"
+    "An unreadable defaults file is an error (exit status 2); an invalid one is ignored.\n";
+
+// The program file of tolvenix, in the directory of this program.
+std::string fullScreenProgramPath() {
+    std::string own = ownProgramPath();
+    std::size_t cut = own.rfind('\\');
+    return cut == std::string::npos ? "" : own.substr(0, cut + 1) + "tolvenix";
+}
+
+constexpr int MaxJobs = 256;
 
 // message: the fixed text with every argument in it already passed through escapedForLine.
 int badArgument(const std::string& message) {
@@ -45,7 +71,7 @@ int badArgument(const std::string& message) {
 }
 
 bool parseNumber(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 4) return false;
+    if (text.empty() || text.size() > 9) return false;
     int v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -65,7 +91,7 @@ bool isPrintable(const std::string& text) {
 bool setListLine(std::string lines[2], const std::string& text) {
     std::string line = text;
     trimTrailingBlanks(line);
-    if (line.size() > MaxProgramPath || !isPrintable(line) || !isValidListLine(line))
+    if (line.size() > static_cast<std::size_t>(LineFieldLength) || !isPrintable(line) || !isValidListLine(line))
         return false;
     lines[0] = line;
     lines[1].clear();
@@ -76,14 +102,24 @@ bool setListLine(std::string lines[2], const std::string& text) {
 
 int main(int argc, char** argv) {
     setAccessMode(AccessMode::ReadOnly);
-    Settings settings = deliveredDefaults();
+    // The full-screen program's defaults: the user's defaults file, else the block in the
+    // program file of tolvenix beside this program (which a save may have changed), else
+    // the block built in here.
+    StartDefaults startDefaults;
+    DefaultsFileState defaults = readDefaultsFile(startDefaults);
+    if (defaults == DefaultsFileState::Invalid)
+        std::fprintf(stderr, "tolvenix-search: %s\n", defaultsFileProblem(defaults, startDefaults).c_str());
+    if (defaults != DefaultsFileState::Loaded) readProgramFileDefaults(fullScreenProgramPath(), startDefaults);
+    Settings settings = startSettings(startDefaults, DisplayChoice{});
     SearchSpecs& specs = settings.specs;
 
+    ReportOptions report;
     std::string start;
     bool haveStart = false;
     std::string positional[2];
     int positionalCount = 0;
     bool optionsEnded = false;
+    int jobs = defaultSearchJobs();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (!optionsEnded && arg.size() >= 2 && arg.compare(0, 2, "--") == 0) {
@@ -113,6 +149,14 @@ int main(int argc, char** argv) {
             } else if (arg == "--tab") {
                 if (!parseNumber(value, 1, 9, n)) return badArgument("--tab must be 1 to 9");
                 settings.utility.tabWidth = static_cast<std::uint8_t>(n);
+            } else if (arg == "--jobs") {
+                if (!parseNumber(value, 1, MaxJobs, jobs)) return badArgument("--jobs must be 1 to 256");
+            } else if (arg == "--format") {
+                if (value == "tsv") report.format = ReportFormat::Tsv;
+                else if (value == "grep") report.format = ReportFormat::Grep;
+                else return badArgument("--format must be tsv or grep");
+            } else if (arg == "--limit") {
+                if (!parseNumber(value, 1, 999999999, report.limit)) return badArgument("--limit must be a number from 1");
             } else if (arg == "--skip") {
                 if (!setListLine(specs.skipList, value)) return badArgument("invalid skip list: " + escapedForLine(value));
             } else if (arg == "--scan") {
@@ -125,14 +169,22 @@ int main(int argc, char** argv) {
         if (positionalCount == 2) return badArgument("too many arguments");
         positional[positionalCount++] = arg;
     }
+    if (defaults == DefaultsFileState::Unreadable) {
+        std::fprintf(stderr, "tolvenix-search: %s\n", defaultsFileProblem(defaults, startDefaults).c_str());
+        return 2;
+    }
     if (positionalCount == 0) return badArgument("no search text");
 
     const std::string& text = positional[0];
     if (text.find_first_not_of(' ') == std::string::npos) return badArgument("no search text");
-    if (text.size() > MaxProgramPath) return badArgument("search text longer than 80 characters");
+    if (text.size() > static_cast<std::size_t>(MaxRequestLength)) return badArgument("search text longer than 80 characters");
     if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
     const std::string& spec = positional[1];
     if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + escapedForLine(spec));
+    const bool scanListSelects = (specs.fileSelection == FileSelection::FileSpecPlusScanList ||
+                                  specs.fileSelection == FileSelection::FileSpecPlusScanListLessSkipList) &&
+                                 !(specs.scanList[0].empty() && specs.scanList[1].empty());
+    if (spec.empty() && !scanListSelects) return badArgument("no FILESPEC, and no scan list in use (--select 2 or 3 with --scan)");
 
     // The start directory in the program's path form, with the letter case of its real names.
     std::error_code ec;
@@ -156,7 +208,9 @@ int main(int argc, char** argv) {
     static SearchSession session;  // large: kept out of the stack
     SilentSink sink;
     session.prepare(searchOptionsOf(settings, text, spec));
-    session.run(sink);
+    session.run(sink, jobs);
 
-    return writeSearchReport(session.hits(), session.filesNotSearched(), stdout, stderr) ? 0 : 1;
+    // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed.
+    const int written = writeSearchReport(session.hits(), session.filesNotSearched(), report, stdout, stderr);
+    return written < 0 ? 2 : written > 0 ? 0 : 1;
 }

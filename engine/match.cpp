@@ -466,7 +466,7 @@ bool useVectorPaths(bool on) {
     return vectorPaths;
 }
 
-bool vectorPathsOn() { return vectorPaths; }
+bool vectorPathsInUse() { return vectorPaths; }
 
 int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w) {
     if (flagLevel == FlagLevel::All) return 0;

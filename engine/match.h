@@ -59,6 +59,6 @@ int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w);
 // that compare the two) returns whether they are now on.
 bool useVectorPaths(bool on);
 // Whether they are on (where the processor has them and no test has switched them off).
-bool vectorPathsOn();
+bool vectorPathsInUse();
 
 }  // namespace tvx

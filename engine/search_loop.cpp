@@ -5,6 +5,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#define TVX_CUT_VECTORS 1
 #include <immintrin.h>
 #endif
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int FormattedRefillRoom = 1500;  // refill when less than this remains after showPos
 constexpr int FormattedKeptBefore = 100;   // bytes kept before showPos on a refill
+constexpr int FirstBreakRow = 10;          // a Formatted window ends at a sentence end from this row on
 
 // Fills bytes[kept..] with the file's next bytes, or with blanks once the file is used up.
 void refillAfter(FileBuffer& buffer, int kept, FileHandle& file, FilePos fileSize, bool& diskError) {
@@ -31,166 +33,107 @@ void limitWindow(WindowState& w) {
     if (w.windowEnd > FileBufferSize - 1) w.windowEnd = FileBufferSize - 1;
 }
 
-// The bytes the formatted row layout must look at one by one: TAB, CR, LF and the
-// sentence marks, with or without the high bit. Every other byte just takes the next column.
+// Whether the layout places the byte c (low seven bits) as an ordinary one: in the next
+// cell, its row ending when it takes column 80, whatever the byte before it was. Asked of
+// placeStep itself at every column, edge and tab width, so that the cutter follows
+// whatever the layout module says.
+bool ordinaryInLayout(std::uint8_t c) {
+    for (int tab = 1; tab <= 9; ++tab)
+        for (int column = 1; column <= RowColumns; ++column)
+            for (RowEdge edge : {RowEdge::Open, RowEdge::CarriageReturn, RowEdge::Filled}) {
+                RowPlace place{column, edge};
+                const Placed placed = placeStep(c, tab, place);
+                const bool fills = column == RowColumns;
+                if (placed != (fills ? Placed::NewRow : Placed::SameRow) || place.column != (fills ? 1 : column + 1) ||
+                    place.edge != (fills ? RowEdge::Filled : RowEdge::Open))
+                    return false;
+            }
+    return true;
+}
+
+// The bytes the cutter lays out one by one, in two kinds: those the layout does more with
+// than give them a cell (row stops), and the sentence ends; every other byte just takes the
+// next cell. Also as nibble tables for the vector scan: bit h of lowNibbles[kind][n] stands
+// for the value 16 h + n.
+enum StopKind { RowStops, SentenceEnds, StopKinds };
 struct LayoutStops {
-    std::array<bool, 256> stop{};
-    bool vectorForm = true;  // the set is exactly TAB, CR, LF, . ! ? (what the vector masks test)
+    std::array<bool, 256> stop[StopKinds]{};
+    std::uint8_t lowNibbles[StopKinds][16] = {};
     LayoutStops() {
-        for (int b = 0; b < 256; ++b) {
-            const int c = b & 0x7F;
-            stop[b] = c == Tab || c == CarriageReturn || c == LineFeed || SentenceEndClass[c];
-            const bool expected = c == Tab || c == CarriageReturn || c == LineFeed || c == '.' || c == '!' || c == '?';
-            if (stop[b] != expected) vectorForm = false;
+        for (int c = 0; c < 128; ++c) {
+            const bool isStop[StopKinds] = {!ordinaryInLayout(static_cast<std::uint8_t>(c)), SentenceEndClass[c]};
+            for (int kind = 0; kind < StopKinds; ++kind) {
+                stop[kind][c] = stop[kind][c + 128] = isStop[kind];
+                if (isStop[kind]) lowNibbles[kind][c & 15] = static_cast<std::uint8_t>(lowNibbles[kind][c & 15] | (1 << (c >> 4)));
+            }
         }
     }
 };
 const LayoutStops layoutStops;
 
-constexpr int StopBlock = 64;  // bytes whose stops one mask holds
-static_assert(StopBlock < RowColumns, "a block's LFs after one that ends a row each end one");
+// The stop bytes of each kind among 64-byte blocks of text, one bit each, a block to a word.
+constexpr int StopBlock = 64;
+constexpr int StopBlocks = 16;  // enough for 12 rows of 80 cells, whatever the tabs and line ends
 
-// The stop bytes of text[0..count-1] (count at most StopBlock) as bits: all of them, and
-// those that are LFs.
-struct StopMasks {
-    std::uint64_t stops = 0, lineFeeds = 0;
-};
-
-struct PlainMasks {
-    static StopMasks of(const std::uint8_t* text, int count) {
-        StopMasks m;
-        for (int k = 0; k < count; ++k) {
-            if (layoutStops.stop[text[k]]) m.stops |= std::uint64_t{1} << k;
-            if ((text[k] & 0x7F) == LineFeed) m.lineFeeds |= std::uint64_t{1} << k;
-        }
-        return m;
-    }
-};
-
-#if defined(__x86_64__) || defined(__i386__)
-#define TVX_WIDE_MASKS 1
+#ifdef TVX_CUT_VECTORS
 #define TVX_AVX2 __attribute__((target("avx2")))
-TVX_AVX2 inline __m256i equalTo(__m256i v, char c) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)); }
 
-// A whole block in two 32-byte halves, where the processor has AVX2.
-struct WideMasks {
-    TVX_AVX2 static StopMasks of(const std::uint8_t* text, int count) {
-        if (count < StopBlock) return PlainMasks::of(text, count);
-        StopMasks m;
-        for (int k = 0; k < StopBlock; k += 32) {
-            const __m256i c = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k)),
-                                               _mm256_set1_epi8(0x7F));
-            const __m256i lf = equalTo(c, LineFeed);
-            __m256i hit = _mm256_or_si256(_mm256_or_si256(equalTo(c, Tab), equalTo(c, CarriageReturn)), lf);
-            hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_or_si256(equalTo(c, '.'), equalTo(c, '!')), equalTo(c, '?')));
-            m.stops |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(hit))) << k;
-            m.lineFeeds |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(lf))) << k;
-        }
-        return m;
+TVX_AVX2 inline std::uint32_t stopHalf(const std::uint8_t* text, __m256i lowSet, __m256i highBits) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    const __m256i low = _mm256_shuffle_epi8(lowSet, _mm256_and_si256(c, nibble));
+    // The high nibble of the low seven bits: a byte with the high bit set gives 8..15, whose
+    // entries repeat those of 0..7.
+    const __m256i high = _mm256_shuffle_epi8(highBits, _mm256_and_si256(_mm256_srli_epi16(c, 4), nibble));
+    return ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256())));
+}
+
+TVX_AVX2 void vectorStopBits(const std::uint8_t* text, int blocks, std::uint64_t* rowStops, std::uint64_t* sentenceEnds) {
+    const __m256i highBits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
+                                              1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i rowSet = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(layoutStops.lowNibbles[RowStops])));
+    const __m256i sentenceSet = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(layoutStops.lowNibbles[SentenceEnds])));
+    for (int b = 0; b < blocks; ++b, text += StopBlock) {
+        rowStops[b] = stopHalf(text, rowSet, highBits) | std::uint64_t{stopHalf(text + 32, rowSet, highBits)} << 32;
+        sentenceEnds[b] =
+            stopHalf(text, sentenceSet, highBits) | std::uint64_t{stopHalf(text + 32, sentenceSet, highBits)} << 32;
     }
-};
+}
 #endif
 
-// What laying out the twelve rows of a window finds.
-struct RowCut {
-    int p;             // the byte after the one that completed row 12 (or the layout's end)
-    int row12Start;    // 0 when row 12 was not reached
-    int lastBreak, lastBreakRow, breakRowStart;  // the last sentence end, its row and that row's start
-};
-
-// Lays out 12 display rows from showPos as the formatted display does, one block of bytes
-// at a time with its stop bytes as masks: every byte between two stops takes one column,
-// so such a stretch fills rows by arithmetic. The layout stops before the buffer's last
-// byte, so that the byte after a sentence mark can be read.
-template <class Masks>
-__attribute__((always_inline)) inline RowCut layOutRows(const std::uint8_t* bytes, int showPos, int tab) {
-    const int end = FileBufferSize - 1;
-    int p = showPos, row = 1, rowStart = showPos, row12Start = 0;
-    int lastBreak = 0, lastBreakRow = 0, breakRowStart = 0;
-    RowPlace place = layoutStart(bytes, showPos);
-    auto newRowAfter = [&](int last) {  // bytes[last] completed the row
-        ++row;
-        rowStart = last + 1;
-        if (row > 11 && row12Start == 0) row12Start = last + 1;
-    };
-    while (row <= 12 && p < end) {
-        const int blockStart = p;
-        const int blockEnd = p + std::min(StopBlock, end - p);
-        const StopMasks masks = Masks::of(bytes + p, blockEnd - p);
-        std::uint64_t stops = masks.stops;
-        while (row <= 12) {
-            const int next = stops != 0 ? blockStart + __builtin_ctzll(stops) : blockEnd;
-            // Only LFs left in the block, and the first of them ends its row: then each ends
-            // one (the stretches between them are shorter than a row), so they are taken at
-            // once while they stay within the twelve rows.
-            if (stops != 0 && (stops & ~masks.lineFeeds) == 0 && lineFeedEndsRowAfter(next - p, place)) {
-                int count = 0;  // a handful of bits: cheaper counted than by a library call
-                for (std::uint64_t bits = stops; bits != 0; bits &= bits - 1) ++count;
-                if (row + count <= 12) {
-                    if (row < 12 && row + count >= 12) {
-                        std::uint64_t rest = stops;
-                        for (int k = row + 1; k < 12; ++k) rest &= rest - 1;
-                        row12Start = blockStart + __builtin_ctzll(rest) + 1;
-                    }
-                    row += count;
-                    rowStart = blockStart + 63 - __builtin_clzll(stops) + 1;
-                    place.column = 1;
-                    place.edge = RowEdge::Open;
-                    p = rowStart;
-                    stops = 0;
-                    continue;
-                }
-            }
-            while (p < next && row <= 12) {
-                const int room = RowColumns + 1 - place.column;
-                if (next - p >= room) {  // the byte at column 80 ends the row
-                    newRowAfter(p + room - 1);
-                    place.column = 1;
-                    place.edge = RowEdge::Filled;
-                    p += room;
-                } else {
-                    placeRun(next - p, place);
-                    p = next;
-                }
-            }
-            if (row > 12 || p >= blockEnd) break;
-            stops &= stops - 1;
-            const std::uint8_t c = bytes[p] & 0x7F;
-            if (SentenceEndClass[c]) {
-                const std::uint8_t after = DisplayTable[bytes[p + 1]];
-                if (after == Blank || after == CarriageReturn || after == 0x22) {
-                    lastBreak = p;
-                    lastBreakRow = row;
-                    breakRowStart = rowStart;
-                }
-            }
-            const Placed placed = placeStep(c, tab, place);
-            if (placed == Placed::NewRow) {
-                newRowAfter(p);
-            } else if (placed == Placed::JoinsRow) {
-                // The LF belongs to the row it follows: the new row starts after it.
-                if (row12Start == rowStart) row12Start = p + 1;
-                rowStart = p + 1;
-            }
+// The next stop byte at or after a position and before a limit (the limit when there is
+// none), of the row stops alone or of both kinds: the stop bits of the blocks from the
+// layout's start are worked out at once by the vector scan, where it can be used.
+class StopScan {
+public:
+    StopScan(const std::uint8_t* bytes, int from) : bytes_(bytes), from_(from) {
+#ifdef TVX_CUT_VECTORS
+        blocks_ = vectorPathsInUse() ? std::min(StopBlocks, (FileBufferSize - from) / StopBlock) : 0;
+        if (blocks_ > 0) vectorStopBits(bytes + from, blocks_, bits_[RowStops], bits_[SentenceEnds]);
+#endif
+    }
+    int next(int p, int limit, bool sentenceEnds) {
+        for (int block = (p - from_) / StopBlock; block < blocks_ && p < limit; p = from_ + ++block * StopBlock) {
+            const std::uint64_t stops = bits_[RowStops][block] | (sentenceEnds ? bits_[SentenceEnds][block] : 0);
+            const std::uint64_t ahead = stops & (~std::uint64_t{0} << ((p - from_) % StopBlock));
+            if (ahead != 0) return std::min(from_ + block * StopBlock + __builtin_ctzll(ahead), limit);
+        }
+        if (p >= limit) return limit;
+        while (p < limit && !layoutStops.stop[RowStops][bytes_[p]] &&
+               !(sentenceEnds && layoutStops.stop[SentenceEnds][bytes_[p]]))
             ++p;
-        }
+        return p;
     }
-    return RowCut{p, row12Start, lastBreak, lastBreakRow, breakRowStart};
-}
 
-RowCut layOutRowsPlain(const std::uint8_t* bytes, int showPos, int tab) {
-    return layOutRows<PlainMasks>(bytes, showPos, tab);
-}
-#ifdef TVX_WIDE_MASKS
-TVX_AVX2 RowCut layOutRowsWide(const std::uint8_t* bytes, int showPos, int tab) {
-    return layOutRows<WideMasks>(bytes, showPos, tab);
-}
-bool detectWideMasks() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool wideMasks = detectWideMasks();
-#endif
+private:
+    const std::uint8_t* bytes_;
+    int from_;
+    int blocks_ = 0;
+    std::uint64_t bits_[StopKinds][StopBlocks];
+};
 
 }  // namespace
 
@@ -257,20 +200,65 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
         return;
     }
 
+    // Lay out 12 display rows from showPos as the formatted display does, in one pass: the
+    // runs between stop bytes by arithmetic, each stop byte by the layout's own step.
     const int tab = layoutTabWidth(tabWidth);
-    RowCut cut;
-#ifdef TVX_WIDE_MASKS
-    if (wideMasks && layoutStops.vectorForm && vectorPathsOn()) cut = layOutRowsWide(bytes, w.showPos, tab);
-    else
-#endif
-        cut = layOutRowsPlain(bytes, w.showPos, tab);
-    if (cut.lastBreakRow > 9) {
-        w.windowEnd = cut.lastBreak;
-        w.nextStart = cut.lastBreak + 2;
-        w.nextShowPos = cut.breakRowStart;
+    const int end = FileBufferSize - 1;  // bytes[end] is only looked at after a sentence end
+    int p = w.showPos, row = 1, rowStart = w.showPos, row12Start = 0;
+    RowPlace place = layoutStart(bytes, w.showPos);
+    int lastBreak = 0, lastBreakRow = 0;
+    auto newRowAt = [&](int start) {
+        ++row;
+        rowStart = start;
+        if (row > 11 && row12Start == 0) row12Start = start;
+    };
+    StopScan stops(bytes, w.showPos);
+    while (row <= 12 && p < end) {
+        // A run of ordinary bytes takes a cell each; the one at column 80 ends its row. No
+        // further than the cells left to row 12 need be looked at.
+        // A sentence end only counts on rows 10 to 12 (the cut takes the last one there, or
+        // none), so a run before row 10 goes to the end of row 9 at the most.
+        const bool sentenceEnds = row >= FirstBreakRow;
+        const int lastRow = sentenceEnds ? 12 : FirstBreakRow - 1;
+        const int cellsLeft = (lastRow - row) * RowColumns + RowColumns + 1 - place.column;
+        for (int run = stops.next(p, std::min(end, p + cellsLeft), sentenceEnds) - p; run > 0 && row <= 12;) {
+            const int room = RowColumns + 1 - place.column;
+            if (run < room) {
+                placeRun(run, place);
+                p += run;
+                break;
+            }
+            p += room;
+            run -= room;
+            placeRun(room, place);  // the byte at column 80 filled the row
+            newRowAt(p);
+        }
+        if (row > 12 || p >= end) break;
+        const std::uint8_t c = bytes[p] & 0x7F;
+        if (row >= FirstBreakRow && SentenceEndClass[c]) {
+            const std::uint8_t after = DisplayTable[bytes[p + 1]];
+            if (after == Blank || after == CarriageReturn || after == 0x22) {
+                lastBreak = p;
+                lastBreakRow = row;
+                w.nextShowPos = rowStart;
+            }
+        }
+        const Placed placed = placeStep(c, tab, place);
+        if (placed == Placed::NewRow) {
+            newRowAt(p + 1);
+        } else if (placed == Placed::JoinsRow) {
+            // The LF belongs to the row it follows: the new row starts after it.
+            if (row12Start == rowStart) row12Start = p + 1;
+            rowStart = p + 1;
+        }
+        ++p;
+    }
+    if (lastBreakRow >= FirstBreakRow) {
+        w.windowEnd = lastBreak;
+        w.nextStart = lastBreak + 2;
     } else {
-        w.windowEnd = cut.p - 2;
-        w.nextStart = w.nextShowPos = cut.row12Start;
+        w.windowEnd = p - 2;
+        w.nextStart = w.nextShowPos = row12Start;
     }
     if (base + w.windowEnd > fileSize) w.lastWindow = true;
     limitWindow(w);

@@ -25,16 +25,21 @@ WalkStatus walkHostDirectory(const DirectoryPaths& dir, bool descend, FileVisito
     std::vector<std::string> pending;
     FindState find;
     DirEntry entry;
-    for (bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry); found;
-         found = findNext(find, entry)) {
+    // The files are taken as their directory entries type them: opening each finds out the rest.
+    DirectoryPaths files = dir;
+    for (bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry,
+                                  ListingDetail::ForSearch);
+         found; found = findNext(find, entry)) {
         if (entry.attr & AttrDirectory) {
             if (descend && !isDotEntry(entry.name)) pending.push_back(entry.name);
             continue;
         }
-        WalkStatus status = visitor.visitFile(dir, entry.name);
+        files.held = find.directory;
+        WalkStatus status = visitor.visitFile(files, entry.name);
         if (status != WalkStatus::Completed) return status;
     }
     find = FindState{};  // the listing is not needed while the subdirectories are walked
+    files.held.reset();
     if (!descend) return WalkStatus::Completed;
 
     // Directory pass: the subdirectories in the order found, entered after all files.

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NamePattern key = nameKey(name);
     NamePattern pattern = expandPattern(name);
     patternMatches(pattern, key);
-    fileNameMatches(searchRequest.fileSpec, name);
+    fileNameMatches(options.fileSpec, name);
 
     FileSelector selector = prepareFileSelection(options);
     if (selector.scanPatterns.count > MaxListPatterns || selector.skipPatterns.count > MaxListPatterns) std::abort();

@@ -5,6 +5,7 @@
 
 #include "console/settings.h"
 #include "engine/search_session.h"
+#include "engine/search_workers.h"
 #include "screens/request.h"
 #include "screens/viewer.h"
 
@@ -13,11 +14,13 @@ namespace tvx {
 struct Program {
     Settings settings;
     DisplayChoice display;
+    StartDefaults start;          // where the settings came from at start
     std::string blockFileName;    // default output file of the block screen
     std::string programFile;      // the program's own file (C:\...), taken at start
     std::string programFileName;  // the program file the saving screen named last
     SearchRequest request;
-    SearchSession session;      // the last search run and its hits
+    SearchSession session;        // the last search run and its hits
+    int searchJobs = defaultSearchJobs();  // the threads a search runs on
     Viewer viewer{session, settings};
 
     Program() = default;
@@ -26,7 +29,8 @@ struct Program {
 };
 
 // The start-up initialisation: access mode, display state, block file name, port time-outs,
-// the settings from the defaults block (adjusted by the display choice), normal colours.
+// the settings from the start block or the built-in one (adjusted by the display choice),
+// normal colours. The user's defaults file is read before (readDefaultsFile).
 void initialiseProgram(Program& program);
 std::string computeBlockFileName();  // the default block output file, in the start directory
 

@@ -199,7 +199,11 @@ KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
         return KeyAnswer::SkipFile;
     }
     if (pauseRequested_) showPaused();
-    if (beepCycleRequested_) cycleBeepAfter();
+    if (beepCycleRequested_) {
+        beepCycleRequested_ = false;
+        settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
+        flashBeepLabel();
+    }
     return KeyAnswer::Go;
 }
 
@@ -216,9 +220,9 @@ void ProgressScreen::showPaused() {
     for (int row = 6; row <= 8; ++row) writeAtWindowCell(63, row, blanks);
 }
 
-void ProgressScreen::cycleBeepAfter() {
-    BeepAtEnd& b = settings_.utility.beepAtEnd;
-    b = nextBeepAtEnd(b);
+// The "BEEP AFTER" label, shown in the highlight colours for 200 ms and then as usual.
+void ProgressScreen::flashBeepLabel() {
+    const BeepAtEnd b = settings_.utility.beepAtEnd;
     setHighlightColours();
     gotoCell(54, 3);
     writeText(beepLabel(b));
@@ -226,7 +230,6 @@ void ProgressScreen::cycleBeepAfter() {
     setNormalColours();
     gotoCell(54, 3);
     writeText(beepLabel(b));
-    beepCycleRequested_ = false;
 }
 
 // ---- The run ------------------------------------------------------------------------------
@@ -259,7 +262,7 @@ void conductSearch(Program& program) {
     ProgressScreen progress(settings);
     flushKeyboard();
 
-    session.run(progress);  // a run ended by Esc or a file error reports like a complete one
+    session.run(progress, program.searchJobs);  // a run ended by Esc or a file error reports like a complete one
     showClock(true);
 
     if (session.filesSearched() == 0) {

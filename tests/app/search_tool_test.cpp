@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/fixture.h"
+#include "support/random_corpus.h"
 
 #ifdef TOLVENIX_SEARCH_BINARY
 
@@ -29,13 +32,16 @@ class SearchToolTest : public ::testing::Test {
 protected:
     TempDir tmp, io;
 
-    ToolResult run(const std::string& args) { return runIn(tmp.path, args); }
+    ToolResult run(const std::string& args, const std::string& binary = TOLVENIX_SEARCH_BINARY) {
+        return runIn(tmp.path, args, false, binary);
+    }
 
     // In directory dir; args as a shell reads them.
-    ToolResult runIn(const std::string& dir, const std::string& args, bool bash = false) {
+    ToolResult runIn(const std::string& dir, const std::string& args, bool bash = false,
+                     const std::string& binary = TOLVENIX_SEARCH_BINARY) {
         std::string out = io.host("out"), err = io.host("err");
-        std::string command = "cd " + shellQuoted(dir) + " && " + shellQuoted(TOLVENIX_SEARCH_BINARY) + " " +
-                              args + " >" + shellQuoted(out) + " 2>" + shellQuoted(err);
+        std::string command = "cd " + shellQuoted(dir) + " && " + shellQuoted(binary) + " " + args + " >" +
+                              shellQuoted(out) + " 2>" + shellQuoted(err);
         if (bash) command = "bash -c " + shellQuoted(command);
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readHostFile(out), test::readHostFile(err)};
@@ -51,13 +57,15 @@ protected:
     }
 };
 
-TEST_F(SearchToolTest, PrintsScorePositionAndHostPathBestFirst) {
-    ToolResult r = run("--area 1 --select 0 --mode 0 'elephants on parade' '*.txt'");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\n" +
-                         "94\t1760\t" + tmp.host("sub/b.txt") + "\n" +
-                         "17\t0\t" + tmp.host("notes.TXT") + "\n");
+TEST_F(SearchToolTest, PrintsScorePositionHostPathAndLinesBestFirst) {
+    for (const char* format : {"", "--format tsv "}) {
+        ToolResult r = run(std::string(format) + "--area 1 --select 0 --mode 0 'elephants on parade' '*.txt'");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n" +
+                             "94\t1760\t" + tmp.host("sub/b.txt") + "\t1\t2000\t1\n" +
+                             "17\t0\t" + tmp.host("notes.TXT") + "\t1\t0\t1\n");
+    }
 }
 
 TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
@@ -66,13 +74,14 @@ TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
     } cases[] = {
         // Directory only: sub/b.txt is not reached.
         {"--area 0 --select 0 --mode 2 'elephants on parade' '*.TXT'",
-         "109\t0\t" + tmp.host("a.txt") + "\n17\t0\t" + tmp.host("notes.TXT") + "\n"},
+         "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n17\t0\t" + tmp.host("notes.TXT") + "\t1\t0\t1\n"},
         // The skip list blocks notes.txt; the scan list adds c.doc.
         {"--area 0 --select 3 --skip 'NOTES.*' --scan '*.DOC' 'elephants on parade' '*.TXT'",
-         "109\t0\t" + tmp.host("a.txt") + "\n109\t0\t" + tmp.host("c.doc") + "\n"},
-        // No file spec: nothing is selected with selection 0.
-        {"--area 1 --select 0 'elephants on parade'", ""},
-        {"--start sub --area 0 --select 0 --mode 1 parade '*.*'", "44\t1760\t" + tmp.host("sub/b.txt") + "\n"},
+         "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n109\t0\t" + tmp.host("c.doc") + "\t1\t0\t1\n"},
+        // No file spec: the scan list alone names the files.
+        {"--area 0 --select 2 --scan '*.DOC' 'elephants on parade'", "109\t0\t" + tmp.host("c.doc") + "\t1\t0\t1\n"},
+        {"--start sub --area 0 --select 0 --mode 1 parade '*.*'",
+         "44\t1760\t" + tmp.host("sub/b.txt") + "\t1\t2010\t1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -87,7 +96,11 @@ TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
         "--tab 10 x",          "x A.B.C",            "x ABCDEFGHI.TXT",  "--start nowhere x",
         "--bogus 1 x",         "",                   "x y z",            "--area",
-        "--skip 'A.B.C' x",    "'' '*.*'",           "'   ' '*.*'",
+        "--skip 'A.B.C' x",    "'' '*.*'",           "'   ' '*.*'",       "--format csv x '*.*'",
+        "--format x",          "--limit 0 x '*.*'",  "--limit -3 x '*.*'", "--limit ten x '*.*'",
+        // No file spec, and no scan list in use.
+        "--area 1 --select 0 'elephants on parade'", "--select 1 --scan '*.DOC' x",
+        "--select 2 --scan '' x", "--select 3 --scan '' x ''",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -100,7 +113,7 @@ TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     ToolResult tooLong = run(std::string(81, 'a'));
     EXPECT_EQ(tooLong.status, 2);
     ToolResult longest = run("--area 0 --select 0 " + std::string(80, 'a') + " '*.TXT'");
-    EXPECT_EQ(longest.status, 0);
+    EXPECT_EQ(longest.status, 1);  // taken, and nothing found
 }
 
 // Names with a tab, a line feed, a backslash or an escape byte: each hit one line, the
@@ -117,7 +130,7 @@ TEST_F(SearchToolTest, OddNamesAreWrittenEscapedOneHitPerLine) {
     std::string expected;
     for (const Case& c : cases) {
         tmp.file("odd/" + c.name, "elephants on parade\n");
-        expected += "109\t0\t" + tmp.host("odd/") + c.written + "\n";
+        expected += "109\t0\t" + tmp.host("odd/") + c.written + "\t1\t0\t1\n";
     }
     ToolResult r = run("--start odd --area 0 --select 0 --mode 2 'elephants on parade' '*.*'");
     EXPECT_EQ(r.status, 0);
@@ -148,7 +161,7 @@ TEST_F(SearchToolTest, ControlBytesOfArgumentsAreEscapedInErrorLines) {
     const char* cases[] = {
         "$'--bo\\x1b[2Jgus' 1 x",
         "x $'ABCDEFGH\\x1bI.TXT'",
-        "--start $'no\\x1b]0;title\\x07where' x",
+        "--start $'no\\x1b]0;title\\x07where' x '*.*'",
         "--skip $'A.B.C\\x1b' x",
         "$'--tab\\x1b'",
     };
@@ -163,10 +176,207 @@ TEST_F(SearchToolTest, ControlBytesOfArgumentsAreEscapedInErrorLines) {
     }
 }
 
+// Grep's lines for a corpus of known lines: an LF file and a CR LF file, a hit on line 1
+// and a hit at the end of a file without a final line end.
+TEST_F(SearchToolTest, GrepLinesGiveTheLineAndColumnOfTheFirstMatchedByte) {
+    TempDir corpus;
+    std::string lf, crlf;
+    for (int k = 1; k <= 40; ++k)
+        lf += k == 17 ? "\tseventeen: the zebra crossing here\n" : "filler line " + std::to_string(k) + " of plain text here.\n";
+    lf += "last words: zebra crossing";
+    crlf = "zebra crossing on line one\r\n";
+    for (int k = 2; k <= 30; ++k) crlf += "other text " + std::to_string(k) + "\r\n";
+    corpus.file("lf.txt", lf);
+    corpus.file("crlf.txt", crlf);
+    for (const char* mode : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(mode);
+        ToolResult r = runIn(corpus.path, std::string("--format grep --area 0 --select 0 --mode ") + mode +
+                                              " 'zebra crossing' '*.TXT'");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::string expected;
+        if (mode[0] < '2') {
+            expected = corpus.host("crlf.txt") + ":1:1:zebra crossing on line one\n" +
+                       corpus.host("lf.txt") + ":17:17: seventeen: the zebra crossing here\n" +
+                       corpus.host("lf.txt") + ":41:13:last words: zebra crossing\n";
+        } else {
+            expected = corpus.host("crlf.txt") + ":1:1:zebra crossing on line one\n" +
+                       corpus.host("lf.txt") + ":17:17: seventeen: the zebra crossing here\n";
+        }
+        EXPECT_EQ(r.out, expected);
+        // The same hits in the tab-separated form: the first matched byte and its line.
+        ToolResult tsv = runIn(corpus.path, std::string("--area 0 --select 0 --mode ") + mode +
+                                                " 'zebra crossing' '*.TXT'");
+        EXPECT_NE(tsv.out.find("\t" + corpus.host("crlf.txt") + "\t1\t0\t1\n"), std::string::npos) << tsv.out;
+        const std::size_t at17 = lf.find("zebra"), at41 = lf.rfind("zebra");
+        EXPECT_NE(tsv.out.find("\t" + std::to_string(at17) + "\t17\n"), std::string::npos) << tsv.out;
+        EXPECT_EQ(tsv.out.find("\t" + std::to_string(at41) + "\t41\n") != std::string::npos, mode[0] < '2')
+            << tsv.out;
+    }
+}
+
+TEST_F(SearchToolTest, LimitAndExitStatusAsGrep) {
+    struct Case {
+        std::string args;
+        int status;
+        std::size_t lines;
+    } cases[] = {
+        {"--area 1 --select 0 'elephants on parade' '*.txt'", 0, 3},
+        {"--limit 2 --area 1 --select 0 'elephants on parade' '*.txt'", 0, 2},
+        {"--limit 1 --format grep --area 1 --select 0 'elephants on parade' '*.txt'", 0, 1},
+        {"--limit 200000 --area 1 --select 0 'elephants on parade' '*.txt'", 0, 3},
+        {"--area 1 --select 0 quixotic '*.*'", 1, 0},
+        {"--format grep --area 1 --select 0 quixotic '*.*'", 1, 0},
+        {"--area 1 --select 0 quixotic '*.XYZ'", 1, 0},
+        {"--start nowhere x '*.*'", 2, 0},
+        {"--area 1 --select 0 x", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ToolResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), c.lines);
+        EXPECT_EQ(r.err.empty(), c.status < 2) << r.err;
+    }
+    // The best ones: the first lines of the whole list.
+    ToolResult all = run("--area 1 --select 0 'elephants on parade' '*.txt'");
+    ToolResult two = run("--limit 2 --area 1 --select 0 'elephants on parade' '*.txt'");
+    EXPECT_EQ(all.out.rfind(two.out, 0), 0u);
+    // Output that cannot be written is an error.
+    const int full = std::system(("cd " + shellQuoted(tmp.path) + " && " + shellQuoted(TOLVENIX_SEARCH_BINARY) +
+                                  " --area 1 --select 0 'elephants on parade' '*.txt' >/dev/full 2>/dev/null")
+                                     .c_str());
+    EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 2) << full;
+}
+
+// Over random trees and requests in all four modes, one thread and eight give the same
+// output, byte for byte, and the same exit status; so does a file big enough to be split.
+TEST_F(SearchToolTest, TheOutputIsTheSameOnOneThreadAndOnEight) {
+    int withHits = 0;
+    for (int seed = 0; seed < 32; ++seed) {
+        const test::SearchCase c = test::makeSearchCase(static_cast<std::uint64_t>(700 + seed));
+        TempDir corpus;
+        for (const test::CorpusFile& f : c.files) corpus.file(f.path, f.content);
+        std::string args = "--area " + std::to_string(c.area) + " --select " + std::to_string(c.selection) +
+                           " --mode " + std::to_string(c.mode) + " --tab " + std::to_string(c.tabWidth);
+        if (!c.skipList.empty()) args += " --skip " + shellQuoted(c.skipList);
+        if (!c.scanList.empty()) args += " --scan " + shellQuoted(c.scanList);
+        if (seed % 4 == 3) args += " --format grep";
+        args += " -- " + shellQuoted(c.text) + " " + shellQuoted(c.fileSpec);
+        SCOPED_TRACE(args);
+        const ToolResult one = runIn(corpus.path, "--jobs 1 " + args);
+        const ToolResult eight = runIn(corpus.path, "--jobs 8 " + args);
+        EXPECT_EQ(eight.status, one.status);
+        EXPECT_EQ(eight.out, one.out);
+        EXPECT_EQ(eight.err, one.err);
+        withHits += one.out.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withHits, 16);
+
+    std::string big;
+    while (big.size() < 12000000) big += "lorem ipsum dolor sit amet, the elephants were on parade.\n";
+    tmp.file("big.txt", big);
+    for (const char* mode : {"0", "2"}) {
+        const std::string args = std::string("--area 1 --select 0 --mode ") + mode + " 'elefant parrade' '*.TXT'";
+        const ToolResult one = run("--jobs 1 " + args);
+        EXPECT_EQ(run("--jobs 8 " + args).out, one.out) << mode;
+        EXPECT_NE(one.out.find("big.txt"), std::string::npos);
+    }
+}
+
 TEST_F(SearchToolTest, HelpPrintsTheUsage) {
     ToolResult r = run("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: tolvenix-search", 0), 0u);
+}
+
+// The settings not given on the command line are those tolvenix starts with: the user's
+// defaults file, else the block of the tolvenix program file beside the tool.
+class SearchToolDefaults : public SearchToolTest {
+protected:
+    test::ConfigHome config;
+    TempDir bin;
+
+    static constexpr std::size_t BlockSize = 451;
+    // The 451-byte defaults block as built into tolvenix, found by its marker.
+    static std::string builtInBlock() {
+        std::string program = test::readHostFile(TOLVENIX_BINARY);
+        std::size_t marker = program.find(std::string("A.X.") + "O.L." + "O.|");
+        EXPECT_NE(marker, std::string::npos);
+        return program.substr(marker - 1, BlockSize);
+    }
+    // The built-in block with the search area, file selection, mode and skip list that
+    // the options of Selective give.
+    static std::string selectiveBlock() {
+        std::string block = builtInBlock();
+        block[16] = 2;  // searchMode: Stream, one per file
+        block[18] = 0;  // searchArea: the directory only
+        block[19] = 1;  // fileSelection: blocked by the Skip List
+        block.replace(125, 80, std::string("NOTES.*") + std::string(73, ' '));  // skipList line 1
+        return block;
+    }
+    static constexpr const char* Selective = "--mode 2 --area 0 --select 1 --skip 'NOTES.*' ";
+    static constexpr const char* Request = "'elephants on parade' '*.TXT'";
+
+    void writeDefaultsFile(const std::string& content) {
+        std::filesystem::create_directories(std::filesystem::path(config.defaultsFile).parent_path());
+        test::writeHostFile(config.defaultsFile, content);
+    }
+    // Copies of both programs side by side; the tolvenix copy's block replaced by block.
+    std::string toolBeside(const std::string& block) {
+        std::string program = test::readHostFile(TOLVENIX_BINARY);
+        program.replace(program.find(builtInBlock()), BlockSize, block);
+        bin.file("tolvenix", program);
+        std::string tool = bin.host("tolvenix-search");
+        std::filesystem::copy_file(TOLVENIX_SEARCH_BINARY, tool);
+        std::filesystem::permissions(tool, std::filesystem::perms(0755));
+        return tool;
+    }
+};
+
+TEST_F(SearchToolDefaults, TheDefaultsFileGivesTheSettingsNotGiven) {
+    const ToolResult builtIn = run(Request), selective = run(std::string(Selective) + Request);
+    ASSERT_EQ(builtIn.status, 0);
+    ASSERT_NE(builtIn.out, selective.out);
+    writeDefaultsFile(selectiveBlock());
+    ToolResult r = run(Request);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, selective.out);
+    EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n");
+    // Options still win over the file.
+    EXPECT_EQ(run("--area 1 " + std::string(Request)).out, run(std::string(Selective) + "--area 1 " + Request).out);
+}
+
+TEST_F(SearchToolDefaults, AnInvalidFileIsIgnoredAndAnUnreadableOneIsAnError) {
+    const ToolResult builtIn = run(Request);
+    writeDefaultsFile(selectiveBlock().substr(0, 400));
+    ToolResult invalid = run(Request);
+    EXPECT_EQ(invalid.status, 0);
+    EXPECT_EQ(invalid.err, "tolvenix-search: ignoring the defaults file " + config.defaultsFile +
+                               ": it is not a defaults block of 451 bytes\n");
+    EXPECT_EQ(invalid.out, builtIn.out);
+
+    std::filesystem::remove(config.defaultsFile);
+    std::filesystem::create_directory(config.defaultsFile);
+    ToolResult unreadable = run(Request);
+    EXPECT_EQ(unreadable.status, 2);
+    EXPECT_EQ(unreadable.err, "tolvenix-search: cannot read the defaults file " + config.defaultsFile + "\n");
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_EQ(run("--help").status, 0);
+}
+
+TEST_F(SearchToolDefaults, WithoutADefaultsFileTheBlockOfTolvenixBesideItHolds) {
+    const ToolResult builtIn = run(Request), selective = run(std::string(Selective) + Request);
+    std::string tool = toolBeside(selectiveBlock());
+    EXPECT_EQ(run(Request, tool).out, selective.out);
+    // The defaults file comes first.
+    writeDefaultsFile(builtInBlock());
+    EXPECT_EQ(run(Request, tool).out, builtIn.out);
+    // Without tolvenix beside it, the tool's own block.
+    std::filesystem::remove(config.defaultsFile);
+    std::filesystem::remove(bin.host("tolvenix"));
+    EXPECT_EQ(run(Request, tool).out, builtIn.out);
 }
 
 }  // namespace

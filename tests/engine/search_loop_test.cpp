@@ -246,7 +246,7 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
     const char* const alphabets[] = {"abc def. ghi!\"x?", "aaaaaaaaaaaaaaaaaaaaaaaa \t", "a.\r\n \x89\x8d\xae\xa1\xbf\"",
                                      "word word word. ", "\t\t\r\r..!!??\"\" xx", "line\n\n\tend.\n\x8a\r\n",
                                      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\t\n"};
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 8000; ++round) {
         const char* alphabet = alphabets[round % 7];
         const int size = int(std::strlen(alphabet));
         for (int k = 0; k < FileBufferSize; ++k)
@@ -255,7 +255,7 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
         tabWidth() = std::uint8_t(tab);
         const int showPos = int(rng() % 24000), windowStart = showPos + int(rng() % 3);
         const Window want = referenceFormattedCut(showPos, windowStart, tab);
-        for (bool vector : {false, true}) {
+        for (bool vector : {false, true}) {  // the vector scan for the stop bytes and the plain loop
             useVectorPaths(vector);
             WindowState w;
             w.showPos = showPos;

@@ -137,13 +137,19 @@ SearchOptions modeOptions(const std::string& start, const std::string& text, int
 
 TEST(HitLines, CountLineEndsCountsEveryLfAndNothingElse) {
     std::string text;
-    for (int k = 0; k < 300; ++k) text += k % 7 == 0 ? "\n" : k % 5 == 0 ? "\r" : k % 3 ? "ab" : "\x8a";
-    for (int count : {0, 1, 15, 16, 17, 100, static_cast<int>(text.size())}) {
-        int want = 0;
-        for (int k = 0; k < count; ++k) want += text[static_cast<std::size_t>(k)] == '\n';
-        EXPECT_EQ(countLineEnds(reinterpret_cast<const std::uint8_t*>(text.data()), count), want) << count;
+    for (int k = 0; text.size() < 40000; ++k) text += k % 7 == 0 ? "\n" : k % 5 == 0 ? "\r" : k % 3 ? "ab" : "\x8a";
+    const auto bytes = [](const std::string& t) { return reinterpret_cast<const std::uint8_t*>(t.data()); };
+    // Lengths around the vector widths, and past the counters' limit of 255 blocks.
+    for (int from : {0, 3}) {
+        for (int count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 127, 129, 16319, 16320, 16321, 39990}) {
+            int want = 0;
+            for (int k = from; k < from + count; ++k) want += text[static_cast<std::size_t>(k)] == '\n';
+            EXPECT_EQ(countLineEnds(bytes(text) + from, count), want) << from << ", " << count;
+        }
     }
-    EXPECT_EQ(countLineEnds(reinterpret_cast<const std::uint8_t*>(text.data()), -3), 0);
+    const std::string allLineEnds(40000, '\n');
+    for (int count : {255, 4080, 16320, 16384, 40000}) EXPECT_EQ(countLineEnds(bytes(allLineEnds), count), count);
+    EXPECT_EQ(countLineEnds(bytes(text), -3), 0);
 }
 
 // One file per shape, each holding the one passage that matches; in every mode the hit

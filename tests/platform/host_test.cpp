@@ -346,7 +346,7 @@ TEST_F(ProgramTree, AccessModeDecidesTheOpen) {
     chmod(tmp.host("ro.txt").c_str(), 0444);
     tmp.dir("sub");
     ASSERT_EQ(mkfifo(tmp.host("fifo").c_str(), 0644), 0);
-    // reads: openForReadingHost, which ignores the access mode. The open mode is checked on
+    // reads: openForReading, which ignores the access mode. The open mode is checked on
     // the handle, so a write open that only a user's rights (never root's) would refuse
     // is ruled out as well.
     struct Case {
@@ -370,7 +370,7 @@ TEST_F(ProgramTree, AccessModeDecidesTheOpen) {
             EXPECT_TRUE(closeFile(f));
         }
         FileHandle r;
-        EXPECT_EQ(openForReadingHost(hostPathOf(root + c.name), r), c.reads);
+        EXPECT_EQ(openForReading(root + c.name, r), c.reads);
         if (r.fd >= 0) {
             EXPECT_EQ(fcntl(r.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
             EXPECT_TRUE(closeFile(r));

@@ -104,6 +104,8 @@ const ExpectedPage Pages[] = {
      "║ ---------------- Press ESC to return to the Opening Screen ----------------- ║", 2, 21},
     {HelpTopic::Errata, 0, " ERRATA & REVISION LOG SCREEN ",
      "║ ---------------- Press ESC to return to the Opening Screen ----------------- ║", 2, 21},
+    {HelpTopic::SaveDefaults, 0, " SAVING DEFAULTS HELP SCREEN ",
+     "║ ------------ Press ESC to return to the Saving Defaults Screen ------------- ║", 2, 21},
 };
 
 TEST(HelpPages, SequencesHoldThePagesOfTheirTopics) {
@@ -112,7 +114,7 @@ TEST(HelpPages, SequencesHoldThePagesOfTheirTopics) {
         std::size_t pages;
     } sizes[] = {{HelpTopic::General, 3},        {HelpTopic::Diagram, 1}, {HelpTopic::Errata, 1},
                  {HelpTopic::MainSearch, 3},     {HelpTopic::Utility, 1}, {HelpTopic::Block, 1},
-                 {HelpTopic::Specifications, 1}};
+                 {HelpTopic::Specifications, 1}, {HelpTopic::SaveDefaults, 1}};
     for (const auto& s : sizes) EXPECT_EQ(helpSequence(s.topic).size(), s.pages);
 }
 
@@ -144,6 +146,13 @@ bool isFramedRow(const std::string& row) {
     const std::string side = cp437("║");
     return row.size() == 80 && row.substr(0, 1) == side && row.substr(79, 1) == side &&
            row[1] == ' ' && row[78] == ' ';
+}
+
+TEST(HelpPages, TheMainSearchHelpTellsOfTheEditorKey) {
+    bool told = false;
+    for (const HelpPage& page : helpSequence(HelpTopic::MainSearch))
+        for (const char* row : page.rows) told = told || (row && std::string(row).find("F8 (or ALT-8) opens") == 0);
+    EXPECT_TRUE(told);
 }
 
 TEST(HelpPages, ContentRowsStayInsideTheFrame) {

@@ -12,8 +12,10 @@
 #include "platform/host.h"
 #include "screens/request.h"
 #include "console/settings.h"
+#include "platform/clock.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
+#include "support/random_corpus.h"
 #include "support/scripted_keys.h"
 #include "support/test_hooks.h"
 
@@ -159,6 +161,44 @@ TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
     EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);  // nothing pending: no wait
 }
 
+// A terminal's keys are looked at by time, not at every window: a clock that moves only
+// when told, and a key source that counts the looks.
+struct ManualClock final : Clock {
+    std::int64_t now = 1000;
+    TimeOfDay timeOfDay() override { return TimeOfDay{10, 0, 0, 0}; }
+    void sleepMs(int ms) override { now += ms; }
+    std::int64_t monotonicMs() override { return now; }
+};
+struct CountedKeys final : KeySource {
+    int looks = 0;
+    bool pending() override {
+        ++looks;
+        return false;
+    }
+    int read() override { return KeyOther; }
+    void flush() override {}
+    bool waitPending(int) override { return false; }
+    int lookIntervalMs() const override { return 15; }
+};
+
+TEST_F(SearchRunTest, TheProgressScreenLooksAtTheKeysByTimeNotByWindow) {
+    ManualClock clock;
+    CountedKeys keys;
+    useClock(&clock);
+    setKeySource(&keys);
+    ProgressScreen progress(settings());
+    for (int k = 0; k < 50; ++k) EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
+    EXPECT_EQ(keys.looks, 1);  // the first poll looks; the rest come within the same 15 ms
+    clock.now += 14;
+    progress.pollKeys(PollPoint::Refill);
+    EXPECT_EQ(keys.looks, 1);
+    clock.now += 1;
+    progress.pollKeys(PollPoint::AfterFile);
+    EXPECT_EQ(keys.looks, 2);
+    useClock(nullptr);
+    setKeySource(nullptr);
+}
+
 TEST_F(SearchRunTest, Labels) {
     const char* modes[] = {"Strm/mult", "Fmtd/mult", "Strm/sngl", "Fmtd/sngl"};
     for (int m = 0; m < 4; ++m) {
@@ -232,6 +272,49 @@ TEST_F(SearchRunTest, EscEndsTheRunWithTheHitsFoundSoFar) {
     EXPECT_EQ(hits().hitCount, 2);
     EXPECT_EQ(hits().currentItem, 1);
     EXPECT_NE(rowText(23).find("Search ended."), std::string::npos);
+}
+
+// The program's search on every processor against the same search on one thread, through
+// its session and the progress screen: the same hits, and the same screen at the end.
+TEST_F(SearchRunTest, ASearchOnWorkerThreadsShowsWhatOneThreadShows) {
+    struct Result {
+        std::vector<std::string> hits, rows;
+        bool operator==(const Result&) const = default;
+    };
+    auto conduct = [](int jobs) {
+        resetScreen();
+        useScriptedKeys(std::vector<int>{});  // no key is ever pending
+        program().searchJobs = jobs;
+        conductSearch(program());
+        Result r;
+        for (int k = 1; k <= hits().hitCount; ++k) {
+            const Hit& h = hits().hits[k];
+            r.hits.push_back(hitLine(h.score, static_cast<long long>(h.viewPos), h.hostPath) + " " +
+                             std::to_string(h.windowLine) + " " + std::to_string(h.matchOffset));
+        }
+        for (int row = 1; row <= 25; ++row) r.rows.push_back(rowText(row));
+        return r;
+    };
+    int withHits = 0;
+    for (int seed = 0; seed < 24; ++seed) {
+        const SearchCase c = makeSearchCase(static_cast<std::uint64_t>(500 + seed));
+        SCOPED_TRACE(testing::Message() << "case " << seed << " mode " << c.mode);
+        TempDir corpus;
+        for (const CorpusFile& f : c.files) corpus.file(f.path, f.content);
+        settings().specs.startPath = programPathOf(corpus.path);
+        settings().specs.searchArea = static_cast<SearchArea>(c.area);
+        settings().specs.fileSelection = static_cast<FileSelection>(c.selection);
+        settings().specs.skipList[0] = c.skipList;
+        settings().specs.scanList[0] = c.scanList;
+        setSearchMode(c.mode);
+        settings().utility.tabWidth = static_cast<std::uint8_t>(c.tabWidth);
+        program().request.searchText = c.text;
+        program().request.fileSpec = c.fileSpec;
+        const Result one = conduct(1);
+        EXPECT_EQ(conduct(8), one);
+        withHits += one.hits.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withHits, 12);
 }
 
 }  // namespace

@@ -44,8 +44,6 @@ protected:
 
     void SetUp() override {
         test::resetProgramState();
-        clearHitList(hits());
-        resetViewer();
         prepareRequest("");
     }
 

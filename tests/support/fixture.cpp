@@ -1,8 +1,10 @@
 #include "support/fixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -88,6 +90,38 @@ WorkingDirectory::WorkingDirectory(const std::string& dir) {
 WorkingDirectory::~WorkingDirectory() {
     std::error_code ignored;
     std::filesystem::current_path(previous, ignored);
+}
+
+ScopedEnvironment::ScopedEnvironment(const std::string& variable, const char* value) : name(variable) {
+    if (const char* old = std::getenv(name.c_str())) {
+        had = true;
+        previous = old;
+    }
+    if (value)
+        setenv(name.c_str(), value, 1);
+    else
+        unsetenv(name.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (had)
+        setenv(name.c_str(), previous.c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+std::optional<bool> asUnprivilegedUser(const std::function<bool()>& body) {
+    if (geteuid() != 0) return std::nullopt;
+    constexpr uid_t Nobody = 65534;
+    pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(77);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 77) return std::nullopt;
+    return WEXITSTATUS(status) == 0;
 }
 
 StandInPrinter::StandInPrinter(int printerPort) {
