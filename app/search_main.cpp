@@ -11,6 +11,7 @@
 #include "engine/patterns.h"
 #include "engine/search_report.h"
 #include "engine/search_session.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
 
 namespace {
@@ -25,17 +26,21 @@ const char* const Usage =
     "prints one line per hit, best first: score, file offset and host path, tab-separated.\n"
     "In a path, \\\\ stands for a backslash, \\t, \\n and \\r for tab, line feed and carriage\n"
     "return, \\xNN for another control byte. Selected files that were gone or could not be\n"
-    "opened when reached are not searched; their count goes to standard error.\n"
+    "opened when reached, and directories that could not be listed, are not searched; their\n"
+    "count goes to standard error.\n"
     "\n"
-    "  --start DIR   directory where the search starts (default: the current directory)\n"
+    "  --start DIR   directory where the search starts (default: the current directory):\n"
+    "                a host path (/usr/share/doc, notes, ./sub, ~/notes) or a C:\\ path\n"
     "  --area N      0 that directory only, 1 and the directories below it, 2 its whole drive\n"
     "  --select N    0 FILESPEC, 1 FILESPEC but not the skip list, 2 FILESPEC or the scan\n"
     "                list, 3 FILESPEC or the scan list but not the skip list\n"
-    "  --skip TEXT   the skip list (names separated by blanks)\n"
+    "  --skip TEXT   the skip list (names separated by blanks; NAME/ keeps directories of\n"
+    "                that name out of the search)\n"
     "  --scan TEXT   the scan list\n"
     "  --mode N      0 Stream/all, 1 Formatted/all, 2 Stream/one per file, 3 Formatted/one\n"
     "  --tab N       tab width of the Formatted layout, 1 to 9\n"
-    "  FILESPEC      an 8.3 name or pattern such as *.TXT; empty or left out for none\n"
+    "  FILESPEC      a name or pattern such as *.TXT, *.json or CMakeLists.txt; empty or\n"
+    "                left out for none\n"
     "Settings not given come from the defaults built into the program.\n";
 
 // message: the fixed text with every argument in it already passed through escapedForLine.
@@ -62,10 +67,11 @@ bool isPrintable(const std::string& text) {
     return true;
 }
 
-bool setListLine(std::string lines[2], const std::string& text) {
+bool setListLine(std::string lines[2], const std::string& text, ListKind kind) {
     std::string line = text;
     trimTrailingBlanks(line);
-    if (line.size() > MaxProgramPath || !isPrintable(line) || !isValidListLine(line))
+    if (line.size() > static_cast<std::size_t>(MaxSettingsLineLength) || !isPrintable(line) ||
+        !isValidListLine(line, kind))
         return false;
     lines[0] = line;
     lines[1].clear();
@@ -114,9 +120,9 @@ int main(int argc, char** argv) {
                 if (!parseNumber(value, 1, 9, n)) return badArgument("--tab must be 1 to 9");
                 settings.utility.tabWidth = static_cast<std::uint8_t>(n);
             } else if (arg == "--skip") {
-                if (!setListLine(specs.skipList, value)) return badArgument("invalid skip list: " + escapedForLine(value));
+                if (!setListLine(specs.skipList, value, ListKind::Skip)) return badArgument("invalid skip list: " + escapedForLine(value));
             } else if (arg == "--scan") {
-                if (!setListLine(specs.scanList, value)) return badArgument("invalid scan list: " + escapedForLine(value));
+                if (!setListLine(specs.scanList, value, ListKind::Scan)) return badArgument("invalid scan list: " + escapedForLine(value));
             } else {
                 return badArgument("unknown option " + escapedForLine(arg));
             }
@@ -129,15 +135,17 @@ int main(int argc, char** argv) {
 
     const std::string& text = positional[0];
     if (text.find_first_not_of(' ') == std::string::npos) return badArgument("no search text");
-    if (text.size() > MaxProgramPath) return badArgument("search text longer than 80 characters");
+    if (text.size() > MaxRequestLength) return badArgument("search text longer than 80 characters");
     if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
     const std::string& spec = positional[1];
     if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + escapedForLine(spec));
 
-    // The start directory in the program's path form, with the letter case of its real names.
+    // The start directory in the program's path form, with the letter case of its real names:
+    // a host path or a C:\ path, as the start path field takes them.
     std::error_code ec;
-    std::filesystem::path dir = std::filesystem::canonical(haveStart ? start : ".", ec);
-    if (ec || !std::filesystem::is_directory(dir, ec))
+    const std::string named = haveStart ? directoryArgument(start) : currentHostDirectory();
+    std::filesystem::path dir = std::filesystem::canonical(named, ec);
+    if (named.empty() || ec || !std::filesystem::is_directory(dir, ec))
         return badArgument("no such directory: " + escapedForLine(haveStart ? start : std::string(".")));
     // A name holding a "\" has no program path; searching from the drive's root instead
     // would widen the search unasked. The whole drive (area 2) needs only the drive.
@@ -145,8 +153,6 @@ int main(int argc, char** argv) {
     if (startPath.empty() && specs.searchArea != SearchArea::WholeDrive)
         return badArgument("start directory " + escapedForLine(dir.string()) +
                            ": a name in it holds a \"\\\", which no program path can hold");
-    if (startPath.size() > MaxProgramPath)
-        return badArgument("start directory path longer than 80 characters: " + escapedForLine(dir.string()));
     // A typed start path is taken in upper case; starting from the current directory keeps
     // the real letter case, so a directory with a same-named twin in other case is not mistaken.
     std::filesystem::current_path(dir, ec);

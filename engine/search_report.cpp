@@ -35,8 +35,9 @@ bool writeSearchReport(const HitList& hits, int filesNotSearched, std::FILE* out
                      escapedForLine(hit.hostPath).c_str());
     }
     if (filesNotSearched > 0)
-        std::fprintf(err, "tolvenix-search: %ld %s gone or could not be opened, and not searched\n",
-                     static_cast<long>(filesNotSearched), filesNotSearched == 1 ? "file was" : "files were");
+        std::fprintf(err, "tolvenix-search: %ld %s not searched: gone, or could not be opened or listed\n",
+                     static_cast<long>(filesNotSearched),
+                     filesNotSearched == 1 ? "file or directory was" : "files or directories were");
     return std::fflush(out) == 0;
 }
 

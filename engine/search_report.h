@@ -13,7 +13,8 @@ struct HitList;
 std::string escapedForLine(const std::string& text);
 
 // A sorted hit list on out ("score<TAB>offset<TAB>host path"), then, when some selected
-// files were gone or could not be opened, their count on err. False when out failed.
+// files were gone or could not be opened, or some directories could not be listed, their
+// count on err. False when out failed.
 bool writeSearchReport(const HitList& hits, int filesNotSearched, std::FILE* out, std::FILE* err);
 
 }  // namespace tvx

@@ -16,6 +16,8 @@ public:
         if (outcome.aborted) return WalkStatus::Stopped;
         return WalkStatus::Completed;
     }
+    bool entersDirectory(const std::string& name) override { return tvx::entersDirectory(session_.selection(), name); }
+    void onDirectoryRefused(const DirectoryPaths&) override { session_.countNotSearched(); }
 
 private:
     SearchSession& session_;
@@ -56,9 +58,9 @@ FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std
     WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
     const bool singleMatch = options_.matches == MatchesPerFile::Best;
-    // Cut to the 80 characters a hit keeps of its name, so hits take it as it is. The
-    // host path is never cut: it is the file's only true name.
-    const std::string path = (directory.shown + shownName(name)).substr(0, MaxProgramPath);
+    // Neither name is cut: a screen cuts the shown one to its field, and the host path is
+    // the file's only true name.
+    const std::string path = directory.shown + shownName(name);
     const std::string host = directory.host + name;
 
     FileHandle file;

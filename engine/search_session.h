@@ -44,8 +44,12 @@ public:
     HitList& hits() { return hits_; }
     const HitList& hits() const { return hits_; }
     int filesSearched() const { return filesSearched_; }  // empty files are not counted
-    // The selected files that were gone or could not be opened by the time the walk reached them.
+    // What the search area held and the search could not read: the selected files that
+    // were gone or could not be opened by the time the walk reached them, and the
+    // directories that could not be listed. Entries left out by rule (hidden, system,
+    // Skip List) are not counted.
     int filesNotSearched() const { return filesNotSearched_; }
+    void countNotSearched() { ++filesNotSearched_; }
 
     // The buffer the files are read through, and the last window's buffers.
     FileBuffer& fileBuffer() { return buffer_; }

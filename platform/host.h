@@ -17,7 +17,8 @@ constexpr std::size_t MaxProgramPath = 80;  // the longest path the program hold
 
 // C:\A\B\NAME is the host path /A/B/NAME; each component resolves to the exact name when
 // present, else the first name in byte order equal to it ignoring letter case. Other
-// drive letters are drives that are not ready.
+// drive letters are drives that are not ready. A host path (isHostPathForm) given where a
+// program path is asked for is taken exactly, as hostPathOfTyped takes it.
 // A host name holding a "\" has no program path: programPathOf and currentDirectory give
 // "" for it, as they do when the current directory is gone.
 std::string currentDirectory();                              // e.g. C:\home\user\work (C:\ at /)
@@ -29,6 +30,15 @@ std::string programPathOf(const std::string& hostPath);      // absolute host pa
 // running program reads "... (deleted)".
 std::string ownProgramPath();
 std::string homeDirectory();  // the user's home, C:\...; "" if none
+std::string homeHostDirectory();  // the same as a host path, /home/user; "" if none
+
+// A path as the user types it. Host paths (/usr/share/doc, ~ and ~/notes for the home,
+// ., .., ./sub and ../sub from the current directory) are taken exactly as the host names
+// them, with "." and ".." worked out; any other text is a program path (hostPathOf).
+// "" when it cannot be resolved (no home, no current directory).
+bool isHostPathForm(const std::string& text);
+std::string hostPathOfTyped(const std::string& text);
+bool isHostDirectory(const std::string& hostPath);  // an existing directory (links followed)
 
 // How a name or a host path is shown on the screen: in the C:\ form, with every "\" inside
 // a name, every control character and DEL as a blank, so it takes one cell per byte and
@@ -55,11 +65,14 @@ struct DirEntry {
 struct FindState {
     std::vector<DirEntry> entries;  // matching entries in directory order
     std::size_t next = 0;
+    // The directory could not be listed (no permission, gone, a path past the host's
+    // limit), or its entries could not be looked at: what it holds is not known.
+    bool refused = false;
 };
 
 // pattern: a directory followed by "*.*" (C:\WORK\*.*). Entries whose hidden, system or
 // directory bits are not in mask are skipped. "." and ".." come first in a subdirectory.
-// A failed find is simply "no entry".
+// A failed find is simply "no entry" (and state.refused).
 bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry);
 bool findNext(FindState& state, DirEntry& entry);
 // The same for a directory given by its host path and a name pattern ("*.*"). Names are
@@ -102,6 +115,7 @@ struct TextStream {
 // new: created or truncated. append: continues at the end, over a final byte 0x1A.
 // An existing file without write bit, a directory or a device is refused.
 bool openTextStream(const std::string& programPath, bool append, TextStream& stream);
+bool openTextStreamHost(const std::string& hostPath, bool append, TextStream& stream);  // the same, by host path
 // An output-only, non-blocking open of a device (host path) for printer port 1..7.
 bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream);
 bool writeTextLine(TextStream& stream, const std::string& line);  // line, then CR LF

@@ -18,9 +18,7 @@ std::string computeBlockFileName() {
     }
     normaliseDirectory(dir);
     if (dir.empty() || dir.back() != '\\') dir += '\\';
-    std::string name = dir + "TOLVENIX.OUT";
-    if (name.size() > MaxProgramPath) name.resize(MaxProgramPath);
-    return name;
+    return dir + "TOLVENIX.OUT";
 }
 
 void initialiseProgram(Program& program) {

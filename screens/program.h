@@ -14,6 +14,7 @@ struct Program {
     Settings settings;
     DisplayChoice display;
     std::string blockFileName;    // default output file of the block screen
+    std::string blockFileHost;    // the host file blockFileName was last accepted as
     std::string programFile;      // the program's own file (C:\...), taken at start
     std::string programFileName;  // the program file the saving screen named last
     SearchRequest request;

@@ -85,9 +85,10 @@ TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
 TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     const char* cases[] = {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
-        "--tab 10 x",          "x A.B.C",            "x ABCDEFGHI.TXT",  "--start nowhere x",
+        "--tab 10 x",          "x .TXT",             "x 'sub/*.TXT'",    "--start nowhere x",
         "--bogus 1 x",         "",                   "x y z",            "--area",
-        "--skip 'A.B.C' x",    "'' '*.*'",           "'   ' '*.*'",
+        "--skip '.TXT' x",     "'' '*.*'",           "'   ' '*.*'",       "--scan 'SRC/' x",
+        "--skip 'BUILD//' x",  "x '**.TXT'",         "--start a.txt x",  "--start 'C:\\nowhere' x",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);

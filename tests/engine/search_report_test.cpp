@@ -37,8 +37,8 @@ TEST(SearchReport, HitsOnOutAndTheFilesNotSearchedOnErr) {
         std::string err;
     } cases[] = {
         {0, ""},
-        {1, "tolvenix-search: 1 file was gone or could not be opened, and not searched\n"},
-        {3, "tolvenix-search: 3 files were gone or could not be opened, and not searched\n"},
+        {1, "tolvenix-search: 1 file or directory was not searched: gone, or could not be opened or listed\n"},
+        {3, "tolvenix-search: 3 files or directories were not searched: gone, or could not be opened or listed\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notSearched);

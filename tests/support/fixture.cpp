@@ -1,13 +1,16 @@
 #include "support/fixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +91,24 @@ WorkingDirectory::WorkingDirectory(const std::string& dir) {
 WorkingDirectory::~WorkingDirectory() {
     std::error_code ignored;
     std::filesystem::current_path(previous, ignored);
+}
+
+int runUnprivileged(const std::function<int()>& body) {
+    constexpr int NoUserTaken = 125;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (geteuid() == 0) {
+            const gid_t nogroup = 65534;
+            if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || geteuid() == 0)
+                _exit(NoUserTaken);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == NoUserTaken ? -1 : WEXITSTATUS(status);
 }
 
 StandInPrinter::StandInPrinter(int printerPort) {

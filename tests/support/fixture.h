@@ -1,5 +1,6 @@
 // Shared test helpers: temporary directory trees and a clean program state.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ struct WorkingDirectory {
     WorkingDirectory(const WorkingDirectory&) = delete;
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 };
+
+// Runs body in a child process as a user whom permissions apply to: the unprivileged user
+// nobody (65534) when the tests run as root, who passes every permission check, else this
+// user. The child's exit status (body's result), or -1 when no such user could be taken
+// (the caller skips). Files the child needs must be open to other users.
+int runUnprivileged(const std::function<int()>& body);
 
 // The state every test starts from: the fake clock at 10:00:00, the read-only access
 // mode, the host's printer devices; in the console's tests also a blank screen, an empty
