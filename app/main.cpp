@@ -39,6 +39,13 @@ int main(int argc, char** argv) {
         std::fputs("tolvenix: standard input and output must be a terminal\n", stderr);
         return 2;
     }
+    // The program's whole state, for as long as it runs.
+    static tvx::Program program;
+    // Told before the screen is taken, so the line stays on the terminal after the end.
+    tvx::DefaultsFileState defaults = tvx::readDefaultsFile(program.start);
+    std::string problem = tvx::defaultsFileProblem(defaults, program.start);
+    if (!problem.empty()) std::fprintf(stderr, "tolvenix: %s\n", problem.c_str());
+
     tvx::TerminalInfo info;
     std::string error;
     if (!tvx::terminalStart(info, error)) {
@@ -49,8 +56,6 @@ int main(int argc, char** argv) {
     tvx::setKeySource(&tvx::terminalKeySource());
     tvx::setExitHook(leaveTerminal);
 
-    // The program's whole state, for as long as it runs.
-    static tvx::Program program;
     program.display.displaySwitch = first;
     program.display.monochromeDisplay = info.monochrome;
     tvx::resetScreen();

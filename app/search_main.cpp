@@ -41,7 +41,17 @@ const char* const Usage =
     "  --tab N       tab width of the Formatted layout, 1 to 9\n"
     "  FILESPEC      a name or pattern such as *.TXT, *.json or CMakeLists.txt; empty or\n"
     "                left out for none\n"
-    "Settings not given come from the defaults built into the program.\n";
+    "Settings not given come from the defaults tolvenix starts with: the defaults file\n"
+    "$XDG_CONFIG_HOME/tolvenix/defaults (else ~/.config/tolvenix/defaults) when it exists,\n"
+    "else the defaults block of the tolvenix program file in this program's directory.\n"
+    "An unreadable defaults file is an error (exit status 2); an invalid one is ignored.\n";
+
+// The program file of tolvenix, in the directory of this program.
+std::string fullScreenProgramPath() {
+    std::string own = ownProgramPath();
+    std::size_t cut = own.rfind('\\');
+    return cut == std::string::npos ? "" : own.substr(0, cut + 1) + "tolvenix";
+}
 
 // message: the fixed text with every argument in it already passed through escapedForLine.
 int badArgument(const std::string& message) {
@@ -82,7 +92,15 @@ bool setListLine(std::string lines[2], const std::string& text, ListKind kind) {
 
 int main(int argc, char** argv) {
     setAccessMode(AccessMode::ReadOnly);
-    Settings settings = deliveredDefaults();
+    // The full-screen program's defaults: the user's defaults file, else the block in the
+    // program file of tolvenix beside this program (which a save may have changed), else
+    // the block built in here.
+    StartDefaults startDefaults;
+    DefaultsFileState defaults = readDefaultsFile(startDefaults);
+    if (defaults == DefaultsFileState::Invalid)
+        std::fprintf(stderr, "tolvenix-search: %s\n", defaultsFileProblem(defaults, startDefaults).c_str());
+    if (defaults != DefaultsFileState::Loaded) readProgramFileDefaults(fullScreenProgramPath(), startDefaults);
+    Settings settings = startSettings(startDefaults, DisplayChoice{});
     SearchSpecs& specs = settings.specs;
 
     std::string start;
@@ -131,11 +149,15 @@ int main(int argc, char** argv) {
         if (positionalCount == 2) return badArgument("too many arguments");
         positional[positionalCount++] = arg;
     }
+    if (defaults == DefaultsFileState::Unreadable) {
+        std::fprintf(stderr, "tolvenix-search: %s\n", defaultsFileProblem(defaults, startDefaults).c_str());
+        return 2;
+    }
     if (positionalCount == 0) return badArgument("no search text");
 
     const std::string& text = positional[0];
     if (text.find_first_not_of(' ') == std::string::npos) return badArgument("no search text");
-    if (text.size() > MaxRequestLength) return badArgument("search text longer than 80 characters");
+    if (text.size() > static_cast<std::size_t>(MaxRequestLength)) return badArgument("search text longer than 80 characters");
     if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
     const std::string& spec = positional[1];
     if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + escapedForLine(spec));

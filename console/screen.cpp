@@ -25,7 +25,7 @@ const ColourScheme ColourSchemeTable[20] = {
 
 namespace {
 
-std::string frameLine(char left, char fill, char right, std::size_t width = 80) {
+std::string frameLine(char left, char fill, char right, std::size_t width = ScreenColumns) {
     std::string s(width, fill);
     s.front() = left;
     s.back() = right;
@@ -192,7 +192,7 @@ void clearScreen() {
 void clearRow(int row) {
     if (row < 1 || row > 25) return;
     // Direct cell writes: column 80 of row 25 stays untouched, so nothing scrolls.
-    int last = row == 25 ? 79 : 80;
+    int last = row == ScreenRows ? ScreenColumns - 1 : ScreenColumns;
     for (int c = 1; c <= last; ++c) cellAt(c, row) = Cell{' ', screen.attribute};
 }
 
@@ -201,7 +201,7 @@ void clearRows(int first, int last) {
 }
 
 void drawBox(int column, int row, int width, int height) {
-    if (width < 2 || height < 2 || width > 80) return;
+    if (width < 2 || height < 2 || width > ScreenColumns) return;
     const auto w = static_cast<std::size_t>(width);
     writeAt(column, row, frameLine('\xC9', '\xCD', '\xBB', w));
     for (int r = row + 1; r <= row + height - 2; ++r) writeAt(column, r, frameLine('\xBA', ' ', '\xBA', w));
@@ -228,9 +228,9 @@ void errorBeep() {
 }
 
 std::string rowText(int row) {
-    std::string s(80, ' ');
-    if (row < 1 || row > 25) return s;
-    for (int c = 0; c < 80; ++c) s[c] = static_cast<char>(screen.cells[row - 1][c].ch);
+    std::string s(ScreenColumns, ' ');
+    if (row < 1 || row > ScreenRows) return s;
+    for (int c = 0; c < ScreenColumns; ++c) s[c] = static_cast<char>(screen.cells[row - 1][c].ch);
     return s;
 }
 

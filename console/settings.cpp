@@ -16,8 +16,8 @@ int inRange(std::uint8_t v, int low, int high, int fallback) { return v >= low &
 
 std::string lineField(const volatile unsigned char* block, int markerOffset) {
     // Block offset = marker offset + 1 (the marker starts at block offset 1).
-    std::string s(DefaultsLineLength, ' ');
-    for (int i = 0; i < DefaultsLineLength; ++i)
+    std::string s(LineFieldLength, ' ');
+    for (int i = 0; i < LineFieldLength; ++i)
         s[static_cast<std::size_t>(i)] = static_cast<char>(block[1 + markerOffset + i]);
     trimTrailingBlanks(s);
     return s;
@@ -82,6 +82,121 @@ SearchOptions searchOptionsOf(const Settings& settings, const std::string& searc
 
 Settings deliveredDefaults(const DisplayChoice& display) { return decodeDefaults(DefaultsBlock, display); }
 
+bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWindow& window, int& index,
+                       bool& ioError) {
+    std::uint8_t* const bytes = window.bytes;
+    index = 0;
+    ioError = false;
+    const int length = static_cast<int>(marker.size());
+    FilePos filePos = 0;
+    int carried = 0;
+    bool more = true;
+    for (;;) {
+        if (!seekFile(file, filePos)) {
+            ioError = true;
+            return false;
+        }
+        int got = 0;
+        if (more && !readBlock(file, bytes + carried, SaveWindowSize - carried, got)) {
+            ioError = true;
+            return false;
+        }
+        int total = carried + got;
+        more = total == SaveWindowSize;
+        // Only the first half's positions are tried: the block after a marker found there
+        // lies wholly inside the window, and the second half is tried in the next window.
+        for (int p = 0; p < SaveWindowStep && p + length <= total; ++p) {
+            if (std::memcmp(bytes + p, marker.data(), static_cast<std::size_t>(length)) == 0) {
+                index = p;
+                window.fill = total;
+                window.base = filePos - carried;
+                return true;
+            }
+        }
+        if (total <= SaveWindowStep) return false;
+        std::memmove(bytes, bytes + SaveWindowStep, SaveWindowSize - SaveWindowStep);
+        carried = total - SaveWindowStep;
+        filePos += got;
+    }
+}
+
+bool findCompleteBlock(FileHandle& file, DefaultsWindow& window, int& index, bool& ioError) {
+    return findDefaultsBlock(file, defaultsMarker(), window, index, ioError) &&
+           index + DefaultsBlockSize - 1 <= window.fill;
+}
+
+bool findDefaultsFileBlock(FileHandle& file, DefaultsWindow& window, int& index, bool& ioError) {
+    index = 0;
+    ioError = false;
+    FilePos length = fileLength(file);
+    if (length < 0) {
+        ioError = true;
+        return false;
+    }
+    return length == DefaultsBlockSize && findCompleteBlock(file, window, index, ioError) && index == 1;
+}
+
+namespace {
+
+// The block around the marker at window index becomes the one the settings start from.
+// Its first byte, the length of the marker's text, is taken as built in: the marker may
+// stand at the very start of a window.
+void takeStartBlock(const DefaultsWindow& window, int index, StartDefaults& start) {
+    std::array<unsigned char, DefaultsBlockSize> block;
+    block[0] = DefaultsBlock[0];
+    std::memcpy(block.data() + 1, window.bytes + index, DefaultsBlockSize - 1);
+    start.startBlock = block;
+}
+
+}  // namespace
+
+DefaultsFileState readDefaultsFile(StartDefaults& start) {
+    start.defaultsFile = userDefaultsPath();
+    const std::string& host = start.defaultsFile;
+    if (host.empty() || !entryExists(host)) return DefaultsFileState::Absent;
+    const std::string name = programPathOf(host);
+    FileHandle file;
+    if (name.empty() || !openForReading(name, file)) return DefaultsFileState::Unreadable;
+    int index = 0;
+    bool ioError = false;
+    static DefaultsWindow window;  // once at start; kept out of the stack
+    bool found = findDefaultsFileBlock(file, window, index, ioError);
+    closeFile(file);
+    if (ioError) return DefaultsFileState::Unreadable;
+    if (!found) return DefaultsFileState::Invalid;
+    takeStartBlock(window, index, start);
+    return DefaultsFileState::Loaded;
+}
+
+std::string defaultsFileProblem(DefaultsFileState state, const StartDefaults& start) {
+    const std::string& host = start.defaultsFile;
+    switch (state) {
+    case DefaultsFileState::Invalid:
+        return "ignoring the defaults file " + host + ": it is not a defaults block of " +
+               std::to_string(DefaultsBlockSize) + " bytes";
+    case DefaultsFileState::Unreadable: return "cannot read the defaults file " + host;
+    case DefaultsFileState::Absent:
+    case DefaultsFileState::Loaded: break;
+    }
+    return "";
+}
+
+bool readProgramFileDefaults(const std::string& programPath, StartDefaults& start) {
+    FileHandle file;
+    if (!openForReading(programPath, file)) return false;
+    int index = 0;
+    bool ioError = false;
+    static DefaultsWindow window;  // once at start; kept out of the stack
+    bool found = findCompleteBlock(file, window, index, ioError);
+    closeFile(file);
+    if (found) takeStartBlock(window, index, start);
+    return found;
+}
+
+Settings startSettings(const StartDefaults& start, const DisplayChoice& display) {
+    return start.startBlock ? decodeDefaults(start.startBlock->data(), display) : deliveredDefaults(display);
+}
+
 void encodeSettingBytes(const Settings& settings, std::uint8_t bytes[SettingByteCount]) {
     const UtilitySettings& u = settings.utility;
     const SearchSpecs& s = settings.specs;
@@ -119,7 +234,7 @@ std::array<SettingsLine, 5> settingsLines(const SearchSpecs& s) {
 
 const char* settingThatDoesNotFit(const Settings& settings) {
     for (const SettingsLine& line : settingsLines(settings.specs))
-        if (line.text.size() > static_cast<std::size_t>(DefaultsLineLength)) return line.name;
+        if (line.text.size() > static_cast<std::size_t>(LineFieldLength)) return line.name;
     return nullptr;
 }
 
@@ -128,10 +243,10 @@ void encodeDefaults(const Settings& settings, std::uint8_t* marker) {
     const auto lines = settingsLines(settings.specs);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::uint8_t* field = marker + LineFieldOffsets[i];
-        std::memset(field, ' ', DefaultsLineLength);
+        std::memset(field, ' ', LineFieldLength);
         // The saver takes only lines that fit (settingThatDoesNotFit); a longer one would
         // overrun the next field.
-        std::memcpy(field, lines[i].text.data(), std::min<std::size_t>(lines[i].text.size(), DefaultsLineLength));
+        std::memcpy(field, lines[i].text.data(), std::min<std::size_t>(lines[i].text.size(), LineFieldLength));
     }
 }
 

@@ -51,10 +51,6 @@ public:
     int filesNotSearched() const { return filesNotSearched_; }
     void countNotSearched() { ++filesNotSearched_; }
 
-    // The buffer the files are read through, and the last window's buffers.
-    FileBuffer& fileBuffer() { return buffer_; }
-    MatchWindow& window() { return window_; }
-
 private:
     SearchOptions options_;
     PreparedRequest request_;

@@ -524,6 +524,12 @@ bool openForReadingHost(const std::string& hostPath, FileHandle& file) {
     return openRegularHost(hostPath, false, file);
 }
 
+bool openForReading(const std::string& programPath, FileHandle& file) {
+    file.fd = -1;
+    const std::string host = hostPathOf(programPath);
+    return !host.empty() && openForReadingHost(host, file);
+}
+
 FilePos fileLength(FileHandle& file) {
     struct stat st;
     if (file.fd < 0 || fstat(file.fd, &st) != 0) return -1;

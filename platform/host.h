@@ -13,8 +13,6 @@ namespace tvx {
 using FilePos = std::int64_t;  // every file position and size is 64-bit
 
 // ---- Paths ---------------------------------------------------------------
-constexpr std::size_t MaxProgramPath = 80;  // the longest path the program holds
-
 // C:\A\B\NAME is the host path /A/B/NAME; each component resolves to the exact name when
 // present, else the first name in byte order equal to it ignoring letter case. Other
 // drive letters are drives that are not ready. A host path (isHostPathForm) given where a
@@ -45,6 +43,13 @@ bool isHostDirectory(const std::string& hostPath);  // an existing directory (li
 // one row. Only for showing: the host path itself names the file.
 std::string shownName(const std::string& name);
 std::string shownPathOf(const std::string& hostPath);
+
+// The user's defaults file, a host path: $XDG_CONFIG_HOME/tolvenix/defaults, else
+// $HOME/.config/tolvenix/defaults; "" when neither variable holds an absolute path.
+std::string userDefaultsPath();
+// False only when the host says there is no entry of that path; one that cannot be
+// looked into counts as there.
+bool entryExists(const std::string& hostPath);
 
 // ---- Directory listing ----------------------------------------------------
 enum : std::uint8_t {
@@ -94,6 +99,7 @@ bool openExistingHost(const std::string& hostPath, FileHandle& file);  // the sa
 // Read only whatever the access mode: a file that is only looked at (a hit's file, while
 // the mode stands at read and write for an output) never needs, nor asks for, write access.
 bool openForReadingHost(const std::string& hostPath, FileHandle& file);
+bool openForReading(const std::string& programPath, FileHandle& file);  // the same, by C:\ path
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error

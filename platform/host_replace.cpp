@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/replace.h"
 
@@ -67,6 +68,70 @@ bool writeAt(int fd, FilePos base, const char* data, int count) {
     return true;
 }
 
+std::string directoryOf(const std::string& target) {
+    std::size_t slash = target.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : target.substr(0, slash);
+}
+
+// The one careful write: fill writes the content into a new file beside target, which
+// then gets mode and owner, is flushed to disk and renamed over target; the directory is
+// flushed last so that the rename is durable too. On any failure the new file goes and
+// target stays as it was.
+bool writeBesideAndRename(const std::string& target, mode_t mode, uid_t owner, gid_t group,
+                          const std::function<bool(int)>& fill) {
+    std::size_t slash = target.rfind('/');
+    int to = createCopy(target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX");
+    if (to < 0) return false;
+    const std::string temporary = unfinishedCopy;
+    if (copyCreatedHook) copyCreatedHook();
+    bool ok = fill(to);
+    if (ok && fchown(to, owner, group) != 0) {
+        // Another owner cannot be given away by an ordinary user; the copy stays ours.
+    }
+    ok = ok && fchmod(to, mode & 07777) == 0 && fsync(to) == 0;
+    ok = close(to) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temporary.c_str());
+    haveUnfinishedCopy = 0;
+    if (!ok) return false;
+    int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+// The file a replacement writes: the path's symbolic links followed. "" when it is not
+// there.
+std::string replacementTarget(const std::string& programPath) {
+    std::string host = hostPathOf(programPath);
+    if (host.empty()) return "";
+    char resolved[PATH_MAX];
+    if (!realpath(host.c_str(), resolved)) return "";
+    return resolved;
+}
+
+// As for files, the mode bits decide, also for root: a directory without write bit is
+// not written to.
+bool mayWriteDirectoryOf(const std::string& target) {
+    std::string directory = directoryOf(target);
+    struct stat dirStat;
+    return stat(directory.c_str(), &dirStat) == 0 && mayWrite(directory.c_str(), dirStat);
+}
+
+// mkdir -p of the directories above hostPath; those made are for this user alone.
+bool makeDirectoriesAbove(const std::string& hostPath) {
+    struct stat st;
+    for (std::size_t slash = hostPath.find('/', 1); slash != std::string::npos;
+         slash = hostPath.find('/', slash + 1)) {
+        std::string directory = hostPath.substr(0, slash);
+        if (stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        if (mkdir(directory.c_str(), 0700) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool openForUpdate(const std::string& programPath, FileHandle& file) {
@@ -86,57 +151,39 @@ bool openForUpdate(const std::string& programPath, FileHandle& file) {
     return true;
 }
 
+bool mayReplaceFile(const std::string& programPath) {
+    std::string target = replacementTarget(programPath);
+    struct stat st;
+    return !target.empty() && stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           mayWrite(target.c_str(), st) && mayWriteDirectoryOf(target);
+}
+
 bool replaceFileRange(const std::string& programPath, FilePos base, const void* data, int count) {
     if (base < 0 || count < 0) return false;
-    std::string host = hostPathOf(programPath);
-    if (host.empty()) return false;
-    char resolved[PATH_MAX];
-    if (!realpath(host.c_str(), resolved)) return false;
-    std::string target = resolved;
+    std::string target = replacementTarget(programPath);
+    if (target.empty()) return false;
 
     int from = open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (from < 0) return false;
     struct stat st;
-    if (fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(from);
-        return false;
-    }
-
-    std::size_t slash = target.rfind('/');
-    std::string directory = slash == 0 ? "/" : target.substr(0, slash);
-    // As for files, the mode bits decide, also for root: a directory without write bit
-    // is not written to.
-    struct stat dirStat;
-    if (stat(directory.c_str(), &dirStat) != 0 || !mayWrite(directory.c_str(), dirStat)) {
-        close(from);
-        return false;
-    }
-    int to = createCopy(target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX");
-    if (to < 0) {
-        close(from);
-        return false;
-    }
-    const std::string temporary = unfinishedCopy;
-    if (copyCreatedHook) copyCreatedHook();
-
-    bool ok = copyAll(from, to) && writeAt(to, base, static_cast<const char*>(data), count);
+    bool ok = fstat(from, &st) == 0 && S_ISREG(st.st_mode) && mayWriteDirectoryOf(target) &&
+              writeBesideAndRename(target, st.st_mode, st.st_uid, st.st_gid, [&](int to) {
+                  return copyAll(from, to) && writeAt(to, base, static_cast<const char*>(data), count);
+              });
     close(from);
-    if (ok && fchown(to, st.st_uid, st.st_gid) != 0) {
-        // Another owner cannot be given away by an ordinary user; the copy stays ours.
-    }
-    ok = ok && fchmod(to, st.st_mode & 07777) == 0 && fsync(to) == 0;
-    ok = close(to) == 0 && ok;
-    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
-    haveUnfinishedCopy = 0;
-    if (!ok) return false;
-    // The rename itself is made durable with the directory.
-    int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return ok;
+}
+
+bool writeNewFile(const std::string& hostPath, const void* data, int count) {
+    if (hostPath.empty() || hostPath[0] != '/' || hostPath.back() == '/' || count < 0) return false;
+    if (!makeDirectoriesAbove(hostPath) || !mayWriteDirectoryOf(hostPath)) return false;
+    // A file created the ordinary way would get 0666 less the umask.
+    mode_t mask = umask(0);
+    umask(mask);
+    const uid_t keepOwner = static_cast<uid_t>(-1);
+    const gid_t keepGroup = static_cast<gid_t>(-1);
+    return writeBesideAndRename(hostPath, 0666 & ~mask, keepOwner, keepGroup,
+                                [&](int to) { return writeAt(to, 0, static_cast<const char*>(data), count); });
 }
 
 void removeUnfinishedCopy() {

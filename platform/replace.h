@@ -1,6 +1,7 @@
-// Updating a program file that may be running. Linux refuses to open a running executable
-// for writing, and an in-place write that stops midway leaves a damaged program, so the
-// file is updated by writing a whole new copy beside it and renaming it over the old one.
+// Updating a program file that may be running, and writing a small file of the user's.
+// Linux refuses to open a running executable for writing, and an in-place write that
+// stops midway leaves a damaged program, so a file is updated by writing a whole new copy
+// beside it and renaming it over the old one.
 #pragma once
 #include <string>
 
@@ -28,5 +29,16 @@ void removeUnfinishedCopy();
 // Tests: called once the new copy exists and is known to removeUnfinishedCopy, before
 // anything is written to it; nullptr for none.
 void setCopyCreatedHook(void (*hook)());
+
+// Whether replaceFileRange can replace the file for this user: the file (a symbolic link
+// followed) and its directory have a write bit, and access(W_OK) lets this user write
+// them. Without the file it is false.
+bool mayReplaceFile(const std::string& programPath);
+
+// A new file at hostPath (absolute) holding the count bytes of data, written the same way
+// as a replacement: a new file beside it, flushed to disk and renamed over whatever is
+// there. Missing directories above it are made first, for this user alone (0700); the
+// file gets the usual 0666 less the umask. On failure no file changes.
+bool writeNewFile(const std::string& hostPath, const void* data, int count);
 
 }  // namespace tvx

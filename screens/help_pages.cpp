@@ -26,6 +26,8 @@ const char* const NavBlock =
     "║ ------------ Press ESC to return to the Block Mark/Print Screen ------------ ║";
 const char* const NavOpening =
     "║ ---------------- Press ESC to return to the Opening Screen ----------------- ║";
+const char* const NavSaveDefaults =
+    "║ ------------ Press ESC to return to the Saving Defaults Screen ------------- ║";
 
 const HelpPage GeneralPages[] = {
     {" GENERAL TOLVENIX INFORMATION - PG. 1 OF 3 ",
@@ -279,6 +281,30 @@ const HelpPage ErrataPages[] = {
      NavOpening},
 };
 
+const HelpPage SaveDefaultsPages[] = {
+    {" SAVING DEFAULTS HELP SCREEN ",
+     {
+         "The defaults are the settings Tolvenix starts with.  They are kept in one",
+         "of two places:",
+         "- The defaults file $XDG_CONFIG_HOME/tolvenix/defaults, or where",
+         "  XDG_CONFIG_HOME is not set, ~/.config/tolvenix/defaults.  When it",
+         "  exists, Tolvenix and tolvenix-search start with the settings in it.",
+         "- The program file itself: the defaults built into it.",
+         "",
+         "This screen proposes the defaults file when it exists, or when you may not",
+         "write the program file or its directory (an installed program belongs to",
+         "root); the folder is made when it is missing.  Otherwise it proposes the",
+         "program file.  \"C\" lets you name a program file to update instead.",
+         "Either file is written whole as a new file and then renamed over the old",
+         "one, so an interrupted save leaves the old defaults intact.",
+         "",
+         "To go back to the defaults built into the program, delete the defaults",
+         "file (rm ~/.config/tolvenix/defaults).  A defaults file that is not a",
+         "valid one is ignored, with a line on the terminal when Tolvenix starts.",
+     },
+     NavSaveDefaults},
+};
+
 }  // namespace
 
 std::span<const HelpPage> helpSequence(HelpTopic topic) {
@@ -290,6 +316,7 @@ std::span<const HelpPage> helpSequence(HelpTopic topic) {
     case HelpTopic::Specifications: return SpecificationsPages;
     case HelpTopic::Utility: return UtilityPages;
     case HelpTopic::Block: return BlockPages;
+    case HelpTopic::SaveDefaults: return SaveDefaultsPages;
     }
     return {};
 }

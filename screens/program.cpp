@@ -29,7 +29,7 @@ void initialiseProgram(Program& program) {
     program.programFile = ownProgramPath();
     savePortTimeouts();
     screen.attribute = displayState.startAttribute;
-    program.settings = deliveredDefaults(program.display);
+    program.settings = startSettings(program.start, program.display);
     bindSettings(program.settings);
     setNormalColours();
     program.request = SearchRequest{};

@@ -13,6 +13,7 @@ namespace tvx {
 struct Program {
     Settings settings;
     DisplayChoice display;
+    StartDefaults start;        // where the settings came from at start
     std::string blockFileName;    // default output file of the block screen
     std::string blockFileHost;    // the host file blockFileName was last accepted as
     std::string programFile;      // the program's own file (C:\...), taken at start
@@ -27,7 +28,8 @@ struct Program {
 };
 
 // The start-up initialisation: access mode, display state, block file name, port time-outs,
-// the settings from the defaults block (adjusted by the display choice), normal colours.
+// the settings from the start block or the built-in one (adjusted by the display choice),
+// normal colours. The user's defaults file is read before (readDefaultsFile).
 void initialiseProgram(Program& program);
 std::string computeBlockFileName();  // the default block output file, in the start directory
 

@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/ports.h"
 #include "platform/replace.h"
+#include "screens/help.h"
 #include "screens/program.h"
 
 namespace tvx {
@@ -25,8 +26,9 @@ const char* const ExplanationRows[5] = {
     "║  - The Utility Settings screen - display colors, search & display mode, etc. ║",
 };
 
-// 0: the program's own path is proposed; 2: the user types the name.
-enum EntryMode { ProposeOwnPath = 0, ManualEntry = 2 };
+// 0: the program's own path is proposed; 2: the user types the name; 3: the user's
+// defaults file is proposed.
+enum EntryMode { ProposeOwnPath = 0, ManualEntry = 2, ProposeDefaultsFile = 3 };
 
 enum class Outcome { Saved, Retry };
 
@@ -58,17 +60,21 @@ void drawSaveScreen() {
     writeCentredHighlighted(1, " SAVING CURRENT DEFAULT SETTINGS TO DISK ");
 }
 
-// The saving screen's steps, on the program's settings and the program file it names.
+// The saving screen's steps, on the program's settings and the file it names.
 struct SaveScreen {
     Program& program;
-    std::string& programFileName;  // the program file being updated
+    std::string& programFileName;  // the file being updated
 
-    // The opening step's row, outcome written after the name. The name is cut for display
-    // only, so that the row keeps inside the frame with roomFor after it.
+    // A step's row that names the file: lead, the name, "..." and the outcome. The name is
+    // cut for display only, so that the row keeps inside the frame with roomFor after it.
+    void writeFileStep(int row, const std::string& lead, const std::string& outcome, const std::string& roomFor) {
+        const std::string dots = "...";
+        const std::size_t fits = LineRoom - lead.size() - dots.size() - roomFor.size();
+        writeLine(row, lead + fitPath(programFileName, fits) + dots + outcome);
+    }
+
     void writeOpening(int row, const std::string& outcome, const std::string& roomFor) {
-        const std::string opening = "Trying to open the file ", dots = "...";
-        const std::size_t fits = LineRoom - opening.size() - dots.size() - roomFor.size();
-        writeLine(row, opening + fitPath(programFileName, fits) + dots + outcome);
+        writeFileStep(row, "Trying to open the file ", outcome, roomFor);
     }
 
     // The manual entry of the program file's name. False: the user gave up (Esc, or Enter
@@ -113,9 +119,23 @@ struct SaveScreen {
         return fileExistsHost(file.host) ? file.shown : typed;
     }
 
+    // The last step: the report of success and the closing prompt.
+    Outcome reportSaved(int row) {
+        writeLine(row, "Default settings now successfully changed in the file.");
+        pause2s();
+        writeCentredHighlighted(row + 1, "---- Press any key to return to the previous screen ----");
+        hideCursor();
+        waitForKey();
+        flushKeyboard();
+        return Outcome::Saved;
+    }
+
+    // How the block is found in an open file (findCompleteBlock, findDefaultsFileBlock).
+    using BlockFinder = bool (*)(FileHandle& file, DefaultsWindow& window, int& index, bool& ioError);
+
     // Steps 5 to 9: open, search, patch, write back. Retry: a failure was shown and the
     // manual entry comes next.
-    Outcome updateProgramFile(int row) {
+    Outcome updateFile(int row, BlockFinder find) {
         writeOpening(row, "", Found);
         pause2s();
         if (!fileExists(programFileName)) {
@@ -133,10 +153,8 @@ struct SaveScreen {
         pause2s();
         int index = 0;
         bool ioError = false;
-        DefaultsWindow window;  // the update's own window of the program file
-        bool found = opened && findDefaultsBlock(file, defaultsMarker(), window, index, ioError);
-        // A file that ends inside the block cannot take the patch: its end would be lost.
-        if (found && index + DefaultsBlockSize - 1 > window.fill) found = false;
+        DefaultsWindow window;  // the update's own window of the file
+        bool found = opened && find(file, window, index, ioError);
         if (!found) {
             writeText("can't find them!");
             if (opened) closeFile(file);
@@ -157,55 +175,46 @@ struct SaveScreen {
         }
         closeFile(file);
         setAccessMode(AccessMode::ReadOnly);
-        writeLine(row + 2, "Default settings now successfully changed in the file.");
+        return reportSaved(row + 2);
+    }
+
+    Outcome updateProgramFile(int row) { return updateFile(row, findCompleteBlock); }
+
+    // The user's defaults file: updated like a program file when it is there, else made new
+    // from the built-in block with the current settings written into it.
+    Outcome saveToDefaultsFile(int row) {
+        const std::string& defaultsFile = program.start.defaultsFile;
+        if (entryExists(defaultsFile)) return updateFile(row, findDefaultsFileBlock);
+        const std::string creating = "Creating the file ", done = "done.", failed = "failed!";
+        writeFileStep(row, creating, "", failed);
         pause2s();
-        writeCentredHighlighted(row + 3, "---- Press any key to return to the previous screen ----");
-        hideCursor();
-        waitForKey();
-        flushKeyboard();
-        return Outcome::Saved;
+        // The built-in block, its marker at index 1, with the current settings in it.
+        std::uint8_t block[DefaultsBlockSize];
+        for (int i = 0; i < DefaultsBlockSize; ++i) block[i] = DefaultsBlock[i];
+        encodeDefaults(program.settings, block + 1);
+        setAccessMode(AccessMode::ReadWrite);
+        bool written = writeNewFile(defaultsFile, block, DefaultsBlockSize);
+        setAccessMode(AccessMode::ReadOnly);
+        if (!written) {
+            writeText(failed);
+            report("Couldn't create the file.  Press any key to continue.");
+            return Outcome::Retry;
+        }
+        writeText(done);
+        pause2s();
+        return reportSaved(row + 1);
+    }
+
+    // The next start reads the user's defaults file when it is there, so a save goes there
+    // then; and there too when this user cannot replace the program file.
+    bool proposesDefaultsFile(const std::string& ownPath) const {
+        const std::string& defaults = program.start.defaultsFile;
+        if (defaults.empty() || programPathOf(defaults).empty()) return false;
+        return entryExists(defaults) || !mayReplaceFile(ownPath);
     }
 };
 
 }  // namespace
-
-bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWindow& window, int& index,
-                       bool& ioError) {
-    std::uint8_t* const bytes = window.bytes;
-    index = 0;
-    ioError = false;
-    const int length = static_cast<int>(marker.size());
-    FilePos filePos = 0;
-    int carried = 0;
-    bool more = true;
-    for (;;) {
-        if (!seekFile(file, filePos)) {
-            ioError = true;
-            return false;
-        }
-        int got = 0;
-        if (more && !readBlock(file, bytes + carried, SaveWindowSize - carried, got)) {
-            ioError = true;
-            return false;
-        }
-        int total = carried + got;
-        more = total == SaveWindowSize;
-        // Only the first half's positions are tried: the block after a marker found there
-        // lies wholly inside the window, and the second half is tried in the next window.
-        for (int p = 0; p < SaveWindowStep && p + length <= total; ++p) {
-            if (std::memcmp(bytes + p, marker.data(), static_cast<std::size_t>(length)) == 0) {
-                index = p;
-                window.fill = total;
-                window.base = filePos - carried;
-                return true;
-            }
-        }
-        if (total <= SaveWindowStep) return false;
-        std::memmove(bytes, bytes + SaveWindowStep, SaveWindowSize - SaveWindowStep);
-        carried = total - SaveWindowStep;
-        filePos += got;
-    }
-}
 
 void saveDefaults(Program& program) {
     SaveScreen screen{program, program.programFileName};
@@ -214,39 +223,51 @@ void saveDefaults(Program& program) {
     // A settings line longer than its field in the block is never cut: nothing is saved.
     if (const char* setting = settingThatDoesNotFit(program.settings)) {
         drawSaveScreen();
-        report(std::string(setting) + " does not fit the defaults (" + std::to_string(DefaultsLineLength) +
+        report(std::string(setting) + " does not fit the defaults (" + std::to_string(LineFieldLength) +
                " characters).  Nothing saved.");
         return;
     }
     // The platform always knows the program's own path; should it ever not, the user
     // types the name. The path is used whole, whatever its length, and only shown cut.
-    EntryMode mode = ownPath.empty() ? ManualEntry : ProposeOwnPath;
+    EntryMode mode = screen.proposesDefaultsFile(ownPath) ? ProposeDefaultsFile
+                     : ownPath.empty()                    ? ManualEntry
+                                                          : ProposeOwnPath;
     for (;;) {
         drawSaveScreen();
-        if (mode == ProposeOwnPath) {
+        if (mode != ManualEntry) {
+            const bool defaultsFile = mode == ProposeDefaultsFile;
+            const std::string proposed = defaultsFile ? programPathOf(program.start.defaultsFile) : ownPath;
             // A path longer than the row is shown by its drive and its end.
-            const std::string label = "The program file to be updated is: ";
-            writeLine(9, label + fitPath(ownPath, LineRoom - label.size()));
+            const std::string label =
+                defaultsFile ? "The defaults file to be updated is: " : "The program file to be updated is: ";
+            writeLine(9, label + fitPath(proposed, LineRoom - label.size()));
             writeLine(10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
+            writeLine(11, "F1 tells where the defaults live and how to go back to the built-in ones.");
             int k;
             do k = readKey();
-            while (k != KeyEnter && k != 'C' && k != 'c' && k != KeyEsc);
+            while (k != KeyEnter && k != 'C' && k != 'c' && k != KeyEsc && k != KeyF1);
             if (k == KeyEsc) {
                 flushKeyboard();
                 return;
+            }
+            if (k == KeyF1) {
+                showHelpTopic(HelpTopic::SaveDefaults);
+                continue;
             }
             if (k != KeyEnter) {
                 mode = ManualEntry;
                 flushKeyboard();
                 continue;
             }
-            programFileName = ownPath;
+            programFileName = proposed;
         } else {
             writeLine(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
             writeLine(10, "- You must define the location and the name of the program to be updated.");
             if (!screen.enterProgramFileName()) return;
         }
-        if (screen.updateProgramFile(mode == ProposeOwnPath ? 13 : 20) == Outcome::Saved) return;
+        Outcome outcome = mode == ProposeDefaultsFile ? screen.saveToDefaultsFile(13)
+                                                      : screen.updateProgramFile(mode == ProposeOwnPath ? 13 : 20);
+        if (outcome == Outcome::Saved) return;
         mode = ManualEntry;
     }
 }

@@ -48,6 +48,8 @@ public:
     bool loadHit(int item, bool toEnd);
     bool moveView(int item, ViewAction action);
     void render();  // folds and renders the twelve rows at the view
+    // Scores the rendered window with marking when matches are flagged, then writes rows
+    // 5-16 as drawing says.
     void draw(const ViewDrawing& drawing);
 
     // The text is laid out in 80-column rows, not as a stream.
@@ -63,8 +65,6 @@ public:
     FilePos loadedFileSize = 0;   // that file's size when it was opened
     int topIndex = 0;             // buffer index of the top left cell
 
-    FileBuffer& fileBuffer() { return buffer_; }
-    MatchWindow& window() { return window_; }
     HitList& hits() { return session_.hits(); }
 
 private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/fixture.h"
@@ -29,13 +30,16 @@ class SearchToolTest : public ::testing::Test {
 protected:
     TempDir tmp, io;
 
-    ToolResult run(const std::string& args) { return runIn(tmp.path, args); }
+    ToolResult run(const std::string& args, const std::string& binary = TOLVENIX_SEARCH_BINARY) {
+        return runIn(tmp.path, args, false, binary);
+    }
 
     // In directory dir; args as a shell reads them.
-    ToolResult runIn(const std::string& dir, const std::string& args, bool bash = false) {
+    ToolResult runIn(const std::string& dir, const std::string& args, bool bash = false,
+                     const std::string& binary = TOLVENIX_SEARCH_BINARY) {
         std::string out = io.host("out"), err = io.host("err");
-        std::string command = "cd " + shellQuoted(dir) + " && " + shellQuoted(TOLVENIX_SEARCH_BINARY) + " " +
-                              args + " >" + shellQuoted(out) + " 2>" + shellQuoted(err);
+        std::string command = "cd " + shellQuoted(dir) + " && " + shellQuoted(binary) + " " + args + " >" +
+                              shellQuoted(out) + " 2>" + shellQuoted(err);
         if (bash) command = "bash -c " + shellQuoted(command);
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readHostFile(out), test::readHostFile(err)};
@@ -168,6 +172,95 @@ TEST_F(SearchToolTest, HelpPrintsTheUsage) {
     ToolResult r = run("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: tolvenix-search", 0), 0u);
+}
+
+// The settings not given on the command line are those tolvenix starts with: the user's
+// defaults file, else the block of the tolvenix program file beside the tool.
+class SearchToolDefaults : public SearchToolTest {
+protected:
+    test::ConfigHome config;
+    TempDir bin;
+
+    static constexpr std::size_t BlockSize = 451;
+    // The 451-byte defaults block as built into tolvenix, found by its marker.
+    static std::string builtInBlock() {
+        std::string program = test::readHostFile(TOLVENIX_BINARY);
+        std::size_t marker = program.find(std::string("A.X.") + "O.L." + "O.|");
+        EXPECT_NE(marker, std::string::npos);
+        return program.substr(marker - 1, BlockSize);
+    }
+    // The built-in block with the search area, file selection, mode and skip list that
+    // the options of Selective give.
+    static std::string selectiveBlock() {
+        std::string block = builtInBlock();
+        block[16] = 2;  // searchMode: Stream, one per file
+        block[18] = 0;  // searchArea: the directory only
+        block[19] = 1;  // fileSelection: blocked by the Skip List
+        block.replace(125, 80, std::string("NOTES.*") + std::string(73, ' '));  // skipList line 1
+        return block;
+    }
+    static constexpr const char* Selective = "--mode 2 --area 0 --select 1 --skip 'NOTES.*' ";
+    static constexpr const char* Request = "'elephants on parade' '*.TXT'";
+
+    void writeDefaultsFile(const std::string& content) {
+        std::filesystem::create_directories(std::filesystem::path(config.defaultsFile).parent_path());
+        test::writeHostFile(config.defaultsFile, content);
+    }
+    // Copies of both programs side by side; the tolvenix copy's block replaced by block.
+    std::string toolBeside(const std::string& block) {
+        std::string program = test::readHostFile(TOLVENIX_BINARY);
+        program.replace(program.find(builtInBlock()), BlockSize, block);
+        bin.file("tolvenix", program);
+        std::string tool = bin.host("tolvenix-search");
+        std::filesystem::copy_file(TOLVENIX_SEARCH_BINARY, tool);
+        std::filesystem::permissions(tool, std::filesystem::perms(0755));
+        return tool;
+    }
+};
+
+TEST_F(SearchToolDefaults, TheDefaultsFileGivesTheSettingsNotGiven) {
+    const ToolResult builtIn = run(Request), selective = run(std::string(Selective) + Request);
+    ASSERT_EQ(builtIn.status, 0);
+    ASSERT_NE(builtIn.out, selective.out);
+    writeDefaultsFile(selectiveBlock());
+    ToolResult r = run(Request);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, selective.out);
+    EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\n");
+    // Options still win over the file.
+    EXPECT_EQ(run("--area 1 " + std::string(Request)).out, run(std::string(Selective) + "--area 1 " + Request).out);
+}
+
+TEST_F(SearchToolDefaults, AnInvalidFileIsIgnoredAndAnUnreadableOneIsAnError) {
+    const ToolResult builtIn = run(Request);
+    writeDefaultsFile(selectiveBlock().substr(0, 400));
+    ToolResult invalid = run(Request);
+    EXPECT_EQ(invalid.status, 0);
+    EXPECT_EQ(invalid.err, "tolvenix-search: ignoring the defaults file " + config.defaultsFile +
+                               ": it is not a defaults block of 451 bytes\n");
+    EXPECT_EQ(invalid.out, builtIn.out);
+
+    std::filesystem::remove(config.defaultsFile);
+    std::filesystem::create_directory(config.defaultsFile);
+    ToolResult unreadable = run(Request);
+    EXPECT_EQ(unreadable.status, 2);
+    EXPECT_EQ(unreadable.err, "tolvenix-search: cannot read the defaults file " + config.defaultsFile + "\n");
+    EXPECT_EQ(unreadable.out, "");
+    EXPECT_EQ(run("--help").status, 0);
+}
+
+TEST_F(SearchToolDefaults, WithoutADefaultsFileTheBlockOfTolvenixBesideItHolds) {
+    const ToolResult builtIn = run(Request), selective = run(std::string(Selective) + Request);
+    std::string tool = toolBeside(selectiveBlock());
+    EXPECT_EQ(run(Request, tool).out, selective.out);
+    // The defaults file comes first.
+    writeDefaultsFile(builtInBlock());
+    EXPECT_EQ(run(Request, tool).out, builtIn.out);
+    // Without tolvenix beside it, the tool's own block.
+    std::filesystem::remove(config.defaultsFile);
+    std::filesystem::remove(bin.host("tolvenix"));
+    EXPECT_EQ(run(Request, tool).out, builtIn.out);
 }
 
 }  // namespace

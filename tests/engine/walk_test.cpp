@@ -138,14 +138,13 @@ TEST_F(WalkTest, UnreadableFilesAndDirectoriesAreCountedAsNotSearched) {
     chmod(tmp.host("locked").c_str(), 0);
     chmod(tmp.host("nosearch").c_str(), 0444);  // listed, but no entry can be looked at
     options.fileSpec = "*.TXT";
-    // The child's result: files searched, then ten times the count of those not searched.
-    const int result = test::runUnprivileged([this] {
+    // Searched: plain.txt, sub/deep.txt. Not searched: noread.txt, locked, nosearch.
+    const std::optional<bool> counted = test::underPermissions([this] {
         walk(1);
-        return filesSearched() + 10 * session.filesNotSearched();
+        return filesSearched() == 2 && session.filesNotSearched() == 3;
     });
-    if (result < 0) GTEST_SKIP() << "no unprivileged user to run as";
-    EXPECT_EQ(result % 10, 2);  // plain.txt, sub/deep.txt
-    EXPECT_EQ(result / 10, 3);  // noread.txt, locked, nosearch
+    if (!counted) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_TRUE(*counted);
 }
 
 TEST_F(WalkTest, EscAfterAFileStopsTheWalk) {

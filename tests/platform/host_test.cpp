@@ -329,20 +329,18 @@ TEST_F(ProgramTree, DirectoriesThatCannotBeListedAreRefused) {
     chmod(tmp.host("closed").c_str(), 0);
     chmod(tmp.host("nosearch").c_str(), 0444);
     const std::string path = tmp.path;
-    // The child's result: one bit per directory refused.
-    const int refused = test::runUnprivileged([&path] {
-        int bits = 0, bit = 1;
+    const std::optional<bool> refused = test::underPermissions([&path] {
+        std::string got;
         for (const char* dir : {"/closed", "/nosearch", "/open", "/missing"}) {
             FindState state;
             DirEntry e;
             findFirstIn(path + dir, "*.*", 0x31, state, e);
-            if (state.refused) bits |= bit;
-            bit <<= 1;
+            got += state.refused ? "r" : "-";
         }
-        return bits;
+        return got == "rr-r";
     });
-    if (refused < 0) GTEST_SKIP() << "no unprivileged user to run as";
-    EXPECT_EQ(refused, 1 | 2 | 8);
+    if (!refused) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_TRUE(*refused);
 }
 
 TEST_F(ProgramTree, OtherPatternsAndMissingDirectories) {
@@ -370,7 +368,7 @@ TEST_F(ProgramTree, AccessModeDecidesTheOpen) {
     chmod(tmp.host("ro.txt").c_str(), 0444);
     tmp.dir("sub");
     ASSERT_EQ(mkfifo(tmp.host("fifo").c_str(), 0644), 0);
-    // reads: openForReadingHost, which ignores the access mode. The open mode is checked on
+    // reads: openForReading, which ignores the access mode. The open mode is checked on
     // the handle, so a write open that only a user's rights (never root's) would refuse
     // is ruled out as well.
     struct Case {
@@ -394,7 +392,7 @@ TEST_F(ProgramTree, AccessModeDecidesTheOpen) {
             EXPECT_TRUE(closeFile(f));
         }
         FileHandle r;
-        EXPECT_EQ(openForReadingHost(hostPathOf(root + c.name), r), c.reads);
+        EXPECT_EQ(openForReading(root + c.name, r), c.reads);
         if (r.fd >= 0) {
             EXPECT_EQ(fcntl(r.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
             EXPECT_TRUE(closeFile(r));

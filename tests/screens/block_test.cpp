@@ -100,8 +100,6 @@ protected:
 
     void SetUp() override {
         test::resetProgramState();
-        clearHitList(hits());
-        resetViewer();
         outHost = dir.host("OUT.TXT");
         program().blockFileName = programPathOf(outHost);
         restorePortTimeouts();

@@ -39,8 +39,6 @@ protected:
 
     void SetUp() override {
         test::resetProgramState();
-        clearHitList(hits());
-        resetViewer();
         // Searches stay inside the fixture directory.
         settings().specs.startPath = programPathOf(dir.path);
         settings().specs.searchArea = static_cast<SearchArea>(0);

@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "screens/request.h"
 #include "console/settings.h"
+#include "platform/clock.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"
@@ -157,6 +158,44 @@ TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
     EXPECT_EQ(progress.pollKeys(PollPoint::AfterFile), KeyAnswer::Stop);
     setKeySource(nullptr);
     EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);  // nothing pending: no wait
+}
+
+// A terminal's keys are looked at by time, not at every window: a clock that moves only
+// when told, and a key source that counts the looks.
+struct ManualClock final : Clock {
+    std::int64_t now = 1000;
+    TimeOfDay timeOfDay() override { return TimeOfDay{10, 0, 0, 0}; }
+    void sleepMs(int ms) override { now += ms; }
+    std::int64_t monotonicMs() override { return now; }
+};
+struct CountedKeys final : KeySource {
+    int looks = 0;
+    bool pending() override {
+        ++looks;
+        return false;
+    }
+    int read() override { return KeyOther; }
+    void flush() override {}
+    bool waitPending(int) override { return false; }
+    int lookIntervalMs() const override { return 15; }
+};
+
+TEST_F(SearchRunTest, TheProgressScreenLooksAtTheKeysByTimeNotByWindow) {
+    ManualClock clock;
+    CountedKeys keys;
+    useClock(&clock);
+    setKeySource(&keys);
+    ProgressScreen progress(settings());
+    for (int k = 0; k < 50; ++k) EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
+    EXPECT_EQ(keys.looks, 1);  // the first poll looks; the rest come within the same 15 ms
+    clock.now += 14;
+    progress.pollKeys(PollPoint::Refill);
+    EXPECT_EQ(keys.looks, 1);
+    clock.now += 1;
+    progress.pollKeys(PollPoint::AfterFile);
+    EXPECT_EQ(keys.looks, 2);
+    useClock(nullptr);
+    setKeySource(nullptr);
 }
 
 TEST_F(SearchRunTest, Labels) {

@@ -31,11 +31,7 @@ using namespace test;
 
 namespace fs = std::filesystem;
 
-std::string deliveredBlock() {
-    std::string block(DefaultsBlockSize, '\0');
-    for (int i = 0; i < DefaultsBlockSize; ++i) block[static_cast<std::size_t>(i)] = static_cast<char>(DefaultsBlock[i]);
-    return block;
-}
+using test::deliveredBlock;
 
 // Byte b of the text after the block's first character, as stored in block memory.
 std::string field(const std::string& file, std::size_t m, int offset, int length) {
@@ -513,6 +509,173 @@ TEST_F(SaveDefaults, PauseLastsTwoSecondsAlsoAcrossMidnight) {
         EXPECT_GE(waited, 2000);
         EXPECT_LT(waited, 2100);
     }
+}
+
+// Saving where the next start reads: the user's defaults file.
+class SaveToDefaultsFile : public SaveDefaults {
+protected:
+    test::ConfigHome config;
+    std::string programCopy, programBefore;  // a stand-in program file, as it was
+
+    void SetUp() override {
+        SaveDefaults::SetUp();
+        programCopy = madeUpProgram("prog/tolvenix");
+        programBefore = test::readHostFile(programCopy);
+        program().programFile = programPathOf(programCopy);
+        readDefaultsFile(program().start);  // the place looked up as at start
+        settings().utility.tabWidth = 7;
+        settings().specs.startPath = "C:\\WORK";
+    }
+    void TearDown() override {
+        fs::permissions(dir.host("prog"), fs::perms(0755));
+        SaveDefaults::TearDown();
+    }
+    std::string name() const { return programPathOf(config.defaultsFile); }
+    void writeDefaultsFile(const std::string& content) const {
+        fs::create_directories(fs::path(config.defaultsFile).parent_path());
+        test::writeHostFile(config.defaultsFile, content);
+    }
+    // The built-in block with tab width 7 and the start path C:\WORK.
+    static std::string savedBlock() {
+        std::string block = deliveredBlock();
+        block[1 + SettingBytesOffset + 1] = 7;
+        block.replace(1 + LineFieldOffsets[0], 7, "C:\\WORK");
+        return block;
+    }
+    void expectProposed() const {
+        EXPECT_EQ(trimmed(text(4, 9)), "The defaults file to be updated is: " + fitPath(name(), 40));
+        EXPECT_EQ(trimmed(text(4, 10)), "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
+        EXPECT_EQ(trimmed(text(4, 11)), "F1 tells where the defaults live and how to go back to the built-in ones.");
+    }
+    std::string creating(const std::string& outcome) const {
+        return "Creating the file " + fitPath(name(), 48) + "..." + outcome;
+    }
+};
+
+TEST_F(SaveToDefaultsFile, AProgramFileThisUserCannotReplaceSendsTheSaveToANewDefaultsFile) {
+    // The file without write bit, or its directory: either way the program file is not
+    // replaceable (the bits decide for root too).
+    const std::string prog = dir.host("prog");
+    for (bool fileLocked : {true, false}) {
+        SCOPED_TRACE(fileLocked ? "file read-only" : "directory read-only");
+        fs::remove_all(fs::path(config.defaultsFile).parent_path());
+        fs::permissions(fileLocked ? programCopy : prog, fs::perms(0555));
+        ASSERT_TRUE(run({KeyEnter, 'x'}));
+        expectProposed();
+        EXPECT_EQ(program().programFileName, name());
+        EXPECT_EQ(trimmed(text(4, 13)), creating("done."));
+        EXPECT_EQ(trimmed(text(4, 14)), "Default settings now successfully changed in the file.");
+        EXPECT_NE(rowText(15).find("---- Press any key to return to the previous screen ----"), std::string::npos);
+        expectInsideFrame();
+        EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+
+        EXPECT_TRUE(test::readHostFile(config.defaultsFile) == savedBlock());
+        EXPECT_EQ(fs::status(fs::path(config.defaultsFile).parent_path()).permissions(), fs::perms(0700));
+        fs::permissions(prog, fs::perms(0755));
+        fs::permissions(programCopy, fs::perms(0755));
+        EXPECT_TRUE(test::readHostFile(programCopy) == programBefore);
+        EXPECT_EQ(std::distance(fs::directory_iterator(prog), fs::directory_iterator()), 1);
+    }
+
+    // The next start reads what was saved.
+    test::resetProgramState();
+    EXPECT_EQ(readDefaultsFile(program().start), DefaultsFileState::Loaded);
+    program().settings = startSettings(program().start, program().display);
+    EXPECT_EQ(settings().utility.tabWidth, 7);
+    EXPECT_EQ(settings().specs.startPath, "C:\\WORK");
+}
+
+TEST_F(SaveToDefaultsFile, AnExistingDefaultsFileIsProposedAndUpdatedInPlace) {
+    writeDefaultsFile(deliveredBlock());
+    ASSERT_TRUE(run({KeyEnter, 'x'}));
+    expectProposed();
+    EXPECT_EQ(trimmed(text(4, 13)), opening(name(), "found it."));
+    EXPECT_EQ(trimmed(text(4, 14)), "Searching for the default settings in the file...found them.");
+    EXPECT_EQ(trimmed(text(4, 15)), "Default settings now successfully changed in the file.");
+    EXPECT_TRUE(test::readHostFile(config.defaultsFile) == savedBlock());
+    EXPECT_TRUE(test::readHostFile(programCopy) == programBefore);
+}
+
+TEST_F(SaveToDefaultsFile, CStillNamesAProgramFile) {
+    writeDefaultsFile(deliveredBlock());
+    ASSERT_TRUE(run(manualEntry(programPathOf(programCopy), {'x'})));
+    EXPECT_EQ(trimmed(text(4, 22)), "Default settings now successfully changed in the file.");
+    EXPECT_EQ(savedTabWidth(programCopy), 7);
+    EXPECT_TRUE(test::readHostFile(config.defaultsFile) == deliveredBlock());
+}
+
+TEST_F(SaveToDefaultsFile, AnInvalidDefaultsFileIsLeftAsItWas) {
+    for (const std::string& content : {std::string("tabWidth = 7\n"), deliveredBlock() + " "}) {
+        writeDefaultsFile(content);
+        EXPECT_FALSE(run({KeyEnter}));  // the message waits for a key
+        EXPECT_EQ(trimmed(text(4, 13)), opening(name(), "found it."));
+        EXPECT_EQ(trimmed(text(4, 14)), "Searching for the default settings in the file...can't find them!");
+        EXPECT_EQ(trimmed(rowText(25)), "Couldn't find the settings in the file.  Press any key to continue.");
+        EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+        EXPECT_TRUE(test::readHostFile(config.defaultsFile) == content);
+        EXPECT_TRUE(test::readHostFile(programCopy) == programBefore);
+    }
+}
+
+TEST_F(SaveToDefaultsFile, AFolderThatCannotBeMadeEndsInTheManualEntry) {
+    fs::permissions(programCopy, fs::perms(0555));
+    test::writeHostFile(config.dir.host("tolvenix"), "a file where the folder belongs");
+    EXPECT_FALSE(run({KeyEnter}));
+    EXPECT_EQ(trimmed(text(4, 13)), creating("failed!"));
+    EXPECT_EQ(trimmed(rowText(25)), "Couldn't create the file.  Press any key to continue.");
+    EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+    ASSERT_TRUE(run({KeyEnter, 'x', KeyEsc}));
+    EXPECT_EQ(trimmed(text(4, 9)), "                     MANUAL PROGRAM-LOCATION ENTRY:");
+    EXPECT_EQ(test::readHostFile(config.dir.host("tolvenix")), "a file where the folder belongs");
+    fs::permissions(programCopy, fs::perms(0755));
+    EXPECT_TRUE(test::readHostFile(programCopy) == programBefore);
+}
+
+TEST_F(SaveToDefaultsFile, TheProgramFileIsProposedWhenItCanBeReplacedOrThereIsNoPlace) {
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + programPathOf(programCopy));
+    // Without a place for a defaults file the read-only program file is proposed as ever.
+    program().start.defaultsFile.clear();
+    fs::permissions(programCopy, fs::perms(0555));
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + programPathOf(programCopy));
+    fs::permissions(programCopy, fs::perms(0755));
+}
+
+TEST_F(SaveToDefaultsFile, F1ShowsWhereTheDefaultsLive) {
+    fs::permissions(programCopy, fs::perms(0555));
+    EXPECT_FALSE(run({KeyF1}));
+    EXPECT_EQ(rowText(1).substr(24, 29), " SAVING DEFAULTS HELP SCREEN ");
+    bool tellsPlace = false, tellsWayBack = false;
+    for (int row = 2; row <= 21; ++row) {
+        tellsPlace = tellsPlace || rowText(row).find("~/.config/tolvenix/defaults") != std::string::npos;
+        tellsWayBack = tellsWayBack || rowText(row).find("(rm ~/.config/tolvenix/defaults)") != std::string::npos;
+    }
+    EXPECT_TRUE(tellsPlace);
+    EXPECT_TRUE(tellsWayBack);
+    // Esc returns to the proposal, drawn again; nothing is written.
+    EXPECT_FALSE(run({KeyF1, KeyEsc}));
+    expectProposed();
+    EXPECT_FALSE(fs::exists(config.defaultsFile));
+}
+
+TEST_F(SaveToDefaultsFile, EachStepIsShownBeforeItsPause) {
+    fs::permissions(programCopy, fs::perms(0555));
+    reportShown.clear();
+    setPresenter(recordReport);
+    bool ended = run({KeyEnter, 'x'});
+    setPresenter(nullptr);
+    ASSERT_TRUE(ended);
+    const std::string changed = "Default settings now successfully changed in the file.";
+    const std::string prompt = "---- Press any key to return to the previous screen ----";
+    EXPECT_EQ(reportShown, (std::vector<std::vector<std::string>>{
+                               {"", "", "", ""},  // the proposal
+                               {creating(""), "", "", ""},
+                               {creating("done."), "", "", ""},
+                               {creating("done."), changed, "", ""},
+                               {creating("done."), changed, prompt, ""},
+                           }));
+    fs::permissions(programCopy, fs::perms(0755));
 }
 
 TEST(ReplaceFileRange, UpdatesARunningProgram) {

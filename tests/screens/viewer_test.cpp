@@ -43,8 +43,6 @@ protected:
 
     void SetUp() override {
         test::resetProgramState();
-        clearHitList(hits());
-        resetViewer();
         prepareRequest("");
     }
 

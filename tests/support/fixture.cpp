@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,22 +92,41 @@ WorkingDirectory::~WorkingDirectory() {
     std::filesystem::current_path(previous, ignored);
 }
 
-int runUnprivileged(const std::function<int()>& body) {
-    constexpr int NoUserTaken = 125;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (geteuid() == 0) {
-            const gid_t nogroup = 65534;
-            if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || geteuid() == 0)
-                _exit(NoUserTaken);
-        }
-        _exit(body());
+ScopedEnvironment::ScopedEnvironment(const std::string& variable, const char* value) : name(variable) {
+    if (const char* old = std::getenv(name.c_str())) {
+        had = true;
+        previous = old;
+    }
+    if (value)
+        setenv(name.c_str(), value, 1);
+    else
+        unsetenv(name.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (had)
+        setenv(name.c_str(), previous.c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+std::optional<bool> asUnprivilegedUser(const std::function<bool()>& body) {
+    if (geteuid() != 0) return std::nullopt;
+    constexpr uid_t Nobody = 65534;
+    pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(77);
+        _exit(body() ? 0 : 1);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status) == NoUserTaken ? -1 : WEXITSTATUS(status);
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 77) return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+std::optional<bool> underPermissions(const std::function<bool()>& body) {
+    if (geteuid() != 0) return body();
+    return asUnprivilegedUser(body);
 }
 
 StandInPrinter::StandInPrinter(int printerPort) {

@@ -1,6 +1,7 @@
 // Shared test helpers: temporary directory trees and a clean program state.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,32 @@ struct WorkingDirectory {
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 };
 
-// Runs body in a child process as a user whom permissions apply to: the unprivileged user
-// nobody (65534) when the tests run as root, who passes every permission check, else this
-// user. The child's exit status (body's result), or -1 when no such user could be taken
-// (the caller skips). Files the child needs must be open to other users.
-int runUnprivileged(const std::function<int()>& body);
+// An environment variable set (or, with nullptr, removed) while the object lives.
+struct ScopedEnvironment {
+    std::string name;
+    bool had = false;
+    std::string previous;
+    ScopedEnvironment(const std::string& name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+};
+
+// A fresh XDG_CONFIG_HOME while the object lives: the user's defaults file is
+// defaultsFile, which does not exist at first (nor does its directory).
+struct ConfigHome {
+    TempDir dir;
+    ScopedEnvironment variable{"XDG_CONFIG_HOME", dir.path.c_str()};
+    std::string defaultsFile = dir.host("tolvenix/defaults");
+};
+
+// Runs body in a child process as the unprivileged user nobody (65534); its result is
+// the child's exit status: 0 for true, 1 for false. Nothing when this process cannot
+// change its user (it is not root): the caller skips.
+std::optional<bool> asUnprivilegedUser(const std::function<bool()>& body);
+// body where permissions apply: in this process when it is not root, else as nobody
+// (asUnprivilegedUser). Nothing when neither can be: the caller skips.
+std::optional<bool> underPermissions(const std::function<bool()>& body);
 
 // The state every test starts from: the fake clock at 10:00:00, the read-only access
 // mode, the host's printer devices; in the console's tests also a blank screen, an empty

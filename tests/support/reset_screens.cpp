@@ -1,11 +1,6 @@
 // The starting state of the screens' and the programs' tests.
-#include "console/keys.h"
-#include "console/screen.h"
-#include "platform/host.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
-#include "support/scripted_keys.h"
-#include "support/test_hooks.h"
 
 namespace tvx::test {
 
@@ -17,22 +12,15 @@ Program& program() {
 Settings& settings() { return program().settings; }
 
 void resetProgramState() {
-    resetScreen();
-    setPresenter(nullptr);
-    useScriptedKeys(std::vector<int>{});
-    useFakeClock(true, TimeOfDay{10, 0, 0, 0});
-    setAccessMode(AccessMode::ReadOnly);
     Program& p = program();
     p.display = DisplayChoice{};
-    p.settings = deliveredDefaults();
     p.blockFileName.clear();
+    p.programFile.clear();
+    p.programFileName.clear();
     p.request = SearchRequest{};
     p.session.prepare(SearchOptions{});
-    p.viewer.loadedItem = 0;
-    p.viewer.loadedFileSize = 0;
-    p.viewer.topIndex = 0;
-    bindSettings(p.settings);
-    setNormalColours();
+    resetViewer();
+    resetConsoleState(p.settings);
 }
 
 }  // namespace tvx::test

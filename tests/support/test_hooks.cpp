@@ -1,5 +1,6 @@
 #include "support/test_hooks.h"
 
+#include "platform/host.h"
 #include "platform/ports.h"
 
 namespace tvx {
@@ -72,6 +73,11 @@ void setPortDevice(int printerPort, const std::string& hostPath, bool allowFifo)
 void resetPortDevices() {
     standIns.reset();
     usePortDevices(nullptr);
+}
+
+void resetHostState() {
+    useFakeClock(true, TimeOfDay{10, 0, 0, 0});
+    setAccessMode(AccessMode::ReadOnly);
 }
 
 void setPortTimeoutDivisor(int divisor) {

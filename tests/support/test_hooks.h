@@ -17,4 +17,8 @@ void setPortDevice(int printerPort, const std::string& hostPath, bool allowFifo 
 void resetPortDevices();                  // back to /dev/lp* and /dev/ttyS*, real time-outs
 void setPortTimeoutDivisor(int divisor);  // time-outs divided by this (1 = real)
 
+// The host as every test starts with it: the fake clock at 10:00:00 and the read-only
+// access mode.
+void resetHostState();
+
 }  // namespace tvx

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/fixture.h"
 
 namespace {
@@ -12,5 +14,9 @@ class ResetState : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetState);
+    // The user's defaults file is looked for here, never in the real home, also by the
+    // programs the tests start.
+    tvx::test::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
     return RUN_ALL_TESTS();
 }

@@ -3,8 +3,9 @@
 set -u
 bin=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+out=$(mktemp) err=$(mktemp) config=$(mktemp -d)
+trap 'rm -f "$out" "$err"; rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME=$config
 
 "$bin" --help </dev/null >"$out" 2>"$err" || fail "--help exited $?"
 grep -q "^Usage: tolvenix" "$out" || fail "--help printed no usage"

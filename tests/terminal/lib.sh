@@ -23,6 +23,7 @@ TVX_DIR=
 TVX_SOCKET=
 TVX_BIN=
 TVX_CWD=
+TVX_CONFIG=
 
 # tvx_init BINARY: checks the tools, makes the test's directory, arranges the clean-up.
 tvx_init() {
@@ -39,6 +40,9 @@ tvx_init() {
     TVX_SOCKET="tvx-$$-${RANDOM}${RANDOM}"
     TVX_CWD=${TVX_CWD:-$TVX_DIR/work}
     mkdir -p "$TVX_CWD"
+    # The program's XDG_CONFIG_HOME: the user's defaults file is looked for in
+    # $TVX_CONFIG/tolvenix, never in the real home.
+    TVX_CONFIG=$TVX_DIR/config
     unset TMUX TMUX_PANE
     trap tvx_cleanup EXIT
     trap 'exit 1' INT TERM HUP
@@ -64,6 +68,7 @@ tvx_start() {
         echo 'd=$1; shift'
         echo "cd $(printf '%q' "$TVX_CWD") || exit 1"
         echo "export TERM=$(printf '%q' "$TVX_TERM") LANG=$(printf '%q' "$TVX_LANG")"
+        echo "export XDG_CONFIG_HOME=$(printf '%q' "$TVX_CONFIG")"
         echo 'unset LC_ALL LC_CTYPE NO_COLOR'
         echo 'stty -g > "$d/stty.before"'
         echo 'printf "TVX-BEFORE\n"'

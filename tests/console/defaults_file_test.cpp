@@ -1,0 +1,164 @@
+// The settings a start reads from the user's defaults file, or from another program
+// file's block.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/settings.h"
+#include "platform/host.h"
+#include "support/console_state.h"
+#include "support/fixture.h"
+
+namespace tvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::deliveredBlock;
+using test::settings;
+
+// Where this start's settings come from, and the settings it loads from there.
+StartDefaults start;
+void loadDefaults() { settings() = startSettings(start, DisplayChoice{}); }
+DefaultsFileState readDefaultsFile() { return tvx::readDefaultsFile(start); }
+std::string defaultsFileProblem(DefaultsFileState state) { return tvx::defaultsFileProblem(state, start); }
+bool readProgramFileDefaults(const std::string& programPath) { return tvx::readProgramFileDefaults(programPath, start); }
+
+// The search and display mode as the block stores it.
+int searchMode() {
+    std::uint8_t bytes[SettingByteCount];
+    encodeSettingBytes(settings(), bytes);
+    return bytes[4];
+}
+
+// The built-in block with tab width 8, Stream mode, searchArea 0 and a start path.
+std::string changedBlock() {
+    std::string block = deliveredBlock();
+    block[1 + SettingBytesOffset + 1] = 8;
+    block[1 + SettingBytesOffset + 4] = 0;
+    block[1 + SettingBytesOffset + 6] = 0;
+    block.replace(1 + LineFieldOffsets[0], 7, "C:\\DATA");
+    return block;
+}
+
+void expectChangedSettings() {
+    EXPECT_EQ(settings().utility.tabWidth, 8);
+    EXPECT_EQ(searchMode(), 0);
+    EXPECT_EQ(static_cast<int>(settings().specs.searchArea), 0);
+    EXPECT_EQ(settings().specs.startPath, "C:\\DATA");
+    EXPECT_EQ(settings().specs.skipList[0], "*.EXE *.COM *.PIC *.TIF *.OBJ *.MAP *.TPU *.SKD *.LIB");
+}
+
+void expectBuiltInSettings() {
+    EXPECT_EQ(settings().utility.tabWidth, 5);
+    EXPECT_EQ(searchMode(), 1);
+    EXPECT_EQ(static_cast<int>(settings().specs.searchArea), 1);
+    EXPECT_EQ(settings().specs.startPath, "");
+}
+
+class DefaultsFile : public ::testing::Test {
+protected:
+    void SetUp() override { start = StartDefaults{}; }
+    test::ConfigHome config;
+    void write(const std::string& content) {
+        fs::create_directories(fs::path(config.defaultsFile).parent_path());
+        test::writeHostFile(config.defaultsFile, content);
+    }
+    DefaultsFileState readAndLoad() {
+        DefaultsFileState state = readDefaultsFile();
+        loadDefaults();
+        return state;
+    }
+};
+
+TEST_F(DefaultsFile, AValidFileGivesTheSettingsAStartLoads) {
+    write(changedBlock());
+    EXPECT_EQ(readAndLoad(), DefaultsFileState::Loaded);
+    EXPECT_EQ(start.defaultsFile, config.defaultsFile);
+    EXPECT_EQ(defaultsFileProblem(DefaultsFileState::Loaded), "");
+    expectChangedSettings();
+    // The values are checked as the program file's are.
+    std::string outOfRange = changedBlock();
+    outOfRange[1 + SettingBytesOffset + 1] = 10;
+    write(outOfRange);
+    EXPECT_EQ(readAndLoad(), DefaultsFileState::Loaded);
+    EXPECT_EQ(settings().utility.tabWidth, 5);
+}
+
+TEST_F(DefaultsFile, WithoutAFileTheBuiltInBlockHolds) {
+    EXPECT_EQ(readAndLoad(), DefaultsFileState::Absent);
+    EXPECT_EQ(start.defaultsFile, config.defaultsFile);
+    EXPECT_FALSE(start.startBlock);
+    expectBuiltInSettings();
+    EXPECT_EQ(defaultsFileProblem(DefaultsFileState::Absent), "");
+
+    // No place for one: neither variable gives an absolute directory.
+    test::ScopedEnvironment noXdg("XDG_CONFIG_HOME", nullptr), noHome("HOME", nullptr);
+    EXPECT_EQ(readAndLoad(), DefaultsFileState::Absent);
+    EXPECT_EQ(start.defaultsFile, "");
+}
+
+TEST_F(DefaultsFile, AnInvalidFileIsIgnoredWithOneLine) {
+    std::string noMarker = changedBlock();
+    noMarker[5] = 'x';
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"short by one byte", changedBlock().substr(0, DefaultsBlockSize - 1)},
+        {"a byte too many", changedBlock() + "\n"},
+        {"the marker at byte 0", changedBlock().substr(1) + " "},
+        {"no marker", noMarker},
+        {"some text", "tabWidth = 8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::resetProgramState();
+        start = StartDefaults{};
+        write(c.content);
+        EXPECT_EQ(readAndLoad(), DefaultsFileState::Invalid);
+        EXPECT_FALSE(start.startBlock);
+        expectBuiltInSettings();
+        EXPECT_EQ(defaultsFileProblem(DefaultsFileState::Invalid),
+                  "ignoring the defaults file " + config.defaultsFile + ": it is not a defaults block of 451 bytes");
+    }
+}
+
+TEST_F(DefaultsFile, OneThatCannotBeReadIsToldApart) {
+    fs::create_directories(config.defaultsFile);  // a directory of that name
+    EXPECT_EQ(readAndLoad(), DefaultsFileState::Unreadable);
+    expectBuiltInSettings();
+    EXPECT_EQ(defaultsFileProblem(DefaultsFileState::Unreadable), "cannot read the defaults file " + config.defaultsFile);
+}
+
+TEST(ProgramFileDefaults, AnotherProgramFilesBlockBecomesTheStartBlock) {
+    test::TempDir tmp;
+    struct Case {
+        const char* what;
+        std::string content;
+        bool found;
+    } cases[] = {
+        {"the block among other bytes", std::string(30000, 'p') + changedBlock() + std::string(100, 'q'), true},
+        {"the marker at a window's first byte", std::string(11999, 'p') + changedBlock(), true},
+        {"the block cut short", std::string(100, 'p') + changedBlock().substr(0, 300), false},
+        {"no marker", std::string(1000, 'p'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::resetProgramState();
+        start = StartDefaults{};
+        std::string host = tmp.file("tolvenix", c.content);
+        EXPECT_EQ(readProgramFileDefaults(programPathOf(host)), c.found);
+        loadDefaults();
+        if (c.found)
+            expectChangedSettings();
+        else
+            expectBuiltInSettings();
+    }
+    EXPECT_FALSE(readProgramFileDefaults(programPathOf(tmp.host("missing"))));
+}
+
+}  // namespace
+}  // namespace tvx
