@@ -272,6 +272,26 @@ TEST_F(MainScreen, MissingFileSpecUnlessTheScanListSuppliesNames) {
     EXPECT_NE(rowText(3).find("A.DOC"), std::string::npos);
 }
 
+// A start path that names no directory is said at F10, never searched as an empty place.
+TEST_F(MainScreen, AStartPathNamingNoDirectoryIsNotSearched) {
+    dir.file("PETS.TXT", "a hot dog stand");
+    program().request.fileSpec = "*.*";
+    program().request.searchText = "hot dog";
+    for (const std::string& path : {programPathOf(dir.path) + "\\gone", dir.host("PETS.TXT"), std::string("D:\\X")}) {
+        SCOPED_TRACE(path);
+        settings().specs.startPath = path;
+        EXPECT_FALSE(run({KeyF10}));
+        EXPECT_EQ(message(), padded("The start path names no directory.  F2 = Set a start path."));
+        EXPECT_EQ(program().request.lastSearchSignature, 0);
+    }
+    // The whole drive needs no start directory.
+    settings().specs.searchArea = static_cast<SearchArea>(2);
+    settings().specs.startPath = programPathOf(dir.path) + "\\gone";
+    program().request.fileSpec = "ZQXJW7.ZQX";
+    EXPECT_FALSE(run({KeyF10, SearchEnd}));
+    EXPECT_NE(program().request.lastSearchSignature, 0);
+}
+
 TEST_F(MainScreen, BlankSearchTextIsRefused) {
     program().request.searchText = "   ";
     program().request.fileSpec = "*.*";
