@@ -14,19 +14,6 @@ printf 'elephants on parade in the build objects\r\n' > "$TVX_DIR/tree/build/obj
 real=$(realpath "$TVX_DIR")
 shown="C:$(printf '%s' "$real" | tr / '\\')"
 
-# search TEXT SPEC: from the main search screen, the text and the spec typed, F10, and
-# the end of the search.
-search() {
-    tvx_type_into_row 20 "$1"
-    tvx_send Enter
-    tvx_wait_for "SEARCH SPECIFICATION"
-    tvx_type_into_row 21 "$2"
-    tvx_send F10
-    tvx_wait_for "Search ended"
-    tvx_send Space
-    tvx_wait_for "MAIN SEARCH SCREEN"
-}
-
 # ---- tolvenix DIR: the start path of this run -------------------------------------------
 tvx_open_main_screen "$notes"
 tvx_send Enter
@@ -35,7 +22,7 @@ upper=$(printf '%s' "$shown\\My Notes" | tr a-z A-Z)
 tvx_screen_has "BEGIN SEARCH AT: $upper" || tvx_fail "the summary does not begin at $upper:
 $(tvx_screen)"
 tvx_send Enter
-search "elephants parade" "*.json"
+tvx_search "elephants parade" "*.json"
 tvx_wait_for "#   1 of   2"
 tvx_row 3 | grep -qF "My Notes\\notes.json" || tvx_fail "the first hit is not notes.json: $(tvx_row 3)"
 tvx_send Escape
@@ -67,7 +54,7 @@ tvx_send Enter
 tvx_wait_gone "Typical entries:"
 tvx_send Escape
 tvx_wait_for "MAIN SEARCH SCREEN"
-search "elephants parade" "*.json"
+tvx_search "elephants parade" "*.json"
 tvx_wait_for "#   1 of   1"
 tvx_row 3 | grep -qF "My Notes\\sub\\more.json" || tvx_fail "the hit is not more.json: $(tvx_row 3)"
 
