@@ -55,7 +55,6 @@ const char* const MissingDirectory = "The current directory no longer exists.  F
 const char* const NoStartDirectory = "The start path names no directory.  F2 = Set a start path.";
 const char* const RepeatQuestion = "This search appears identical to the last one.  Do it anyway? (Y/N): ";
 const char* const DriveOrPath = "No drive or path information allowed here.  Can press F2 to set drive/path.";
-const char* const InvalidKey = "Invalid key for use in a filename";
 
 constexpr int SearchTextWidth = 50;
 constexpr int FileSpecWidth = 12;  // columns; the field holds MaxFileSpecLength
@@ -229,7 +228,7 @@ struct MainScreen {
                 fieldStep(k);
                 validityUpdate();
             } else {
-                showMessage(isDriveOrPathKey(k) ? DriveOrPath : InvalidKey);
+                showMessage(DriveOrPath);  // every other printable character is a name's
                 return Outcome::MessageKey;
             }
             return Outcome::ReadNext;

@@ -122,7 +122,9 @@ BeepAtEnd nextBeepAtEnd(BeepAtEnd b) {
 
 void showSearchSpec(const Settings& settings, const std::string& fileSpec) {
     const SearchSpecs& specs = settings.specs;
-    writeSpecLine(7, "BEGIN SEARCH AT: " + startDirectoryText(specs));
+    // A start directory too long for the row keeps its drive and its end.
+    const std::string begin = "BEGIN SEARCH AT: ";
+    writeSpecLine(7, begin + fitPath(startDirectoryText(specs), SpecLineRoom - begin.size()));
     std::string area = specs.searchArea == SearchArea::StartDirectory ? "The above directory only"
                        : specs.searchArea == SearchArea::WithSubdirectories
                            ? "The above directory and its " + quoted("child directories")

@@ -124,9 +124,12 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
     showSearchSpec(settings(), program().request.fileSpec);
     EXPECT_EQ(rowText(7).substr(2, 21), "BEGIN SEARCH AT: C:\\ ");
     resetScreen();
-    settings().specs.startPath = "C:\\" + std::string(70, 'D');
+    settings().specs.startPath = "C:\\" + std::string(70, 'D') + "\\LAST";
     showSearchSpec(settings(), program().request.fileSpec);
     EXPECT_EQ(rowText(7).substr(79), " ");
+    // Its drive and its end, up to column 79: the directory searched is the last one.
+    EXPECT_EQ(rowText(7).substr(2, 23), "BEGIN SEARCH AT: C:\\...");
+    EXPECT_EQ(rowText(7).substr(74, 5), "\\LAST");
     EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
     // A current directory with control characters (and a "\\") in its names: blanks, one row.
     std::string odd = tmp.dir("t\tn\nb\\e\x1b");
