@@ -20,14 +20,22 @@ using namespace tvx;
 
 const char* const Usage =
     "usage: tolvenix-search [--start DIR] [--area N] [--select N] [--skip TEXT] [--scan TEXT]\n"
-    "                       [--mode N] [--tab N] TEXT [FILESPEC]\n"
+    "                       [--mode N] [--tab N] [--format tsv|grep] [--limit N]\n"
+    "                       TEXT [FILESPEC]\n"
     "\n"
     "Searches the files of the search area for TEXT (at most 80 printable characters) and\n"
-    "prints one line per hit, best first: score, file offset and host path, tab-separated.\n"
+    "prints one line per hit, best first. The tsv format (the default) has six tab-separated\n"
+    "columns: the score, the file offset where the hit's window begins, the host path, the\n"
+    "line of that offset, the offset of the hit's first matched byte and the line of it.\n"
+    "The grep format writes PATH:LINE:COLUMN:TEXT, the line and the column (in bytes) of the\n"
+    "first matched byte and that line of the file, at most 200 bytes of it, control bytes\n"
+    "as blanks, for vim -q or fzf --delimiter :. Lines are counted by LF from 1, so a CR LF\n"
+    "pair ends one line and a lone CR none; offsets count from 0.\n"
     "In a path, \\\\ stands for a backslash, \\t, \\n and \\r for tab, line feed and carriage\n"
     "return, \\xNN for another control byte. Selected files that were gone or could not be\n"
     "opened when reached, and directories that could not be listed, are not searched; their\n"
     "count goes to standard error.\n"
+    "Exit status: 0 when a hit was printed, 1 when none, 2 on an error.\n"
     "\n"
     "  --start DIR   directory where the search starts (default: the current directory):\n"
     "                a host path (/usr/share/doc, notes, ./sub, ~/notes) or a C:\\ path\n"
@@ -39,8 +47,10 @@ const char* const Usage =
     "  --scan TEXT   the scan list\n"
     "  --mode N      0 Stream/all, 1 Formatted/all, 2 Stream/one per file, 3 Formatted/one\n"
     "  --tab N       tab width of the Formatted layout, 1 to 9\n"
-    "  FILESPEC      a name or pattern such as *.TXT, *.json or CMakeLists.txt; empty or\n"
-    "                left out for none\n"
+    "  --format F    tsv (the default) or grep\n"
+    "  --limit N     print only the N best hits\n"
+    "  FILESPEC      a name or pattern such as *.TXT, *.json or CMakeLists.txt; may be left\n"
+    "                out (or empty) only when --select 2 or 3 and a scan list name the files\n"
     "Settings not given come from the defaults tolvenix starts with: the defaults file\n"
     "$XDG_CONFIG_HOME/tolvenix/defaults (else ~/.config/tolvenix/defaults) when it exists,\n"
     "else the defaults block of the tolvenix program file in this program's directory.\n"
@@ -60,7 +70,7 @@ int badArgument(const std::string& message) {
 }
 
 bool parseNumber(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 4) return false;
+    if (text.empty() || text.size() > 9) return false;
     int v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -103,6 +113,7 @@ int main(int argc, char** argv) {
     Settings settings = startSettings(startDefaults, DisplayChoice{});
     SearchSpecs& specs = settings.specs;
 
+    ReportOptions report;
     std::string start;
     bool haveStart = false;
     std::string positional[2];
@@ -137,6 +148,12 @@ int main(int argc, char** argv) {
             } else if (arg == "--tab") {
                 if (!parseNumber(value, 1, 9, n)) return badArgument("--tab must be 1 to 9");
                 settings.utility.tabWidth = static_cast<std::uint8_t>(n);
+            } else if (arg == "--format") {
+                if (value == "tsv") report.format = ReportFormat::Tsv;
+                else if (value == "grep") report.format = ReportFormat::Grep;
+                else return badArgument("--format must be tsv or grep");
+            } else if (arg == "--limit") {
+                if (!parseNumber(value, 1, 999999999, report.limit)) return badArgument("--limit must be a number from 1");
             } else if (arg == "--skip") {
                 if (!setListLine(specs.skipList, value, ListKind::Skip)) return badArgument("invalid skip list: " + escapedForLine(value));
             } else if (arg == "--scan") {
@@ -161,6 +178,10 @@ int main(int argc, char** argv) {
     if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
     const std::string& spec = positional[1];
     if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + escapedForLine(spec));
+    const bool scanListSelects = (specs.fileSelection == FileSelection::FileSpecPlusScanList ||
+                                  specs.fileSelection == FileSelection::FileSpecPlusScanListLessSkipList) &&
+                                 !(specs.scanList[0].empty() && specs.scanList[1].empty());
+    if (spec.empty() && !scanListSelects) return badArgument("no FILESPEC, and no scan list in use (--select 2 or 3 with --scan)");
 
     // The start directory in the program's path form, with the letter case of its real names:
     // a host path or a C:\ path, as the start path field takes them.
@@ -186,5 +207,7 @@ int main(int argc, char** argv) {
     session.prepare(searchOptionsOf(settings, text, spec));
     session.run(sink);
 
-    return writeSearchReport(session.hits(), session.filesNotSearched(), stdout, stderr) ? 0 : 1;
+    // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed.
+    const int written = writeSearchReport(session.hits(), session.filesNotSearched(), report, stdout, stderr);
+    return written < 0 ? 2 : written > 0 ? 0 : 1;
 }

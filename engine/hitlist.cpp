@@ -10,6 +10,9 @@ void clearHitList(HitList& hitList) {
         h.fileName.clear();
         h.hostPath.clear();
         h.viewPos = 0;
+        h.windowLine = 1;
+        h.matchOffset = 0;
+        h.matchLine = 1;
         h.markStart = -1;
         h.markEnd = -1;
     }
@@ -19,7 +22,7 @@ void clearHitList(HitList& hitList) {
     hitList.currentItem = -1;
 }
 
-void addHit(HitList& hitList, std::int16_t score, const std::string& fileName, const std::string& hostPath,
+Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, const std::string& hostPath,
             FilePos position) {
     Hit& h = hitList.hits[hitList.minSlot];
     h.score = score;
@@ -33,6 +36,7 @@ void addHit(HitList& hitList, std::int16_t score, const std::string& fileName, c
         if (hitList.hits[k].score < hitList.hits[slot].score) slot = k;
     hitList.minSlot = static_cast<std::int16_t>(slot);
     hitList.minScore = hitList.hits[slot].score;
+    return h;
 }
 
 void sortHits(HitList& hitList) {
@@ -55,6 +59,9 @@ void sortHits(HitList& hitList) {
         std::swap(a.fileName, b.fileName);
         std::swap(a.hostPath, b.hostPath);
         std::swap(a.viewPos, b.viewPos);
+        std::swap(a.windowLine, b.windowLine);
+        std::swap(a.matchOffset, b.matchOffset);
+        std::swap(a.matchLine, b.matchLine);
     }
 }
 

@@ -15,6 +15,11 @@ struct Hit {
     std::string fileName;    // directory path and name as shown (C:\..., never cut)
     std::string hostPath;    // the file itself, opened by this name
     FilePos viewPos = 0;     // file offset where the hit's display begins
+    // Lines counted by LF, as editors count them (a CR LF pair is one line end, a lone CR
+    // none), 1-based, as the search stored the hit (viewPos moves as the hit is scrolled).
+    FilePos windowLine = 1;  // the line of the window's first shown byte
+    FilePos matchOffset = 0; // file offset of the window's first matched byte
+    FilePos matchLine = 1;   // the line of matchOffset
     FilePos markStart = -1;  // marked block of the block screen, -1 when none
     FilePos markEnd = -1;
 };
@@ -29,8 +34,9 @@ struct HitList {
     std::int16_t currentItem = -1; // the hit shown, 1..hitCount, or -1 for none
 };
 void clearHitList(HitList& list);
-// Stores a hit in place of the weakest one. Callers offer only scores above minScore.
-void addHit(HitList& list, std::int16_t score, const std::string& fileName, const std::string& hostPath,
+// Stores a hit in place of the weakest one and returns it, its window line and first
+// match left for the caller to set. Callers offer only scores above minScore.
+Hit& addHit(HitList& list, std::int16_t score, const std::string& fileName, const std::string& hostPath,
             FilePos position);
 void sortHits(HitList& list);
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/host.h"
+
 namespace tvx {
 
 struct HitList;
@@ -12,9 +14,26 @@ struct HitList;
 // as \xNN (two lower-case hex digits); every other byte as it is.
 std::string escapedForLine(const std::string& text);
 
-// A sorted hit list on out ("score<TAB>offset<TAB>host path"), then, when some selected
-// files were gone or could not be opened, or some directories could not be listed, their
-// count on err. False when out failed.
-bool writeSearchReport(const HitList& hits, int filesNotSearched, std::FILE* out, std::FILE* err);
+// The hit lines: tab-separated "score, offset of the window, host path, line of the
+// window, offset of the first matched byte, line of it", or "path:line:column:text" of
+// the first matched byte as grep -n writes its lines (column 1-based, in bytes).
+enum class ReportFormat { Tsv, Grep };
+constexpr int GrepTextLength = 200;  // the most of a line written after its column
+
+struct ReportOptions {
+    ReportFormat format = ReportFormat::Tsv;
+    int limit = -1;  // the most hits written, best first; negative: all
+};
+
+// The line of a file that holds the byte at offset, as the grep lines write it: its
+// 1-based column, and the line without its LF and a CR before that, cut to
+// GrepTextLength bytes, control bytes as blanks. False when the file cannot be read.
+bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text);
+
+// A sorted hit list on out, then, when some selected files were gone or could not be
+// opened, or some directories could not be listed, their count on err (and, for the grep lines, the count of hits whose file could
+// no longer be read, which are left out). The number of hit lines written; -1 when out failed.
+int writeSearchReport(const HitList& hits, int filesNotSearched, const ReportOptions& options, std::FILE* out,
+                      std::FILE* err);
 
 }  // namespace tvx

@@ -1,5 +1,8 @@
 #include "engine/search_session.h"
 
+#include <cstring>
+
+#include "engine/lines.h"
 #include "engine/search_loop.h"
 
 namespace tvx {
@@ -23,6 +26,19 @@ private:
     SearchSession& session_;
     SearchSink& sink_;
 };
+
+// Sets the hit's first matched byte: the first the marked scoring of its window gives any
+// level. w holds the window's fold, scored from length bytes starting at the file's byte
+// start (bytes, with linesAtStart LF bytes before them).
+void placeFirstMatch(const PreparedRequest& r, MatchWindow& w, int length, const std::uint8_t* bytes,
+                     FilePos start, FilePos linesAtStart, Hit& hit) {
+    scoreWindow(r, w, length, true);
+    int k = 0;
+    while (k < length && w.levels[k] == 0) ++k;
+    if (k == length) k = 0;
+    hit.matchOffset = start + k;
+    hit.matchLine = 1 + linesAtStart + countLineEnds(bytes, k);
+}
 
 }  // namespace
 
@@ -53,7 +69,8 @@ FileOutcome SearchSession::considerFile(const DirectoryPaths& directory, const s
 FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
     FileOutcome outcome;
     std::int16_t bestScore = 0;
-    FilePos bestPos = 0;
+    FilePos bestPos = 0, bestLine = 1;
+    FilePos linesBefore = 0;  // LF bytes before the window's showPos
     bool skipped = false;
     WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
@@ -105,13 +122,29 @@ FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std
                 sink.onProgress(hitPos);
                 // The Stream fold scores the windows of both layouts; only their cutting differs.
                 foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
-                std::int16_t score = scoreWindow(request_, window_, w.windowEnd + 1 - w.windowStart, false);
-                if (!singleMatch) {
-                    if (score > hits_.minScore) addHit(hits_, score, path, host, hitPos);
-                } else if (score > bestScore) {
-                    bestScore = score;
-                    bestPos = hitPos;
+                const int length = w.windowEnd + 1 - w.windowStart;
+                std::int16_t score = scoreWindow(request_, window_, length, false);
+                if (score > (singleMatch ? bestScore : hits_.minScore)) {
+                    const std::uint8_t* bytes = buffer_.bytes + w.windowStart;
+                    const FilePos linesAtStart = linesBefore + countLineEnds(buffer_.bytes + w.showPos,
+                                                                             w.windowStart - w.showPos);
+                    if (!singleMatch) {
+                        Hit& hit = addHit(hits_, score, path, host, hitPos);
+                        hit.windowLine = 1 + linesBefore;
+                        placeFirstMatch(request_, window_, length, bytes, buffer_.base + w.windowStart,
+                                        linesAtStart, hit);
+                    } else {
+                        bestScore = score;
+                        bestPos = hitPos;
+                        bestLine = 1 + linesBefore;
+                        std::memcpy(best_.window.match, window_.match, sizeof window_.match);
+                        std::memcpy(best_.bytes, bytes, length);
+                        best_.length = length;
+                        best_.start = buffer_.base + w.windowStart;
+                        best_.linesAtStart = linesAtStart;
+                    }
                 }
+                if (!w.lastWindow) linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);
                 w.windowStart = w.nextStart;
                 w.showPos = w.nextShowPos;
                 if (w.lastWindow) break;
@@ -120,7 +153,11 @@ FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std
     }
 
     // Closing steps, also after a failed first read.
-    if (singleMatch && bestScore > hits_.minScore) addHit(hits_, bestScore, path, host, bestPos);
+    if (singleMatch && bestScore > hits_.minScore) {
+        Hit& hit = addHit(hits_, bestScore, path, host, bestPos);
+        hit.windowLine = bestLine;
+        placeFirstMatch(request_, best_.window, best_.length, best_.bytes, best_.start, best_.linesAtStart, hit);
+    }
     if (outcome.failed) sink.onFileFailed(path);
     sink.onFileEnded(w.escSeen ? FileEnd::Stopped : outcome.failed ? FileEnd::Failed
                      : skipped ? FileEnd::Skipped : FileEnd::Completed);

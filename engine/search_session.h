@@ -52,12 +52,22 @@ public:
     void countNotSearched() { ++filesNotSearched_; }
 
 private:
+    // In the one-match mode, a file's best window so far: its fold and its bytes, from the
+    // file's byte start, with linesAtStart LF bytes before it; marked once the file is done.
+    struct BestWindow {
+        MatchWindow window;
+        std::uint8_t bytes[WindowCells];
+        int length = 0;
+        FilePos start = 0, linesAtStart = 0;
+    };
+
     SearchOptions options_;
     PreparedRequest request_;
     FileSelector selection_;
     HitList hits_;
     FileBuffer buffer_;
     MatchWindow window_;
+    BestWindow best_;
     std::int32_t filesSearched_ = 0;
     std::int32_t filesNotSearched_ = 0;
 };

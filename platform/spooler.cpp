@@ -13,28 +13,11 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/process.h"
 
 namespace tvx {
 
 namespace {
-
-std::string findOnPath(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return {};
-    std::string_view rest = path;
-    for (;;) {
-        const std::size_t cut = rest.find(':');
-        const std::string_view directory = rest.substr(0, cut);
-        if (!directory.empty() && directory.front() == '/') {
-            std::string candidate = std::string(directory) + "/" + std::string(name);
-            struct stat st;
-            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        if (cut == std::string_view::npos) return {};
-        rest.remove_prefix(cut + 1);
-    }
-}
 
 bool isLpr(const std::string& spooler) {
     const std::size_t slash = spooler.rfind('/');

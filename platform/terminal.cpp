@@ -47,6 +47,8 @@ struct TerminalState {
     ColourDepth depth = ColourDepth::Monochrome;
     SCREEN* screen = nullptr;
     termios original{};
+    termios raw{};      // the modes the program runs in
+    bool suspended = false;
     int wakePipe[2] = {-1, -1};  // written by the SIGWINCH handler so poll wakes up
 
     wchar_t glyph[256] = {};  // UTF-8 terminals: the character shown for each byte
@@ -413,6 +415,7 @@ bool terminalStart(TerminalInfo& info, std::string& error) {
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    term.raw = modes;
     def_prog_mode();
 
     const char* noColour = std::getenv("NO_COLOR");
@@ -447,9 +450,9 @@ bool terminalStart(TerminalInfo& info, std::string& error) {
     return true;
 }
 
-void terminalStop() {
-    if (!term.started) return;
-    term.started = false;
+namespace {
+
+void leaveScreen() {
     terminalActive = 0;
     keypad(stdscr, FALSE);
     curs_set(1);
@@ -457,6 +460,38 @@ void terminalStop() {
     std::fflush(stdout);
     writeDirect(PasteModeOff);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
+}
+
+}  // namespace
+
+void terminalStop() {
+    if (!term.started) return;
+    term.started = false;
+    if (!term.suspended) leaveScreen();
+    term.suspended = false;
+}
+
+bool terminalSuspend() {
+    if (!term.started || term.suspended) return false;
+    leaveScreen();
+    term.suspended = true;
+    return true;
+}
+
+void terminalResume() {
+    if (!term.started || !term.suspended) return;
+    term.suspended = false;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &term.raw);
+    doupdate();  // back from endwin: the program's modes and the alternate screen
+    keypad(stdscr, TRUE);
+    writeDirect(PasteModeOn);
+    terminalActive = 1;
+    // The other program may have changed the size and the screen: everything is drawn again.
+    resizePending = 1;
+    term.shownValid = false;
+    term.cursorState = -1;
+    clearok(curscr, TRUE);
+    keyInputDiscard(term.input);
 }
 
 void terminalPresent(const CellView& view, bool force) {

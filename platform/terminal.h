@@ -21,6 +21,11 @@ bool haveTerminal();
 bool terminalStart(TerminalInfo& info, std::string& error);
 // Gives the terminal back exactly as it was. Safe to call more than once.
 void terminalStop();
+// For another program in the foreground: the terminal given back as terminalStop gives
+// it (false, and nothing done, when it was not started), then taken again, its screen to
+// be drawn afresh at the next present and keys typed before dropped.
+bool terminalSuspend();
+void terminalResume();
 
 // Shows the view. Unforced calls are throttled to about 20 per second.
 void terminalPresent(const CellView& view, bool force);

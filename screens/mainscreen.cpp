@@ -1,6 +1,7 @@
 #include "screens/mainscreen.h"
 
 #include <string>
+#include <vector>
 
 #include "console/editor.h"
 #include "console/keys.h"
@@ -10,6 +11,7 @@
 #include "engine/startpath.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
+#include "platform/process.h"
 #include "screens/block.h"
 #include "screens/help.h"
 #include "screens/program.h"
@@ -55,6 +57,38 @@ const char* const MissingDirectory = "The current directory no longer exists.  F
 const char* const NoStartDirectory = "The start path names no directory.  F2 = Set a start path.";
 const char* const RepeatQuestion = "This search appears identical to the last one.  Do it anyway? (Y/N): ";
 const char* const DriveOrPath = "No drive or path information allowed here.  Can press F2 to set drive/path.";
+
+constexpr int MessageWidth = 78;  // the longest text the message line takes
+
+// The message for an editor that could not be started.
+std::string editorProblem(const EditorChoice& editor) {
+    if (editor.words.empty())
+        return std::string("Couldn't start the editor: ") + editor.variable + " ends inside a quote or after a \"\\\".";
+    const std::string head = "Couldn't start the editor \"";
+    const std::string tail = editor.variable ? std::string("\" (set by ") + editor.variable + ")."
+                                             : std::string("\" (VISUAL, EDITOR and PAGER are not set).");
+    std::string name = shownName(editor.words[0]);
+    const std::size_t room = MessageWidth - head.size() - tail.size();
+    if (name.size() > room) {
+        name.resize(room - 3);
+        name.append("...");
+    }
+    return head + name + tail;
+}
+
+// The hit's file in the user's editor, at the line of its first matched byte, as
+// "EDITOR +LINE PATH". The program itself never writes the file.
+bool openInEditor(const Hit& hit, std::string& problem) {
+    EditorChoice editor = chooseEditor();
+    std::vector<std::string> words = editor.words;
+    if (!words.empty()) {
+        words.push_back(std::string(1, '+').append(std::to_string(hit.matchLine)));
+        words.push_back(hit.hostPath);
+    }
+    if (runInForeground(words)) return true;
+    problem = editorProblem(editor);
+    return false;
+}
 
 constexpr int SearchTextWidth = 50;
 constexpr int FileSpecWidth = 12;  // columns; the field holds MaxFileSpecLength
@@ -252,6 +286,13 @@ struct MainScreen {
             if (!hadHit) break;
             showBlockScreen(p);
             return redraw();
+        case KeyF8: {
+            if (!hadHit) break;
+            std::string problem;
+            if (openInEditor(p.session.hits().hits[p.session.hits().currentItem], problem)) return redraw();
+            showMessage(problem);
+            return Outcome::MessageKey;
+        }
         case KeyF5:
         case KeyF6:
         case KeyCtrlF5:

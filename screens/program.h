@@ -13,13 +13,13 @@ namespace tvx {
 struct Program {
     Settings settings;
     DisplayChoice display;
-    StartDefaults start;        // where the settings came from at start
+    StartDefaults start;          // where the settings came from at start
     std::string blockFileName;    // default output file of the block screen
     std::string blockFileHost;    // the host file blockFileName was last accepted as
     std::string programFile;      // the program's own file (C:\...), taken at start
     std::string programFileName;  // the program file the saving screen named last
     SearchRequest request;
-    SearchSession session;      // the last search run and its hits
+    SearchSession session;        // the last search run and its hits
     Viewer viewer{session, settings};
 
     Program() = default;

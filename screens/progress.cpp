@@ -200,7 +200,11 @@ KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
         return KeyAnswer::SkipFile;
     }
     if (pauseRequested_) showPaused();
-    if (beepCycleRequested_) cycleBeepAfter();
+    if (beepCycleRequested_) {
+        beepCycleRequested_ = false;
+        settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
+        flashBeepLabel();
+    }
     return KeyAnswer::Go;
 }
 
@@ -217,9 +221,9 @@ void ProgressScreen::showPaused() {
     for (int row = 6; row <= 8; ++row) writeAtWindowCell(63, row, blanks);
 }
 
-void ProgressScreen::cycleBeepAfter() {
-    BeepAtEnd& b = settings_.utility.beepAtEnd;
-    b = nextBeepAtEnd(b);
+// The "BEEP AFTER" label, shown in the highlight colours for 200 ms and then as usual.
+void ProgressScreen::flashBeepLabel() {
+    const BeepAtEnd b = settings_.utility.beepAtEnd;
     setHighlightColours();
     gotoCell(54, 3);
     writeText(beepLabel(b));
@@ -227,7 +231,6 @@ void ProgressScreen::cycleBeepAfter() {
     setNormalColours();
     gotoCell(54, 3);
     writeText(beepLabel(b));
-    beepCycleRequested_ = false;
 }
 
 // ---- The run ------------------------------------------------------------------------------

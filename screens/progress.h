@@ -37,7 +37,7 @@ public:
 private:
     void lookAtKeys();
     void showPaused();
-    void cycleBeepAfter();
+    void flashBeepLabel();
 
     Settings& settings_;
     FilePos fileSize_ = 0;

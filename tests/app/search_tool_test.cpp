@@ -60,13 +60,15 @@ protected:
     }
 };
 
-TEST_F(SearchToolTest, PrintsScorePositionAndHostPathBestFirst) {
-    ToolResult r = run("--area 1 --select 0 --mode 0 'elephants on parade' '*.txt'");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\n" +
-                         "94\t1760\t" + tmp.host("sub/b.txt") + "\n" +
-                         "17\t0\t" + tmp.host("notes.TXT") + "\n");
+TEST_F(SearchToolTest, PrintsScorePositionHostPathAndLinesBestFirst) {
+    for (const char* format : {"", "--format tsv "}) {
+        ToolResult r = run(std::string(format) + "--area 1 --select 0 --mode 0 'elephants on parade' '*.txt'");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n" +
+                             "94\t1760\t" + tmp.host("sub/b.txt") + "\t1\t2000\t1\n" +
+                             "17\t0\t" + tmp.host("notes.TXT") + "\t1\t0\t1\n");
+    }
 }
 
 TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
@@ -75,13 +77,14 @@ TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
     } cases[] = {
         // Directory only: sub/b.txt is not reached.
         {"--area 0 --select 0 --mode 2 'elephants on parade' '*.TXT'",
-         "109\t0\t" + tmp.host("a.txt") + "\n17\t0\t" + tmp.host("notes.TXT") + "\n"},
+         "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n17\t0\t" + tmp.host("notes.TXT") + "\t1\t0\t1\n"},
         // The skip list blocks notes.txt; the scan list adds c.doc.
         {"--area 0 --select 3 --skip 'NOTES.*' --scan '*.DOC' 'elephants on parade' '*.TXT'",
-         "109\t0\t" + tmp.host("a.txt") + "\n109\t0\t" + tmp.host("c.doc") + "\n"},
-        // No file spec: nothing is selected with selection 0.
-        {"--area 1 --select 0 'elephants on parade'", ""},
-        {"--start sub --area 0 --select 0 --mode 1 parade '*.*'", "44\t1760\t" + tmp.host("sub/b.txt") + "\n"},
+         "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n109\t0\t" + tmp.host("c.doc") + "\t1\t0\t1\n"},
+        // No file spec: the scan list alone names the files.
+        {"--area 0 --select 2 --scan '*.DOC' 'elephants on parade'", "109\t0\t" + tmp.host("c.doc") + "\t1\t0\t1\n"},
+        {"--start sub --area 0 --select 0 --mode 1 parade '*.*'",
+         "44\t1760\t" + tmp.host("sub/b.txt") + "\t1\t2010\t1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -96,8 +99,13 @@ TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
         "--tab 10 x",          "x .TXT",             "x 'sub/*.TXT'",    "--start nowhere x",
         "--bogus 1 x",         "",                   "x y z",            "--area",
-        "--skip '.TXT' x",     "'' '*.*'",           "'   ' '*.*'",       "--scan 'SRC/' x",
-        "--skip 'BUILD//' x",  "x '**.TXT'",         "--start a.txt x",  "--start 'C:\\nowhere' x",
+        "--skip '.TXT' x '*.*'", "'' '*.*'",          "'   ' '*.*'",       "--scan 'SRC/' x '*.*'",
+        "--skip 'BUILD//' x '*.*'", "x '**.TXT'",     "--start a.txt x '*.*'", "--start 'C:\\nowhere' x '*.*'",
+        "--format csv x '*.*'",
+        "--format x",          "--limit 0 x '*.*'",  "--limit -3 x '*.*'", "--limit ten x '*.*'",
+        // No file spec, and no scan list in use.
+        "--area 1 --select 0 'elephants on parade'", "--select 1 --scan '*.DOC' x",
+        "--select 2 --scan '' x", "--select 3 --scan '' x ''",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -110,7 +118,7 @@ TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     ToolResult tooLong = run(std::string(81, 'a'));
     EXPECT_EQ(tooLong.status, 2);
     ToolResult longest = run("--area 0 --select 0 " + std::string(80, 'a') + " '*.TXT'");
-    EXPECT_EQ(longest.status, 0);
+    EXPECT_EQ(longest.status, 1);  // taken, and nothing found
 }
 
 // Names with a tab, a line feed, a backslash or an escape byte: each hit one line, the
@@ -127,7 +135,7 @@ TEST_F(SearchToolTest, OddNamesAreWrittenEscapedOneHitPerLine) {
     std::string expected;
     for (const Case& c : cases) {
         tmp.file("odd/" + c.name, "elephants on parade\n");
-        expected += "109\t0\t" + tmp.host("odd/") + c.written + "\n";
+        expected += "109\t0\t" + tmp.host("odd/") + c.written + "\t1\t0\t1\n";
     }
     ToolResult r = run("--start odd --area 0 --select 0 --mode 2 'elephants on parade' '*.*'");
     EXPECT_EQ(r.status, 0);
@@ -158,7 +166,7 @@ TEST_F(SearchToolTest, ControlBytesOfArgumentsAreEscapedInErrorLines) {
     const char* cases[] = {
         "$'--bo\\x1b[2Jgus' 1 x",
         "x $'ABCDEFGH\\x1bI.TXT'",
-        "--start $'no\\x1b]0;title\\x07where' x",
+        "--start $'no\\x1b]0;title\\x07where' x '*.*'",
         "--skip $'A.B.C\\x1b' x",
         "$'--tab\\x1b'",
     };
@@ -231,7 +239,8 @@ protected:
         for (std::size_t at = 0; at < out.size();) {
             std::size_t end = out.find('\n', at);
             std::string line = out.substr(at, end - at);
-            paths.push_back(line.substr(line.find('\t', line.find('\t') + 1) + 1));
+            const std::size_t from = line.find('\t', line.find('\t') + 1) + 1;  // the third column
+            paths.push_back(line.substr(from, line.find('\t', from) - from));
             at = end + 1;
         }
         std::sort(paths.begin(), paths.end());
@@ -253,7 +262,7 @@ TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
         std::string args;
         std::vector<std::string> found;
         std::string err;
-        int status = 0;
+        int status = -1;  // -1: 0 with hits, 1 without
     } cases[] = {
         // Every name, at any depth and path length; the hidden ones never, and the
         // directory nobody may list counted.
@@ -296,7 +305,7 @@ TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
     for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
         const Case& c = cases[n];
         SCOPED_TRACE(c.args);
-        EXPECT_EQ(status(n), c.status);
+        EXPECT_EQ(status(n), c.status >= 0 ? c.status : c.found.empty() ? 1 : 0);
         std::vector<std::string> expected = c.found;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(hits(n), expected);
@@ -304,6 +313,79 @@ TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
     }
     ASSERT_GE(deep150.size(), 150u);
     ASSERT_GE(deep300.size(), 300u);
+}
+
+// Grep's lines for a corpus of known lines: an LF file and a CR LF file, a hit on line 1
+// and a hit at the end of a file without a final line end.
+TEST_F(SearchToolTest, GrepLinesGiveTheLineAndColumnOfTheFirstMatchedByte) {
+    TempDir corpus;
+    std::string lf, crlf;
+    for (int k = 1; k <= 40; ++k)
+        lf += k == 17 ? "\tseventeen: the zebra crossing here\n" : "filler line " + std::to_string(k) + " of plain text here.\n";
+    lf += "last words: zebra crossing";
+    crlf = "zebra crossing on line one\r\n";
+    for (int k = 2; k <= 30; ++k) crlf += "other text " + std::to_string(k) + "\r\n";
+    corpus.file("lf.txt", lf);
+    corpus.file("crlf.txt", crlf);
+    for (const char* mode : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(mode);
+        ToolResult r = runIn(corpus.path, std::string("--format grep --area 0 --select 0 --mode ") + mode +
+                                              " 'zebra crossing' '*.TXT'");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::string expected;
+        if (mode[0] < '2') {
+            expected = corpus.host("crlf.txt") + ":1:1:zebra crossing on line one\n" +
+                       corpus.host("lf.txt") + ":17:17: seventeen: the zebra crossing here\n" +
+                       corpus.host("lf.txt") + ":41:13:last words: zebra crossing\n";
+        } else {
+            expected = corpus.host("crlf.txt") + ":1:1:zebra crossing on line one\n" +
+                       corpus.host("lf.txt") + ":17:17: seventeen: the zebra crossing here\n";
+        }
+        EXPECT_EQ(r.out, expected);
+        // The same hits in the tab-separated form: the first matched byte and its line.
+        ToolResult tsv = runIn(corpus.path, std::string("--area 0 --select 0 --mode ") + mode +
+                                                " 'zebra crossing' '*.TXT'");
+        EXPECT_NE(tsv.out.find("\t" + corpus.host("crlf.txt") + "\t1\t0\t1\n"), std::string::npos) << tsv.out;
+        const std::size_t at17 = lf.find("zebra"), at41 = lf.rfind("zebra");
+        EXPECT_NE(tsv.out.find("\t" + std::to_string(at17) + "\t17\n"), std::string::npos) << tsv.out;
+        EXPECT_EQ(tsv.out.find("\t" + std::to_string(at41) + "\t41\n") != std::string::npos, mode[0] < '2')
+            << tsv.out;
+    }
+}
+
+TEST_F(SearchToolTest, LimitAndExitStatusAsGrep) {
+    struct Case {
+        std::string args;
+        int status;
+        std::size_t lines;
+    } cases[] = {
+        {"--area 1 --select 0 'elephants on parade' '*.txt'", 0, 3},
+        {"--limit 2 --area 1 --select 0 'elephants on parade' '*.txt'", 0, 2},
+        {"--limit 1 --format grep --area 1 --select 0 'elephants on parade' '*.txt'", 0, 1},
+        {"--limit 200000 --area 1 --select 0 'elephants on parade' '*.txt'", 0, 3},
+        {"--area 1 --select 0 quixotic '*.*'", 1, 0},
+        {"--format grep --area 1 --select 0 quixotic '*.*'", 1, 0},
+        {"--area 1 --select 0 quixotic '*.XYZ'", 1, 0},
+        {"--start nowhere x '*.*'", 2, 0},
+        {"--area 1 --select 0 x", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        ToolResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), c.lines);
+        EXPECT_EQ(r.err.empty(), c.status < 2) << r.err;
+    }
+    // The best ones: the first lines of the whole list.
+    ToolResult all = run("--area 1 --select 0 'elephants on parade' '*.txt'");
+    ToolResult two = run("--limit 2 --area 1 --select 0 'elephants on parade' '*.txt'");
+    EXPECT_EQ(all.out.rfind(two.out, 0), 0u);
+    // Output that cannot be written is an error.
+    const int full = std::system(("cd " + shellQuoted(tmp.path) + " && " + shellQuoted(TOLVENIX_SEARCH_BINARY) +
+                                  " --area 1 --select 0 'elephants on parade' '*.txt' >/dev/full 2>/dev/null")
+                                     .c_str());
+    EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 2) << full;
 }
 
 TEST_F(SearchToolTest, HelpPrintsTheUsage) {
@@ -365,7 +447,7 @@ TEST_F(SearchToolDefaults, TheDefaultsFileGivesTheSettingsNotGiven) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, selective.out);
-    EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\n");
+    EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n");
     // Options still win over the file.
     EXPECT_EQ(run("--area 1 " + std::string(Request)).out, run(std::string(Selective) + "--area 1 " + Request).out);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/hitlist.h"
+#include "support/fixture.h"
 
 namespace tvx {
 namespace {
@@ -34,28 +35,75 @@ std::string contents(std::FILE* f) {
 TEST(SearchReport, HitsOnOutAndTheFilesNotSearchedOnErr) {
     struct Case {
         int notSearched;
-        std::string err;
+        ReportOptions options;
+        std::string out, err;
+        int written;
     } cases[] = {
-        {0, ""},
-        {1, "tolvenix-search: 1 file or directory was not searched: gone, or could not be opened or listed\n"},
-        {3, "tolvenix-search: 3 files or directories were not searched: gone, or could not be opened or listed\n"},
+        {0, {}, "90\t0\t/t/c\t1\t3\t1\n40\t7\t/t/a\\tb\t2\t20\t4\n", "", 2},
+        {1, {ReportFormat::Tsv, 1}, "90\t0\t/t/c\t1\t3\t1\n",
+         "tolvenix-search: 1 file or directory was not searched: gone, or could not be opened or listed\n", 1},
+        {3, {ReportFormat::Tsv, 5}, "90\t0\t/t/c\t1\t3\t1\n40\t7\t/t/a\\tb\t2\t20\t4\n",
+         "tolvenix-search: 3 files or directories were not searched: gone, or could not be opened or listed\n", 2},
+        // The files are not there to give their lines: left out, and counted.
+        {0, {ReportFormat::Grep, -1}, "",
+         "tolvenix-search: 2 hits' files could not be read again for the line text, and left out\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notSearched);
         HitList hits;
         clearHitList(hits);
-        addHit(hits, 40, "C:\\T\\A B", "/t/a\tb", 7);
-        addHit(hits, 90, "C:\\T\\C", "/t/c", 0);
+        Hit& weaker = addHit(hits, 40, "C:\\T\\A B", "/t/a\tb", 7);
+        weaker.windowLine = 2;
+        weaker.matchOffset = 20;
+        weaker.matchLine = 4;
+        addHit(hits, 90, "C:\\T\\C", "/t/c", 0).matchOffset = 3;
         sortHits(hits);
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         ASSERT_TRUE(out && err);
-        EXPECT_TRUE(writeSearchReport(hits, c.notSearched, out, err));
-        EXPECT_EQ(contents(out), "90\t0\t/t/c\n40\t7\t/t/a\\tb\n");
+        EXPECT_EQ(writeSearchReport(hits, c.notSearched, c.options, out, err), c.written);
+        EXPECT_EQ(contents(out), c.out);
         EXPECT_EQ(contents(err), c.err);
         std::fclose(out);
         std::fclose(err);
     }
+}
+
+TEST(SearchReport, TheLineAroundAByteAsGrepWritesIt) {
+    test::TempDir tmp;
+    const std::string longLine = std::string(5000, 'x') + "needle" + std::string(300, 'y');
+    struct Case {
+        std::string content;
+        FilePos offset;
+        FilePos column;
+        std::string text;
+    } cases[] = {
+        {"needle in the first line\nsecond\n", 0, 1, "needle in the first line"},
+        {"one\ntwo needle\nthree\n", 8, 5, "two needle"},
+        {"one\r\ntwo needle\r\nthree\r\n", 9, 5, "two needle"},
+        {"lone\rCR\rneedle\n", 8, 9, "lone CR needle"},   // a lone CR ends no line
+        {"one\nlast needle", 9, 6, "last needle"},         // no line end at the end
+        {"one\nlast needle\r", 9, 6, "last needle "},     // a CR without its LF is a control byte
+        {"a\tb\x1b[1mc\x7f needle\n", 10, 11, "a b [1mc  needle"},
+        {"caf\xc3\xa9 needle\n", 6, 7, "caf\xc3\xa9 needle"},  // UTF-8 as it is
+        {longLine + "\n", 5000, 5001, longLine.substr(0, GrepTextLength)},
+        {std::string(GrepTextLength, 'z') + "\r\nnext\n", 3, 4, std::string(GrepTextLength, 'z')},
+        {std::string(GrepTextLength - 1, 'z') + "\r\r\nnext\n", 3, 4, std::string(GrepTextLength - 1, 'z') + " "},
+        {"\n\nneedle", 2, 1, "needle"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(k);
+        const std::string path = tmp.file(std::to_string(k++) + ".txt", c.content);
+        FilePos column = 0;
+        std::string text;
+        ASSERT_TRUE(readLineAround(path, c.offset, column, text));
+        EXPECT_EQ(column, c.column);
+        EXPECT_EQ(text, c.text);
+    }
+    FilePos column = 0;
+    std::string text;
+    EXPECT_FALSE(readLineAround(tmp.host("gone"), 0, column, text));
 }
 
 }  // namespace

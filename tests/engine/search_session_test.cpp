@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/lines.h"
+#include "engine/search_loop.h"
 #include "platform/host.h"
 #include "support/fixture.h"
 #include "support/random_corpus.h"
@@ -111,6 +114,153 @@ TEST_F(SearchSessionTest, TheSinkHearsOfEveryFileAndStopsTheSearch) {
     EXPECT_EQ(skipping.started.size(), 1u);
     EXPECT_EQ(skipping.ended, std::vector<FileEnd>{FileEnd::Skipped});
     EXPECT_TRUE(skipping.progress.empty());
+}
+
+// Lines counted by LF in text[0..offset).
+FilePos lineAt(const std::string& text, FilePos offset) {
+    FilePos line = 1;
+    for (FilePos k = 0; k < offset && k < static_cast<FilePos>(text.size()); ++k) line += text[k] == '\n';
+    return line;
+}
+
+SearchOptions modeOptions(const std::string& start, const std::string& text, int mode) {
+    SearchOptions o;
+    o.searchText = text;
+    o.fileSpec = "*.*";
+    o.startPath = programPathOf(start);
+    o.area = SearchArea::WithSubdirectories;
+    o.selection = FileSelection::FileSpec;
+    o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
+    o.matches = mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
+    return o;
+}
+
+TEST(HitLines, CountLineEndsCountsEveryLfAndNothingElse) {
+    std::string text;
+    for (int k = 0; text.size() < 40000; ++k) text += k % 7 == 0 ? "\n" : k % 5 == 0 ? "\r" : k % 3 ? "ab" : "\x8a";
+    const auto bytes = [](const std::string& t) { return reinterpret_cast<const std::uint8_t*>(t.data()); };
+    // Lengths around the vector widths, and past the counters' limit of 255 blocks.
+    for (int from : {0, 3}) {
+        for (int count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 127, 129, 16319, 16320, 16321, 39990}) {
+            int want = 0;
+            for (int k = from; k < from + count; ++k) want += text[static_cast<std::size_t>(k)] == '\n';
+            EXPECT_EQ(countLineEnds(bytes(text) + from, count), want) << from << ", " << count;
+        }
+    }
+    const std::string allLineEnds(40000, '\n');
+    for (int count : {255, 4080, 16320, 16384, 40000}) EXPECT_EQ(countLineEnds(bytes(allLineEnds), count), count);
+    EXPECT_EQ(countLineEnds(bytes(text), -3), 0);
+}
+
+// One file per shape, each holding the one passage that matches; in every mode the hit
+// carries the line of its window and the offset and line of its first matched byte.
+TEST(HitLines, TheHitKnowsItsWindowLineAndItsFirstMatchedByte) {
+    std::string filler;
+    for (int k = 0; k < 900; ++k) filler += "line " + std::to_string(k) + " of plain filler text\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string match;  // the matched text, found once in content
+    };
+    const Case cases[] = {
+        {"first.txt", "elephants on parade\nnothing else here\n", "elephants"},
+        {"lf.txt", "one\ntwo\nthree\nthe elephants on parade\nfour\n", "elephants"},
+        {"crlf.txt", "one\r\ntwo\r\nthree\r\nthe elephants on parade\r\nfour\r\n", "elephants"},
+        {"cr.txt", "one\rtwo\rthree\rthe elephants on parade\rfour\r", "elephants"},
+        {"end.txt", "one\ntwo\nthe last words: elephants on parade", "elephants"},
+        {"deep.txt", filler + "the elephants on parade\n" + filler, "elephants"},
+    };
+    test::TempDir tmp;
+    for (const Case& c : cases) tmp.file(c.name, c.content);
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        static SearchSession session;
+        SilentSink sink;
+        session.prepare(modeOptions(tmp.path, "elephant parade", mode));
+        session.run(sink);
+        const HitList& hits = session.hits();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Hit* best = nullptr;
+            for (int k = 1; k <= hits.hitCount; ++k)
+                if (hits.hits[k].hostPath == tmp.host(c.name) && (!best || hits.hits[k].score > best->score))
+                    best = &hits.hits[k];
+            ASSERT_NE(best, nullptr);
+            const FilePos at = static_cast<FilePos>(c.content.find(c.match));
+            EXPECT_EQ(best->matchOffset, at);
+            EXPECT_EQ(best->matchLine, lineAt(c.content, at));
+            EXPECT_EQ(best->windowLine, lineAt(c.content, best->viewPos));
+            EXPECT_LE(best->viewPos, at);
+        }
+    }
+}
+
+// Over random trees: every hit's lines are those of its offsets, its first matched byte
+// lies in its window, in Stream mode it is the first byte the marked scoring of the window
+// at viewPos gives a level, and a file's one hit is its best hit among all of them.
+TEST(HitLines, RandomTreesGiveConsistentLinesInEveryMode) {
+    int checked = 0;
+    for (int seed = 0; seed < 24; ++seed) {
+        const test::SearchCase c = test::makeSearchCase(static_cast<std::uint64_t>(seed));
+        test::TempDir tmp;
+        for (const test::CorpusFile& f : c.files) tmp.file(f.path, f.content);
+        std::vector<std::vector<Hit>> byMode(4);
+        for (int mode = 0; mode < 4; ++mode) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " mode " << mode);
+            static SearchSession session;
+            SilentSink sink;
+            session.prepare(modeOptions(tmp.path, c.text, mode));
+            session.run(sink);
+            const HitList& hits = session.hits();
+            for (int k = 1; k <= hits.hitCount; ++k) {
+                const Hit& h = hits.hits[k];
+                byMode[static_cast<std::size_t>(mode)].push_back(h);
+                const std::string text = test::readHostFile(h.hostPath);
+                EXPECT_EQ(h.windowLine, lineAt(text, h.viewPos));
+                EXPECT_EQ(h.matchLine, lineAt(text, h.matchOffset));
+                EXPECT_GE(h.matchOffset, h.viewPos);
+                EXPECT_LT(h.matchOffset, static_cast<FilePos>(text.size()));
+                if (mode % 2 == 0) {
+                    EXPECT_LT(h.matchOffset, h.viewPos + StreamWindowLength);
+                    static FileBuffer buffer;
+                    static MatchWindow window;
+                    FileHandle file;
+                    bool error = false;
+                    ASSERT_TRUE(openExistingHost(h.hostPath, file));
+                    buffer.base = h.viewPos;
+                    readWindow(buffer, file, h.viewPos, 0, error);
+                    closeFile(file);
+                    const int length = static_cast<int>(std::min<FilePos>(StreamWindowLength,
+                                                                           FilePos(text.size()) - h.viewPos));
+                    foldStreamWindow(session.request(), buffer, 0, length - 1, window);
+                    EXPECT_EQ(scoreWindow(session.request(), window, length, true), h.score);
+                    int first = 0;
+                    while (window.levels[first] == 0) ++first;
+                    EXPECT_EQ(h.matchOffset, h.viewPos + first);
+                }
+                ++checked;
+            }
+        }
+        // The one-match modes keep each file's first best window of the all-matches modes
+        // (when the list of all of them was not full, so none was pushed out).
+        for (int mode : {2, 3}) {
+            const std::vector<Hit>& all = byMode[static_cast<std::size_t>(mode - 2)];
+            if (all.size() >= static_cast<std::size_t>(MaxHits)) continue;
+            for (const Hit& one : byMode[static_cast<std::size_t>(mode)]) {
+                const Hit* want = nullptr;
+                for (const Hit& h : all)
+                    if (h.hostPath == one.hostPath &&
+                        (!want || h.score > want->score || (h.score == want->score && h.viewPos < want->viewPos)))
+                        want = &h;
+                ASSERT_NE(want, nullptr);
+                EXPECT_EQ(one.viewPos, want->viewPos) << "seed " << seed << " mode " << mode;
+                EXPECT_EQ(one.windowLine, want->windowLine);
+                EXPECT_EQ(one.matchOffset, want->matchOffset);
+                EXPECT_EQ(one.matchLine, want->matchLine);
+            }
+        }
+    }
+    EXPECT_GT(checked, 200);
 }
 
 }  // namespace

@@ -148,6 +148,13 @@ bool isFramedRow(const std::string& row) {
            row[1] == ' ' && row[78] == ' ';
 }
 
+TEST(HelpPages, TheMainSearchHelpTellsOfTheEditorKey) {
+    bool told = false;
+    for (const HelpPage& page : helpSequence(HelpTopic::MainSearch))
+        for (const char* row : page.rows) told = told || (row && std::string(row).find("F8 (or ALT-8) opens") == 0);
+    EXPECT_TRUE(told);
+}
+
 TEST(HelpPages, ContentRowsStayInsideTheFrame) {
     for (const ExpectedPage& p : Pages) {
         SCOPED_TRACE(p.title);

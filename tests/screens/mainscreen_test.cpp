@@ -374,12 +374,113 @@ TEST_F(MainScreen, RepeatedSearchAsksFirst) {
     EXPECT_EQ(field(67, 2, 12), "#   1 of   1");
 }
 
-TEST_F(MainScreen, F4WithoutAHitDoesNothing) {
+TEST_F(MainScreen, F4AndF8WithoutAHitDoNothing) {
+    test::TempDir bin;
+    const std::string called = bin.host("called");
+    const std::string editor = bin.file("edit", "#!/bin/sh\ntouch " + called + "\n");
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    test::Environment visual("VISUAL", editor.c_str());
     EXPECT_FALSE(run({}));
     std::vector<std::string> before;
     for (int r = 1; r <= 25; ++r) before.push_back(rowText(r));
-    EXPECT_FALSE(run({KeyF4}));
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(rowText(r), before[static_cast<std::size_t>(r - 1)]) << r;
+    for (int key : {KeyF4, KeyF8}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(run({key}));
+        for (int r = 1; r <= 25; ++r) EXPECT_EQ(rowText(r), before[static_cast<std::size_t>(r - 1)]) << r;
+    }
+    EXPECT_FALSE(std::filesystem::exists(called));
+}
+
+// The screen's text and colours, row by row.
+std::vector<std::string> screenCells() {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 25; ++r) {
+        std::string row = rowText(r);
+        for (int c = 1; c <= 80; ++c) row += static_cast<char>(cellAttr(c, r));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The user's editor as a script that keeps its arguments and runs a command of the test's.
+struct StandInEditor {
+    test::TempDir dir;
+    std::string path, arguments;
+    explicit StandInEditor(const std::string& command = "") {
+        arguments = dir.host("arguments");
+        path = dir.file("edit", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + arguments + "\n" + command + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+};
+
+TEST_F(MainScreen, F8OpensTheHitInTheEditorAtItsLineAndComesBackAsItWas) {
+    std::string text;
+    for (int k = 1; k <= 40; ++k) text += k == 25 ? "here the zebra crossing\n" : "line " + std::to_string(k) + "\n";
+    const std::string host = dir.file("ONE.TXT", text);
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra crossing";
+    StandInEditor editor;
+    test::Environment visual("VISUAL", nullptr), editorVariable("EDITOR", editor.path.c_str());
+    EXPECT_FALSE(run({KeyF10, SearchEnd, KeyDown, KeyEnter}));
+    ASSERT_EQ(hits().hitCount, 1);
+    const FilePos scrolled = hits().hits[1].viewPos;
+    const std::vector<std::string> before = screenCells();
+    const int column = screen.cursorColumn, row = screen.cursorRow;
+    EXPECT_FALSE(run({KeyF8}));
+    EXPECT_EQ(readHostFile(editor.arguments), "+25\n" + host + "\n");
+    EXPECT_EQ(screenCells(), before);
+    EXPECT_EQ(screen.cursorColumn, column);
+    EXPECT_EQ(screen.cursorRow, row);
+    EXPECT_EQ(hits().hits[1].viewPos, scrolled);
+    EXPECT_EQ(program().request.activeField, ActiveField::FileSpec);
+    EXPECT_EQ(readHostFile(host), text);
+}
+
+TEST_F(MainScreen, AFileTheEditorRemovedGivesTheDiskReadingError) {
+    const std::string host = dir.file("ONE.TXT", "the zebra crossing\n");
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    StandInEditor editor("rm -f " + host);
+    test::Environment visual("VISUAL", editor.path.c_str());
+    EXPECT_FALSE(run({KeyF10, SearchEnd, KeyF8}));
+    EXPECT_EQ(readHostFile(editor.arguments), "+1\n" + host + "\n");
+    EXPECT_EQ(message(), padded("Disk-reading error - search results lost. Press any key."));
+    EXPECT_FALSE(run({KeyEsc}));
+    EXPECT_EQ(hits().hitCount, 0);
+    EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
+}
+
+TEST_F(MainScreen, AnEditorThatCannotStartGivesAMessageAndChangesNothing) {
+    dir.file("ONE.TXT", "the zebra crossing\n");
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, SearchEnd}));
+    const std::vector<std::string> before = screenCells();
+    const std::string longName(100, 'e');
+    struct Case {
+        const char* visual;
+        const char* editor;
+        const char* pager;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no-such-editor --wait", "vi", nullptr, "Couldn't start the editor \"no-such-editor\" (set by VISUAL)."},
+        {"  ", "/nowhere/ed", nullptr, "Couldn't start the editor \"/nowhere/ed\" (set by EDITOR)."},
+        {nullptr, nullptr, "'no such pager", "Couldn't start the editor: PAGER ends inside a quote or after a \"\\\"."},
+        {longName.c_str(), nullptr, nullptr,
+         "Couldn't start the editor \"" + longName.substr(0, 30) + "...\" (set by VISUAL)."},
+        {"/etc/passwd", nullptr, nullptr, "Couldn't start the editor \"/etc/passwd\" (set by VISUAL)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        test::Environment visual("VISUAL", c.visual), editor("EDITOR", c.editor), pager("PAGER", c.pager);
+        ASSERT_LE(c.message.size(), 78u);
+        EXPECT_FALSE(run({KeyF8}));
+        EXPECT_EQ(message(), padded(c.message));
+        EXPECT_FALSE(run({KeyF8, KeyEsc}));  // Esc only dismisses the message
+        EXPECT_EQ(screenCells(), before);
+        EXPECT_EQ(hits().hitCount, 1);
+    }
 }
 
 TEST_F(MainScreen, F4WithAHitOpensTheBlockScreenAndEscComesBack) {

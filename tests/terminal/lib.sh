@@ -121,13 +121,14 @@ tvx_screen_colours() { tvx_tmux capture-pane -p -e -t "$TVX_SESSION"; }
 tvx_row() { tvx_screen | sed -n "${1}p"; }
 # tvx_row_colours N: row N with its attributes, complete from the row's first cell on.
 tvx_row_colours() { tvx_tmux capture-pane -p -e -t "$TVX_SESSION" -S $(($1 - 1)) -E $(($1 - 1)); }
-# tvx_cell_style COLUMN ROW: the look of one cell (from 1), as "fg=F bg=B" in the terminal's
-# colour numbers (default for the terminal's own), followed by " bold" and " reverse" when set.
-# Scheme 3's normal colours read "fg=11 bg=4", its highlight "fg=4 bg=7".
-tvx_cell_style() {
+# tvx_row_cells N: the cells of row N as the terminal shows them, one line each: the look
+# as "fg=F bg=B" in the terminal's colour numbers (default for the terminal's own),
+# followed by " bold" and " reverse" when set, then a tab and the character; up to the
+# row's last character, then one line of the look in effect after it (that of the rest).
+tvx_row_cells() {
     local LC_ALL=C line
-    line=$(tvx_row_colours "$2")
-    local fg=default bg=default bold="" reverse="" i=0 n=${#line} cell=0 c rest params p k
+    line=$(tvx_row_colours "$1")
+    local fg=default bg=default bold="" reverse="" i=0 n=${#line} c rest params p k ch="" look=""
     while ((i < n)); do
         c=${line:i:1}
         if [[ $c == $'\e' && ${line:i+1:1} == '[' ]]; then
@@ -161,16 +162,32 @@ tvx_cell_style() {
             done
             continue
         fi
-        if [[ $c != [$'\x80'-$'\xbf'] ]]; then
-            cell=$((cell + 1))
-            if ((cell == $1)); then
-                echo "fg=$fg bg=$bg$bold$reverse"
-                return 0
-            fi
+        if [[ $c != [$'\x80'-$'\xbf'] ]]; then  # a character begins a cell
+            [ -n "$ch" ] && printf '%s\t%s\n' "$look" "$ch"
+            look="fg=$fg bg=$bg$bold$reverse"
+            ch=$c
+        else
+            ch+=$c
         fi
         i=$((i + 1))
     done
-    echo "fg=$fg bg=$bg$bold$reverse"  # an erased cell beyond the text
+    [ -n "$ch" ] && printf '%s\t%s\n' "$look" "$ch"
+    echo "fg=$fg bg=$bg$bold$reverse"
+}
+# tvx_cell_style COLUMN ROW: the look of one cell (from 1), as tvx_row_cells gives it.
+# Scheme 3's normal colours read "fg=11 bg=4", its highlight "fg=4 bg=7".
+tvx_cell_style() {
+    tvx_row_cells "$2" | awk -F '\t' -v c="$1" 'NR == c { print $1; found = 1; exit } { last = $1 } END { if (!found) print last }'
+}
+# tvx_screen_looks: every cell of the screen with its look, one row after the other; a
+# blank (and the erased rest of a row) by its background and reverse only, since the
+# terminal may draw a blank with any foreground.
+tvx_screen_looks() {
+    local row
+    for row in $(seq 1 25); do
+        echo "row $row"
+        tvx_row_cells "$row" | sed -E -e 's/^fg=[^ ]+ (bg=[^ ]+)( bold)?( reverse)?(\t )?$/\1\3\4/'
+    done
 }
 # tvx_pane FORMAT: a tmux format of the pane (#{cursor_x}, #{cursor_flag}, #{alternate_on}).
 tvx_pane() { tvx_tmux display-message -p -t "$TVX_SESSION" "$1"; }

@@ -1,0 +1,70 @@
+#include "engine/lines.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TVX_LINE_VECTORS 1
+#include <immintrin.h>
+#endif
+
+namespace tvx {
+
+namespace {
+
+#ifdef TVX_LINE_VECTORS
+
+// Each LF subtracts -1 from its byte's counter; at most 255 blocks go into the counters
+// before they are summed, so none overflows.
+constexpr int MaxBlocks = 255;
+
+__attribute__((target("avx2"))) int countWide(const std::uint8_t* text, int count, int& k) {
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(LineFeed));
+    const __m256i zero = _mm256_setzero_si256();
+    int lines = 0;
+    while (k + 64 <= count) {
+        __m256i a = zero, b = zero;
+        for (int blocks = 0; blocks < MaxBlocks && k + 64 <= count; ++blocks, k += 64) {
+            a = _mm256_sub_epi8(a, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k)), lf));
+            b = _mm256_sub_epi8(
+                b, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k + 32)), lf));
+        }
+        const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(a, zero), _mm256_sad_epu8(b, zero));
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        lines += _mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8));
+    }
+    return lines;
+}
+
+__attribute__((target("sse2"))) int countNarrow(const std::uint8_t* text, int count, int& k) {
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(LineFeed));
+    const __m128i zero = _mm_setzero_si128();
+    int lines = 0;
+    while (k + 16 <= count) {
+        __m128i counters = zero;
+        for (int blocks = 0; blocks < MaxBlocks && k + 16 <= count; ++blocks, k += 16)
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k)), lf));
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        lines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+    return lines;
+}
+
+bool detectWide() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool wide = detectWide();
+
+#endif
+
+}  // namespace
+
+int countLineEnds(const std::uint8_t* text, int count) {
+    int k = 0, lines = 0;
+#ifdef TVX_LINE_VECTORS
+    if (wide) lines += countWide(text, count, k);
+    lines += countNarrow(text, count, k);
+#endif
+    for (; k < count; ++k) lines += text[k] == LineFeed;
+    return lines;
+}
+
+}  // namespace tvx

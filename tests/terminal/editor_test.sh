@@ -1,0 +1,97 @@
+# F8 on a real terminal: the hit's file opens in the user's editor at the line of the
+# hit's first matched byte, with the terminal handed over as on exit; afterwards the main
+# search screen is exactly as it was. An editor that cannot be started gives a message.
+. "$(dirname "$0")/lib.sh"
+tvx_init "$1"
+
+# A.TXT (CR LF line ends) holds the best hit on line 31; B.TXT (LF) a weaker one on line 1.
+{
+    for n in $(seq -w 1 30); do printf 'row %s is filler text\r\n' "$n"; done
+    printf 'and then the elephants on parade went by\r\n'
+    for n in $(seq -w 32 60); do printf 'row %s is more filler\r\n' "$n"; done
+} > "$TVX_CWD/A.TXT"
+printf 'one elephant here\nand nothing more\n' > "$TVX_CWD/B.TXT"
+host_a=$(cd "$TVX_CWD" && pwd -P)/A.TXT
+
+# The stand-in editor keeps its arguments, the terminal's modes and a line it reads.
+mkdir -p "$TVX_DIR/bin"
+editor=$TVX_DIR/bin/tvx-edit
+cat > "$editor" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" > "$TVX_DIR/arguments.part"
+stty -g > "$TVX_DIR/stty.editor"
+mv "$TVX_DIR/arguments.part" "$TVX_DIR/arguments"
+printf 'EDITOR SCREEN\n'
+IFS= read -r line
+printf '%s' "\$line" | od -An -c > "$TVX_DIR/typed"
+EOF
+chmod 755 "$editor"
+TVX_ENV="VISUAL= PAGER= EDITOR=tvx-edit PATH=$TVX_DIR/bin:/usr/bin:/bin"
+
+tvx_open_main_screen
+# No hit yet: F8 and Alt-8 do nothing.
+before=$(tvx_screen)
+tvx_send F8
+tvx_send M-8
+sleep 0.5
+[ -e "$TVX_DIR/arguments" ] && tvx_fail "F8 without a hit started the editor"
+tvx_expect_eq "screen after F8 without a hit" "$before" "$(tvx_screen)"
+
+tvx_search_here "elefant parrade" "*.TXT"
+tvx_wait_for "#   1 of   2"
+# A scroll place of its own, and the search text field active with its cursor.
+row5=$(tvx_row 5)
+tvx_send Down
+tvx_until eval '[ "$(tvx_row 5)" != "$row5" ]' || tvx_fail "Down did not scroll"
+before=$(tvx_screen_looks)
+cursor_before=$(tvx_cursor)
+
+tvx_send F8
+tvx_until test -e "$TVX_DIR/arguments" || tvx_fail "the editor was not started"
+tvx_expect_eq "editor arguments" "+31
+$host_a" "$(cat "$TVX_DIR/arguments")"
+# The terminal as the shell left it: its modes, the normal screen, no keypad mode, and no
+# bracketed paste (a paste arrives as its bare text).
+tvx_expect_eq "terminal modes for the editor" "$(cat "$TVX_DIR/stty.before")" "$(cat "$TVX_DIR/stty.editor")"
+if tvx_alternate_screen; then tvx_fail "the editor got the alternate screen"; fi
+tvx_wait_for "EDITOR SCREEN"
+tvx_expect_eq "keypad mode for the editor" 0 "$(tvx_pane '#{keypad_flag}')"
+tvx_tmux set-buffer -b tvx "pasted words"
+tvx_tmux paste-buffer -p -b tvx -t "$TVX_SESSION"
+tvx_send Enter
+tvx_until test -e "$TVX_DIR/typed" || tvx_fail "the editor did not end"
+tvx_expect_eq "text pasted into the editor" "$(printf 'pasted words' | od -An -c)" "$(cat "$TVX_DIR/typed")"
+
+# Back: the same screen, the same colours, the same cursor, and the keys work again.
+screen_back() { [ "$(tvx_screen_looks)" = "$before" ]; }
+tvx_until screen_back || tvx_fail "the screen after the editor differs:
+$(diff <(echo "$before") <(tvx_screen_looks))"
+tvx_alternate_screen || tvx_fail "the program did not take the alternate screen back"
+tvx_expect_eq "cursor after the editor" "$cursor_before" "$(tvx_cursor)"
+tvx_send F6
+tvx_wait_for "#   2 of   2"
+tvx_wait_for "one elephant here"
+
+# Alt-8 opens hit 2 (line 1 of B.TXT).
+rm -f "$TVX_DIR/arguments" "$TVX_DIR/typed"
+tvx_send M-8
+tvx_until test -e "$TVX_DIR/arguments" || tvx_fail "Alt-8 did not start the editor"
+tvx_expect_eq "editor arguments for hit 2" "+1
+$(dirname "$host_a")/B.TXT" "$(cat "$TVX_DIR/arguments")"
+tvx_send Enter
+tvx_until test -e "$TVX_DIR/typed" || tvx_fail "the editor did not end"
+tvx_until tvx_alternate_screen || tvx_fail "the program did not take the alternate screen back"
+tvx_wait_for "#   2 of   2"
+tvx_wait_for "one elephant here"
+
+# The editor gone: a message on row 25, nothing else changes.
+rm "$editor"
+before=$(tvx_screen_looks)
+tvx_send F8
+tvx_wait_row 25 "Couldn't start the editor \"tvx-edit\" (set by EDITOR)."
+tvx_send Escape
+tvx_until tvx_row_is 25 "" || tvx_fail "the message stayed"
+tvx_expect_eq "screen after the message" "$before" "$(tvx_screen_looks)"
+tvx_leave_program
+tvx_expect_terminal_restored
+tvx_pass
