@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     const bool scanListSelects = (specs.fileSelection == FileSelection::FileSpecPlusScanList ||
                                   specs.fileSelection == FileSelection::FileSpecPlusScanListLessSkipList) &&
                                  !(specs.scanList[0].empty() && specs.scanList[1].empty());
-    if (spec.empty() && !scanListSelects) return badArgument("no FILESPEC, and no scan list in use (--select 2 or 3 with --scan)");
+    if (trimmedBlanks(spec).empty() && !scanListSelects) return badArgument("no FILESPEC, and no scan list in use (--select 2 or 3 with --scan)");
 
     // The start directory in the program's path form, with the letter case of its real names:
     // a host path or a C:\ path, as the start path field takes them.

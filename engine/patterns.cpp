@@ -262,7 +262,8 @@ bool isDirectoryEntry(std::string_view entry) {
     return !entry.empty() && (entry.back() == '\\' || entry.back() == '/');
 }
 
-bool isValidFileSpec(const std::string& text) {
+bool isValidFileSpec(const std::string& typed) {
+    const std::string text = trimmedBlanks(typed);  // the blanks at its ends are not part of it
     if (text.empty()) return true;
     if (text.size() > MaxNameLength || text[0] == '.') return false;
     for (char c : text) {

@@ -105,7 +105,7 @@ TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
         "--format x",          "--limit 0 x '*.*'",  "--limit -3 x '*.*'", "--limit ten x '*.*'",
         // No file spec, and no scan list in use.
         "--area 1 --select 0 'elephants on parade'", "--select 1 --scan '*.DOC' x",
-        "--select 2 --scan '' x", "--select 3 --scan '' x ''",
+        "--select 2 --scan '' x", "--select 3 --scan '' x ''", "--select 0 x '   '",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);

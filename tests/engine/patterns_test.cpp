@@ -229,6 +229,10 @@ TEST(FileSpecValidity, ValidAndInvalidTexts) {
                              "x.json/", "tab\there", "del\x7f", ".profile", "..", "A:B.json"};
     for (const char* t : valid) EXPECT_TRUE(isValidFileSpec(t)) << t;
     for (const char* t : invalid) EXPECT_FALSE(isValidFileSpec(t)) << t;
+    // Blanks at the ends are no part of the name.
+    EXPECT_TRUE(isValidFileSpec("  *.json "));
+    EXPECT_TRUE(isValidFileSpec("   "));
+    EXPECT_FALSE(isValidFileSpec("  .profile"));
     EXPECT_TRUE(isValidFileSpec(std::string(MaxNameLength, 'n')));
     EXPECT_FALSE(isValidFileSpec(std::string(MaxNameLength + 1, 'n')));
 }
