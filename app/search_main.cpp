@@ -12,6 +12,7 @@
 #include "engine/search_report.h"
 #include "engine/search_session.h"
 #include "engine/startpath.h"
+#include "engine/search_workers.h"
 #include "platform/host.h"
 
 namespace {
@@ -21,7 +22,7 @@ using namespace tvx;
 const char* const Usage =
     "usage: tolvenix-search [--start DIR] [--area N] [--select N] [--skip TEXT] [--scan TEXT]\n"
     "                       [--mode N] [--tab N] [--format tsv|grep] [--limit N]\n"
-    "                       TEXT [FILESPEC]\n"
+    "                       [--jobs N] TEXT [FILESPEC]\n"
     "\n"
     "Searches the files of the search area for TEXT (at most 80 printable characters) and\n"
     "prints one line per hit, best first. The tsv format (the default) has six tab-separated\n"
@@ -49,6 +50,8 @@ const char* const Usage =
     "  --tab N       tab width of the Formatted layout, 1 to 9\n"
     "  --format F    tsv (the default) or grep\n"
     "  --limit N     print only the N best hits\n"
+    "  --jobs N      search on N threads, 1 to 256 (default: one per processor); the hits\n"
+    "                are the same whatever N is\n"
     "  FILESPEC      a name or pattern such as *.TXT, *.json or CMakeLists.txt; may be left\n"
     "                out (or empty) only when --select 2 or 3 and a scan list name the files\n"
     "Settings not given come from the defaults tolvenix starts with: the defaults file\n"
@@ -62,6 +65,8 @@ std::string fullScreenProgramPath() {
     std::size_t cut = own.rfind('\\');
     return cut == std::string::npos ? "" : own.substr(0, cut + 1) + "tolvenix";
 }
+
+constexpr int MaxJobs = 256;
 
 // message: the fixed text with every argument in it already passed through escapedForLine.
 int badArgument(const std::string& message) {
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
     std::string positional[2];
     int positionalCount = 0;
     bool optionsEnded = false;
+    int jobs = defaultSearchJobs();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (!optionsEnded && arg.size() >= 2 && arg.compare(0, 2, "--") == 0) {
@@ -148,6 +154,8 @@ int main(int argc, char** argv) {
             } else if (arg == "--tab") {
                 if (!parseNumber(value, 1, 9, n)) return badArgument("--tab must be 1 to 9");
                 settings.utility.tabWidth = static_cast<std::uint8_t>(n);
+            } else if (arg == "--jobs") {
+                if (!parseNumber(value, 1, MaxJobs, jobs)) return badArgument("--jobs must be 1 to 256");
             } else if (arg == "--format") {
                 if (value == "tsv") report.format = ReportFormat::Tsv;
                 else if (value == "grep") report.format = ReportFormat::Grep;
@@ -205,7 +213,7 @@ int main(int argc, char** argv) {
     static SearchSession session;  // large: kept out of the stack
     SilentSink sink;
     session.prepare(searchOptionsOf(settings, text, spec));
-    session.run(sink);
+    session.run(sink, jobs);
 
     // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed.
     const int written = writeSearchReport(session.hits(), session.filesNotSearched(), report, stdout, stderr);

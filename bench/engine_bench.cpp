@@ -3,9 +3,11 @@
 // through the FileBuffer in 25,600-byte blocks, each window is folded and scored.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,9 @@
 #include "engine/filebuffer.h"
 #include "engine/layout.h"
 #include "engine/match.h"
+#include "engine/search_loop.h"
+#include "engine/search_sink.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -199,6 +204,60 @@ __attribute__((noinline)) std::int64_t foldAndScorePass(const std::string& text,
     return checksum;
 }
 
+void prepareCase(const char* text);
+
+// The corpus in a file, read through the FileBuffer as a search reads it.
+const std::string& corpusFile(int which) {
+    static std::string paths[2];
+    std::string& path = paths[which];
+    if (path.empty()) {
+        path = std::filesystem::temp_directory_path() / ("tolvenix-bench-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(which) + ".txt");
+        std::ofstream(path, std::ios::binary) << corpus(which);
+        std::atexit([] {
+            for (const std::string& p : paths)
+                if (!p.empty()) std::remove(p.c_str());
+        });
+    }
+    return path;
+}
+
+// One pass of the per-file loop over the corpus file: every window cut by the search's own
+// cutter, folded and scored; the whole cost of a window but its hit (and the kernel's copy
+// of the file into the buffer). Returns the sum of the scores.
+__attribute__((noinline)) std::int64_t cutFoldAndScorePass(const std::string& path, bool formatted) {
+    FileHandle file;
+    if (!openExistingHost(path, file)) return -1;
+    SilentSink sink;
+    WindowState w;
+    buffer.base = 0;
+    bool error = false;
+    readWindow(buffer, file, 0, 0, error);
+    std::int64_t checksum = 0;
+    while (!error) {
+        if (formatted) nextFormattedWindow(w, buffer, file, file.size, tabWidth, sink);
+        else nextStreamWindow(w, buffer, file, file.size, sink);
+        if (w.diskError) break;
+        foldStreamWindow(request, buffer, w.windowStart, w.windowEnd, matchWindow);
+        checksum += scoreWindow(request, matchWindow, w.windowEnd + 1 - w.windowStart, false);
+        w.windowStart = w.nextStart;
+        w.showPos = w.nextShowPos;
+        if (w.lastWindow) break;
+    }
+    closeFile(file);
+    return checksum;
+}
+
+void cutFoldAndScore(benchmark::State& state, int which, const char* requestText, bool formatted) {
+    const std::string& path = corpusFile(which);
+    prepareCase(requestText);
+    std::int64_t checksum = 0;
+    for (auto _ : state) checksum += cutFoldAndScorePass(path, formatted);
+    benchmark::DoNotOptimize(checksum);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(corpus(which).size()));
+}
+
 void prepareCase(const char* text) {
     prepareRequest(text, request);
     tabWidth = 4;
@@ -221,7 +280,7 @@ const char* const FiveWords = "return the size of buffer";
 }  // namespace
 
 // engine_bench --pass NAME runs one pass of the named case and prints its score sum, for
-// counting instructions: valgrind --tool=callgrind --toggle-collect='*foldAndScorePass*'.
+// counting instructions: valgrind --tool=callgrind --toggle-collect='*ScorePass*'.
 int main(int argc, char** argv) {
     const char* corpora[] = {"english", "headers"};
     const std::string onePass = argc == 3 && std::string(argv[1]) == "--pass" ? argv[2] : "";
@@ -238,8 +297,18 @@ int main(int argc, char** argv) {
                                 static_cast<long long>(foldAndScorePass(text, formatted, steps)));
                     return 0;
                 }
+                if ("Cut+" + name == onePass) {
+                    const std::string& path = corpusFile(which);
+                    prepareCase(requestText);
+                    std::printf("%s %lld\n", onePass.c_str(), static_cast<long long>(cutFoldAndScorePass(path, formatted)));
+                    return 0;
+                }
                 benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
                     foldAndScore(s, which, requestText, formatted);
+                })->Unit(benchmark::kMillisecond);
+                // The same with the cutting of the windows and the reading of the file.
+                benchmark::RegisterBenchmark(("Cut+" + name).c_str(), [=](benchmark::State& s) {
+                    cutFoldAndScore(s, which, requestText, formatted);
                 })->Unit(benchmark::kMillisecond);
             }
     if (!onePass.empty()) {

@@ -2,7 +2,7 @@
 _tolvenix_search() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options="--start --area --select --skip --scan --mode --tab --format --limit --help"
+    local options="--start --area --select --skip --scan --mode --tab --format --limit --jobs --help"
     local values=""
     case $prev in
     --start)
@@ -13,7 +13,7 @@ _tolvenix_search() {
     --select | --mode) values="0 1 2 3" ;;
     --tab) values="1 2 3 4 5 6 7 8 9" ;;
     --format) values="tsv grep" ;;
-    --skip | --scan | --limit)
+    --skip | --scan | --limit | --jobs)
         COMPREPLY=()
         return 0
         ;;

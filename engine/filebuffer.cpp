@@ -13,24 +13,13 @@ void blankFrom(FileBuffer& buffer, int offset) {
 int readWindow(FileBuffer& buffer, FileHandle& file, FilePos position, int offset, bool& readError) {
     readError = false;
     if (offset < 0) offset = 0;
-    int room = FileBufferSize - offset;
+    int want = FileBufferSize - offset;
+    // Of a file whose length is known, only what it holds is asked for: once that has
+    // come, no further read is needed to find the end.
+    if (want > 0 && file.size >= 0 && file.size - position < want)
+        want = position < file.size ? static_cast<int>(file.size - position) : 0;
     int total = 0;
-    if (room > 0) {
-        if (!seekFile(file, position)) {
-            readError = true;
-        } else {
-            // A regular file delivers all it has in one read; keep asking until it has no more.
-            while (total < room) {
-                int got = 0;
-                if (!readBlock(file, buffer.bytes + offset + total, room - total, got)) {
-                    readError = true;
-                    break;
-                }
-                if (got <= 0) break;
-                total += got;
-            }
-        }
-    }
+    if (want > 0 && !readBlockAt(file, buffer.bytes + offset, want, position, total)) readError = true;
     blankFrom(buffer, offset + total);
     return total;
 }

@@ -17,8 +17,9 @@ struct FileBuffer {
     FileBuffer();
 };
 
-// Reads the file from position into bytes[offset..], as much as there is room for; every
-// byte after the data read becomes a blank. Returns the number of bytes read.
+// Reads the file from position into bytes[offset..], as much as there is room for (and,
+// when the handle knows the file's length, no further than that); every byte after the
+// data read becomes a blank. Returns the number of bytes read.
 int readWindow(FileBuffer& buffer, FileHandle& file, FilePos position, int offset, bool& readError);
 
 // bytes[offset..] become blanks.

@@ -443,6 +443,8 @@ bool useVectorPaths(bool on) {
     return vectorPaths;
 }
 
+bool vectorPathsInUse() { return vectorPaths; }
+
 int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w) {
     if (flagLevel == FlagLevel::All) return 0;
     if (flagLevel == FlagLevel::MediumAndStrong || flagLevel == FlagLevel::Strong) {

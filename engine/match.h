@@ -48,5 +48,6 @@ int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w);
 // same results as the plain loops. Switching them off (a process-wide switch, for tests
 // that compare the two) returns whether they are now on.
 bool useVectorPaths(bool on);
+bool vectorPathsInUse();
 
 }  // namespace tvx

@@ -11,6 +11,12 @@ namespace tvx {
 constexpr int StreamWindowLength = 960;
 constexpr int StreamWindowStep = 880;  // consecutive Stream windows share 80 bytes
 
+// The number of Stream windows of a file of fileSize > 0 bytes: window k starts at 880 k,
+// and the first that reaches past the file's end is its last.
+constexpr std::int64_t streamWindowCount(FilePos fileSize) {
+    return fileSize < StreamWindowLength - 1 ? 1 : (fileSize - (StreamWindowLength - 1)) / StreamWindowStep + 2;
+}
+
 // Window state of one file, in FileBuffer indexes.
 struct WindowState {
     int windowStart = 0, windowEnd = 0;  // the range scored next, inclusive

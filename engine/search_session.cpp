@@ -1,13 +1,25 @@
 #include "engine/search_session.h"
 
-#include <cstring>
-
 #include "engine/lines.h"
 #include "engine/search_loop.h"
+#include "engine/search_workers.h"
 
 namespace tvx {
 
 namespace {
+
+// The first matched byte of a window: the first the marked scoring of its fold in w gives
+// any level (its first byte when none has one). The window holds length bytes from the
+// file's byte start, in bytes, with linesAtStart LF bytes before them.
+void placeFirstMatch(const PreparedRequest& r, MatchWindow& w, int length, const std::uint8_t* bytes, FilePos start,
+                     FilePos linesAtStart, HitPlace& place) {
+    scoreWindow(r, w, length, true);
+    int k = 0;
+    while (k < length && w.levels[k] == 0) ++k;
+    if (k == length) k = 0;
+    place.matchOffset = start + k;
+    place.matchLine = 1 + linesAtStart + countLineEnds(bytes, k);
+}
 
 // The walk's visitor: each file through the session.
 class SessionVisitor final : public FileVisitor {
@@ -27,20 +39,11 @@ private:
     SearchSink& sink_;
 };
 
-// Sets the hit's first matched byte: the first the marked scoring of its window gives any
-// level. w holds the window's fold, scored from length bytes starting at the file's byte
-// start (bytes, with linesAtStart LF bytes before them).
-void placeFirstMatch(const PreparedRequest& r, MatchWindow& w, int length, const std::uint8_t* bytes,
-                     FilePos start, FilePos linesAtStart, Hit& hit) {
-    scoreWindow(r, w, length, true);
-    int k = 0;
-    while (k < length && w.levels[k] == 0) ++k;
-    if (k == length) k = 0;
-    hit.matchOffset = start + k;
-    hit.matchLine = 1 + linesAtStart + countLineEnds(bytes, k);
-}
-
 }  // namespace
+
+std::string hitPathOf(const DirectoryPaths& directory, const std::string& name) {
+    return directory.shown + shownName(name);
+}
 
 void SearchSession::prepare(const SearchOptions& options) {
     options_ = options;
@@ -51,9 +54,12 @@ void SearchSession::prepare(const SearchOptions& options) {
     prepareRequest(options_.searchText, request_);
 }
 
-WalkStatus SearchSession::run(SearchSink& sink) {
-    SessionVisitor visitor(*this, sink);
-    WalkStatus status = walkSearchArea(options_.startPath, options_.area, visitor);
+WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
+    WalkStatus status = WalkStatus::Completed;
+    if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
+        SessionVisitor visitor(*this, sink);
+        status = walkSearchArea(options_.startPath, options_.area, visitor);
+    }
     sortHits(hits_);
     hits_.currentItem = hits_.hits[1].score > 0 ? 1 : -1;
     return status;
@@ -66,38 +72,71 @@ FileOutcome SearchSession::considerFile(const DirectoryPaths& directory, const s
     return outcome;
 }
 
+void HitOffers::store(std::int16_t score, const HitPlace& place) {
+    Hit& hit = addHit(hits_, score, path_, host_, place.viewPos);
+    hit.windowLine = place.windowLine;
+    hit.matchOffset = place.matchOffset;
+    hit.matchLine = place.matchLine;
+}
+
+void HitOffers::onWindow(std::int16_t score, const HitPlace& place) {
+    if (!single_) {
+        store(score, place);
+    } else {
+        bestScore_ = score;
+        best_ = place;
+    }
+}
+
+void HitOffers::onFileDone() {
+    if (single_ && bestScore_ > hits_.minScore) store(bestScore_, best_);
+    bestScore_ = 0;
+}
+
 FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
+    const std::string path = hitPathOf(directory, name);
+    const std::string host = directory.host + name;
+    HitOffers offers(hits_, options_.matches, path, host);
+    return scanFile({directory, name}, sink, offers);
+}
+
+FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores) {
     FileOutcome outcome;
-    std::int16_t bestScore = 0;
-    FilePos bestPos = 0, bestLine = 1;
-    FilePos linesBefore = 0;  // LF bytes before the window's showPos
     bool skipped = false;
     WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
-    const bool singleMatch = options_.matches == MatchesPerFile::Best;
-    // Neither name is cut: a screen cuts the shown one to its field, and the host path is
-    // the file's only true name.
-    const std::string path = directory.shown + shownName(name);
-    const std::string host = directory.host + name;
+    const std::string path = hitPathOf(task.directory, task.name);
+    const std::string host = task.directory.host + task.name;
 
-    FileHandle file;
-    if (!openExistingHost(host, file)) {
-        // Gone since the listing, or no longer a file that can be read: the walk goes on.
-        ++filesNotSearched_;
-        return outcome;
+    FileHandle own;
+    FileHandle& file = task.opened ? *task.opened : own;
+    if (!task.opened) {
+        const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
+        if (opened != OpenResult::Opened) {
+            // Gone since the listing, no longer a regular file, or refused read access: not
+            // searched, and counted; the walk goes on.
+            ++filesNotSearched_;
+            outcome.notSearched = true;
+            return outcome;
+        }
     }
-    buffer_.base = 0;
-    FilePos fileSize = fileLength(file);
+    // The ranges of one file are cut as the whole file is: Stream windows lie at fixed offsets.
+    buffer_.base = task.firstWindow * StreamWindowStep;
+    const FilePos fileSize = file.size;
+    std::int64_t windowsLeft = task.windowCount;
+    FilePos linesBefore = 0;  // LF bytes from the task's first byte to the window's showPos
     if (fileSize == 0) {
-        if (!closeFile(file)) outcome.failed = true;
+        if (!task.opened && !closeFile(file)) outcome.failed = true;
         return outcome;
     }
     if (fileSize < 0) {
         outcome.failed = true;
     } else {
-        ++filesSearched_;
-        sink.onFileStarted(path, fileSize, filesSearched_);
-        readWindow(buffer_, file, 0, 0, w.diskError);
+        if (task.firstRange) {
+            ++filesSearched_;
+            sink.onFileStarted(path, fileSize, filesSearched_);
+        }
+        readWindow(buffer_, file, buffer_.base, 0, w.diskError);
         if (w.diskError) {
             outcome.failed = true;
         } else {
@@ -123,45 +162,34 @@ FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std
                 // The Stream fold scores the windows of both layouts; only their cutting differs.
                 foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
                 const int length = w.windowEnd + 1 - w.windowStart;
-                std::int16_t score = scoreWindow(request_, window_, length, false);
-                if (score > (singleMatch ? bestScore : hits_.minScore)) {
-                    const std::uint8_t* bytes = buffer_.bytes + w.windowStart;
-                    const FilePos linesAtStart = linesBefore + countLineEnds(buffer_.bytes + w.showPos,
-                                                                             w.windowStart - w.showPos);
-                    if (!singleMatch) {
-                        Hit& hit = addHit(hits_, score, path, host, hitPos);
-                        hit.windowLine = 1 + linesBefore;
-                        placeFirstMatch(request_, window_, length, bytes, buffer_.base + w.windowStart,
-                                        linesAtStart, hit);
-                    } else {
-                        bestScore = score;
-                        bestPos = hitPos;
-                        bestLine = 1 + linesBefore;
-                        std::memcpy(best_.window.match, window_.match, sizeof window_.match);
-                        std::memcpy(best_.bytes, bytes, length);
-                        best_.length = length;
-                        best_.start = buffer_.base + w.windowStart;
-                        best_.linesAtStart = linesAtStart;
-                    }
+                const std::int16_t score = scoreWindow(request_, window_, length, false);
+                if (scores.wants(score)) {
+                    HitPlace place;
+                    place.viewPos = hitPos;
+                    place.windowLine = 1 + linesBefore;
+                    const FilePos linesAtStart =
+                        linesBefore + countLineEnds(buffer_.bytes + w.showPos, w.windowStart - w.showPos);
+                    placeFirstMatch(request_, window_, length, buffer_.bytes + w.windowStart,
+                                    buffer_.base + w.windowStart, linesAtStart, place);
+                    scores.onWindow(score, place);
                 }
                 if (!w.lastWindow) linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);
                 w.windowStart = w.nextStart;
                 w.showPos = w.nextShowPos;
-                if (w.lastWindow) break;
+                if (w.lastWindow || --windowsLeft == 0) break;
             }
         }
     }
+    // A range that ran to its end leaves the file to the next one.
+    outcome.lineEnds = linesBefore;
+    if (!task.lastRange && !w.lastWindow && windowsLeft == 0) return outcome;
 
     // Closing steps, also after a failed first read.
-    if (singleMatch && bestScore > hits_.minScore) {
-        Hit& hit = addHit(hits_, bestScore, path, host, bestPos);
-        hit.windowLine = bestLine;
-        placeFirstMatch(request_, best_.window, best_.length, best_.bytes, best_.start, best_.linesAtStart, hit);
-    }
+    scores.onFileDone();
     if (outcome.failed) sink.onFileFailed(path);
     sink.onFileEnded(w.escSeen ? FileEnd::Stopped : outcome.failed ? FileEnd::Failed
                      : skipped ? FileEnd::Skipped : FileEnd::Completed);
-    if (!closeFile(file)) {
+    if (!task.opened && !closeFile(file)) {
         outcome.failed = true;
         sink.onFileFailed(path);
     }

@@ -16,11 +16,71 @@
 namespace tvx {
 
 // How one file's search ended: aborted, Esc ended the run; failed, the opened file could
-// not be read or closed.
+// not be read or closed; notSearched, it was gone or could not be opened (and is counted).
 struct FileOutcome {
     bool aborted = false;
     bool failed = false;
+    bool notSearched = false;
+    FilePos lineEnds = 0;  // the LF bytes of the windows' steps (for a range, those up to the next)
 };
+
+// Where a window's hit lies in its file: all a Hit records of it but its score and names.
+struct HitPlace {
+    FilePos viewPos = 0;      // the window's first shown byte
+    FilePos windowLine = 1;   // its line
+    FilePos matchOffset = 0;  // the window's first matched byte
+    FilePos matchLine = 1;    // its line
+};
+
+// Where the scores of a file's windows go, in the file's order, and the end of the file's
+// windows (also when they were cut short). wants is asked of each window's score; only a
+// window it wants has its place worked out (the first matched byte costs a marked scoring)
+// and is handed on.
+class WindowScores {
+public:
+    virtual ~WindowScores() = default;
+    virtual bool wants(std::int16_t score) = 0;
+    virtual void onWindow(std::int16_t score, const HitPlace& place) = 0;
+    virtual void onFileDone() = 0;
+};
+
+// The hit list's rule for the windows of one file: every window that beats the weakest hit
+// is stored; with one match per file, only the file's best window (the first of equal
+// ones), once the file is done.
+class HitOffers final : public WindowScores {
+public:
+    HitOffers(HitList& hits, MatchesPerFile matches, const std::string& path, const std::string& host)
+        : hits_(hits), single_(matches == MatchesPerFile::Best), path_(path), host_(host) {}
+    bool wants(std::int16_t score) override { return score > (single_ ? bestScore_ : hits_.minScore); }
+    void onWindow(std::int16_t score, const HitPlace& place) override;
+    void onFileDone() override;
+
+private:
+    void store(std::int16_t score, const HitPlace& place);
+
+    HitList& hits_;
+    bool single_;
+    const std::string& path_;
+    const std::string& host_;
+    std::int16_t bestScore_ = 0;
+    HitPlace best_;
+};
+
+// One file of a walk, or, for a file searched in ranges of Stream windows, one range.
+struct FileTask {
+    const DirectoryPaths& directory;
+    const std::string& name;
+    FileHandle* opened = nullptr;  // the file, opened already; else opened (and closed) here
+    bool checked = false;          // found a regular file just now (not looked at again to open it)
+    std::int64_t firstWindow = 0;  // the range's first Stream window (window k starts at 880 k)
+    std::int64_t windowCount = -1; // its number of windows; -1: to the end of the file
+    bool firstRange = true;        // the range starts the file (it is counted and shown)
+    bool lastRange = true;         // the range ends the file
+};
+
+// A file's name as a hit shows it (its directory's C:\ form and shownName), never cut: a
+// screen cuts it to its field, and the host path is the file's only true name.
+std::string hitPathOf(const DirectoryPaths& directory, const std::string& name);
 
 class SearchSession {
 public:
@@ -28,8 +88,11 @@ public:
     void prepare(const SearchOptions& options);
 
     // The whole walk of the search area, each file through considerFile; then the hits
-    // are sorted best first. A run ended by Esc or a file error keeps what it found.
-    WalkStatus run(SearchSink& sink);
+    // are sorted best first. A run ended by Esc or a file error keeps what it found. With
+    // more than one job the files are read and scored on that many worker threads, and the
+    // sink hears of them, and the hit list takes their windows, exactly in walk order, as
+    // on one thread.
+    WalkStatus run(SearchSink& sink, int jobs = 1);
 
     // One file of the walk: searched when the selection takes it; then the sink is asked
     // for the keys. name is the directory entry's name, as the host has it.
@@ -37,6 +100,9 @@ public:
     // One file, whatever the selection: its windows scored into the hit list. A file that
     // is gone or cannot be opened when its turn comes is not searched, only counted.
     FileOutcome searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
+    // The per-file loop itself: the task's windows told to the sink and scored into scores,
+    // not into this session's hit list.
+    FileOutcome scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores);
 
     const SearchOptions& options() const { return options_; }
     const PreparedRequest& request() const { return request_; }
@@ -52,22 +118,13 @@ public:
     void countNotSearched() { ++filesNotSearched_; }
 
 private:
-    // In the one-match mode, a file's best window so far: its fold and its bytes, from the
-    // file's byte start, with linesAtStart LF bytes before it; marked once the file is done.
-    struct BestWindow {
-        MatchWindow window;
-        std::uint8_t bytes[WindowCells];
-        int length = 0;
-        FilePos start = 0, linesAtStart = 0;
-    };
-
+    friend class ParallelRun;
     SearchOptions options_;
     PreparedRequest request_;
     FileSelector selection_;
     HitList hits_;
     FileBuffer buffer_;
     MatchWindow window_;
-    BestWindow best_;
     std::int32_t filesSearched_ = 0;
     std::int32_t filesNotSearched_ = 0;
 };

@@ -21,17 +21,22 @@ WalkStatus walkHostDirectory(const DirectoryPaths& dir, bool descend, FileVisito
     std::vector<std::string> pending;
     FindState find;
     DirEntry entry;
-    bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry);
+    // The files are taken as their directory entries type them: opening each finds out the rest.
+    DirectoryPaths files = dir;
+    bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry,
+                             ListingDetail::ForSearch);
     if (find.refused) visitor.onDirectoryRefused(dir);
     for (; found; found = findNext(find, entry)) {
         if (entry.attr & AttrDirectory) {
             if (descend && !isDotEntry(entry.name) && visitor.entersDirectory(entry.name)) pending.push_back(entry.name);
             continue;
         }
-        WalkStatus status = visitor.visitFile(dir, entry.name);
+        files.held = find.directory;
+        WalkStatus status = visitor.visitFile(files, entry.name);
         if (status != WalkStatus::Completed) return status;
     }
     find = FindState{};  // the listing is not needed while the subdirectories are walked
+    files.held.reset();
     if (!descend) return WalkStatus::Completed;
 
     // Directory pass: the subdirectories in the order found, entered after all files.

@@ -1,8 +1,10 @@
 // The directory walk: every file of the search area, handed in order to a visitor.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "engine/search_options.h"
+#include "platform/host.h"
 
 namespace tvx {
 
@@ -17,6 +19,9 @@ enum class WalkStatus {
 struct DirectoryPaths {
     std::string host;   // "/home/user/"
     std::string shown;  // "C:\home\user\"
+    // The directory as its listing holds it open, while the walk visits its files: they
+    // are opened relative to it. None: they are opened by host path.
+    std::shared_ptr<const HeldDirectory> held = nullptr;
 };
 DirectoryPaths directoryPathsOf(const std::string& hostDirectory);
 

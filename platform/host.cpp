@@ -6,6 +6,7 @@
 #include <linux/magic.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -223,11 +224,16 @@ bool matchesPattern(const std::string& pattern, const char* name) {
 // be looked at (the directory lacks search permission) is a system entry, and refused says so.
 // Files and directories without read permission are listed as such: it is their open that
 // fails, and a search counts them as not searched.
-void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char* name,
-                   DirEntry& entry, bool& refused) {
+void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char* name, unsigned char type,
+                   ListingDetail detail, DirEntry& entry, bool& refused) {
     entry.attr = 0;
     entry.size = 0;
     if (name[0] == '.') entry.attr |= AttrHidden;
+    if (detail == ListingDetail::ForSearch && type == DT_REG) {
+        entry.attr |= AttrArchive;
+        entry.size = -1;
+        return;
+    }
     struct stat st;
     if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == EACCES) refused = true;
@@ -428,10 +434,11 @@ bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, 
 }
 
 bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
-                 FindState& state, DirEntry& entry) {
+                 FindState& state, DirEntry& entry, ListingDetail detail) {
     state.entries.clear();
     state.next = 0;
     state.refused = false;
+    state.directory.reset();
     if (namePattern.empty()) return false;
 
     DIR* d = opendir(hostDir.c_str());
@@ -448,11 +455,11 @@ bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std
     }
     bool pseudoDir = onPseudoFileSystem(hostDir);
 
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, unsigned char>> names;  // and their types
     while (dirent* e = readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
         if (!matchesPattern(namePattern, e->d_name)) continue;
-        names.emplace_back(e->d_name);
+        names.emplace_back(e->d_name, e->d_type);
     }
     std::sort(names.begin(), names.end());
 
@@ -463,14 +470,17 @@ bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std
                 state.entries.push_back(special);
         }
     }
-    for (const std::string& name : names) {
+    for (const auto& [name, type] : names) {
         DirEntry e;
         e.name = name;
-        describeEntry(dfd, hostDir, dirStat.st_dev, name.c_str(), e, state.refused);
+        describeEntry(dfd, hostDir, dirStat.st_dev, name.c_str(), type, detail, e, state.refused);
         if (pseudoDir) e.attr |= AttrSystem;
         if (!wanted(e.attr, mask)) continue;
         state.entries.push_back(std::move(e));
     }
+    // The directory stays open for the opening of its files; its listing buffer goes.
+    const int held = fcntl(dfd, F_DUPFD_CLOEXEC, 0);
+    if (held >= 0) state.directory = std::make_shared<const HeldDirectory>(held);
     closedir(d);
     return findNext(state, entry);
 }
@@ -488,24 +498,32 @@ AccessMode accessMode() { return currentAccessMode; }
 
 namespace {
 
-bool openRegularHost(const std::string& host, bool readWrite, FileHandle& file) {
+// The open itself, relative to dirFd; checked says the name has just been found a regular
+// file, so that it need not be looked at again before the open.
+OpenResult openRegularAt(int dirFd, const char* name, bool readWrite, bool checked, FileHandle& file) {
     file.fd = -1;
+    file.size = -1;
     // Checked before opening: opening a device can have effects of its own, and root
     // would otherwise be let through to a file without write bit.
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (readWrite && !hasWriteBit(st)) return false;
-    int fd = open(host.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (!checked && (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) return OpenResult::Gone;
+    if (!checked && readWrite && !hasWriteBit(st)) return OpenResult::Gone;
+    int fd = openat(dirFd, name, (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES ? OpenResult::Unreadable : OpenResult::Gone;
     // The name may have changed hands between the check and the open.
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (readWrite && !hasWriteBit(st))) {
         close(fd);
-        return false;
+        return OpenResult::Gone;
     }
     // O_NONBLOCK only guarded the open against a FIFO swapped in; reads and writes of a
     // regular file never block on it, so the flag can stay.
     file.fd = fd;
-    return true;
+    file.size = st.st_size;
+    return OpenResult::Opened;
+}
+
+bool openRegularHost(const std::string& host, bool readWrite, FileHandle& file) {
+    return openRegularAt(AT_FDCWD, host.c_str(), readWrite, false, file) == OpenResult::Opened;
 }
 
 }  // namespace
@@ -522,6 +540,19 @@ bool openExistingHost(const std::string& hostPath, FileHandle& file) {
 
 bool openForReadingHost(const std::string& hostPath, FileHandle& file) {
     return openRegularHost(hostPath, false, file);
+}
+
+OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
+                      FileHandle& file, bool checked) {
+    const bool readWrite = currentAccessMode == AccessMode::ReadWrite;
+    if (directory) return openRegularAt(directory->fd(), name.c_str(), readWrite, checked && !readWrite, file);
+    return openRegularAt(AT_FDCWD, hostPath.c_str(), readWrite, checked && !readWrite, file);
+}
+
+FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const std::string& hostPath) {
+    struct stat st;
+    const int r = directory ? fstatat(directory->fd(), name.c_str(), &st, 0) : stat(hostPath.c_str(), &st);
+    return r == 0 && S_ISREG(st.st_mode) ? static_cast<FilePos>(st.st_size) : -1;
 }
 
 bool openForReading(const std::string& programPath, FileHandle& file) {
@@ -554,6 +585,20 @@ bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
     return true;
 }
 
+bool readBlockAt(FileHandle& file, void* buffer, int count, FilePos position, int& got) {
+    got = 0;
+    if (file.fd < 0 || count < 0 || position < 0) return false;
+    char* out = static_cast<char*>(buffer);
+    while (got < count) {
+        ssize_t n = pread(file.fd, out + got, static_cast<std::size_t>(count - got), position + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;  // end of file: a short read
+        got += static_cast<int>(n);
+    }
+    return true;
+}
+
 bool writeBlock(FileHandle& file, const void* buffer, int count) {
     if (file.fd < 0 || count < 0) return false;
     const char* in = static_cast<const char*>(buffer);
@@ -572,6 +617,22 @@ bool closeFile(FileHandle& file) {
     int fd = file.fd;
     file.fd = -1;
     return close(fd) == 0;
+}
+
+HeldDirectory::~HeldDirectory() {
+    if (fd_ >= 0) close(fd_);
+}
+
+// ---- Processors ------------------------------------------------------------------------
+
+int availableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
 }
 
 // ---- Text output streams --------------------------------------------------------------

@@ -3,6 +3,7 @@
 // streams and the program's own path. This is the only layer that calls POSIX.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,24 @@ struct DirEntry {
     FilePos size = 0;
 };
 
+// A listed directory held open, so that its files are opened relative to it without
+// their paths being looked up again. Closed when the last holder lets it go.
+class HeldDirectory {
+public:
+    explicit HeldDirectory(int fd) : fd_(fd) {}
+    ~HeldDirectory();
+    HeldDirectory(const HeldDirectory&) = delete;
+    HeldDirectory& operator=(const HeldDirectory&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 struct FindState {
     std::vector<DirEntry> entries;  // matching entries in directory order
     std::size_t next = 0;
+    std::shared_ptr<const HeldDirectory> directory;  // the directory listed by findFirstIn
     // The directory could not be listed (no permission, gone, a path past the host's
     // limit), or its entries could not be looked at: what it holds is not known.
     bool refused = false;
@@ -80,10 +96,14 @@ struct FindState {
 // A failed find is simply "no entry" (and state.refused).
 bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry);
 bool findNext(FindState& state, DirEntry& entry);
+// How much a listing finds out of each entry. Full: everything. ForSearch: a regular file as the directory entry's type says it is, without
+// its size (-1) or read-only bit; whether it is still one and may be read is left to its
+// opening (openFileIn), which a search makes anyway. Every other entry as Full.
+enum class ListingDetail : std::uint8_t { Full, ForSearch };
 // The same for a directory given by its host path and a name pattern ("*.*"). Names are
 // listed as the host has them, whatever bytes they hold.
 bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
-                 FindState& state, DirEntry& entry);
+                 FindState& state, DirEntry& entry, ListingDetail detail = ListingDetail::Full);
 
 // ---- Existing files --------------------------------------------------------
 enum class AccessMode { ReadOnly, ReadWrite };
@@ -92,6 +112,7 @@ AccessMode accessMode();
 
 struct FileHandle {
     int fd = -1;
+    FilePos size = -1;  // the file's length when it was opened
 };
 
 bool openExisting(const std::string& programPath, FileHandle& file);  // obeys the access mode
@@ -100,11 +121,28 @@ bool openExistingHost(const std::string& hostPath, FileHandle& file);  // the sa
 // the mode stands at read and write for an output) never needs, nor asks for, write access.
 bool openForReadingHost(const std::string& hostPath, FileHandle& file);
 bool openForReading(const std::string& programPath, FileHandle& file);  // the same, by C:\ path
+// How the opening of a listed file went: opened; gone, or no longer a regular file;
+// refused read access.
+enum class OpenResult : std::uint8_t { Opened, Gone, Unreadable };
+// A file of a listing, under the access mode: by name relative to the directory its
+// listing holds, or by its host path when directory is null. It is looked at before the
+// open, so that nothing but a regular file is ever opened, unless checked says that was
+// just done (regularFileSize); and again after it, since the name may have changed hands.
+OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
+                      FileHandle& file, bool checked = false);
+// The size of that file, links followed; -1 when it is not a regular file (or not there).
+FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const std::string& hostPath);
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error
+// count bytes from position, without moving the file's position; fewer only at its end.
+bool readBlockAt(FileHandle& file, void* buffer, int count, FilePos position, int& got);
 bool writeBlock(FileHandle& file, const void* buffer, int count);      // false unless all written
 bool closeFile(FileHandle& file);                                       // false on error
+
+// ---- Processors ------------------------------------------------------------
+// The processors this process may run on (at least 1).
+int availableProcessors();
 
 // ---- Text output streams ---------------------------------------------------
 // Lines go out with CR LF. A disk file is written through at once; a flush syncs it, so

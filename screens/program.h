@@ -5,6 +5,7 @@
 
 #include "console/settings.h"
 #include "engine/search_session.h"
+#include "engine/search_workers.h"
 #include "screens/request.h"
 #include "screens/viewer.h"
 
@@ -20,6 +21,7 @@ struct Program {
     std::string programFileName;  // the program file the saving screen named last
     SearchRequest request;
     SearchSession session;        // the last search run and its hits
+    int searchJobs = defaultSearchJobs();  // the threads a search runs on
     Viewer viewer{session, settings};
 
     Program() = default;

@@ -263,7 +263,7 @@ void conductSearch(Program& program) {
     ProgressScreen progress(settings);
     flushKeyboard();
 
-    session.run(progress);  // a run ended by Esc or a file error reports like a complete one
+    session.run(progress, program.searchJobs);  // a run ended by Esc or a file error reports like a complete one
     showClock(true);
 
     if (session.filesNotSearched() > 0) {

@@ -12,6 +12,7 @@
 
 #include "platform/host.h"
 #include "support/fixture.h"
+#include "support/random_corpus.h"
 
 #ifdef TOLVENIX_SEARCH_BINARY
 
@@ -301,7 +302,12 @@ TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
          "tolvenix-search: cannot enter directory: " + home + "/locked (try --help)\n", 2},
     };
     for (const Case& c : cases) add(c.args);
+    // One thread counts what the workers count.
+    const int oneThread = add("--jobs 1 --area 1 --select 0 parade '*.*'");
     if (!runAll()) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(err(oneThread), oneNotSearched);
+    EXPECT_EQ(test::readHostFile(results + "/" + std::to_string(oneThread) + ".out"),
+              test::readHostFile(results + "/0.out"));
     for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
         const Case& c = cases[n];
         SCOPED_TRACE(c.args);
@@ -386,6 +392,41 @@ TEST_F(SearchToolTest, LimitAndExitStatusAsGrep) {
                                   " --area 1 --select 0 'elephants on parade' '*.txt' >/dev/full 2>/dev/null")
                                      .c_str());
     EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 2) << full;
+}
+
+// Over random trees and requests in all four modes, one thread and eight give the same
+// output, byte for byte, and the same exit status; so does a file big enough to be split.
+TEST_F(SearchToolTest, TheOutputIsTheSameOnOneThreadAndOnEight) {
+    int withHits = 0;
+    for (int seed = 0; seed < 32; ++seed) {
+        const test::SearchCase c = test::makeSearchCase(static_cast<std::uint64_t>(700 + seed));
+        TempDir corpus;
+        for (const test::CorpusFile& f : c.files) corpus.file(f.path, f.content);
+        std::string args = "--area " + std::to_string(c.area) + " --select " + std::to_string(c.selection) +
+                           " --mode " + std::to_string(c.mode) + " --tab " + std::to_string(c.tabWidth);
+        if (!c.skipList.empty()) args += " --skip " + shellQuoted(c.skipList);
+        if (!c.scanList.empty()) args += " --scan " + shellQuoted(c.scanList);
+        if (seed % 4 == 3) args += " --format grep";
+        args += " -- " + shellQuoted(c.text) + " " + shellQuoted(c.fileSpec);
+        SCOPED_TRACE(args);
+        const ToolResult one = runIn(corpus.path, "--jobs 1 " + args);
+        const ToolResult eight = runIn(corpus.path, "--jobs 8 " + args);
+        EXPECT_EQ(eight.status, one.status);
+        EXPECT_EQ(eight.out, one.out);
+        EXPECT_EQ(eight.err, one.err);
+        withHits += one.out.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withHits, 16);
+
+    std::string big;
+    while (big.size() < 12000000) big += "lorem ipsum dolor sit amet, the elephants were on parade.\n";
+    tmp.file("big.txt", big);
+    for (const char* mode : {"0", "2"}) {
+        const std::string args = std::string("--area 1 --select 0 --mode ") + mode + " 'elefant parrade' '*.TXT'";
+        const ToolResult one = run("--jobs 1 " + args);
+        EXPECT_EQ(run("--jobs 8 " + args).out, one.out) << mode;
+        EXPECT_NE(one.out.find("big.txt"), std::string::npos);
+    }
 }
 
 TEST_F(SearchToolTest, HelpPrintsTheUsage) {

@@ -56,19 +56,9 @@ std::vector<std::string> searchCase(const test::SearchCase& c) {
     test::WorkingDirectory here(tmp.path);
     const std::string root = programPathOf(tmp.path) + "\\";
 
-    SearchOptions o;
-    o.area = static_cast<SearchArea>(c.area);
-    o.selection = static_cast<FileSelection>(c.selection);
-    o.skipList[0] = c.skipList;
-    o.scanList[0] = c.scanList;
-    o.layout = c.mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
-    o.matches = c.mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
-    o.tabWidth = c.tabWidth;
-    o.searchText = c.text;
-    o.fileSpec = c.fileSpec;
     static SearchSession session;
     SilentSink sink;
-    session.prepare(o);
+    session.prepare(test::caseOptions(c));
     session.run(sink);
 
     const HitList& hits = session.hits();

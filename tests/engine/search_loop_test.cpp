@@ -228,7 +228,9 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
     std::mt19937 rng(31);
     const char* const alphabets[] = {"abc def. ghi!\"x?", "aaaaaaaaaaaaaaaaaaaaaaaa \t", "a.\r\n \x89\x8d\xae\xa1\xbf\"",
                                      "word word word. ", "\t\t\r\r..!!??\"\" xx"};
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 8000; ++round) {
+        // The vector scan for the stop bytes and the plain loop, by turns.
+        useVectorPaths(round % 2 == 0);
         const char* alphabet = alphabets[round % 5];
         const int size = int(std::strlen(alphabet));
         for (int k = 0; k < FileBufferSize; ++k)
@@ -245,6 +247,7 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
         ASSERT_EQ(Window({w.windowEnd, w.nextStart, w.nextShowPos, w.lastWindow}), want) << round;
         ASSERT_EQ(engine().buffer.base, 0);
     }
+    useVectorPaths(true);
     tabWidth() = 5;
 }
 

@@ -43,12 +43,12 @@ protected:
     void escAtPoll(int poll) { sink.answers[poll] = KeyAnswer::Stop; }
     int filesSearched() const { return session.filesSearched(); }
 
-    WalkStatus walk(int area) {
+    WalkStatus walk(int area, int jobs = 1) {
         options.area = static_cast<SearchArea>(area);
         session.prepare(options);
         sink.started.clear();
         sink.polls = 0;
-        return session.run(sink);
+        return session.run(sink, jobs);
     }
 
     // The files searched, in order (relative host paths).
@@ -138,10 +138,15 @@ TEST_F(WalkTest, UnreadableFilesAndDirectoriesAreCountedAsNotSearched) {
     chmod(tmp.host("locked").c_str(), 0);
     chmod(tmp.host("nosearch").c_str(), 0444);  // listed, but no entry can be looked at
     options.fileSpec = "*.TXT";
-    // Searched: plain.txt, sub/deep.txt. Not searched: noread.txt, locked, nosearch.
+    // Searched: plain.txt, sub/deep.txt. Not searched: noread.txt, locked, nosearch. The
+    // same on worker threads as on one.
     const std::optional<bool> counted = test::underPermissions([this] {
-        walk(1);
-        return filesSearched() == 2 && session.filesNotSearched() == 3;
+        bool same = true;
+        for (int jobs : {1, 8}) {
+            walk(1, jobs);
+            same = same && filesSearched() == 2 && session.filesNotSearched() == 3;
+        }
+        return same;
     });
     if (!counted) GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_TRUE(*counted);
@@ -237,13 +242,13 @@ TEST_F(WalkTest, WhatLiesPastTheHostsPathLimitIsCounted) {
     }
     close(fd);
     fd = openChain(tmp.path, levels);
-    writeAt(fd, "a.txt");                                // its path is still within the limit
-    writeAt(fd, (std::string(room - 4, 'n') + ".txt").c_str());  // this one's is not
-    close(fd);
+    writeAt(fd, "a.txt");                                        // its path is still within the limit
+    writeAt(fd, (std::string(room - 4, 'n') + ".txt").c_str());  // this one's is not, yet its
+    close(fd);                                                   // directory can be listed
 
     EXPECT_EQ(walk(1), WalkStatus::Completed);
-    EXPECT_EQ(filesSearched(), 1);               // a.txt
-    EXPECT_EQ(session.filesNotSearched(), 2);    // the long-named file and the directory below
+    EXPECT_EQ(filesSearched(), 2);             // both: a file is opened from its listed directory
+    EXPECT_EQ(session.filesNotSearched(), 1);  // the directory below, which cannot be listed
     removeChain(tmp.path, levels + 1);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
+#include "support/random_corpus.h"
 #include "support/scripted_keys.h"
 #include "support/test_hooks.h"
 
@@ -309,6 +310,49 @@ TEST_F(SearchRunTest, EscEndsTheRunWithTheHitsFoundSoFar) {
     EXPECT_EQ(hits().hitCount, 2);
     EXPECT_EQ(hits().currentItem, 1);
     EXPECT_NE(rowText(23).find("Search ended."), std::string::npos);
+}
+
+// The program's search on every processor against the same search on one thread, through
+// its session and the progress screen: the same hits, and the same screen at the end.
+TEST_F(SearchRunTest, ASearchOnWorkerThreadsShowsWhatOneThreadShows) {
+    struct Result {
+        std::vector<std::string> hits, rows;
+        bool operator==(const Result&) const = default;
+    };
+    auto conduct = [](int jobs) {
+        resetScreen();
+        useScriptedKeys(std::vector<int>{});  // no key is ever pending
+        program().searchJobs = jobs;
+        conductSearch(program());
+        Result r;
+        for (int k = 1; k <= hits().hitCount; ++k) {
+            const Hit& h = hits().hits[k];
+            r.hits.push_back(hitLine(h.score, static_cast<long long>(h.viewPos), h.hostPath) + " " +
+                             std::to_string(h.windowLine) + " " + std::to_string(h.matchOffset));
+        }
+        for (int row = 1; row <= 25; ++row) r.rows.push_back(rowText(row));
+        return r;
+    };
+    int withHits = 0;
+    for (int seed = 0; seed < 24; ++seed) {
+        const SearchCase c = makeSearchCase(static_cast<std::uint64_t>(500 + seed));
+        SCOPED_TRACE(testing::Message() << "case " << seed << " mode " << c.mode);
+        TempDir corpus;
+        for (const CorpusFile& f : c.files) corpus.file(f.path, f.content);
+        settings().specs.startPath = programPathOf(corpus.path);
+        settings().specs.searchArea = static_cast<SearchArea>(c.area);
+        settings().specs.fileSelection = static_cast<FileSelection>(c.selection);
+        settings().specs.skipList[0] = c.skipList;
+        settings().specs.scanList[0] = c.scanList;
+        setSearchMode(c.mode);
+        settings().utility.tabWidth = static_cast<std::uint8_t>(c.tabWidth);
+        program().request.searchText = c.text;
+        program().request.fileSpec = c.fileSpec;
+        const Result one = conduct(1);
+        EXPECT_EQ(conduct(8), one);
+        withHits += one.hits.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withHits, 12);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/search_options.h"
+
 namespace tvx::test {
 
 struct CorpusFile {
@@ -112,6 +114,21 @@ inline SearchCase makeSearchCase(std::uint64_t seed) {
     c.scanList = lists[r.below(5)];
     if (c.fileSpec.empty() && c.selection < 2) c.fileSpec = "*.*";
     return c;
+}
+
+// What the case asks a search session for, from the current directory.
+inline SearchOptions caseOptions(const SearchCase& c) {
+    SearchOptions o;
+    o.area = static_cast<SearchArea>(c.area);
+    o.selection = static_cast<FileSelection>(c.selection);
+    o.skipList[0] = c.skipList;
+    o.scanList[0] = c.scanList;
+    o.layout = c.mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
+    o.matches = c.mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
+    o.tabWidth = c.tabWidth;
+    o.searchText = c.text;
+    o.fileSpec = c.fileSpec;
+    return o;
 }
 
 // One hit as a comparison line: score, offset and the path below the corpus root.

@@ -19,6 +19,7 @@ void resetProgramState() {
     p.programFileName.clear();
     p.request = SearchRequest{};
     p.session.prepare(SearchOptions{});
+    p.searchJobs = 1;  // the polls of a search on one thread, which the key scripts count
     resetViewer();
     resetConsoleState(p.settings);
 }

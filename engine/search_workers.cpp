@@ -1,0 +1,529 @@
+#include "engine/search_workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/patterns.h"
+#include "engine/search_loop.h"
+#include "engine/search_session.h"
+#include "platform/threads.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr std::size_t FilesInFlightPerWorker = 64; // jobs handed out ahead of the replay
+constexpr std::uint32_t EventRoom = 128;  // events a worker may be ahead of the replay in one job
+constexpr std::uint32_t WakeStep = 16;    // a replay waiting for a job is woken every so many events
+constexpr int SpinLooks = 2000;           // a thread waiting for another looks this often before it sleeps
+constexpr int ReplayLooks = 100;          // so often the replay looks before it sleeps
+constexpr std::size_t CacheLine = 64;
+constexpr int ProgressStep = 32;          // windows between a worker's reports of its progress
+// A Stream search splits a file of at least SplitSize bytes into ranges of RangeWindows
+// windows (2.1 MB), read by several workers at once.
+constexpr std::int64_t RangeWindows = 2400;
+constexpr FilePos SplitSize = 4 * RangeWindows * StreamWindowStep;
+// Job::written and Job::taken count events modulo 2^31; DoneBit in written: the worker is through.
+constexpr std::uint32_t DoneBit = 0x80000000u;
+constexpr std::uint32_t CountMask = DoneBit - 1;
+
+// A pause of the processor between two looks at what another thread writes.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Until word differs from old: most waits are short, so it is looked at for a while before
+// the thread sleeps (and a sleep costs the waker a system call too).
+void awaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t old, int looks = SpinLooks) {
+    for (int k = 0; k < looks; ++k) {
+        if (word.load(std::memory_order_acquire) != old) return;
+        spinPause();
+    }
+    word.wait(old, std::memory_order_acquire);
+}
+
+// What a worker tells of its job, in order: what a search on one thread tells the sink and
+// offers the hit list, with the windows that cannot make the hit list left out and the
+// progress told only now and then.
+struct Event {
+    enum class Kind : std::uint8_t { Started, Progress, Window, Failed, Ended };
+    Kind kind = Kind::Progress;
+    FileEnd end = FileEnd::Completed;  // Ended
+    std::int16_t score = 0;            // Window
+    HitPlace place;                    // Started: viewPos is the file's size; Progress: the hit position
+};
+
+// A big file opened by the calling thread and read by the workers of its ranges through
+// the one handle (their positioned reads never move it).
+struct SharedFile {
+    FileHandle handle;
+    SharedFile() = default;
+    SharedFile(const SharedFile&) = delete;
+    SharedFile& operator=(const SharedFile&) = delete;
+    ~SharedFile() {
+        if (handle.fd >= 0) closeFile(handle);
+    }
+};
+
+// One file, or one range of a big file, in flight. The calling thread sets the task before
+// the job is handed out; the worker writes the events, then its outcome, then DoneBit; the
+// calling thread takes the events as they come.
+struct Job {
+    std::uint64_t fileNumber = 0;  // the ranges of one file share it
+    std::shared_ptr<const DirectoryPaths> directory;
+    std::string name;
+    std::shared_ptr<SharedFile> file;  // the opened file of a file split into ranges
+    bool checked = false;              // found a regular file just before it was handed out
+    std::int64_t firstWindow = 0, windowCount = -1;
+    bool firstRange = true, lastRange = true;
+
+    Event events[EventRoom];
+    // Each on a cache line of its own, as the worker writes the one, the calling thread the others.
+    alignas(CacheLine) std::atomic<std::uint32_t> written{0};  // events written, and DoneBit
+    alignas(CacheLine) std::atomic<std::uint32_t> taken{0};    // events the calling thread has taken
+    alignas(CacheLine) std::atomic<bool> cancelled{false};     // its results are not wanted any more
+    FileOutcome outcome;                    // the worker's, once DoneBit is set
+};
+
+// The worker's side of a job: its sink and where its window scores go. A window that
+// scores no more than the hit list's weakest hit (as last published) is left out, and
+// with one match per file so is one that does not beat the best before it: the replay
+// would drop it too, since the weakest hit only rises.
+class JobRecorder final : public SearchSink, public WindowScores {
+public:
+    JobRecorder(Job& job, const std::atomic<std::int16_t>& floor, MatchesPerFile matches)
+        : job_(job), floor_(floor), single_(matches == MatchesPerFile::Best) {}
+
+    void onFileStarted(const std::string&, FilePos size, int) override { emit(Event::Kind::Started, size); }
+    // Every ProgressStep-th window's position is told before the next window, unless that
+    // window is told as a candidate, which carries its position.
+    void onProgress(FilePos position) override {
+        if (progressDue_) emit(Event::Kind::Progress, progressAt_);
+        progressDue_ = ++windows_ % ProgressStep == 0;
+        progressAt_ = position;
+    }
+    void onFileFailed(const std::string&) override { emit(Event::Kind::Failed, 0); }
+    void onFileEnded(FileEnd end) override {
+        Event e;
+        e.kind = Event::Kind::Ended;
+        e.end = end;
+        put(e);
+    }
+    KeyAnswer pollKeys(PollPoint) override {
+        return job_.cancelled.load(std::memory_order_relaxed) ? KeyAnswer::Stop : KeyAnswer::Go;
+    }
+
+    bool wants(std::int16_t score) override {
+        const bool better = !single_ || score > best_;
+        best_ = std::max(best_, score);
+        return better && score > floor_.load(std::memory_order_relaxed);
+    }
+    void onWindow(std::int16_t score, const HitPlace& place) override {
+        progressDue_ = false;
+        Event e;
+        e.kind = Event::Kind::Window;
+        e.score = score;
+        e.place = place;
+        put(e);
+    }
+    void onFileDone() override {}
+
+    void finish(const FileOutcome& outcome) {
+        job_.outcome = outcome;
+        job_.written.store(count_ | DoneBit, std::memory_order_release);
+        job_.written.notify_one();
+    }
+
+private:
+    void emit(Event::Kind kind, FilePos position) {
+        Event e;
+        e.kind = kind;
+        e.place.viewPos = position;
+        put(e);
+    }
+    void put(const Event& e) {
+        if (job_.cancelled.load(std::memory_order_acquire)) return;
+        for (;;) {
+            const std::uint32_t taken = job_.taken.load(std::memory_order_acquire);
+            if (((count_ - taken) & CountMask) < EventRoom) break;
+            awaitChange(job_.taken, taken);  // until the replay takes some, or cancels
+            if (job_.cancelled.load(std::memory_order_acquire)) return;
+        }
+        job_.events[count_ % EventRoom] = e;
+        count_ = (count_ + 1) & CountMask;
+        job_.written.store(count_, std::memory_order_release);
+        if (count_ % WakeStep == 0) job_.written.notify_one();
+    }
+
+    Job& job_;
+    const std::atomic<std::int16_t>& floor_;
+    bool single_;
+    std::uint32_t count_ = 0;
+    std::int64_t windows_ = 0;
+    bool progressDue_ = false;
+    FilePos progressAt_ = 0;
+    std::int16_t best_ = 0;
+};
+
+}  // namespace
+
+int defaultSearchJobs() { return availableProcessors(); }
+
+// The run: the walk and the replay on the calling thread, the files on the workers.
+class ParallelRun final : public FileVisitor {
+public:
+    ParallelRun(SearchSession& session, SearchSink& sink, int jobs)
+        : session_(session), sink_(sink), slots_(static_cast<std::size_t>(jobs) * FilesInFlightPerWorker),
+          stream_(session.options().layout == DisplayLayout::Stream) {
+        floor_.store(session.hits().minScore);
+        try {
+            for (int k = 0; k < jobs; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: the ones there are do the work.
+        }
+    }
+    bool haveWorkers() const { return !workers_.empty(); }
+    ~ParallelRun() {
+        closing_.store(true);
+        wakeSignal_.fetch_add(1);
+        wakeSignal_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    WalkStatus run() {
+        const SearchOptions& o = session_.options();
+        const WalkStatus walked = walkSearchArea(o.startPath, o.area, *this);
+        while (replayed_ < dispatched_ && !ending_) replayOldest(true);
+        // Whatever is still in flight after the end is not wanted.
+        for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
+        while (replayed_ < dispatched_) replayOldest(true);
+        return ending_ ? status_ : walked;
+    }
+
+    bool entersDirectory(const std::string& name) override { return tvx::entersDirectory(session_.selection(), name); }
+
+    // Counted once every file the walk met before it is replayed, as on one thread, where a
+    // run that ends at an earlier file never reaches the directory.
+    void onDirectoryRefused(const DirectoryPaths&) override {
+        refusals_.push_back(dispatched_);
+        settleRefusals();
+    }
+
+    WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
+        if (!isFileSelected(session_.selection(), name)) {
+            // Nothing in flight: the keys are looked at here, as after every file on one thread.
+            if (replayed_ == dispatched_ && sink_.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop)
+                stop(WalkStatus::Stopped);
+            return status_;
+        }
+        if (!directory_ || directory_->held != directory.held || directory_->host != directory.host)
+            directory_ = std::make_shared<const DirectoryPaths>(directory);
+
+        // In Stream mode a big file goes out in ranges, all reading one handle; whether it is
+        // one is looked at here, in place of the worker's look before its open.
+        std::shared_ptr<SharedFile> shared;
+        std::int64_t ranges = 1;
+        bool checked = false;
+        if (stream_) {
+            const std::string host = directory.host + name;
+            const FilePos size = regularFileSize(directory.held.get(), name, host);
+            checked = size >= 0;
+            if (size >= SplitSize) {
+                shared = std::make_shared<SharedFile>();
+                if (openFileIn(directory.held.get(), name, host, shared->handle, true) != OpenResult::Opened)
+                    shared.reset();  // the worker meets it as it is now, and tells
+                else if (shared->handle.size >= SplitSize)
+                    ranges = (streamWindowCount(shared->handle.size) + RangeWindows - 1) / RangeWindows;
+            }
+        }
+        ++fileNumber_;
+        for (std::int64_t range = 0; range < ranges && overFile_ != fileNumber_; ++range) {
+            while (dispatched_ - replayed_ == slots_.size() && !ending_) makeRoom();
+            if (ending_ || overFile_ == fileNumber_) break;
+            Job& job = slot(dispatched_);
+            job.fileNumber = fileNumber_;
+            job.directory = directory_;
+            job.name = name;
+            job.file = shared;
+            job.checked = checked;
+            job.firstWindow = range * RangeWindows;
+            job.windowCount = range + 1 < ranges ? RangeWindows : -1;
+            job.firstRange = range == 0;
+            job.lastRange = range + 1 == ranges;
+            handOut();
+        }
+        return status_;
+    }
+
+private:
+    Job& slot(std::uint64_t n) { return slots_[n % slots_.size()]; }
+
+    void handOut() {
+        ++dispatched_;
+        queued_.store(dispatched_);
+        // A sleeping worker is woken only when those awake have more waiting than they can
+        // take next, so small files are not each a wake-up.
+        // One wake-up at a time: until the woken worker is up, more would only be system calls.
+        const int sleeping = sleeping_.load();
+        if (sleeping == 0 || wakePending_.load()) return;
+        const std::uint64_t awake = workers_.size() - static_cast<std::size_t>(sleeping);
+        if (dispatched_ - claimed_.load() > awake) {
+            wakePending_.store(true);
+            wakeSignal_.fetch_add(1);
+            wakeSignal_.notify_one();
+        }
+    }
+
+    // The next job handed out, for a worker; false when the run is closing. A worker without
+    // one looks again for a while before it sleeps: the next small file is seldom far off.
+    bool claim(std::uint64_t& n) {
+        for (;;) {
+            n = claimed_.load(std::memory_order_relaxed);
+            if (n < queued_.load(std::memory_order_acquire)) {
+                if (claimed_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
+                continue;
+            }
+            if (closing_.load()) return false;
+            bool more = false;
+            for (int k = 0; k < SpinLooks && !more; ++k) {
+                spinPause();
+                more = claimed_.load(std::memory_order_relaxed) < queued_.load(std::memory_order_acquire);
+            }
+            if (more) continue;
+            const std::uint32_t signal = wakeSignal_.load();
+            sleeping_.fetch_add(1);
+            // Looked at again after saying so: a job handed out meanwhile is seen here, or wakes.
+            if (claimed_.load() >= queued_.load() && !closing_.load()) wakeSignal_.wait(signal);
+            sleeping_.fetch_sub(1);
+            wakePending_.store(false);
+        }
+    }
+
+    // A worker: the next job handed out, with a search session of its own.
+    void work() {
+        auto own = std::make_unique<SearchSession>();
+        own->prepare(session_.options());
+        std::uint64_t n;
+        while (claim(n)) {
+            Job& job = slot(n);
+            JobRecorder recorder(job, floor_, session_.options().matches);
+            FileOutcome outcome;
+            if (!job.cancelled.load(std::memory_order_acquire)) {
+                FileTask task{*job.directory, job.name};
+                task.opened = job.file ? &job.file->handle : nullptr;
+                task.checked = job.checked;
+                task.firstWindow = job.firstWindow;
+                task.windowCount = job.windowCount;
+                task.firstRange = job.firstRange;
+                task.lastRange = job.lastRange;
+                outcome = own->scanFile(task, recorder, recorder);
+            }
+            recorder.finish(outcome);  // the job is not touched after this
+        }
+    }
+
+    void cancel(Job& job) {
+        job.cancelled.store(true, std::memory_order_release);
+        job.taken.fetch_add(1, std::memory_order_release);  // wakes a worker waiting for room
+        job.taken.notify_all();
+    }
+
+    // Esc or a failure ends the run: nothing after this point is wanted.
+    void stop(WalkStatus status) {
+        if (ending_) return;
+        ending_ = true;
+        status_ = status;
+        for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
+    }
+
+    // The file being replayed ends here (F9, Esc): the rest of it is not wanted.
+    void endFileHere(FileEnd end) {
+        offers_->onFileDone();
+        publishFloor();
+        sink_.onFileEnded(end);
+        fileEnded_ = true;
+        dropping_ = true;
+        const std::uint64_t file = slot(replayed_).fileNumber;
+        overFile_ = file;
+        for (std::uint64_t n = replayed_; n < dispatched_ && slot(n).fileNumber == file; ++n) cancel(slot(n));
+    }
+
+    // Stored only when it rose: every worker reads it at every window.
+    void publishFloor() {
+        if (session_.hits().minScore > publishedFloor_) {
+            publishedFloor_ = session_.hits().minScore;
+            floor_.store(publishedFloor_, std::memory_order_relaxed);
+        }
+    }
+
+    void apply(const Event& e) {
+        switch (e.kind) {
+        case Event::Kind::Started: {
+            const Job& job = slot(replayed_);
+            path_ = hitPathOf(*job.directory, job.name);
+            host_ = job.directory->host + job.name;
+            offers_.emplace(session_.hits_, session_.options().matches, path_, host_);
+            ++session_.filesSearched_;
+            linesCarried_ = 0;
+            sink_.onFileStarted(path_, e.place.viewPos, session_.filesSearched_);
+            break;
+        }
+        case Event::Kind::Progress:
+        case Event::Kind::Window: {
+            const KeyAnswer answer = sink_.pollKeys(PollPoint::Window);
+            if (answer == KeyAnswer::Stop) {
+                endFileHere(FileEnd::Stopped);
+                stop(WalkStatus::Stopped);
+                return;
+            }
+            if (answer == KeyAnswer::SkipFile) {
+                endFileHere(FileEnd::Skipped);
+                return;
+            }
+            sink_.onProgress(e.place.viewPos);
+            if (e.kind == Event::Kind::Window && offers_->wants(e.score)) {
+                // The lines of a range count on from those of the ranges before it.
+                HitPlace place = e.place;
+                place.windowLine += linesCarried_;
+                place.matchLine += linesCarried_;
+                offers_->onWindow(e.score, place);
+                publishFloor();
+            }
+            break;
+        }
+        case Event::Kind::Failed:
+            sink_.onFileFailed(path_);
+            break;
+        case Event::Kind::Ended:
+            if (offers_) {
+                offers_->onFileDone();
+                publishFloor();
+            }
+            sink_.onFileEnded(e.end);
+            fileEnded_ = true;
+            break;
+        }
+    }
+
+    // Room for the next job: the jobs already through are replayed, and only when there are
+    // none the oldest is waited for; so a wait is for many small files, not for each.
+    void makeRoom() {
+        bool any = false;
+        while (replayed_ < dispatched_ && replayOldest(false)) any = true;
+        if (!any) replayOldest(true);
+    }
+
+    // The events of the oldest job in flight that are there, or (wait) all of them until its
+    // worker is through; true when the job is done with.
+    bool replayOldest(bool wait) {
+        Job& job = slot(replayed_);
+        for (;;) {
+            const std::uint32_t written = job.written.load(std::memory_order_acquire);
+            const std::uint32_t count = written & CountMask;
+            if (nextEvent_ != count) {
+                for (; nextEvent_ != count; nextEvent_ = (nextEvent_ + 1) & CountMask)
+                    if (!ending_ && !dropping_) apply(job.events[nextEvent_ % EventRoom]);
+                job.taken.store(nextEvent_, std::memory_order_release);
+                job.taken.notify_one();
+            }
+            if (written & DoneBit) break;
+            if (!wait) return false;
+            // Briefly: a job not through yet is mostly a long one, and its worker wakes this
+            // thread every WakeStep events.
+            awaitChange(job.written, written, ReplayLooks);
+        }
+        nextEvent_ = 0;
+
+        const FileOutcome outcome = job.outcome;
+        const bool wanted = !ending_ && !dropping_;
+        if (wanted && outcome.notSearched) ++session_.filesNotSearched_;
+        if (wanted && outcome.failed) {
+            fileEnded_ = true;
+            stop(WalkStatus::Failed);
+        }
+        if (fileEnded_ && !job.lastRange) overFile_ = job.fileNumber;  // its later ranges are not handed out
+        linesCarried_ += outcome.lineEnds;
+        const bool moreOfFile =
+            replayed_ + 1 < dispatched_ && slot(replayed_ + 1).fileNumber == job.fileNumber;
+        const bool fileDone = job.lastRange || (fileEnded_ && !moreOfFile) || (ending_ && !moreOfFile);
+        std::shared_ptr<SharedFile> shared = std::move(job.file);
+        job.directory.reset();
+        job.written.store(0, std::memory_order_relaxed);
+        job.taken.store(0, std::memory_order_relaxed);
+        job.cancelled.store(false, std::memory_order_relaxed);
+        ++replayed_;
+        if (fileDone) finishFile(shared);
+        settleRefusals();
+        return true;
+    }
+
+    void settleRefusals() {
+        while (!refusals_.empty() && refusals_.front() <= replayed_) {
+            if (!ending_) session_.countNotSearched();
+            refusals_.pop_front();
+        }
+    }
+
+    // After the last job of a file: its shared handle closed, the keys looked at.
+    void finishFile(std::shared_ptr<SharedFile>& shared) {
+        if (shared && shared->handle.fd >= 0 && !closeFile(shared->handle) && !ending_ && !dropping_) {
+            sink_.onFileFailed(path_);
+            stop(WalkStatus::Failed);
+        }
+        offers_.reset();
+        fileEnded_ = false;
+        dropping_ = false;
+        if (!ending_ && sink_.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop) stop(WalkStatus::Stopped);
+    }
+
+    SearchSession& session_;
+    SearchSink& sink_;
+    std::vector<Job> slots_;
+    const bool stream_;
+    std::vector<std::thread> workers_;
+
+    // Handing out: the jobs below queued_ may be claimed, those below claimed_ have been.
+    alignas(CacheLine) std::atomic<std::uint64_t> queued_{0};
+    alignas(CacheLine) std::atomic<std::uint64_t> claimed_{0};
+    std::atomic<int> sleeping_{0};           // workers asleep, or about to be
+    std::atomic<std::uint32_t> wakeSignal_{0};  // moved on to wake them
+    std::atomic<bool> wakePending_{false};      // moved on, and no worker is up from it yet
+    std::atomic<bool> closing_{false};
+
+    alignas(CacheLine) std::atomic<std::int16_t> floor_{0};  // the hit list's weakest score, as last published
+    alignas(CacheLine) std::int16_t publishedFloor_ = 0;
+
+    // The calling thread's own.
+    std::uint64_t dispatched_ = 0, replayed_ = 0, fileNumber_ = 0;
+    std::deque<std::uint64_t> refusals_;  // directories not listed, by the jobs handed out before each
+    std::uint32_t nextEvent_ = 0;  // of the oldest job, the next event to take
+    std::shared_ptr<const DirectoryPaths> directory_;
+    std::uint64_t overFile_ = 0;  // a file that ended before its last range: no more of its ranges go out
+    bool ending_ = false;     // Esc or a failure ended the run
+    WalkStatus status_ = WalkStatus::Completed;
+    // The file being replayed.
+    std::string path_, host_;
+    std::optional<HitOffers> offers_;
+    bool fileEnded_ = false;  // its end is told
+    FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed
+    bool dropping_ = false;   // the rest of its events are not wanted
+};
+
+bool runOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {
+    ParallelRun run(session, sink, jobs);
+    if (!run.haveWorkers()) return false;
+    status = run.run();
+    return true;
+}
+
+}  // namespace tvx

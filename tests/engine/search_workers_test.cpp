@@ -1,0 +1,160 @@
+// Searches on worker threads against the same searches on one thread: the hit list with its
+// order and ties, the files the sink hears of, the counts and the run's status, in every
+// mode, also for big files that Stream mode splits into ranges, and where a key ends a file
+// or the run at the first look.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/search_loop.h"
+#include "engine/search_session.h"
+#include "engine/search_workers.h"
+#include "platform/host.h"
+#include "support/fixture.h"
+#include "support/random_corpus.h"
+#include "support/recording_sink.h"
+
+namespace tvx {
+namespace {
+
+// What a whole run shows, but for the progress positions (a worker reports them now and then).
+struct RunRecord {
+    std::vector<std::string> hits;  // best first: score, offset, names, lines and first match
+    std::vector<std::string> started;
+    std::vector<FileEnd> ended;
+    std::vector<std::string> failed;
+    int searched = 0, notSearched = 0, currentItem = 0;
+    WalkStatus status = WalkStatus::Completed;
+    bool operator==(const RunRecord&) const = default;
+};
+
+RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int, KeyAnswer>& answers = {}) {
+    static SearchSession session;
+    test::RecordingSink sink;
+    sink.answers = answers;
+    session.prepare(options);
+    RunRecord r;
+    r.status = session.run(sink, jobs);
+    const HitList& hits = session.hits();
+    for (int k = 1; k <= hits.hitCount; ++k) {
+        const Hit& h = hits.hits[k];
+        r.hits.push_back(test::hitLine(h.score, static_cast<long long>(h.viewPos), h.fileName + " " + h.hostPath) +
+                         " " + std::to_string(h.windowLine) + " " + std::to_string(h.matchOffset) + " " +
+                         std::to_string(h.matchLine));
+    }
+    r.started = sink.started;
+    r.ended = sink.ended;
+    r.failed = sink.failed;
+    r.searched = session.filesSearched();
+    r.notSearched = session.filesNotSearched();
+    r.currentItem = hits.currentItem;
+    return r;
+}
+
+void writeCorpus(const test::TempDir& tmp, const test::SearchCase& c) {
+    for (const test::CorpusFile& f : c.files) tmp.file(f.path, f.content);
+}
+
+TEST(SearchOnWorkers, RandomTreesGiveTheRunOfOneThreadInEveryMode) {
+    constexpr int Cases = 96;
+    int withHits = 0;
+    for (int seed = 0; seed < Cases; ++seed) {
+        const test::SearchCase c = test::makeSearchCase(static_cast<std::uint64_t>(1000 + seed));
+        SCOPED_TRACE(testing::Message() << "case " << seed << " mode " << c.mode << " \"" << c.text << "\"");
+        test::TempDir tmp;
+        writeCorpus(tmp, c);
+        test::WorkingDirectory here(tmp.path);
+        const SearchOptions o = test::caseOptions(c);
+        const RunRecord one = searchWith(o, 1);
+        for (int jobs : {2, 8}) {
+            SCOPED_TRACE(jobs);
+            EXPECT_EQ(searchWith(o, jobs), one);
+        }
+        withHits += one.hits.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withHits, Cases / 2);
+}
+
+// A file of many ranges among small ones, searched with a phrase that recurs all through it
+// (in fewer windows than the hit list keeps, the best of them) and lies across range boundaries.
+class BigFileSearch : public ::testing::Test {
+protected:
+    test::TempDir tmp;
+    static constexpr FilePos RangeBytes = 2400 * StreamWindowStep;  // the ranges a worker takes
+    void SetUp() override {
+        test::CaseRandom r(99);
+        tmp.file("a.txt", test::caseText(r, 3000) + " elephants on parade ");
+        std::string big;
+        while (big.size() < static_cast<std::size_t>(5 * RangeBytes + 12345)) big += "lorem ipsum dolor sit amet, consectetur.\r\n";
+        for (FilePos at = 1000; at + 40 < static_cast<FilePos>(big.size()); at += 150001)
+            big.replace(static_cast<std::size_t>(at), 19, "elephants on parade");
+        for (int k = 1; k <= 5; ++k) big.replace(static_cast<std::size_t>(k * RangeBytes - 10), 19, "elephants on parade");
+        tmp.file("b.txt", big);
+        tmp.file("c.txt", "elefant parrade");
+        tmp.file("d.txt", "");
+    }
+    SearchOptions options(int mode) const {
+        SearchOptions o;
+        o.searchText = "elefant parrade";
+        o.fileSpec = "*.TXT";
+        o.startPath = programPathOf(tmp.path);
+        o.area = SearchArea::StartDirectory;
+        o.selection = FileSelection::FileSpec;
+        o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
+        o.matches = mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
+        return o;
+    }
+};
+
+TEST_F(BigFileSearch, RangesOfABigFileGiveTheRunOfOneThread) {
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
+        const RunRecord one = searchWith(options(mode), 1);
+        ASSERT_EQ(one.started.size(), 3u);  // the empty file is not started
+        ASSERT_FALSE(one.hits.empty());
+        for (int jobs : {3, 8}) EXPECT_EQ(searchWith(options(mode), jobs), one) << jobs;
+    }
+    // All of the big file's ranges give hits: the list reaches into the last one.
+    const RunRecord all = searchWith(options(0), 8);
+    FilePos furthest = 0;
+    for (const std::string& line : all.hits) furthest = std::max<FilePos>(furthest, std::stoll(line.substr(line.find(' ') + 1)));
+    EXPECT_GE(furthest, 5 * RangeBytes);  // the last range starts there
+}
+
+TEST_F(BigFileSearch, AKeyAtTheFirstLookEndsTheFileOrTheRunAsOnOneThread) {
+    // The first look comes before the first window of the first file, whatever the threads:
+    // F9 there skips all of a.txt, Esc ends the run with nothing found.
+    for (KeyAnswer answer : {KeyAnswer::SkipFile, KeyAnswer::Stop}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (answer == KeyAnswer::Stop ? " Esc" : " F9"));
+            const RunRecord one = searchWith(options(mode), 1, {{1, answer}});
+            EXPECT_EQ(one.ended.front(), answer == KeyAnswer::Stop ? FileEnd::Stopped : FileEnd::Skipped);
+            EXPECT_EQ(searchWith(options(mode), 8, {{1, answer}}), one);
+        }
+    }
+    // The big file alone selected, skipped whole, ranges and all (the first look is the one
+    // after a.txt, which is not searched).
+    SearchOptions o = options(0);
+    o.fileSpec = "B.TXT";
+    const std::map<int, KeyAnswer> skips = {{1, KeyAnswer::SkipFile}, {2, KeyAnswer::SkipFile}};
+    const RunRecord one = searchWith(o, 1, skips);
+    EXPECT_EQ(one.ended, std::vector<FileEnd>{FileEnd::Skipped});
+    EXPECT_TRUE(one.hits.empty());
+    EXPECT_EQ(searchWith(o, 8, skips), one);
+}
+
+TEST(SearchOnWorkers, StreamWindowCountOfAFileSize) {
+    // Window k starts at 880 k; the first that reaches past the end is the last.
+    struct Case {
+        FilePos size;
+        std::int64_t windows;
+    } cases[] = {{1, 1}, {880, 1}, {958, 1}, {959, 2}, {1000, 2}, {1839, 3}, {25600, 30}, {30000, 35}};
+    for (const Case& c : cases) EXPECT_EQ(streamWindowCount(c.size), c.windows) << c.size;
+    EXPECT_GE(defaultSearchJobs(), 1);
+}
+
+}  // namespace
+}  // namespace tvx
