@@ -148,6 +148,10 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
                     break;
                 }
                 KeyAnswer answer = w.escSeen ? KeyAnswer::Stop : sink.pollKeys(PollPoint::Window);
+                if (answer == KeyAnswer::Pause) {
+                    sink.pause();
+                    answer = KeyAnswer::Go;
+                }
                 if (answer == KeyAnswer::Stop) {
                     w.escSeen = true;
                     outcome.aborted = true;

@@ -22,7 +22,9 @@ constexpr std::size_t SpecLineRoom = 77;  // columns 3 to 79 inside the frame
 constexpr int FileLineRow = 8;            // the window row of the file being searched
 constexpr int ProgressColumn = 12;        // window column of the first progress mark
 constexpr int ProgressMarks = 10;
-constexpr int ClockIntervalMs = 100;      // the clock is brought up to date this often
+// The clock and the terminal are brought up to date this often while files are searched,
+// not at every file: a search of many small files would spend its time drawing.
+constexpr int ShowIntervalMs = 50;
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -135,22 +137,25 @@ void showSearchSpec(const Settings& settings, const std::string& fileSpec) {
 
 // ---- The sink ---------------------------------------------------------------------------
 
+void ProgressScreen::showInTime() {
+    const std::int64_t now = monotonicMs();
+    if (lastShown_ < 0 || now - lastShown_ >= ShowIntervalMs) {
+        lastShown_ = now;
+        showClock(true);
+        refreshScreen(false);
+    }
+}
+
 void ProgressScreen::onFileStarted(const std::string& path, FilePos size, int number) {
     fileSize_ = size;
     progressMarks_ = 0;
     showFileLine(size, path);
     showFilesSearched(number);
-    refreshScreen(false);
-    showClock(true);
+    showInTime();
 }
 
 void ProgressScreen::onProgress(FilePos position) {
-    const std::int64_t now = monotonicMs();
-    if (lastClock_ < 0 || now - lastClock_ >= ClockIntervalMs) {
-        lastClock_ = now;
-        showClock(true);
-        refreshScreen(false);
-    }
+    showInTime();
     while (progressMarks_ < ProgressMarks && position > progressMarks_ * fileSize_ / ProgressMarks) {
         writeAtWindowCell(progressMarks_ + ProgressColumn, FileLineRow, ".");
         ++progressMarks_;
@@ -160,13 +165,12 @@ void ProgressScreen::onProgress(FilePos position) {
 void ProgressScreen::onFileFailed(const std::string&) {}  // the run ends; its line stays empty
 
 void ProgressScreen::onFileEnded(FileEnd end) {
-    showClock(true);
     if (end == FileEnd::Completed || end == FileEnd::Skipped)
         for (int k = progressMarks_; k < ProgressMarks; ++k) writeAtWindowCell(k + ProgressColumn, FileLineRow, ".");
     progressMarks_ = 0;
     gotoWindowCell(75, FileLineRow);
     writeText("\r\n");
-    refreshScreen(false);
+    showInTime();
 }
 
 void ProgressScreen::lookAtKeys() {
@@ -199,13 +203,21 @@ KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
         skipRequested_ = false;
         return KeyAnswer::SkipFile;
     }
-    if (pauseRequested_) showPaused();
-    if (beepCycleRequested_) {
-        beepCycleRequested_ = false;
-        settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
-        flashBeepLabel();
-    }
+    if (pauseRequested_) return KeyAnswer::Pause;
+    takeBeepCycle();
     return KeyAnswer::Go;
+}
+
+void ProgressScreen::pause() {
+    showPaused();
+    takeBeepCycle();
+}
+
+void ProgressScreen::takeBeepCycle() {
+    if (!beepCycleRequested_) return;
+    beepCycleRequested_ = false;
+    settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
+    flashBeepLabel();
 }
 
 void ProgressScreen::showPaused() {

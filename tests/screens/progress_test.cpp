@@ -158,7 +158,8 @@ TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
     EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::SkipFile);
     EXPECT_EQ(rowText(21).substr(64, 14), " SOME SKIPPED.");
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(1), 'y'}});  // the look sees none; the pause then a key
-    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
+    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Pause);
+    progress.pause();
     EXPECT_EQ(scriptedKeysLeft(), 0u);             // the pause waited for it
     EXPECT_EQ(settings().utility.beepAtEnd, BeepAtEnd::Once);  // and F3 stepped None to Once
     useScriptedKeys({KeyEsc});
