@@ -4,6 +4,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/textrow.h"
 
 namespace tvx {
 
@@ -128,7 +129,26 @@ void showMessage(const std::string& text) {
     screen.cursorRow = r;
     waitForKey();
     setNormalColours();
-    clearRow(25);
+    restMessageLine();
+    screen.cursorColumn = c;
+    screen.cursorRow = r;
+}
+
+void setMessageLineRest(const std::string& text) {
+    screen.messageLineRest = text;
+    restMessageLine();
+}
+
+void restMessageLine() {
+    constexpr int Columns = ScreenColumns - 1;  // column 80 of row 25 is never written: nothing scrolls
+    const std::uint8_t attribute = screen.attribute;
+    const int c = screen.cursorColumn, r = screen.cursorRow;
+    setNormalColours();
+    DrawnRow row;
+    composeText(screen.messageLineRest, Columns, displayState.unicode, row);
+    gotoCell(1, 25);
+    drawRow(row, false, Columns);
+    screen.attribute = attribute;
     screen.cursorColumn = c;
     screen.cursorRow = r;
 }

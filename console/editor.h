@@ -36,6 +36,15 @@ void editField(std::string& text, int column, int row, int& cursor, int columns,
 // (it is no Enter).
 bool pasteIntoField(int key, bool (*accepts)(int key), const std::function<void(int key)>& type);
 
+// Shows text on the message line until a key is pressed (the key stays for the caller),
+// then puts the line back to rest.
 void showMessage(const std::string& text);
+
+// The message line at rest: text (at most 79 columns, drawn as file text is, in the
+// normal colours) stands on row 25 whenever no message does; empty for a blank line. Shown
+// at once; the current colours and the cursor stay as they were.
+void setMessageLineRest(const std::string& text);
+// Row 25 back to rest after a message.
+void restMessageLine();
 
 }  // namespace tvx

@@ -4,6 +4,8 @@
 
 #include "console/settings.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/unicode.h"
 
 namespace tvx {
 
@@ -153,6 +155,25 @@ void writeText(const std::string& text) {
     }
 }
 
+void writeCharacter(char32_t c, int columns, std::uint8_t fallback) {
+    const bool inside = screen.cursorColumn >= 1 && screen.cursorColumn <= ScreenColumns && screen.cursorRow >= 1 &&
+                        screen.cursorRow <= ScreenRows;
+    if (columns == 2 && screen.cursorColumn >= screen.windowRight) {
+        writeText(" ");
+        return;
+    }
+    if (inside) cellAt(screen.cursorColumn, screen.cursorRow) = Cell{fallback, screen.attribute, c};
+    if (columns == 2) {
+        ++screen.cursorColumn;
+        if (inside) cellAt(screen.cursorColumn, screen.cursorRow) = Cell{' ', screen.attribute, SecondColumn};
+    }
+    ++screen.cursorColumn;
+    if (screen.cursorColumn > screen.windowRight) {
+        screen.cursorColumn = screen.windowLeft;
+        lineFeed();
+    }
+}
+
 void writeAt(int column, int row, const std::string& text) {
     gotoCell(column, row);
     writeText(text);
@@ -183,6 +204,7 @@ void writeCentredHighlighted(int row, const std::string& text) {
 }
 
 void clearScreen() {
+    if (screen.windowBottom == ScreenRows) screen.messageLineRest.clear();
     for (int r = screen.windowTop; r <= screen.windowBottom; ++r)
         for (int c = screen.windowLeft; c <= screen.windowRight; ++c) cellAt(c, r) = Cell{' ', screen.attribute};
     screen.cursorColumn = screen.windowLeft;
@@ -231,6 +253,16 @@ std::string rowText(int row) {
     std::string s(ScreenColumns, ' ');
     if (row < 1 || row > ScreenRows) return s;
     for (int c = 0; c < ScreenColumns; ++c) s[c] = static_cast<char>(screen.cells[row - 1][c].ch);
+    return s;
+}
+
+std::string rowUtf8(int row) {
+    std::string s;
+    if (row < 1 || row > 25) return std::string(80, ' ');
+    for (const Cell& cell : screen.cells[row - 1]) {
+        if (cell.text == SecondColumn) continue;
+        appendUtf8(s, cell.text != 0 ? cell.text : Cp437Unicode[cell.ch]);
+    }
     return s;
 }
 

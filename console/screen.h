@@ -19,13 +19,18 @@ struct Screen {
     int windowLeft = 1, windowTop = 1, windowRight = 80, windowBottom = 25;
     std::uint8_t attribute = 0x07;       // current attribute
     std::uint32_t beepCount = 0;         // beeps sounded so far (BEL written)
+    // What the message line (row 25) shows while no message stands there; a screen drawn
+    // afresh (clearScreen over row 25) starts with none.
+    std::string messageLineRest;
 };
 extern Screen screen;
 
-// Display state found at start: the attribute and whether the cursor was shown.
+// Display state found at start: the attribute, whether the cursor was shown, and whether
+// the terminal shows UTF-8 (characters beyond code page 437 in the cells of file text).
 struct DisplayState {
     std::uint8_t startAttribute = 0x07;
     bool cursorShown = true;
+    bool unicode = false;
 };
 extern DisplayState displayState;
 
@@ -51,6 +56,10 @@ void gotoWindowCell(int column, int row);
 int whereColumn();
 int whereRow();
 void writeText(const std::string& text);
+// One character beyond code page 437 at the cursor, taking columns (1 or 2) cells; fallback
+// is the byte a terminal without UTF-8 shows in its first cell. A double-width character
+// that does not fit before the window's right edge is written as a blank.
+void writeCharacter(char32_t c, int columns, std::uint8_t fallback);
 void writeAt(int column, int row, const std::string& text);  // gotoCell, then writeText
 void writeRow(int row, const std::string& text);
 void writeCentred(int row, const std::string& text);
@@ -67,6 +76,8 @@ void errorBeep();  // beep, when the settings ask for beeps on errors
 
 // Text of one screen row, 80 bytes (tests and the presenter read the array this way).
 std::string rowText(int row);
+// The same row as a UTF-8 terminal shows it (code page 437 glyphs and the cells' characters).
+std::string rowUtf8(int row);
 std::uint8_t cellAttr(int column, int row);
 
 // Brings the terminal up to date: forced before every wait for a key, otherwise

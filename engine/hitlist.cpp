@@ -8,15 +8,15 @@ void clearHitList(HitList& hitList) {
     for (Hit& h : hitList.hits) {
         h.score = 0;
         h.fileName.clear();
-        h.fileName.reserve(MaxProgramPath);  // names are then stored without allocating
         h.hostPath.clear();
-        h.hostPath.reserve(MaxProgramPath);
         h.viewPos = 0;
         h.windowLine = 1;
         h.matchOffset = 0;
         h.matchLine = 1;
         h.markStart = -1;
         h.markEnd = -1;
+        h.viewLinePos = 0;
+        h.viewLine = 0;
     }
     hitList.minScore = 0;
     hitList.minSlot = 1;
@@ -28,9 +28,11 @@ Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, c
             FilePos position) {
     Hit& h = hitList.hits[hitList.minSlot];
     h.score = score;
-    h.fileName.assign(fileName, 0, MaxProgramPath);
+    h.fileName = fileName;
     h.hostPath = hostPath;
     h.viewPos = position;
+    h.viewLinePos = position;
+    h.viewLine = 0;
 
     // Strictly lower, so of equal minima the lowest-numbered slot is the next to go.
     int slot = 1;
@@ -64,6 +66,8 @@ void sortHits(HitList& hitList) {
         std::swap(a.windowLine, b.windowLine);
         std::swap(a.matchOffset, b.matchOffset);
         std::swap(a.matchLine, b.matchLine);
+        std::swap(a.viewLinePos, b.viewLinePos);
+        std::swap(a.viewLine, b.viewLine);
     }
 }
 

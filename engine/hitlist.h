@@ -12,7 +12,7 @@ constexpr int MaxHits = 200;
 
 struct Hit {
     std::int16_t score = 0;  // 0 marks an empty slot
-    std::string fileName;    // directory path and name as shown, at most 80 characters
+    std::string fileName;    // directory path and name as shown (C:\..., never cut)
     std::string hostPath;    // the file itself, opened by this name
     FilePos viewPos = 0;     // file offset where the hit's display begins
     // Lines counted by LF, as editors count them (a CR LF pair is one line end, a lone CR
@@ -22,6 +22,11 @@ struct Hit {
     FilePos matchLine = 1;   // the line of matchOffset
     FilePos markStart = -1;  // marked block of the block screen, -1 when none
     FilePos markEnd = -1;
+    // The viewer's count of lines as the view moves: viewLine is the line of the byte at
+    // viewLinePos; 0 until the viewer first counts, windowLine then standing for the
+    // hit's own position.
+    FilePos viewLinePos = 0;
+    FilePos viewLine = 0;
 };
 
 // Slots 1..200 hold hits; slot 0 is never used. During a run the filled slots are always

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
-#include "engine/chars.h"
-
 namespace tvx {
 
 namespace {
 
-std::uint8_t cellClass(const LayoutText& text, int index) { return DisplayTable[text.bytes[index]]; }
+std::uint8_t cellClass(const LayoutText& text, int index) { return text.bytes[index] & 0x7F; }
+
+// The byte ends its line: a CR, or an LF that does not follow a CR.
+bool endsLine(const LayoutText& text, int index) {
+    return cellClass(text, index) == CarriageReturn || lineFeedEndsLine(text.bytes, index);
+}
 
 }  // namespace
 
@@ -16,28 +19,40 @@ int nextLineLength(const LayoutText& text, int index, FilePos pos) {
     if (index < 0 || index >= text.size) return 0;
     int col = 1;
     for (int i = index;; ++i) {
-        std::uint8_t t = cellClass(text, i);
-        if (t == CarriageReturn) col = RowColumns + 1;
-        else if (t == Tab) col += text.tabWidth;
-        else col += 1;
-        if (col > RowColumns) return i - index + 1;
+        const std::uint8_t t = cellClass(text, i);
+        bool filled = false;  // the byte filled the row to exactly 80 cells
+        if (endsLine(text, i)) {
+            col = RowColumns + 1;
+        } else {
+            col += t == Tab ? text.tabWidth : 1;
+            filled = col == RowColumns + 1;
+        }
+        if (col > RowColumns) {
+            int length = i - index + 1;
+            // An LF right after a filled row belongs to it.
+            if (filled && i + 1 < text.size && pos + length < text.fileSize && cellClass(text, i + 1) == LineFeed)
+                ++length;
+            return pos + length >= text.fileSize ? 0 : length;
+        }
         if (pos + (i + 1 - index) >= text.fileSize) return 0;
         if (i >= text.size - 1) return 0;
     }
 }
 
 int previousLineLength(const LayoutText& text, int index) {
+    if (index <= 0) return 0;  // no line before the buffer's first byte (not even a line end there)
     int budget = RowColumns;
     int i = std::max(index - 1, 0);
     if (i >= text.size) i = text.size - 1;
-    if (cellClass(text, i) == CarriageReturn && i > 0) {
+    // The line end that ends the previous line belongs to it: a CR counted as a cell, an LF
+    // as none.
+    if (i > 0 && endsLine(text, i)) {
+        if (cellClass(text, i) == CarriageReturn) budget = RowColumns - 1;
         --i;
-        budget = RowColumns - 1;  // the CR that ends the previous line belongs to it
     }
     for (;;) {
-        std::uint8_t t = cellClass(text, i);
-        if (t == CarriageReturn) budget = -1;
-        else if (t == Tab) budget -= text.tabWidth;
+        if (endsLine(text, i)) budget = -1;
+        else if (cellClass(text, i) == Tab) budget -= text.tabWidth;
         else budget -= 1;
         if (budget < 0) return index - i - 1;
         if (i < 1) return index;
@@ -51,12 +66,12 @@ int previousLineLength(const LayoutText& text, int index) {
 // two, since the backward scan can count a line more than the forward layout has (after
 // a CR LF, the LF and a tab that passes column 80 make one forward line but two backward).
 int lineUpDistance(const LayoutText& text, int index, FilePos pos) {
-    // The forward layout starts afresh after every CR and at the file's first byte. When
-    // one of those lies in the buffer before the line above, laying out from it finds
+    // The forward layout starts afresh after every line end and at the file's first byte.
+    // When one of those lies in the buffer before the line above, laying out from it finds
     // that line's true start, however many rows its text line has.
     int anchor = index - 1;
-    if (anchor >= 0 && cellClass(text, anchor) == CarriageReturn) --anchor;  // the CR that ends the line above
-    while (anchor >= 0 && cellClass(text, anchor) != CarriageReturn) --anchor;
+    if (anchor >= 0 && endsLine(text, anchor)) --anchor;  // the line end of the line above
+    while (anchor >= 0 && !endsLine(text, anchor)) --anchor;
     if (anchor >= 0 || pos == index) {
         int i = anchor + 1;
         FilePos p = pos - (index - i);

@@ -1,15 +1,21 @@
 // The Formatted layout: rows of 80 columns, a TAB takes tabWidth cells, a CR ends the row,
-// every other byte takes one cell. The one place of that rule, in its two forms:
+// every other byte takes one cell, and an LF ends the row as a CR does unless it follows a
+// CR (then it is an ordinary byte: the blank in column 1 after a CR LF line end) or a byte
+// or TAB that filled its row to exactly 80 cells (then it belongs to that row and ends
+// nothing more, so an 80-character line is not followed by an empty row). The one place
+// of that rule, in its two forms:
 //
 //  - placing (the fold, the render and the window cutter): a TAB that passes column 80
 //    carries its remaining blanks onto the next row;
 //  - line stepping (the viewer's and the block output's moves by display line): a TAB
-//    that reaches past column 80 ends the line with it, and so does a CR.
+//    that reaches past column 80 ends the line with it, and so does a line end.
 //
-// Bytes are looked at by their low seven bits; the callers pass them through their tables.
+// Bytes are looked at by their low seven bits (0x8A is an LF, 0x8D a CR); the callers
+// pass the cells through their own tables.
 #pragma once
 #include <cstdint>
 
+#include "engine/lines.h"
 #include "platform/host.h"
 
 namespace tvx {
@@ -22,41 +28,108 @@ constexpr std::uint8_t CarriageReturn = 0x0D;
 // the arithmetic below leave the row.
 constexpr int layoutTabWidth(int setting) { return setting < 1 ? 1 : (setting > 9 ? 9 : setting); }
 
-// ---- Placing ------------------------------------------------------------------------
-// One byte from column (1..80): true when the next byte starts a new row; column becomes
-// the next byte's column.
-inline bool placeStep(std::uint8_t c, int tab, int& column) {
-    if (c == Tab) {
-        column += tab;
-        if (column > RowColumns) {
-            column -= RowColumns;
-            return true;
-        }
-        return false;
-    }
-    if (c == CarriageReturn) {
-        column = 1;
-        return true;
-    }
-    if (column >= RowColumns) {
-        column = 1;
-        return true;
-    }
-    ++column;
-    return false;
+// What the byte before leaves for an LF that follows it.
+enum class RowEdge : std::uint8_t {
+    Open,            // the LF ends the row
+    CarriageReturn,  // the LF takes a cell
+    Filled,          // the row was just filled to 80 cells: the LF joins it
+};
+
+// Where the layout stands between two bytes: the next byte's column and the edge.
+struct RowPlace {
+    int column = 1;
+    RowEdge edge = RowEdge::Open;
+};
+
+// The place where a layout that starts at bytes[index] begins: column 1, and after a CR
+// when the byte before it is one (a layout from a CR LF pair's LF shows the LF's blank).
+inline RowPlace layoutStart(const std::uint8_t* bytes, int index) {
+    RowPlace place;
+    if (index > 0 && (bytes[index - 1] & 0x7F) == CarriageReturn) place.edge = RowEdge::CarriageReturn;
+    return place;
 }
 
-// One byte into the cells out[pos..]: a TAB skips tab cells, a CR skips to the next row,
-// any other value takes the next cell.
-inline void placeCell(std::uint8_t c, int tab, int& pos, int& column, std::uint8_t* out) {
+// An LF at bytes[index] ends a line, or joins the row it follows: it does not follow a CR.
+// The layout starts afresh after every such LF and after every CR.
+inline bool lineFeedEndsLine(const std::uint8_t* bytes, int index) {
+    return (bytes[index] & 0x7F) == LineFeed && layoutStart(bytes, index).edge != RowEdge::CarriageReturn;
+}
+
+// What one byte did to the rows.
+enum class Placed : std::uint8_t {
+    SameRow,   // the next byte goes on the same row
+    NewRow,    // the next byte starts a new row
+    JoinsRow,  // an LF that joined the row just filled: the new row starts after it
+};
+
+// ---- Placing ------------------------------------------------------------------------
+// One byte (c: its low seven bits) from place; place becomes the next byte's.
+inline Placed placeStep(std::uint8_t c, int tab, RowPlace& place) {
+    if (c == LineFeed) {
+        if (place.edge == RowEdge::Filled) {
+            place.edge = RowEdge::Open;
+            return Placed::JoinsRow;
+        }
+        if (place.edge == RowEdge::Open) {
+            place.column = 1;
+            return Placed::NewRow;
+        }
+        // After a CR the LF is an ordinary byte, in column 1.
+    } else if (c == Tab) {
+        place.column += tab;
+        if (place.column > RowColumns) {
+            place.column -= RowColumns;
+            place.edge = place.column == 1 ? RowEdge::Filled : RowEdge::Open;
+            return Placed::NewRow;
+        }
+        place.edge = RowEdge::Open;
+        return Placed::SameRow;
+    } else if (c == CarriageReturn) {
+        place.column = 1;
+        place.edge = RowEdge::CarriageReturn;
+        return Placed::NewRow;
+    }
+    if (place.column >= RowColumns) {
+        place.column = 1;
+        place.edge = RowEdge::Filled;
+        return Placed::NewRow;
+    }
+    ++place.column;
+    place.edge = RowEdge::Open;
+    return Placed::SameRow;
+}
+
+// Whether an LF that comes after run ordinary bytes (no TAB, CR or LF) from place ends the
+// row: the run does not fill the row, and the LF does not follow a CR or a filled row.
+// After such an LF the place is column 1 of the next row again, so every further LF that
+// comes after fewer than RowColumns ordinary bytes ends a row as well.
+constexpr bool lineFeedEndsRowAfter(int run, const RowPlace& place) {
+    return run < RowColumns + 1 - place.column && (run > 0 || place.edge == RowEdge::Open);
+}
+
+// The place after a run of ordinary bytes (no TAB, CR or LF) of the given length.
+inline void placeRun(int length, RowPlace& place) {
+    if (length <= 0) return;
+    place.column += length;
+    if (place.column > RowColumns) place.column = (place.column - 1) % RowColumns + 1;
+    place.edge = place.column == 1 ? RowEdge::Filled : RowEdge::Open;
+}
+
+// One byte at cell pos: the cell the byte takes, or -1 when it takes none (a TAB skips tab
+// cells, a line end the rest of the row, an LF that joins a filled row nothing); pos
+// becomes the next byte's cell.
+inline int placeCell(std::uint8_t byte, int tab, int& pos, RowPlace& place) {
+    const std::uint8_t c = byte & 0x7F;
+    int cell = -1;
     if (c == Tab) {
         pos += tab;
-    } else if (c == CarriageReturn) {
-        pos += RowColumns + 1 - column;
-    } else {
-        out[pos++] = c;
+    } else if (c == CarriageReturn || (c == LineFeed && place.edge == RowEdge::Open)) {
+        pos += RowColumns + 1 - place.column;
+    } else if (c != LineFeed || place.edge == RowEdge::CarriageReturn) {
+        cell = pos++;
     }
-    placeStep(c, tab, column);
+    placeStep(c, tab, place);
+    return cell;
 }
 
 // ---- Line stepping --------------------------------------------------------------------
@@ -69,7 +142,8 @@ struct LayoutText {
 };
 
 // The length of the display line that starts at bytes[index], the file's byte pos; 0 when
-// the line does not end within the buffer and the file.
+// the line does not end within the buffer and the file, or ends with the file's last
+// byte (nothing follows it to step to).
 int nextLineLength(const LayoutText& text, int index, FilePos pos);
 // The length of the line before bytes[index] by a backward scan (it can count a line
 // more than the forward layout has).

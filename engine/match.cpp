@@ -16,6 +16,7 @@ MatchWindow::MatchWindow() {
     std::memset(match, Blank, sizeof match);
     std::memset(levels, 0, sizeof levels);
     std::memset(display, Blank, sizeof display);
+    std::memset(source, 0, sizeof source);
     std::memset(positionScore, 0, sizeof positionScore);
 }
 
@@ -99,19 +100,20 @@ TVX_AVX2 void foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* 
 }
 
 // The number of bytes from src, up to limit, before the first byte whose low seven bits
-// are a TAB or a CR.
+// are a TAB, a CR or an LF.
 TVX_AVX2 int plainRun(const std::uint8_t* src, int limit) {
     int k = 0;
     for (; k + 32 <= limit; k += 32) {
         const __m256i c = _mm256_and_si256(load32(src + k), _mm256_set1_epi8(0x7F));
-        const __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8(Tab)),
-                                                _mm256_cmpeq_epi8(c, _mm256_set1_epi8(CarriageReturn)));
+        const __m256i special = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8(Tab)), _mm256_cmpeq_epi8(c, _mm256_set1_epi8(CarriageReturn))),
+            _mm256_cmpeq_epi8(c, _mm256_set1_epi8(LineFeed)));
         const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(special));
         if (bits != 0) return k + __builtin_ctz(bits);
     }
     for (; k < limit; ++k) {
         const int c = src[k] & 0x7F;
-        if (c == Tab || c == CarriageReturn) break;
+        if (c == Tab || c == CarriageReturn || c == LineFeed) break;
     }
     return k;
 }
@@ -181,19 +183,29 @@ void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
 }
 
 // Lays the bytes first..last out in 80-column rows through table into out (already
-// blank): a TAB skips tabWidth cells, a CR ends the row, every other byte takes one cell.
-// Stops once the 960 cells are passed; returns the number of cells passed.
+// blank): a TAB skips tabWidth cells, a CR or an LF ends the row as the layout rule says,
+// every other byte takes one cell. source, when given, gets each cell's own byte (the
+// cells it does not get stay as they were). Stops once the 960 cells are passed; returns
+// the number of cells passed.
 int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
-               const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out) {
+               const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out,
+               std::uint8_t* source = nullptr) {
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
     if (first < 0) first = 0;
     if (last > LastBufferIndex) last = LastBufferIndex;
     const int tab = layoutTabWidth(tabWidth);
-    int pos = 0, col = 1;
+    int pos = 0;
+    RowPlace place = layoutStart(bytes, first);
+    auto placeOne = [&](int p) {
+        const int cell = placeCell(bytes[p], tab, pos, place);
+        if (cell < 0) return;
+        out[cell] = table[bytes[p]];
+        if (source) source[cell] = bytes[p];
+    };
 #ifdef TVX_VECTOR_PATHS
-    // Between TABs and CRs every byte takes the next cell: such runs are folded whole. Only
-    // bytes whose low seven bits are a TAB or a CR can give a TAB or a CR in a table of
-    // the vector form.
+    // Between TABs, CRs and LFs every byte takes the next cell: such runs are folded whole.
+    // Only bytes whose low seven bits are a TAB or a CR can give a TAB or a CR in a table
+    // of the vector form.
     if (vectorPaths && v.usable) {
         int p = first;
         while (p <= last) {
@@ -201,12 +213,13 @@ int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
             const int run = plainRun(bytes + p, limit);
             if (run > 0) {
                 foldVectorBytes(bytes + p, run, out + pos, table, v);
+                if (source) std::memcpy(source + pos, bytes + p, static_cast<std::size_t>(run));
                 pos += run;
                 p += run;
-                col = (col - 1 + run) % RowColumns + 1;
+                placeRun(run, place);
                 if (pos > WindowCells - 1 || p > last) break;
             }
-            placeCell(table[bytes[p++]], tab, pos, col, out);
+            placeOne(p++);
             if (pos > WindowCells - 1) break;
         }
         return pos;
@@ -215,7 +228,7 @@ int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
     (void)v;
 #endif
     for (int p = first; p <= last; ++p) {
-        placeCell(table[bytes[p]], tab, pos, col, out);
+        placeOne(p);
         if (pos > WindowCells - 1) break;
     }
     return pos;
@@ -244,6 +257,7 @@ void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, std::ui
     const RequestScanFilter& f = r.scanFilter;
     const std::uint8_t* text = w.match;
     std::int16_t* positionScore = w.positionScore;
+    w.scoresSet = true;
     const std::uint8_t x = text[i];
     if (x >= 128) return;
     const bool wordStart = i == 0 || text[i - 1] == Blank;
@@ -358,7 +372,8 @@ TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanE
 void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     int count = streamCount(first, last);
     if (count > 0) foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector);
-    std::memset(w.match + count, Blank, WindowBufferSize - count);
+    if (w.matchEnd > count) std::memset(w.match + count, Blank, static_cast<std::size_t>(w.matchEnd - count));
+    w.matchEnd = count;
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, count);
 }
 
@@ -366,26 +381,33 @@ void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int
                          MatchWindow& w) {
     std::memset(w.match, Blank, sizeof w.match);
     int filled = layOutRows(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match);
+    w.matchEnd = WindowCells;
     // Positions from 960 on are blanks, which the rule never changes.
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, filled < WindowCells ? filled : WindowCells);
 }
 
 void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
+    std::memset(w.source, 0, sizeof w.source);
     int count = streamCount(first, last);
     for (int k = 0; k < count; ++k) {
         std::uint8_t c = buffer.bytes[first + k] & 0x7F;
         w.display[k] = (c < 0x20 || c == 0x7F) ? Blank : c;
     }
+    if (count > 0) std::memcpy(w.source, buffer.bytes + first, static_cast<std::size_t>(count));
 }
 
 void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int tabWidth, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
-    layOutRows(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display);
+    std::memset(w.source, 0, sizeof w.source);
+    layOutRows(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display, w.source);
 }
 
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {
-    std::memset(w.positionScore, 0, sizeof w.positionScore);
+    if (w.scoresSet) {
+        std::memset(w.positionScore, 0, sizeof w.positionScore);
+        w.scoresSet = false;
+    }
     if (length > WindowCells) length = WindowCells;
     if (mark) std::memset(w.levels, 0, sizeof w.levels);
 
@@ -426,6 +448,7 @@ std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, b
         if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(r, w, i, mark, done);
     }
 
+    if (!w.scoresSet) return 0;  // no match was even looked at
     int best = 0, total = 0;
     for (int p = 1; p <= r.requestLength + 1; ++p) {
         if (r.wordLength[p] != 0) {

@@ -24,7 +24,17 @@ struct MatchWindow {
     std::uint8_t levels[WindowBufferSize];
     // The displayable copy, row by row: cell 80 * (row - 1) + (column - 1).
     std::uint8_t display[WindowBufferSize];
+    // The render's file byte of each display cell, 0 where the cell holds none (a TAB's
+    // blanks, the rest of a row after its line end, the cells after the text), so that
+    // drawing can show UTF-8 sequences as their characters.
+    std::uint8_t source[WindowBufferSize];
     std::int16_t positionScore[MaxRequestLength + 1];
+    // positionScore may hold a score: a match was looked at since it was last cleared.
+    // Most windows hold none, and then scoring neither clears nor sums it.
+    bool scoresSet = false;
+    // match[matchEnd..] are known to be blanks, so a fold need only blank what an earlier
+    // one wrote after its own text; WindowBufferSize when not known (match copied in).
+    int matchEnd = WindowBufferSize;
     MatchWindow();
 };
 
@@ -48,6 +58,7 @@ int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w);
 // same results as the plain loops. Switching them off (a process-wide switch, for tests
 // that compare the two) returns whether they are now on.
 bool useVectorPaths(bool on);
+// Whether they are on (where the processor has them and no test has switched them off).
 bool vectorPathsInUse();
 
 }  // namespace tvx

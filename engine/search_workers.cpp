@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -217,6 +218,15 @@ public:
         return ending_ ? status_ : walked;
     }
 
+    bool entersDirectory(const std::string& name) override { return tvx::entersDirectory(session_.selection(), name); }
+
+    // Counted once every file the walk met before it is replayed, as on one thread, where a
+    // run that ends at an earlier file never reaches the directory.
+    void onDirectoryRefused(const DirectoryPaths&) override {
+        refusals_.push_back(dispatched_);
+        settleRefusals();
+    }
+
     WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
         if (!isFileSelected(session_.selection(), name)) {
             // Nothing in flight: the keys are looked at here, as after every file on one thread.
@@ -369,7 +379,7 @@ private:
         switch (e.kind) {
         case Event::Kind::Started: {
             const Job& job = slot(replayed_);
-            path_ = (job.directory->shown + shownName(job.name)).substr(0, MaxProgramPath);
+            path_ = hitPathOf(*job.directory, job.name);
             host_ = job.directory->host + job.name;
             offers_.emplace(session_.hits_, session_.options().matches, path_, host_);
             ++session_.filesSearched_;
@@ -470,7 +480,15 @@ private:
         job.cancelled.store(false, std::memory_order_relaxed);
         ++replayed_;
         if (fileDone) finishFile(shared);
+        settleRefusals();
         return true;
+    }
+
+    void settleRefusals() {
+        while (!refusals_.empty() && refusals_.front() <= replayed_) {
+            if (!ending_) session_.countNotSearched();
+            refusals_.pop_front();
+        }
     }
 
     // After the last job of a file: its shared handle closed, the keys looked at.
@@ -505,6 +523,7 @@ private:
 
     // The calling thread's own.
     std::uint64_t dispatched_ = 0, replayed_ = 0, fileNumber_ = 0;
+    std::deque<std::uint64_t> refusals_;  // directories not listed, by the jobs handed out before each
     std::uint32_t nextEvent_ = 0;  // of the oldest job, the next event to take
     std::shared_ptr<const DirectoryPaths> directory_;
     std::uint64_t overFile_ = 0;  // a file that ended before its last range: no more of its ranges go out

@@ -7,9 +7,18 @@ namespace tvx {
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
 
+// A cell's text beyond code page 437: what stands in the second column of a double-width
+// character (never a character itself).
+constexpr char32_t SecondColumn = 0x110000;
+
 struct Cell {
     std::uint8_t ch;    // code page 437 byte
     std::uint8_t attr;  // bits 0-3 foreground, 4-6 background, 7 blink
+    // 0: the cell shows ch. Otherwise, on a terminal that shows UTF-8, a character of one
+    // or two columns (the cell after a double-width one holding SecondColumn); ch is then
+    // what a terminal without UTF-8 shows instead.
+    char32_t text = 0;
+    bool operator==(const Cell&) const = default;
 };
 
 // What the presenter needs to show: the cells, the cursor and the beeps sounded so far.

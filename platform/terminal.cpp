@@ -26,6 +26,7 @@
 #include "platform/keydecode.h"
 #include "platform/replace.h"
 #include "platform/term_map.h"
+#include "platform/unicode.h"
 
 // term.h defines macros named after every terminfo capability; keep them out of the code.
 #undef lines
@@ -243,11 +244,33 @@ short pairFor(const CellLook& look) {
     return term.pairOf[index];
 }
 
+// The character a cell with text shows on a UTF-8 terminal, checked again here so that
+// nothing but a printable character of the right width reaches the terminal: 0 when the
+// cell shows a blank instead (a double-width character without its second column, a
+// second column without its first, anything the locale cannot show).
+wchar_t cellCharacter(const Cell (&row)[ScreenColumns], int column) {
+    const char32_t c = row[column].text;
+    if (c == SecondColumn) return 0;
+    const int columns = characterColumns(c);
+    if (columns == 1) return static_cast<wchar_t>(c);
+    if (columns == 2 && column + 1 < ScreenColumns && row[column + 1].text == SecondColumn) return static_cast<wchar_t>(c);
+    return 0;
+}
+
+// Cell column of the row; a double-width character covers the next column too, which is
+// then left alone.
 void putCell(int row, int column, Cell cell) {
     CellLook look = cellLook(cell.attr, term.depth);
     attr_t attrs = (look.bold ? A_BOLD : 0) | (look.reverse ? A_REVERSE : 0);
     short pair = term.depth == ColourDepth::Monochrome ? 0 : pairFor(look);
-    if (term.utf8) {
+    if (term.utf8 && cell.text != 0) {
+        wchar_t shown = cellCharacter(term.view[row], column);
+        if (cell.text == SecondColumn && column > 0 && cellCharacter(term.view[row], column - 1) != 0) return;
+        wchar_t text[2] = {shown != 0 ? shown : L' ', L'\0'};
+        cchar_t cc;
+        setcchar(&cc, text, attrs, pair, nullptr);
+        mvadd_wch(row, column, &cc);
+    } else if (term.utf8) {
         wchar_t text[2] = {term.glyph[cell.ch], L'\0'};
         cchar_t cc;
         setcchar(&cc, text, attrs, pair, nullptr);
@@ -284,14 +307,17 @@ void draw() {
         erase();
     }
     if (term.haveView) {
-        for (int r = 0; r < ScreenRows; ++r)
+        // A row with a changed cell is put whole: a double-width character and the cell
+        // after it are drawn together.
+        for (int r = 0; r < ScreenRows; ++r) {
+            bool same = term.shownValid;
+            for (int c = 0; c < ScreenColumns && same; ++c) same = term.shown[r][c] == term.view[r][c];
+            if (same) continue;
             for (int c = 0; c < ScreenColumns; ++c) {
-                Cell cell = term.view[r][c];
-                Cell& had = term.shown[r][c];
-                if (term.shownValid && had.ch == cell.ch && had.attr == cell.attr) continue;
-                putCell(r, c, cell);
-                had = cell;
+                putCell(r, c, term.view[r][c]);
+                term.shown[r][c] = term.view[r][c];
             }
+        }
         term.shownValid = true;
     }
     int row = term.cursorRow - 1, column = term.cursorColumn - 1;
@@ -364,6 +390,7 @@ bool haveTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 bool terminalStart(TerminalInfo& info, std::string& error) {
     if (term.started) {
         info.monochrome = term.depth == ColourDepth::Monochrome;
+        info.utf8 = term.utf8;
         return true;
     }
     if (!haveTerminal()) {
@@ -372,6 +399,7 @@ bool terminalStart(TerminalInfo& info, std::string& error) {
     }
     std::setlocale(LC_ALL, "");
     term.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    info.utf8 = term.utf8;
     if (tcgetattr(STDIN_FILENO, &term.original) != 0) {
         error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
         return false;

@@ -10,6 +10,7 @@ namespace tvx {
 
 struct TerminalInfo {
     bool monochrome = false;  // fewer than 8 colours, or NO_COLOR set and not empty
+    bool utf8 = false;        // the locale's character set is UTF-8: cells may hold characters
 };
 
 // Both standard input and output are terminals.

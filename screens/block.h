@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/textrow.h"
 #include "platform/host.h"
 
 namespace tvx {
@@ -29,6 +30,8 @@ void redrawText(Program& program);
 std::string blockHeaderLine(const std::string& fileName, int margin);
 // margin blanks and the 80 cells, without trailing blanks; a blank line becomes empty.
 std::string blockOutputLine(const std::uint8_t* cells, int margin);
+// The same for a row as drawn: its characters in UTF-8.
+std::string blockOutputLine(const DrawnRow& row, int margin);
 // A name typed for the output file: an empty name, or a path whose directory passes the
 // start-path rule and whose name passes the file-spec rule, with nothing cut off.
 bool isValidBlockFileName(const std::string& name);

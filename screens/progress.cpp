@@ -46,10 +46,9 @@ void showFileLine(FilePos fileSize, const std::string& path) {
     std::snprintf(size, sizeof size, "%9" PRId64, static_cast<std::int64_t>(fileSize));
     std::string line = size;
     line += std::string(14, ' ');
+    // At most 53 columns: a longer path keeps its drive and its end, where the name is.
     std::size_t room = 76 - line.size();
-    std::size_t shownLength = path.size() >= 54 ? 53 : path.size();
-    if (shownLength > room) shownLength = room;
-    line += path.substr(0, shownLength);
+    line += fitPath(path, room < 53 ? room : 53);
     writeAtWindowCell(1, FileLineRow, line);
 }
 
@@ -125,7 +124,9 @@ BeepAtEnd nextBeepAtEnd(BeepAtEnd b) {
 
 void showSearchSpec(const Settings& settings, const std::string& fileSpec) {
     const SearchSpecs& specs = settings.specs;
-    writeSpecLine(7, "BEGIN SEARCH AT: " + startDirectoryText(specs));
+    // A start directory too long for the row keeps its drive and its end.
+    const std::string begin = "BEGIN SEARCH AT: ";
+    writeSpecLine(7, begin + fitPath(startDirectoryText(specs), SpecLineRoom - begin.size()));
     std::string area = specs.searchArea == SearchArea::StartDirectory ? "The above directory only"
                        : specs.searchArea == SearchArea::WithSubdirectories
                            ? "The above directory and its " + quoted("child directories")
@@ -277,6 +278,15 @@ void conductSearch(Program& program) {
     session.run(progress, program.searchJobs);  // a run ended by Esc or a file error reports like a complete one
     showClock(true);
 
+    if (session.filesNotSearched() > 0) {
+        // Below the last file's line: what the search area held and could not be read.
+        const int count = session.filesNotSearched();
+        setHighlightColours();
+        gotoWindowCell(1, FileLineRow);
+        writeText(std::to_string(count) + (count == 1 ? " FILE OR DIRECTORY" : " FILES OR DIRECTORIES") +
+                  " COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).");
+        setNormalColours();
+    }
     if (session.filesSearched() == 0) {
         setNormalColours();
         gotoWindowCell(9, 4);

@@ -7,6 +7,8 @@
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "engine/lines.h"
+#include "engine/startpath.h"
 #include "screens/request.h"
 
 namespace tvx {
@@ -26,6 +28,36 @@ std::string rightJustified(long long value, int width) {
     char text[24];
     std::snprintf(text, sizeof text, "%*lld", width, value);
     return text;
+}
+
+// The LF bytes of file in [from, to), read in pieces; false on a read error.
+bool countFileLineEnds(FileHandle& file, FilePos from, FilePos to, FilePos& count) {
+    std::uint8_t piece[8192];
+    count = 0;
+    if (!seekFile(file, from)) return false;
+    while (from < to) {
+        int got = 0;
+        const int want = static_cast<int>(std::min<FilePos>(sizeof piece, to - from));
+        if (!readBlock(file, piece, want, got)) return false;
+        if (got <= 0) break;
+        count += countLineEnds(piece, got);
+        from += got;
+    }
+    return true;
+}
+
+// The message line at rest under a hit: the line of its top row and the file's own name on
+// this machine, by its end when the whole path does not fit.
+std::string lineStatus(const Hit& hit) {
+    constexpr std::size_t Room = ScreenColumns - 1;
+    const std::string line = "Line " + std::to_string(hit.viewLine) + "  ";
+    std::string path = hit.hostPath;
+    if (line.size() + path.size() > Room) {
+        std::size_t cut = path.size() - (Room - line.size() - 3);
+        while (cut < path.size() && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) ++cut;  // a character whole
+        path = "..." + path.substr(cut);
+    }
+    return line + path;
 }
 
 void drawNoResults(const Settings& settings) {
@@ -88,8 +120,38 @@ bool Viewer::loadHit(int item, bool toEnd) {
         showMessage("Disk-reading error - search results lost.  Press any key.");
         clearHitList(list);
     }
+    if (!readError) countLines(hit, &file);
     closeFile(file);  // nothing was written, so a failing close loses nothing
     return !readError;
+}
+
+void Viewer::countLines(Hit& hit, FileHandle* file) {
+    if (hit.viewLine == 0) hit.viewLine = hit.windowLine;
+    if (hit.viewLinePos == hit.viewPos) return;
+    if (hit.viewPos == 0) {
+        hit.viewLinePos = 0;
+        hit.viewLine = 1;
+        return;
+    }
+    // A file cut short since leaves nothing to count back over: from its start instead.
+    if (hit.viewLinePos > loadedFileSize) {
+        hit.viewLinePos = 0;
+        hit.viewLine = 1;
+    }
+    const bool down = hit.viewPos > hit.viewLinePos;
+    const FilePos from = down ? hit.viewLinePos : hit.viewPos, to = down ? hit.viewPos : hit.viewLinePos;
+    FilePos count = 0;
+    if (from >= buffer_.base && to - buffer_.base <= FileBufferSize) {
+        count = countLineEnds(buffer_.bytes + (from - buffer_.base), static_cast<int>(to - from));
+    } else {
+        FileHandle opened;
+        if (!file && !openForReadingHost(hit.hostPath, opened)) return;
+        const bool counted = countFileLineEnds(file ? *file : opened, from, to, count);
+        if (!file) closeFile(opened);
+        if (!counted) return;
+    }
+    hit.viewLine += down ? count : -count;
+    hit.viewLinePos = hit.viewPos;
 }
 
 bool Viewer::reloadNeeded(int item, ViewAction action) const {
@@ -182,7 +244,12 @@ void Viewer::render() {
     }
 }
 
-// Writes the twelve rows of the rendered window, one run of equally coloured cells at a time.
+void Viewer::composeRow(int index, const bool* lit, DrawnRow& row) const {
+    const int first = index * RowColumns;
+    tvx::composeRow(window_.display + first, window_.source + first, lit, displayState.unicode, row);
+}
+
+// Writes the twelve rows of the rendered window, each as drawn.
 void Viewer::draw(const ViewDrawing& d) {
     int threshold = 0;
     if (d.highlightMatches) {
@@ -190,30 +257,23 @@ void Viewer::draw(const ViewDrawing& d) {
         threshold = highlightThreshold(settings_.utility.flagLevel, window_);
     }
     if (!d.drawText) return;
-    const std::uint8_t* levels = window_.levels;
     for (int row = ViewFirstRow; row <= ViewLastRow; ++row) {
-        bool rowMarked = !d.highlightMatches && d.markFirstRow <= row && row <= d.markLastRow;
-        int first = (row - ViewFirstRow) * RowColumns;
+        const bool rowMarked = !d.highlightMatches && d.markFirstRow <= row && row <= d.markLastRow;
+        const int first = (row - ViewFirstRow) * RowColumns;
+        bool lit[RowColumns];
+        for (int col = 0; col < RowColumns; ++col)
+            lit[col] = d.highlightMatches ? window_.levels[first + col] > threshold : rowMarked;
+        DrawnRow drawn;
+        composeRow(row - ViewFirstRow, lit, drawn);
         gotoCell(1, row);
-        int col = 0;
-        while (col < RowColumns) {
-            int k = first + col;
-            bool lit = d.highlightMatches ? levels[k] > threshold : rowMarked;
-            int end = col + 1;
-            while (end < RowColumns && (d.highlightMatches ? levels[first + end] > threshold : rowMarked) == lit)
-                ++end;
-            setColours(lit);
-            writeText(std::string(reinterpret_cast<const char*>(&window_.display[k]),
-                                  static_cast<std::size_t>(end - col)));
-            col = end;
-        }
+        drawRow(drawn, rowMarked);
     }
 }
 
 void Viewer::writeHeader(int item, bool moved) {
     const HitList& list = hits();
     if (!moved) {
-        std::string name = item < 1 ? std::string("NONE") : list.hits[item].fileName;
+        std::string name = item < 1 ? std::string("NONE") : fitPath(list.hits[item].fileName, FileNameWidth);
         name.resize(FileNameWidth, ' ');
         writeAt(8, 3, name);
     }
@@ -236,8 +296,12 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
     }
     writeHeader(item, moved);
     if (item < 1) {
+        setMessageLineRest("");
         drawNoResults(settings_);
     } else {
+        Hit& hit = hits().hits[item];
+        countLines(hit, nullptr);
+        setMessageLineRest(lineStatus(hit));
         render();
         draw(drawing);
     }

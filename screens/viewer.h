@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/settings.h"
+#include "console/textrow.h"
 #include "engine/filebuffer.h"
 #include "engine/layout.h"
 #include "engine/match.h"
@@ -58,6 +59,8 @@ public:
     LayoutText layoutText() const;
     // The rendered rows, 80 cells each.
     const std::uint8_t* cells() const { return window_.display; }
+    // Rendered row index (0..11) as drawn, with lit per cell (nullptr: none lit).
+    void composeRow(int index, const bool* lit, DrawnRow& row) const;
 
     // Which file window the viewer holds. viewPos of the shown hit is always the window's
     // start + topIndex, so every movement changes both by the same amount.
@@ -73,6 +76,10 @@ private:
     bool applyMove(int item, ViewAction action);
     void shift(Hit& hit, FilePos delta);
     void writeHeader(int item, bool moved);
+    // Brings the hit's count of lines to its view position, counting the LFs in between in
+    // the loaded window or, where it lacks them, in file (the hit's file opened afresh when
+    // nullptr).
+    void countLines(Hit& hit, FileHandle* file);
 
     SearchSession& session_;
     const Settings& settings_;

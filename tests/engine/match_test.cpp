@@ -258,8 +258,10 @@ TEST(FormattedWindow, LayoutRules) {
         {3, "a\x89" "b\x8d\xe1", {{0, pad("a   b")}, {80, pad("a")}}, "A   B"},
         // A full row followed by a CR leaves an empty row.
         {5, std::string(80, 'q') + "\rw", {{80, pad("")}, {160, pad("w")}}, ""},
-        // Backquote and LF in the formatted fold.
-        {5, "`a\nb", {{0, pad("`a b")}}, "`A B"},
+        // Backquote in the formatted fold, and the LF of a CR LF pair as a blank.
+        {5, "`a\r\nb", {{0, pad("`a")}, {80, pad(" b")}}, "`A"},
+        // A lone LF ends the row and takes no cell.
+        {5, "`a\nb", {{0, pad("`a")}, {80, pad("b")}}, "`A"},
     };
     prepareRequest("abc");
     for (const Case& c : cases) {
@@ -299,7 +301,7 @@ TEST(FormattedWindow, StopsAfterTwelveRows) {
 }
 
 // foldFormattedWindow and renderFormattedWindow against the layout rules written out one
-// byte at a time, with both paths, over random bytes with many TABs and CRs, every tab
+// byte at a time, with both paths, over random bytes with many TABs, CRs and LFs, every tab
 // width and ranges that reach past the FileBuffer.
 TEST(FormattedWindow, EqualsTheByteByByteLayout) {
     std::mt19937 rng(2024);
@@ -314,30 +316,44 @@ TEST(FormattedWindow, EqualsTheByteByByteLayout) {
         const int density = 2 + int(rng() % 40);
         for (int k = first; k <= last && k < FileBufferSize; ++k) {
             unsigned b = rng() % 256;
-            if (rng() % unsigned(density) == 0) b = (rng() % 2 ? 0x09 : 0x0D) | (rng() % 2 ? 0x80 : 0);
+            if (rng() % unsigned(density) == 0) b = "\x09\x0D\x0A"[rng() % 3] | (rng() % 2 ? 0x80 : 0);
             else if (rng() % 2) b = "a.b,!x "[rng() % 7];
             fileBytes[k] = std::uint8_t(b);
         }
         // Blanks, the fold's clamps, one byte at a time through the table, stop once past
-        // cell 959; the render writes a TAB's cells as blanks.
+        // cell 959; the render writes a TAB's cells as blanks. An LF (by its low seven
+        // bits) after a CR takes a cell, one right after a byte or a TAB that filled its row
+        // nothing, any other ends the row; the byte before the range counts.
         const int f = first > 25599 ? 25598 : first, l = last > 25599 ? 25599 : last;
         auto layOut = [&](const std::array<std::uint8_t, 256>& table, std::uint8_t* out) {
             std::memset(out, ' ', WindowBufferSize);
             int pos = 0, col = 1;
+            bool afterCr = f > 0 && (fileBytes[f - 1] & 0x7F) == 0x0D, filled = false;
             for (int p = f; p <= l; ++p) {
                 const int c = table[fileBytes[p]];
-                if (c == 0x09) {
+                const bool lf = (fileBytes[p] & 0x7F) == 0x0A;
+                if (lf && !afterCr) {
+                    if (!filled) {
+                        pos += 81 - col;
+                        col = 1;
+                    }
+                    filled = false;
+                } else if (c == 0x09) {
                     for (int k = 0; k < tab && &table == &DisplayTable; ++k) out[pos + k] = ' ';
                     pos += tab;
                     col += tab;
+                    filled = col == 81;
                     if (col > 80) col -= 80;
                 } else if (c == 0x0D) {
                     pos += 81 - col;
                     col = 1;
+                    filled = false;
                 } else {
                     out[pos++] = std::uint8_t(c);
-                    if (++col > 80) col -= 80;
+                    filled = ++col == 81;
+                    if (col > 80) col -= 80;
                 }
+                afterCr = c == 0x0D;
                 if (pos > 959) break;
             }
             return pos;

@@ -1,6 +1,9 @@
 // Whole searches over random trees and requests in every mode, compared with the hit lists
 // recorded from the search as it was before the engine became a library of its own (file
 // data/recorded_searches.txt). TOLVENIX_RECORD_SEARCHES=FILE writes the lists instead.
+// The recording predates the Formatted rule for a lone LF (one that does not follow a CR);
+// in the Formatted modes such LFs are searched as another control byte (VT, 0x0B, with
+// the LF's high bit), which the layout then takes as the recording did: one blank cell.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,10 +52,19 @@ std::map<int, Recorded> readRecording() {
     return cases;
 }
 
+// content with every LF that does not follow a CR (both by their low seven bits) made a VT.
+std::string withoutLoneLineFeeds(std::string content) {
+    for (std::size_t k = 0; k < content.size(); ++k)
+        if ((content[k] & 0x7F) == '\n' && (k == 0 || (content[k - 1] & 0x7F) != '\r'))
+            content[k] = static_cast<char>((content[k] & 0x80) | 0x0B);
+    return content;
+}
+
 // The hit list of one case, best first, as comparison lines.
 std::vector<std::string> searchCase(const test::SearchCase& c) {
     test::TempDir tmp;
-    for (const test::CorpusFile& f : c.files) tmp.file(f.path, f.content);
+    const bool formatted = c.mode % 2 != 0;
+    for (const test::CorpusFile& f : c.files) tmp.file(f.path, formatted ? withoutLoneLineFeeds(f.content) : f.content);
     test::WorkingDirectory here(tmp.path);
     const std::string root = programPathOf(tmp.path) + "\\";
 

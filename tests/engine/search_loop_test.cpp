@@ -14,6 +14,7 @@
 
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
+#include "engine/match.h"
 #include "engine/search_loop.h"
 #include "platform/host.h"
 #include "support/engine_state.h"
@@ -176,10 +177,13 @@ TEST_F(SearchLoopTest, FormattedLayoutCountsTabsAndHighBitBytes) {
 }
 
 // The formatted cut exactly as the layout rules state it, one byte at a time, from showPos
-// within the FileBuffer (no refill): windowEnd, nextStart and nextShowPos.
+// within the FileBuffer (no refill): windowEnd, nextStart and nextShowPos. An LF (by its
+// low seven bits) after a CR takes a column; one right after a byte or a TAB that filled
+// its row belongs to that row, which then starts after it; any other ends the row.
 Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
     int p = showPos, column = 1, row = 1, rowStart = showPos, row12Start = 0;
     int lastBreak = 0, lastBreakRow = 0, nextShowPos = 0;
+    bool afterCr = showPos > 0 && (fileBytes[showPos - 1] & 0x7F) == 13, filled = false;
     auto newRow = [&] {
         ++row;
         rowStart = p + 1;
@@ -187,11 +191,23 @@ Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
     };
     while (row <= 12) {
         const int c = fileBytes[p] & 0x7F;
-        if (c == 9) {
+        const bool wasAfterCr = afterCr, wasFilled = filled;
+        afterCr = c == 13;
+        filled = false;
+        if (c == 10 && !wasAfterCr) {
+            if (wasFilled) {
+                if (row12Start == rowStart) row12Start = p + 1;
+                rowStart = p + 1;
+            } else {
+                newRow();
+                column = 1;
+            }
+        } else if (c == 9) {
             column += tabWidth;
             if (column > 80) {
                 newRow();
                 column -= 80;
+                filled = column == 1;
             }
         } else if (c == 13) {
             newRow();
@@ -206,6 +222,7 @@ Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
             if (column >= 80) {
                 newRow();
                 column = 1;
+                filled = true;
             } else {
                 ++column;
             }
@@ -227,25 +244,28 @@ Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
 TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
     std::mt19937 rng(31);
     const char* const alphabets[] = {"abc def. ghi!\"x?", "aaaaaaaaaaaaaaaaaaaaaaaa \t", "a.\r\n \x89\x8d\xae\xa1\xbf\"",
-                                     "word word word. ", "\t\t\r\r..!!??\"\" xx"};
+                                     "word word word. ", "\t\t\r\r..!!??\"\" xx", "line\n\n\tend.\n\x8a\r\n",
+                                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\t\n"};
     for (int round = 0; round < 8000; ++round) {
-        // The vector scan for the stop bytes and the plain loop, by turns.
-        useVectorPaths(round % 2 == 0);
-        const char* alphabet = alphabets[round % 5];
+        const char* alphabet = alphabets[round % 7];
         const int size = int(std::strlen(alphabet));
         for (int k = 0; k < FileBufferSize; ++k)
             fileBytes[k] = std::uint8_t(rng() % 8 == 0 ? rng() % 256 : std::uint8_t(alphabet[rng() % unsigned(size)]));
         const int tab = 1 + int(rng() % 9);
         tabWidth() = std::uint8_t(tab);
-        WindowState w;
-        w.showPos = int(rng() % 24000);
-        w.windowStart = w.showPos + int(rng() % 3);
-        engine().buffer.base = 0;
-        FileHandle none;
-        nextFormattedWindow(w, engine().buffer, none, FilePos{1} << 40, tabWidth(), noKeys);
-        const Window want = referenceFormattedCut(w.showPos, w.windowStart, tab);
-        ASSERT_EQ(Window({w.windowEnd, w.nextStart, w.nextShowPos, w.lastWindow}), want) << round;
-        ASSERT_EQ(engine().buffer.base, 0);
+        const int showPos = int(rng() % 24000), windowStart = showPos + int(rng() % 3);
+        const Window want = referenceFormattedCut(showPos, windowStart, tab);
+        for (bool vector : {false, true}) {  // the vector scan for the stop bytes and the plain loop
+            useVectorPaths(vector);
+            WindowState w;
+            w.showPos = showPos;
+            w.windowStart = windowStart;
+            engine().buffer.base = 0;
+            FileHandle none;
+            nextFormattedWindow(w, engine().buffer, none, FilePos{1} << 40, tabWidth(), noKeys);
+            ASSERT_EQ(Window({w.windowEnd, w.nextStart, w.nextShowPos, w.lastWindow}), want) << round << " " << vector;
+            ASSERT_EQ(engine().buffer.base, 0);
+        }
     }
     useVectorPaths(true);
     tabWidth() = 5;

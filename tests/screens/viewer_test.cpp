@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "engine/chars.h"
 #include "engine/hitlist.h"
+#include "engine/startpath.h"
 #include "engine/match.h"
 #include "screens/viewer.h"
 #include "platform/host.h"
@@ -75,6 +78,12 @@ protected:
     static bool lit(int column, int row) {
         return cellAttr(column, row) == ColourSchemeTable[settings().utility.colourScheme].highlight;
     }
+    static std::vector<int> litColumns(int row) {
+        std::vector<int> columns;
+        for (int col = 1; col <= 80; ++col)
+            if (lit(col, row)) columns.push_back(col);
+        return columns;
+    }
 };
 
 struct RenderCase {
@@ -94,6 +103,9 @@ TEST_F(ViewerTest, RendersBytesByTheDisplayModeCellRules) {
         {"0x89 and 0x8D act as TAB and CR", Formatted, "A\x89" "B\x8D" "C", {"A     B", "C"}},
         {"0x89 and 0x8D are blanks in stream", Stream, "A\x89" "B\x8D" "C", {"A B C"}},
         {"stream ignores line ends", Stream, "A\tB\r\nC", {"A B  C"}},
+        {"lone LFs end rows", Formatted, "A\nB\n\nC\x8a" "D", {"A", "B", "", "C", "D"}},
+        {"80-column line then LF", Formatted, eighty + "\nY\n", {eighty, "Y", ""}},
+        {"stream shows LFs as blanks", Stream, "A\nB\n\nC", {"A B  C"}},
     };
     for (const RenderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +227,10 @@ TEST_F(ViewerTest, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
         {"lines of four rows and two bytes", 5, repeat(std::string(242, 'r') + "\r\n", 10)},
         {"long lines with tabs", 4, repeat(repeat("word\t", 70) + "\r\n", 5)},
         {"LF line ends only, with tabs", 5, repeat("text\tmore words\n", 150)},
+        {"LF lines of 80 and 160 columns and empty ones", 5,
+         repeat(std::string(80, 'e') + "\n" + std::string(160, 'f') + "\n\n" + std::string(81, 'g') + "\n", 12)},
+        {"LF after tabs that fill and pass column 80", 4, repeat(repeat("abc\t", 10) + "\n" + repeat("abcd\t", 10) + "\n", 10)},
+        {"LF and CR LF mixed", 5, repeat("unix line\n\ndos line\r\n\r\nold mac line\r", 20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +261,63 @@ TEST_F(ViewerTest, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
     }
 }
 
+// Down and PgDn through an LF file larger than the FileBuffer (so the window reloads),
+// then Up and PgUp back: each step up lands on the row start the step down came from, and
+// every row shows its line of the file.
+TEST_F(ViewerTest, UpAndPageUpRetraceDownAndPageDownInAnLfFile) {
+    std::string content;
+    std::vector<std::string> lines;
+    for (int k = 0; k < 1500; ++k) {
+        std::string line = "line " + std::to_string(k) + (k % 7 == 0 ? "" : std::string(static_cast<std::size_t>(71 - k % 72), '.'));
+        if (k % 11 == 0) line.clear();
+        lines.push_back(line);
+        content += line + "\n";
+    }
+    ASSERT_GT(content.size(), 2u * FileBufferSize);
+    setSearchMode(Formatted);
+    useFile(content);
+    show(0);
+    std::vector<FilePos> starts{0};  // where Down goes, line by line
+    for (;;) {
+        show(KeyDown);
+        if (viewPos() == starts.back()) break;
+        starts.push_back(viewPos());
+    }
+    ASSERT_EQ(starts.size(), lines.size());  // the last line is the last start
+    for (std::size_t k = starts.size() - 1; k > 0; --k) {
+        show(KeyUp);
+        ASSERT_EQ(viewPos(), starts[k - 1]) << k;
+    }
+    // PgDn goes eleven of those lines at a time (less at the end), PgUp eleven back.
+    std::size_t line = 0;
+    for (;;) {
+        show(KeyPgDn);
+        const std::size_t next = std::min(line + 11, starts.size() - 1);
+        ASSERT_EQ(viewPos(), starts[next]) << line;
+        if (next == line) break;
+        line = next;
+    }
+    while (line > 0) {
+        show(KeyPgUp);
+        line = line >= 11 ? line - 11 : 0;
+        ASSERT_EQ(viewPos(), starts[line]);
+    }
+    // Each row shows one line (none is longer than 80 columns): from line 1,200 on.
+    FilePos at = 0;
+    for (int k = 0; k < 1200; ++k) at += static_cast<FilePos>(lines[static_cast<std::size_t>(k)].size()) + 1;
+    hits().hits[1].viewPos = at;
+    show(0);
+    for (int r = 1; r <= 12; ++r) EXPECT_EQ(textRow(r), padded(lines[static_cast<std::size_t>(1199 + r)])) << r;
+    // The last line ends the file: Down does not move past it onto an empty screen.
+    show(KeyEnd);
+    const FilePos end = viewPos();
+    show(KeyPgDn);
+    for (int n = 0; n < 20; ++n) show(KeyDown);
+    EXPECT_EQ(textRow(1), padded(lines.back()));
+    EXPECT_LT(viewPos(), static_cast<FilePos>(content.size()));
+    EXPECT_GT(viewPos(), end);
+}
+
 TEST_F(ViewerTest, FlagLevelsChooseTheHighlightedCells) {
     setSearchMode(Stream);
     struct Case {
@@ -267,10 +340,97 @@ TEST_F(ViewerTest, FlagLevelsChooseTheHighlightedCells) {
         prepareRequest(c.request);
         useFile(c.text);
         show(0);
+        EXPECT_EQ(litColumns(5), c.litColumns);
+    }
+}
+
+// On a terminal that shows UTF-8, a well-formed sequence of two to four bytes in a row
+// is drawn as its character at the cell of its first byte, and the row closes up; every
+// other byte keeps the 7-bit rule. Each row is given as drawn, with the columns it fills.
+TEST_F(ViewerTest, DrawsUtf8SequencesAsTheirCharacters) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    struct DrawnText {
+        int row;
+        std::string text;  // UTF-8, without trailing blanks
+        int columns;
+    };
+    struct Case {
+        const char* name;
+        int mode;
+        std::string content;
+        std::vector<DrawnText> rows;
+    };
+    const std::string x79(79, 'x'), y68(68, 'y');
+    const Case cases[] = {
+        {"two bytes", Formatted, "caf\xc3\xa9 cr\xc3\xa8me\n", {{1, "café crème", 10}, {2, "", 0}}},
+        {"three bytes", Stream, "\xe2\x82\xac" "100 \xe2\x89\xa0 99", {{1, "€100 ≠ 99", 9}}},
+        {"four bytes, double width", Formatted, "x\xf0\x9f\x98\x80y", {{1, "x😀y", 4}}},
+        {"double width", Stream, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e text", {{1, "日本語 text", 11}}},
+        {"a combining mark is a blank", Formatted, "e\xcc\x81x", {{1, "e x", 3}}},
+        {"a C1 control is a blank", Formatted, "a\xc2\x9b" "b\xc2\x85", {{1, "a b", 3}}},
+        {"overlong forms keep the 7-bit rule", Formatted, "\xc0\xaf" "A \xe0\x80\xaf", {{1, "@/A ` /", 7}}},
+        {"a surrogate keeps the 7-bit rule", Formatted, "\xed\xa0\x80z", {{1, "m  z", 4}}},
+        {"lone continuation bytes", Stream, "a\x80\xbf" "b", {{1, "a ?b", 4}}},
+        {"cut at column 80", Formatted, x79 + "\xc3\xa9z", {{1, x79 + "C", 80}, {2, ")z", 2}}},
+        {"cut at column 80, stream", Stream, x79 + "\xe2\x82\xac", {{1, x79 + "b", 80}, {2, " ,", 2}}},
+        {"cut at the window's end", Stream, std::string(959, 'x') + "\xc3\xa9", {{12, x79 + "C", 80}}},
+        {"cut at the window's end, formatted", Formatted, repeat(std::string(80, 'x') + "\n", 11) + y68 + "\xc3\xa9zz",
+         {{11, std::string(80, 'x'), 80}, {12, y68 + "C", 69}}},
+        {"escape bytes in between", Formatted, "a\x1b[31mb \xc3\x1b\xa9", {{1, "a [31mb C )", 11}}},
+        {"after a tab and a CR LF", Formatted, "\t\xc3\xa9\r\n\xc3\xa9", {{1, "     é", 6}, {2, " é", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSearchMode(c.mode);
+        useFile(c.content);
+        show(0);
+        for (const DrawnText& r : c.rows)
+            EXPECT_EQ(rowUtf8(4 + r.row), r.text + std::string(static_cast<std::size_t>(80 - r.columns), ' ')) << r.row;
+        // Only the text reaches the terminal's cells: no control character, no escape.
+        for (int row = 5; row <= 16; ++row)
+            for (const Cell& cell : screen.cells[row - 1]) {
+                EXPECT_TRUE(cell.text == 0 || cell.text == SecondColumn || cell.text >= 0xA0) << row;
+                EXPECT_TRUE(cell.ch >= 0x20 && cell.ch < 0x7F) << row;
+            }
+    }
+    // Without UTF-8 the same bytes show by the 7-bit rule, as ever.
+    showUtf8(false);
+    setSearchMode(Formatted);
+    useFile("caf\xc3\xa9 cr\xc3\xa8me \xe6\x97\xa5");
+    show(0);
+    EXPECT_EQ(textRow(1), padded("cafC) crC(me f %"));
+    EXPECT_EQ(rowUtf8(5), textRow(1));
+}
+
+// A character is highlighted when any of its bytes is, in both of its columns when it
+// takes two.
+TEST_F(ViewerTest, AUtf8CharacterIsHighlightedWhenAnyOfItsBytesIs) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    struct Case {
+        const char* name;
+        const char* request;
+        std::string content;
         std::vector<int> litColumns;
-        for (int col = 1; col <= 80; ++col)
-            if (lit(col, 5)) litColumns.push_back(col);
-        EXPECT_EQ(litColumns, c.litColumns);
+    };
+    const Case cases[] = {
+        // CAFC) holds AFC: a, f and the first byte of é
+        {"by its first byte", "afc", "caf\xc3\xa9 x", {2, 3, 4}},
+        // C)TAT holds )TAT: the second byte of é and tat
+        {"by its second byte", ")tat", "\xc3\xa9tat x", {1, 2, 3, 4}},
+        // F %ABC holds the word %ABC: the third byte of 日 and abc
+        {"double width, by its last byte", "%abc", "\xe6\x97\xa5" "abc x", {1, 2, 3, 4, 5}},
+        {"not at all", "tat", "\xc3\xa9 tat", {3, 4, 5}},
+    };
+    settings().utility.flagLevel = FlagLevel::All;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int mode : {Stream, Formatted}) {
+            setSearchMode(mode);
+            prepareRequest(c.request);
+            useFile(c.content);
+            show(0);
+            EXPECT_EQ(litColumns(5), c.litColumns) << mode;
+        }
     }
 }
 
@@ -288,7 +448,9 @@ TEST_F(ViewerTest, HeaderFields) {
     hits().hits[1].viewPos = 0;
     ASSERT_GT(hits().hits[1].fileName.size(), 57u);
     show(0);
-    EXPECT_EQ(rowText(3).substr(7, 58), hits().hits[1].fileName.substr(0, 57) + " ");
+    // Wider than its 57 columns: its drive and its end, where the file's name is.
+    EXPECT_EQ(rowText(3).substr(7, 58), fitPath(hits().hits[1].fileName, 57) + " ");
+    EXPECT_EQ(rowText(3).substr(7 + 57 - 13, 13), "\\NNNNNNNN.TXT");
 
     program().request.searchText = "elefant parrade";
     showSearchText(program().request);
@@ -344,6 +506,113 @@ TEST_F(ViewerTest, Hops) {
     hits().hitCount = 0;
     EXPECT_FALSE(nextHit(program().viewer));
     EXPECT_FALSE(firstHit(program().viewer));
+}
+
+// Row 25 at rest shows the line of the top row (1 + the LF bytes before it: a CR LF pair
+// is one line end, a lone CR none) and the file's own name, in the normal colours, and
+// follows the view as it moves, the window reloads and the view jumps.
+TEST_F(ViewerTest, TheMessageLineShowsTheLineOfTheTopRow) {
+    std::string content;
+    for (int k = 1; content.size() < 3 * FileBufferSize; ++k)
+        content += k % 5 == 0 ? "line " + std::to_string(k) + "\r\n" : k % 7 == 0 ? "cr\rline " + std::to_string(k) + "\n"
+                                                                                 : "line " + std::to_string(k) + "\n";
+    const std::string host = useFile(content);
+    auto lineOf = [&](FilePos pos) {
+        return 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(pos), '\n');
+    };
+    auto status = [&] { return "Line " + std::to_string(lineOf(viewPos())) + "  " + host; };
+    for (int mode : {Formatted, Stream}) {
+        SCOPED_TRACE(mode);
+        setSearchMode(mode);
+        hits().hits[1].viewPos = 0;
+        show(0);
+        EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79));
+        EXPECT_EQ(cellAttr(1, 25), ColourSchemeTable[settings().utility.colourScheme].normal);
+        for (int key : {KeyDown, KeyDown, KeyPgDn, KeyPgDn, KeyEnd, KeyUp, KeyPgUp, KeyPgUp, KeyHome, KeyPgDn, KeyDown}) {
+            show(key);
+            EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79)) << key << " at " << viewPos();
+        }
+        // A jump made outside the viewer (the block screen's, to a block's start): counted
+        // from the file where the window lacks the bytes.
+        for (FilePos to : {FilePos{60000}, FilePos{100}, FilePos{70000}}) {
+            hits().hits[1].viewPos = to;
+            show(0);
+            EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79)) << to;
+        }
+    }
+    // A message goes, and the line at rest comes back.
+    useScriptedKeys(std::vector<int>{'x'});
+    showMessage("Some message.");
+    EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79));
+    // Without a hit the line is blank.
+    hits().currentItem = -1;
+    show(0);
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+}
+
+// The search's own line for the hit's position starts the count; each hit keeps its own.
+TEST_F(ViewerTest, EachHitCountsFromTheLineTheSearchStored) {
+    setSearchMode(Formatted);
+    std::string content;
+    for (int k = 1; k <= 400; ++k) content += "row " + std::to_string(k) + "\n";
+    const std::string host = useFile(content, 0, 2);
+    const FilePos at = static_cast<FilePos>(content.find("row 300\n"));
+    hits().hits[2].viewPos = hits().hits[2].viewLinePos = at;
+    hits().hits[2].windowLine = 300;
+    hits().currentItem = 2;
+    show(0);
+    EXPECT_EQ(rowText(25).substr(0, 18), "Line 300  " + host.substr(0, 8));
+    show(KeyDown);
+    EXPECT_EQ(rowText(25).substr(0, 10), "Line 301  ");
+    EXPECT_TRUE(firstHit(program().viewer));
+    EXPECT_EQ(rowText(25).substr(0, 8), "Line 1  ");
+    EXPECT_TRUE(nextHit(program().viewer));
+    EXPECT_EQ(rowText(25).substr(0, 10), "Line 301  ");
+}
+
+// After a real search, in both layouts: the hit's window starts on the line the message
+// line names.
+TEST_F(ViewerTest, AHitOfASearchShowsTheLineOfItsWindow) {
+    std::string content;
+    for (int k = 1; k <= 3000; ++k) content += k == 2222 ? "the elephants on parade\n" : "filler " + std::to_string(k) + "\r\n";
+    const std::string host = dir.file("DEEP.TXT", content);
+    for (int mode : {Formatted, Stream}) {
+        SCOPED_TRACE(mode);
+        setSearchMode(mode);
+        SearchOptions o;
+        o.searchText = "elephants parade";
+        o.fileSpec = "*.TXT";
+        o.startPath = programPathOf(dir.path);
+        o.area = SearchArea::StartDirectory;
+        o.layout = settings().utility.layout;
+        SilentSink sink;
+        program().session.prepare(o);
+        program().session.run(sink);
+        ASSERT_GE(hits().hitCount, 1);
+        hits().currentItem = 1;
+        resetViewer();
+        show(0);
+        const FilePos at = viewPos();
+        ASSERT_LE(at, static_cast<FilePos>(content.find("elephants")));
+        const long long line = 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        EXPECT_EQ(rowText(25).substr(0, 79), padded("Line " + std::to_string(line) + "  " + host).substr(0, 79));
+        EXPECT_GT(line, 2150);  // the window that holds the passage, not one from the start
+    }
+}
+
+TEST_F(ViewerTest, ALongPathShowsOnTheMessageLineByItsEnd) {
+    std::string sub;
+    for (int k = 0; k < 6; ++k) sub += "a-rather-long-directory-name-" + std::to_string(k) + "/";
+    dir.dir(sub);
+    const std::string host = dir.file(sub + "notes.txt", "text\n");
+    useFile("");
+    hits().hits[1].hostPath = host;
+    hits().hits[1].fileName = programPathOf(host);
+    show(0);
+    const std::string row = rowText(25);
+    EXPECT_EQ(row.substr(0, 11), "Line 1  ...");
+    EXPECT_EQ(row.substr(79 - 20, 20), host.substr(host.size() - 20));
+    EXPECT_EQ(row[79], ' ');
 }
 
 TEST_F(ViewerTest, EachHitKeepsItsScrollPlace) {

@@ -11,6 +11,7 @@ namespace tvx::test {
 
 void resetConsoleState(Settings& settings) {
     resetScreen();
+    showUtf8(false);
     setPresenter(nullptr);
     useScriptedKeys(std::vector<int>{});
     resetHostState();

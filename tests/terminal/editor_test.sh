@@ -90,7 +90,8 @@ before=$(tvx_screen_looks)
 tvx_send F8
 tvx_wait_row 25 "Couldn't start the editor \"tvx-edit\" (set by EDITOR)."
 tvx_send Escape
-tvx_until tvx_row_is 25 "" || tvx_fail "the message stayed"
+# Row 25 is back at rest: the line of the top row and the file.
+tvx_until tvx_row_is 25 "Line 1  $(dirname "$host_a")/B.TXT" || tvx_fail "the message stayed"
 tvx_expect_eq "screen after the message" "$before" "$(tvx_screen_looks)"
 tvx_leave_program
 tvx_expect_terminal_restored

@@ -317,6 +317,12 @@ tvx_search_here() {
     sleep 0.3
     tvx_send Escape
     tvx_wait_for "MAIN SEARCH SCREEN"
+    tvx_search "$1" "$2"
+}
+
+# tvx_search TEXT SPEC: on the main search screen with empty fields, types TEXT and SPEC,
+# searches and waits for the first hit.
+tvx_search() {
     tvx_type_into_row 20 "$1"
     tvx_send Enter
     tvx_wait_for "SEARCH SPECIFICATION"

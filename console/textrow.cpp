@@ -1,0 +1,80 @@
+#include "console/textrow.h"
+
+#include <algorithm>
+
+#include "console/screen.h"
+#include "platform/unicode.h"
+
+namespace tvx {
+
+void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const bool* lit, int count, bool unicode,
+                DrawnRow& row) {
+    row.count = row.columns = 0;
+    if (count > ScreenColumns) count = ScreenColumns;
+    for (int k = 0; k < count;) {
+        DrawnChar d{cells[k], 1, lit != nullptr && lit[k]};
+        int taken = 1;
+        char32_t c = 0;
+        const int length = unicode && source != nullptr && source[k] >= 0x80 ? decodeUtf8(source + k, count - k, c) : 0;
+        if (length > 0) {
+            taken = length;
+            const int columns = characterColumns(c);
+            d.ch = columns > 0 ? c : U' ';
+            d.columns = static_cast<std::uint8_t>(columns > 0 ? columns : 1);
+            for (int j = 1; j < length && lit != nullptr; ++j) d.lit = d.lit || lit[k + j];
+        }
+        row.chars[row.count++] = d;
+        row.columns += d.columns;
+        k += taken;
+    }
+}
+
+void composeText(const std::string& bytes, int count, bool unicode, DrawnRow& row) {
+    std::uint8_t cells[ScreenColumns], source[ScreenColumns];
+    const int n = static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(count, 0))));
+    for (int k = 0; k < n && k < ScreenColumns; ++k) {
+        source[k] = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(k)]);
+        const std::uint8_t c = source[k] & 0x7F;
+        cells[k] = c < 0x20 || c == 0x7F ? ' ' : c;
+    }
+    composeRow(cells, source, nullptr, n, unicode, row);
+}
+
+void drawRow(const DrawnRow& row, bool fill, int width) {
+    std::string run;  // characters of the same colours, written at once
+    bool runLit = false;
+    auto flush = [&] {
+        if (run.empty()) return;
+        setColours(runLit);
+        writeText(run);
+        run.clear();
+    };
+    for (int k = 0; k < row.count; ++k) {
+        const DrawnChar& d = row.chars[k];
+        if (d.lit != runLit) flush();
+        runLit = d.lit;
+        if (d.ch < 0x80) {
+            run += static_cast<char>(d.ch);
+        } else {
+            flush();
+            setColours(d.lit);
+            // A terminal without UTF-8 never gets such a character; '?' stands in.
+            writeCharacter(d.ch, d.columns, '?');
+        }
+    }
+    flush();
+    if (row.columns < width) {
+        setColours(fill);
+        writeText(std::string(static_cast<std::size_t>(width - row.columns), ' '));
+    }
+}
+
+std::string rowUtf8Text(const DrawnRow& row) {
+    int count = row.count;
+    while (count > 0 && row.chars[count - 1].ch == U' ') --count;
+    std::string text;
+    for (int k = 0; k < count; ++k) appendUtf8(text, row.chars[k].ch);
+    return text;
+}
+
+}  // namespace tvx

@@ -1,0 +1,50 @@
+// A row of file text as it is drawn: on a terminal that shows UTF-8, the well-formed
+// UTF-8 sequences among its cells as their characters; elsewhere, and for every other
+// byte, the cell as the layout made it (the byte's low seven bits, controls as blanks).
+// Positions, highlights and marks stay one byte per cell; only the drawing closes up.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/cell.h"
+
+namespace tvx {
+
+struct DrawnChar {
+    char32_t ch;           // below 0x80: the cell's own byte
+    std::uint8_t columns;  // 1 or 2
+    bool lit;              // shown in the highlight colours
+};
+
+// At most one character per cell, and never more columns than cells.
+struct DrawnRow {
+    DrawnChar chars[ScreenColumns];
+    int count = 0;
+    int columns = 0;
+};
+
+// Composes one row of count cells (at most ScreenColumns). cells: as displayed
+// (0x20..0x7E); source: each cell's own file byte, 0 for a cell that holds none; lit: per
+// cell, nullptr for none lit. With unicode, a sequence of two to four cells whose bytes are
+// one well-formed UTF-8 sequence becomes one character, lit when any of its cells is; one
+// the terminal cannot show becomes a blank. A sequence cut by the row's end stays cells.
+// source may be nullptr (the cells as they are).
+void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const bool* lit, int count, bool unicode,
+                DrawnRow& row);
+inline void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const bool* lit, bool unicode,
+                       DrawnRow& row) {
+    composeRow(cells, source, lit, ScreenColumns, unicode, row);
+}
+
+// Text bytes (at most count of them) as a row: each byte a cell by its low seven bits,
+// controls as blanks, and with unicode its UTF-8 characters composed as above.
+void composeText(const std::string& bytes, int count, bool unicode, DrawnRow& row);
+
+// Writes the row at the cursor in the normal or highlight colours by each character's lit,
+// then blanks up to width columns in the colours of fill (false: normal).
+void drawRow(const DrawnRow& row, bool fill, int width = ScreenColumns);
+
+// The row's characters in UTF-8 (ASCII stays as it is), without its trailing blanks.
+std::string rowUtf8Text(const DrawnRow& row);
+
+}  // namespace tvx

@@ -1,0 +1,22 @@
+// UTF-8 as file text holds it, and how the terminal's locale shows a character.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tvx {
+
+// The well-formed UTF-8 sequence of two to four bytes that starts at bytes[0], within
+// bytes[0..available-1]: its length, with its character in c. 0 when there is none there:
+// a single byte, a lone or missing continuation byte, an overlong form, a surrogate, a
+// value above U+10FFFF, or a sequence cut by the end of the bytes.
+int decodeUtf8(const std::uint8_t* bytes, int available, char32_t& c);
+
+// c written in UTF-8 at the end of out.
+void appendUtf8(std::string& out, char32_t c);
+
+// The columns the terminal gives c under the program's locale: 1 or 2, or 0 when c
+// cannot be shown as a character of its own (a control, C1 ones included, a combining or
+// other zero-width mark, or one the locale does not know as printable).
+int characterColumns(char32_t c);
+
+}  // namespace tvx
