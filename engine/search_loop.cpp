@@ -53,15 +53,17 @@ bool ordinaryInLayout(std::uint8_t c) {
 
 // The bytes the cutter lays out one by one, in two kinds: those the layout does more with
 // than give them a cell (row stops), and the sentence ends; every other byte just takes the
-// next cell. Also as nibble tables for the vector scan: bit h of lowNibbles[kind][n] stands
-// for the value 16 h + n.
-enum StopKind { RowStops, SentenceEnds, StopKinds };
+// next cell. The LFs among the row stops are a kind of their own too, since a run of lines
+// can be taken at once. Also as nibble tables for the vector scan: bit h of
+// lowNibbles[kind][n] stands for the value 16 h + n.
+enum StopKind { RowStops, SentenceEnds, LineFeeds, StopKinds };
 struct LayoutStops {
     std::array<bool, 256> stop[StopKinds]{};
     std::uint8_t lowNibbles[StopKinds][16] = {};
     LayoutStops() {
         for (int c = 0; c < 128; ++c) {
-            const bool isStop[StopKinds] = {!ordinaryInLayout(static_cast<std::uint8_t>(c)), SentenceEndClass[c]};
+            const bool isStop[StopKinds] = {!ordinaryInLayout(static_cast<std::uint8_t>(c)), SentenceEndClass[c],
+                                            c == LineFeed};
             for (int kind = 0; kind < StopKinds; ++kind) {
                 stop[kind][c] = stop[kind][c + 128] = isStop[kind];
                 if (isStop[kind]) lowNibbles[kind][c & 15] = static_cast<std::uint8_t>(lowNibbles[kind][c & 15] | (1 << (c >> 4)));
@@ -71,12 +73,30 @@ struct LayoutStops {
 };
 const LayoutStops layoutStops;
 
-// The stop bytes of each kind among 64-byte blocks of text, one bit each, a block to a word.
+// The stop bytes of each kind in a block of up to 64 bytes of text, one bit each.
 constexpr int StopBlock = 64;
-constexpr int StopBlocks = 16;  // enough for 12 rows of 80 cells, whatever the tabs and line ends
+static_assert(StopBlock < RowColumns, "the lines between a block's LFs never fill a row");
+struct StopBits {
+    std::uint64_t kind[StopKinds];
+};
+
+struct PlainStops {
+    static int count(std::uint64_t bits) {  // a handful of bits: cheaper counted than by a library call
+        int n = 0;
+        for (; bits != 0; bits &= bits - 1) ++n;
+        return n;
+    }
+    static StopBits of(const std::uint8_t* text, int count) {
+        StopBits bits{};
+        for (int k = 0; k < count; ++k)
+            for (int kind = 0; kind < StopKinds; ++kind)
+                if (layoutStops.stop[kind][text[k]]) bits.kind[kind] |= std::uint64_t{1} << k;
+        return bits;
+    }
+};
 
 #ifdef TVX_CUT_VECTORS
-#define TVX_AVX2 __attribute__((target("avx2")))
+#define TVX_AVX2 __attribute__((target("avx2,popcnt")))
 
 TVX_AVX2 inline std::uint32_t stopHalf(const std::uint8_t* text, __m256i lowSet, __m256i highBits) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -89,51 +109,130 @@ TVX_AVX2 inline std::uint32_t stopHalf(const std::uint8_t* text, __m256i lowSet,
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256())));
 }
 
-TVX_AVX2 void vectorStopBits(const std::uint8_t* text, int blocks, std::uint64_t* rowStops, std::uint64_t* sentenceEnds) {
-    const __m256i highBits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
-                                              1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m256i rowSet = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(layoutStops.lowNibbles[RowStops])));
-    const __m256i sentenceSet = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(layoutStops.lowNibbles[SentenceEnds])));
-    for (int b = 0; b < blocks; ++b, text += StopBlock) {
-        rowStops[b] = stopHalf(text, rowSet, highBits) | std::uint64_t{stopHalf(text + 32, rowSet, highBits)} << 32;
-        sentenceEnds[b] =
-            stopHalf(text, sentenceSet, highBits) | std::uint64_t{stopHalf(text + 32, sentenceSet, highBits)} << 32;
+// A whole block by the vector scan (a shorter one by the plain loop).
+struct VectorStops {
+    TVX_AVX2 static int count(std::uint64_t bits) { return __builtin_popcountll(bits); }
+    TVX_AVX2 static StopBits of(const std::uint8_t* text, int count) {
+        if (count < StopBlock) return PlainStops::of(text, count);
+        const __m256i highBits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
+                                                  1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+        StopBits bits;
+        for (int kind = 0; kind < StopKinds; ++kind) {
+            const __m256i set = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(layoutStops.lowNibbles[kind])));
+            bits.kind[kind] = stopHalf(text, set, highBits) | std::uint64_t{stopHalf(text + 32, set, highBits)} << 32;
+        }
+        return bits;
     }
+};
+#endif
+
+// What laying out the twelve rows of a window finds.
+struct RowCut {
+    int p;           // the byte after the one that completed row 12, or the layout's end
+    int row12Start;  // 0 when row 12 was not reached
+    int lastBreak, lastBreakRow, breakRowStart;  // the last sentence end on rows 10 to 12, its row, that row's start
+};
+
+// Lays out 12 display rows from showPos as the formatted display does, in one pass, a
+// block of bytes at a time with its stop bytes found by Stops: the runs between stop bytes
+// by arithmetic, each stop byte by the layout's own step, and a run of lines ended by LFs at
+// once. A sentence end only counts on rows 10 to 12 (the cut takes the last one there, or
+// none), so the sentence marks are stops only from row 10.
+template <class Stops>
+__attribute__((always_inline)) inline RowCut layOutRows(const std::uint8_t* bytes, int showPos, int tab) {
+    const int end = FileBufferSize - 1;  // bytes[end] is only looked at after a sentence end
+    int p = showPos, row = 1, rowStart = showPos, row12Start = 0;
+    int lastBreak = 0, lastBreakRow = 0, breakRowStart = 0;
+    RowPlace place = layoutStart(bytes, showPos);
+    auto newRowAt = [&](int start) {
+        ++row;
+        rowStart = start;
+        if (row > 11 && row12Start == 0) row12Start = start;
+    };
+    while (row <= 12 && p < end) {
+        const int blockStart = p, blockEnd = std::min(p + StopBlock, end);
+        const StopBits bits = Stops::of(bytes + p, blockEnd - p);
+        while (row <= 12) {
+            const bool sentenceEnds = row >= FirstBreakRow;
+            const std::uint64_t from = ~std::uint64_t{0} << (p - blockStart);
+            const std::uint64_t stops = (bits.kind[RowStops] | (sentenceEnds ? bits.kind[SentenceEnds] : 0)) & from;
+            int next = stops != 0 ? blockStart + __builtin_ctzll(stops) : blockEnd;
+            bool atStop = stops != 0;
+            // Before row 10 a run goes to the end of row 9 at the most: the sentence marks
+            // after it are looked for.
+            if (!sentenceEnds) {
+                const int rowNineEnds = p + (FirstBreakRow - 1 - row) * RowColumns + RowColumns + 1 - place.column;
+                if (rowNineEnds < next) {
+                    next = rowNineEnds;
+                    atStop = false;
+                }
+            }
+            // A run of ordinary bytes takes a cell each; the one at column 80 ends its row.
+            for (int run = next - p; run > 0 && row <= 12;) {
+                const int room = RowColumns + 1 - place.column;
+                if (run < room) {
+                    placeRun(run, place);
+                    p += run;
+                    break;
+                }
+                p += room;
+                run -= room;
+                placeRun(room, place);  // the byte at column 80 filled the row
+                newRowAt(p);
+            }
+            if (row > 12 || p >= blockEnd) break;
+            if (!atStop) continue;
+            const std::uint8_t c = bytes[p] & 0x7F;
+            // An LF that ends its row, and more LFs in the block before any other stop: the
+            // lines between them are shorter than a row, so each ends one. They are taken at
+            // once, up to the end of row 12, or of row 9 while sentence ends are not looked
+            // for.
+            if (c == LineFeed && lineFeedEndsRowAfter(0, place)) {
+                const std::uint64_t others = stops & ~bits.kind[LineFeeds];
+                std::uint64_t lines = bits.kind[LineFeeds] & stops & (others != 0 ? (others & (0 - others)) - 1 : ~std::uint64_t{0});
+                const int most = sentenceEnds ? 13 - row : FirstBreakRow - row;
+                const int count = Stops::count(lines);
+                if (count <= most && (row >= 12 || row + count < 12)) {  // all of them, row 12 not begun among them
+                    row += count;
+                    p = rowStart = blockStart + 64 - __builtin_clzll(lines);
+                } else {
+                    for (int n = most; n > 0 && lines != 0; --n, lines &= lines - 1) newRowAt(blockStart + __builtin_ctzll(lines) + 1);
+                    p = rowStart;
+                }
+                place = RowPlace{};  // column 1 after a line end
+                continue;
+            }
+            if (sentenceEnds && SentenceEndClass[c]) {
+                const std::uint8_t after = DisplayTable[bytes[p + 1]];
+                if (after == Blank || after == CarriageReturn || after == 0x22) {
+                    lastBreak = p;
+                    lastBreakRow = row;
+                    breakRowStart = rowStart;
+                }
+            }
+            const Placed placed = placeStep(c, tab, place);
+            if (placed == Placed::NewRow) {
+                newRowAt(p + 1);
+            } else if (placed == Placed::JoinsRow) {
+                // The LF belongs to the row it follows: the new row starts after it.
+                if (row12Start == rowStart) row12Start = p + 1;
+                rowStart = p + 1;
+            }
+            ++p;
+        }
+    }
+    return RowCut{p, row12Start, lastBreak, lastBreakRow, breakRowStart};
+}
+
+RowCut layOutRowsPlain(const std::uint8_t* bytes, int showPos, int tab) {
+    return layOutRows<PlainStops>(bytes, showPos, tab);
+}
+#ifdef TVX_CUT_VECTORS
+TVX_AVX2 RowCut layOutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
+    return layOutRows<VectorStops>(bytes, showPos, tab);
 }
 #endif
-
-// The next stop byte at or after a position and before a limit (the limit when there is
-// none), of the row stops alone or of both kinds: the stop bits of the blocks from the
-// layout's start are worked out at once by the vector scan, where it can be used.
-class StopScan {
-public:
-    StopScan(const std::uint8_t* bytes, int from) : bytes_(bytes), from_(from) {
-#ifdef TVX_CUT_VECTORS
-        blocks_ = vectorPathsInUse() ? std::min(StopBlocks, (FileBufferSize - from) / StopBlock) : 0;
-        if (blocks_ > 0) vectorStopBits(bytes + from, blocks_, bits_[RowStops], bits_[SentenceEnds]);
-#endif
-    }
-    int next(int p, int limit, bool sentenceEnds) {
-        for (int block = (p - from_) / StopBlock; block < blocks_ && p < limit; p = from_ + ++block * StopBlock) {
-            const std::uint64_t stops = bits_[RowStops][block] | (sentenceEnds ? bits_[SentenceEnds][block] : 0);
-            const std::uint64_t ahead = stops & (~std::uint64_t{0} << ((p - from_) % StopBlock));
-            if (ahead != 0) return std::min(from_ + block * StopBlock + __builtin_ctzll(ahead), limit);
-        }
-        if (p >= limit) return limit;
-        while (p < limit && !layoutStops.stop[RowStops][bytes_[p]] &&
-               !(sentenceEnds && layoutStops.stop[SentenceEnds][bytes_[p]]))
-            ++p;
-        return p;
-    }
-
-private:
-    const std::uint8_t* bytes_;
-    int from_;
-    int blocks_ = 0;
-    std::uint64_t bits_[StopKinds][StopBlocks];
-};
 
 }  // namespace
 
@@ -200,65 +299,19 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
         return;
     }
 
-    // Lay out 12 display rows from showPos as the formatted display does, in one pass: the
-    // runs between stop bytes by arithmetic, each stop byte by the layout's own step.
     const int tab = layoutTabWidth(tabWidth);
-    const int end = FileBufferSize - 1;  // bytes[end] is only looked at after a sentence end
-    int p = w.showPos, row = 1, rowStart = w.showPos, row12Start = 0;
-    RowPlace place = layoutStart(bytes, w.showPos);
-    int lastBreak = 0, lastBreakRow = 0;
-    auto newRowAt = [&](int start) {
-        ++row;
-        rowStart = start;
-        if (row > 11 && row12Start == 0) row12Start = start;
-    };
-    StopScan stops(bytes, w.showPos);
-    while (row <= 12 && p < end) {
-        // A run of ordinary bytes takes a cell each; the one at column 80 ends its row. No
-        // further than the cells left to row 12 need be looked at.
-        // A sentence end only counts on rows 10 to 12 (the cut takes the last one there, or
-        // none), so a run before row 10 goes to the end of row 9 at the most.
-        const bool sentenceEnds = row >= FirstBreakRow;
-        const int lastRow = sentenceEnds ? 12 : FirstBreakRow - 1;
-        const int cellsLeft = (lastRow - row) * RowColumns + RowColumns + 1 - place.column;
-        for (int run = stops.next(p, std::min(end, p + cellsLeft), sentenceEnds) - p; run > 0 && row <= 12;) {
-            const int room = RowColumns + 1 - place.column;
-            if (run < room) {
-                placeRun(run, place);
-                p += run;
-                break;
-            }
-            p += room;
-            run -= room;
-            placeRun(room, place);  // the byte at column 80 filled the row
-            newRowAt(p);
-        }
-        if (row > 12 || p >= end) break;
-        const std::uint8_t c = bytes[p] & 0x7F;
-        if (row >= FirstBreakRow && SentenceEndClass[c]) {
-            const std::uint8_t after = DisplayTable[bytes[p + 1]];
-            if (after == Blank || after == CarriageReturn || after == 0x22) {
-                lastBreak = p;
-                lastBreakRow = row;
-                w.nextShowPos = rowStart;
-            }
-        }
-        const Placed placed = placeStep(c, tab, place);
-        if (placed == Placed::NewRow) {
-            newRowAt(p + 1);
-        } else if (placed == Placed::JoinsRow) {
-            // The LF belongs to the row it follows: the new row starts after it.
-            if (row12Start == rowStart) row12Start = p + 1;
-            rowStart = p + 1;
-        }
-        ++p;
-    }
-    if (lastBreakRow >= FirstBreakRow) {
-        w.windowEnd = lastBreak;
-        w.nextStart = lastBreak + 2;
+#ifdef TVX_CUT_VECTORS
+    const RowCut cut = vectorPathsInUse() ? layOutRowsVector(bytes, w.showPos, tab) : layOutRowsPlain(bytes, w.showPos, tab);
+#else
+    const RowCut cut = layOutRowsPlain(bytes, w.showPos, tab);
+#endif
+    if (cut.lastBreakRow >= FirstBreakRow) {
+        w.windowEnd = cut.lastBreak;
+        w.nextStart = cut.lastBreak + 2;
+        w.nextShowPos = cut.breakRowStart;
     } else {
-        w.windowEnd = p - 2;
-        w.nextStart = w.nextShowPos = row12Start;
+        w.windowEnd = cut.p - 2;
+        w.nextStart = w.nextShowPos = cut.row12Start;
     }
     if (base + w.windowEnd > fileSize) w.lastWindow = true;
     limitWindow(w);
