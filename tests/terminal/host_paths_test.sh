@@ -25,10 +25,7 @@ tvx_send Enter
 tvx_search "elephants parade" "*.json"
 tvx_wait_for "#   1 of   2"
 tvx_row 3 | grep -qF "My Notes\\notes.json" || tvx_fail "the first hit is not notes.json: $(tvx_row 3)"
-tvx_send Escape
-tvx_wait_for "Spacebar=Main Program"
-tvx_send q
-tvx_expect_exit 0
+tvx_quit_from_main_screen
 
 # ---- F2: a host path typed, a blank inside a name ------------------------------------
 tvx_restart
@@ -85,8 +82,5 @@ $(tvx_screen)"
 tvx_send Space
 tvx_wait_for "#   1 of   1"
 tvx_row 3 | grep -qF "tree\\src\\parade.c" || tvx_fail "the hit is not src/parade.c: $(tvx_row 3)"
-tvx_send Escape
-tvx_wait_for "Spacebar=Main Program"
-tvx_send q
-tvx_expect_exit 0
+tvx_quit_from_main_screen
 tvx_pass
