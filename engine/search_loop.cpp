@@ -153,7 +153,9 @@ __attribute__((always_inline)) inline RowCut layOutRows(const std::uint8_t* byte
     while (row <= 12 && p < end) {
         const int blockStart = p, blockEnd = std::min(p + StopBlock, end);
         const StopBits bits = Stops::of(bytes + p, blockEnd - p);
-        while (row <= 12) {
+        // A line-end batch or the last byte's step can leave p at the block's end; the mask
+        // below must not be shifted by the whole block.
+        while (row <= 12 && p < blockEnd) {
             const bool sentenceEnds = row >= FirstBreakRow;
             const std::uint64_t from = ~std::uint64_t{0} << (p - blockStart);
             const std::uint64_t stops = (bits.kind[RowStops] | (sentenceEnds ? bits.kind[SentenceEnds] : 0)) & from;
