@@ -12,11 +12,15 @@
 namespace {
 
 const char Usage[] =
-    "Usage: tolvenix [C|M]\n"
+    "Usage: tolvenix [DIR] [C|M]\n"
     "Full-screen fuzzy text search over files.\n"
-    "  C   treat the display as a colour one\n"
-    "  M   treat the display as a monochrome one\n"
-    "Any other argument lets the program detect the display.\n"
+    "  DIR  search there in this run: a directory as a host path (~/notes, /usr/share/doc,\n"
+    "       notes, ./C for a directory named C) or as C:\\...; it replaces the start path\n"
+    "       of the defaults until the program ends, unless you save the defaults\n"
+    "  C    treat the display as a colour one\n"
+    "  M    treat the display as a monochrome one\n"
+    "An argument holding a \"/\" that names no directory is an error (exit status 2);\n"
+    "any other argument is ignored, and the program then detects the display.\n"
     "Keys: Space opens the main search screen, F1 help, \"Q\" quits.\n";
 
 void presentOnTerminal(const tvx::CellView& view, bool force) { tvx::terminalPresent(view, force); }
@@ -34,6 +38,11 @@ int main(int argc, char** argv) {
     if (first == "--version") {
         std::printf("tolvenix %s\n", TOLVENIX_VERSION);
         return 0;
+    }
+    const tvx::CommandLine commandLine = tvx::readCommandLine(argc, argv);
+    if (!commandLine.error.empty()) {
+        std::fprintf(stderr, "tolvenix: %s\n", commandLine.error.c_str());
+        return 2;
     }
     if (!tvx::haveTerminal()) {
         std::fputs("tolvenix: standard input and output must be a terminal\n", stderr);
@@ -56,11 +65,12 @@ int main(int argc, char** argv) {
     tvx::setKeySource(&tvx::terminalKeySource());
     tvx::setExitHook(leaveTerminal);
 
-    program.display.displaySwitch = first;
+    program.display.displaySwitch = commandLine.displaySwitch;
     program.display.monochromeDisplay = info.monochrome;
     tvx::resetScreen();
     tvx::initialiseProgram(program);
     tvx::displayState.unicode = info.utf8;
+    if (!commandLine.startPath.empty()) program.settings.specs.startPath = commandLine.startPath;
     tvx::forceNumLockOff();
     tvx::openingScreen(program);
 }

@@ -11,6 +11,7 @@
 #include "engine/patterns.h"
 #include "engine/search_report.h"
 #include "engine/search_session.h"
+#include "engine/startpath.h"
 #include "engine/search_workers.h"
 #include "platform/host.h"
 
@@ -33,14 +34,17 @@ const char* const Usage =
     "pair ends one line and a lone CR none; offsets count from 0.\n"
     "In a path, \\\\ stands for a backslash, \\t, \\n and \\r for tab, line feed and carriage\n"
     "return, \\xNN for another control byte. Selected files that were gone or could not be\n"
-    "opened when reached are not searched; their count goes to standard error.\n"
+    "opened when reached, and directories that could not be listed, are not searched; their\n"
+    "count goes to standard error.\n"
     "Exit status: 0 when a hit was printed, 1 when none, 2 on an error.\n"
     "\n"
-    "  --start DIR   directory where the search starts (default: the current directory)\n"
+    "  --start DIR   directory where the search starts (default: the current directory):\n"
+    "                a host path (/usr/share/doc, notes, ./sub, ~/notes) or a C:\\ path\n"
     "  --area N      0 that directory only, 1 and the directories below it, 2 its whole drive\n"
     "  --select N    0 FILESPEC, 1 FILESPEC but not the skip list, 2 FILESPEC or the scan\n"
     "                list, 3 FILESPEC or the scan list but not the skip list\n"
-    "  --skip TEXT   the skip list (names separated by blanks)\n"
+    "  --skip TEXT   the skip list (names separated by blanks; NAME/ keeps directories of\n"
+    "                that name out of the search)\n"
     "  --scan TEXT   the scan list\n"
     "  --mode N      0 Stream/all, 1 Formatted/all, 2 Stream/one per file, 3 Formatted/one\n"
     "  --tab N       tab width of the Formatted layout, 1 to 9\n"
@@ -48,8 +52,8 @@ const char* const Usage =
     "  --limit N     print only the N best hits\n"
     "  --jobs N      search on N threads, 1 to 256 (default: one per processor); the hits\n"
     "                are the same whatever N is\n"
-    "  FILESPEC      an 8.3 name or pattern such as *.TXT; may be left out (or empty) only\n"
-    "                when --select 2 or 3 and a scan list name the files\n"
+    "  FILESPEC      a name or pattern such as *.TXT, *.json or CMakeLists.txt; may be left\n"
+    "                out (or empty) only when --select 2 or 3 and a scan list name the files\n"
     "Settings not given come from the defaults tolvenix starts with: the defaults file\n"
     "$XDG_CONFIG_HOME/tolvenix/defaults (else ~/.config/tolvenix/defaults) when it exists,\n"
     "else the defaults block of the tolvenix program file in this program's directory.\n"
@@ -88,10 +92,11 @@ bool isPrintable(const std::string& text) {
     return true;
 }
 
-bool setListLine(std::string lines[2], const std::string& text) {
+bool setListLine(std::string lines[2], const std::string& text, ListKind kind) {
     std::string line = text;
     trimTrailingBlanks(line);
-    if (line.size() > static_cast<std::size_t>(LineFieldLength) || !isPrintable(line) || !isValidListLine(line))
+    if (line.size() > static_cast<std::size_t>(MaxSettingsLineLength) || !isPrintable(line) ||
+        !isValidListLine(line, kind))
         return false;
     lines[0] = line;
     lines[1].clear();
@@ -158,9 +163,9 @@ int main(int argc, char** argv) {
             } else if (arg == "--limit") {
                 if (!parseNumber(value, 1, 999999999, report.limit)) return badArgument("--limit must be a number from 1");
             } else if (arg == "--skip") {
-                if (!setListLine(specs.skipList, value)) return badArgument("invalid skip list: " + escapedForLine(value));
+                if (!setListLine(specs.skipList, value, ListKind::Skip)) return badArgument("invalid skip list: " + escapedForLine(value));
             } else if (arg == "--scan") {
-                if (!setListLine(specs.scanList, value)) return badArgument("invalid scan list: " + escapedForLine(value));
+                if (!setListLine(specs.scanList, value, ListKind::Scan)) return badArgument("invalid scan list: " + escapedForLine(value));
             } else {
                 return badArgument("unknown option " + escapedForLine(arg));
             }
@@ -184,12 +189,14 @@ int main(int argc, char** argv) {
     const bool scanListSelects = (specs.fileSelection == FileSelection::FileSpecPlusScanList ||
                                   specs.fileSelection == FileSelection::FileSpecPlusScanListLessSkipList) &&
                                  !(specs.scanList[0].empty() && specs.scanList[1].empty());
-    if (spec.empty() && !scanListSelects) return badArgument("no FILESPEC, and no scan list in use (--select 2 or 3 with --scan)");
+    if (trimmedBlanks(spec).empty() && !scanListSelects) return badArgument("no FILESPEC, and no scan list in use (--select 2 or 3 with --scan)");
 
-    // The start directory in the program's path form, with the letter case of its real names.
+    // The start directory in the program's path form, with the letter case of its real names:
+    // a host path or a C:\ path, as the start path field takes them.
     std::error_code ec;
-    std::filesystem::path dir = std::filesystem::canonical(haveStart ? start : ".", ec);
-    if (ec || !std::filesystem::is_directory(dir, ec))
+    const std::string named = haveStart ? directoryArgument(start) : currentHostDirectory();
+    std::filesystem::path dir = std::filesystem::canonical(named, ec);
+    if (named.empty() || ec || !std::filesystem::is_directory(dir, ec))
         return badArgument("no such directory: " + escapedForLine(haveStart ? start : std::string(".")));
     // A name holding a "\" has no program path; searching from the drive's root instead
     // would widen the search unasked. The whole drive (area 2) needs only the drive.
@@ -197,8 +204,6 @@ int main(int argc, char** argv) {
     if (startPath.empty() && specs.searchArea != SearchArea::WholeDrive)
         return badArgument("start directory " + escapedForLine(dir.string()) +
                            ": a name in it holds a \"\\\", which no program path can hold");
-    if (startPath.size() > MaxProgramPath)
-        return badArgument("start directory path longer than 80 characters: " + escapedForLine(dir.string()));
     // A typed start path is taken in upper case; starting from the current directory keeps
     // the real letter case, so a directory with a same-named twin in other case is not mistaken.
     std::filesystem::current_path(dir, ec);

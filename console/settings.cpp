@@ -1,6 +1,7 @@
 #include "console/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/chars.h"
@@ -214,15 +215,38 @@ void encodeSettingBytes(const Settings& settings, std::uint8_t bytes[SettingByte
     std::memcpy(bytes, values, sizeof values);
 }
 
+namespace {
+
+// The five settings lines in the order of their fields.
+struct SettingsLine {
+    const char* name;
+    const std::string& text;
+};
+std::array<SettingsLine, 5> settingsLines(const SearchSpecs& s) {
+    return {{{"The start path", s.startPath},
+             {"Skip List line 1", s.skipList[0]},
+             {"Skip List line 2", s.skipList[1]},
+             {"Scan List line 1", s.scanList[0]},
+             {"Scan List line 2", s.scanList[1]}}};
+}
+
+}  // namespace
+
+const char* settingThatDoesNotFit(const Settings& settings) {
+    for (const SettingsLine& line : settingsLines(settings.specs))
+        if (line.text.size() > static_cast<std::size_t>(LineFieldLength)) return line.name;
+    return nullptr;
+}
+
 void encodeDefaults(const Settings& settings, std::uint8_t* marker) {
     encodeSettingBytes(settings, marker + SettingBytesOffset);
-    const SearchSpecs& s = settings.specs;
-    const std::string* lines[5] = {&s.startPath, &s.skipList[0], &s.skipList[1], &s.scanList[0], &s.scanList[1]};
-    for (int i = 0; i < 5; ++i) {
+    const auto lines = settingsLines(settings.specs);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         std::uint8_t* field = marker + LineFieldOffsets[i];
         std::memset(field, ' ', LineFieldLength);
-        // Lines never exceed the field; a longer one would overrun the next field.
-        std::memcpy(field, lines[i]->data(), std::min<std::size_t>(lines[i]->size(), LineFieldLength));
+        // The saver takes only lines that fit (settingThatDoesNotFit); a longer one would
+        // overrun the next field.
+        std::memcpy(field, lines[i].text.data(), std::min<std::size_t>(lines[i].text.size(), LineFieldLength));
     }
 }
 

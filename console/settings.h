@@ -58,6 +58,11 @@ constexpr int SettingByteCount = 10;
 constexpr int LineFieldOffsets[5] = {42, 124, 206, 288, 370};  // startPath, skip 1, 2, scan 1, 2
 constexpr int LineFieldLength = 80;  // each line field, and so each settings line at most
 
+// The first of the five settings lines that is longer than its field in the block, by its
+// name ("The start path", "Skip List line 1", ...); nullptr when all fit. Such a line is
+// never cut: nothing is saved.
+const char* settingThatDoesNotFit(const Settings& settings);
+
 // The marker, assembled from pieces so the program holds it whole only in the block.
 std::string defaultsMarker();
 

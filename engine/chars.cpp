@@ -217,6 +217,12 @@ void trimTrailingBlanks(std::string& s) {
     s.erase(end == std::string::npos ? 0 : end + 1);
 }
 
+std::string trimmedBlanks(const std::string& s) {
+    std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(' ') + 1 - first);
+}
+
 void prepareRequest(const std::string& searchText, PreparedRequest& r) {
     const int n = searchText.size() > MaxRequestLength ? MaxRequestLength
                                                        : static_cast<int>(searchText.size());

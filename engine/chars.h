@@ -106,5 +106,7 @@ void prepareRequest(const std::string& searchText, PreparedRequest& r);
 std::string upperCase(const std::string& s);
 // The text without its trailing blanks.
 void trimTrailingBlanks(std::string& s);
+// The text without the blanks at either end.
+std::string trimmedBlanks(const std::string& s);
 
 }  // namespace tvx

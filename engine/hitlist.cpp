@@ -8,9 +8,7 @@ void clearHitList(HitList& hitList) {
     for (Hit& h : hitList.hits) {
         h.score = 0;
         h.fileName.clear();
-        h.fileName.reserve(MaxProgramPath);  // names are then stored without allocating
         h.hostPath.clear();
-        h.hostPath.reserve(MaxProgramPath);
         h.viewPos = 0;
         h.windowLine = 1;
         h.matchOffset = 0;
@@ -30,7 +28,7 @@ Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, c
             FilePos position) {
     Hit& h = hitList.hits[hitList.minSlot];
     h.score = score;
-    h.fileName.assign(fileName, 0, MaxProgramPath);
+    h.fileName = fileName;
     h.hostPath = hostPath;
     h.viewPos = position;
     h.viewLinePos = position;

@@ -12,7 +12,7 @@ constexpr int MaxHits = 200;
 
 struct Hit {
     std::int16_t score = 0;  // 0 marks an empty slot
-    std::string fileName;    // directory path and name as shown, at most 80 characters
+    std::string fileName;    // directory path and name as shown (C:\..., never cut)
     std::string hostPath;    // the file itself, opened by this name
     FilePos viewPos = 0;     // file offset where the hit's display begins
     // Lines counted by LF, as editors count them (a CR LF pair is one line end, a lone CR

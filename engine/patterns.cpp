@@ -164,15 +164,23 @@ bool matches(const NamePattern& form, const WholePattern& whole, const NameParts
     return !whole.text.empty() && wholeMatches(whole.text, n.upper);
 }
 
-void buildList(const std::string (&lines)[2], PatternList& list) {
-    list = PatternList{};
+void addPattern(PatternList& list, const std::string& name) {
+    if (list.count >= MaxListPatterns) return;
+    list.entries[list.count] = expandPattern(name);
+    list.wholes[list.count] = wholePattern(name);
+    ++list.count;
+}
+
+// The names of two list lines: file entries into files, directory entries (without their
+// final "\" or "/") into directories, or dropped when there is no such list.
+void buildList(const std::string (&lines)[2], PatternList& files, PatternList* directories) {
+    files = PatternList{};
+    if (directories) *directories = PatternList{};
     std::string text = " ";
     text.append(upperCase(lines[0])).append(" ").append(upperCase(lines[1])).append(" ");
     eachName(text, [&](const std::string& name) {
-                 if (list.count >= MaxListPatterns) return false;
-                 list.entries[list.count] = expandPattern(name);
-                 list.wholes[list.count] = wholePattern(name);
-                 ++list.count;
+                 if (!isDirectoryEntry(name)) addPattern(files, name);
+                 else if (directories) addPattern(*directories, name.substr(0, name.size() - 1));
                  return true;
              });
 }
@@ -181,6 +189,10 @@ bool onList(const PatternList& list, const NameParts& n) {
     for (int k = 0; k < list.count; ++k)
         if (matches(list.entries[k], list.wholes[k], n)) return true;
     return false;
+}
+
+bool usesSkipList(FileSelection selection) {
+    return selection == FileSelection::FileSpecLessSkipList || selection == FileSelection::FileSpecPlusScanListLessSkipList;
 }
 
 bool specMatches(const FileSelector& s, const NameParts& n) { return matches(s.fileSpecPattern, s.fileSpecWhole, n); }
@@ -213,9 +225,9 @@ bool fileNameMatches(const std::string& pattern, const std::string& name) {
 
 FileSelector prepareFileSelection(const SearchOptions& options) {
     FileSelector s;
-    buildList(options.scanList, s.scanPatterns);
-    buildList(options.skipList, s.skipPatterns);
-    s.fileSpecUpper = upperCase(options.fileSpec);
+    buildList(options.scanList, s.scanPatterns, nullptr);
+    buildList(options.skipList, s.skipPatterns, &s.skipDirectories);
+    s.fileSpecUpper = upperCase(trimmedBlanks(options.fileSpec));
     s.fileSpecPattern = expandPattern(s.fileSpecUpper);
     s.fileSpecWhole = wholePattern(s.fileSpecUpper);
     s.selection = options.selection;
@@ -241,13 +253,27 @@ bool isFileSelected(const FileSelector& s, const std::string& name) {
     }
 }
 
-bool isValidFileSpec(const std::string& text) {
+bool entersDirectory(const FileSelector& s, const std::string& name) {
+    if (!usesSkipList(s.selection) || s.skipDirectories.count == 0) return true;
+    return !onList(s.skipDirectories, NameParts(name));
+}
+
+bool isDirectoryEntry(std::string_view entry) {
+    return !entry.empty() && (entry.back() == '\\' || entry.back() == '/');
+}
+
+bool isValidFileSpec(const std::string& typed) {
+    const std::string text = trimmedBlanks(typed);  // the blanks at its ends are not part of it
     if (text.empty()) return true;
+    if (text.size() > MaxNameLength || text[0] == '.') return false;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+    }
+    // The 8 + 3 form would ignore what follows a second * of a part, so there it is refused.
     const std::string upper = upperCase(text);
-    if (upper.size() > 12) return false;
-    if (upper.find('.') != upper.rfind('.')) return false;
+    if (!fits83(upper)) return true;
     SplitName s = splitName(upper);
-    if (s.setAside || s.cutOff || s.name.empty()) return false;
     auto stars = [](std::string_view part) {
         int n = 0;
         for (char c : part) n += c == '*';
@@ -256,11 +282,14 @@ bool isValidFileSpec(const std::string& text) {
     return stars(s.name) <= 1 && stars(s.ext) <= 1;
 }
 
-bool isValidListLine(const std::string& line) {
+bool isValidListLine(const std::string& line, ListKind kind) {
     if (line.empty()) return true;
     std::string text = " ";
     text.append(line).append(" ");
-    return eachName(text, [](const std::string& name) { return isValidFileSpec(name); });
+    return eachName(text, [kind](const std::string& name) {
+        if (kind == ListKind::Scan || !isDirectoryEntry(name)) return isValidFileSpec(name);
+        return name.size() > 1 && isValidFileSpec(name.substr(0, name.size() - 1));
+    });
 }
 
 }  // namespace tvx

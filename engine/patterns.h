@@ -17,7 +17,9 @@ struct NamePattern {
     bool operator==(const NamePattern&) const = default;
 };
 
-constexpr int MaxListPatterns = 80;  // all that two 80-character lines can yield
+// All the names that two list lines can yield (one-character names between blanks).
+constexpr int MaxListPatterns = 2 * ((MaxSettingsLineLength + 1) / 2);
+constexpr int MaxNameLength = 255;  // the longest name a host directory holds
 
 // A pattern as a name that does not fit 8.3 (or any name, when the pattern itself does
 // not fit) is matched against: whole, letter case ignored, * any run of characters
@@ -36,6 +38,11 @@ struct PatternList {
     int count = 0;
 };
 
+// A Skip List entry ending in "\" or "/" names directories, not files, to keep out of the
+// search: such a directory is not entered. The Scan List names files only.
+bool isDirectoryEntry(std::string_view entry);
+enum class ListKind { Skip, Scan };
+
 // The 11-character key of a file name, compared in upper case (host names keep their case).
 NamePattern nameKey(const std::string& fileName);
 NamePattern expandPattern(const std::string& text);
@@ -51,6 +58,7 @@ bool fileNameMatches(const std::string& pattern, const std::string& name);
 struct FileSelector {
     PatternList scanPatterns;
     PatternList skipPatterns;
+    PatternList skipDirectories;  // the Skip List's directory entries, without their "\" or "/"
     NamePattern fileSpecPattern = expandPattern("");
     WholePattern fileSpecWhole;  // the file spec's whole form
     std::string fileSpecUpper;   // the file spec in upper case
@@ -62,8 +70,17 @@ bool matchesFileSpec(const FileSelector& s, const std::string& name);
 bool isOnScanList(const FileSelector& s, const std::string& name);
 bool isOnSkipList(const FileSelector& s, const std::string& name);
 bool isFileSelected(const FileSelector& s, const std::string& name);
+// Whether the walk enters a directory of this name: not when the selection uses the Skip
+// List (1 and 3) and one of its directory entries matches the name.
+bool entersDirectory(const FileSelector& s, const std::string& name);
 
+// A name or pattern as a name field takes it: empty (none), or up to MaxNameLength
+// characters a host name may hold, less "/", "\", ":" and control codes, not beginning
+// with a period (such names are hidden, never searched). A text of the 8.3 form keeps
+// the rule of at most one * in its name part and one in its extension.
 bool isValidFileSpec(const std::string& text);
-bool isValidListLine(const std::string& line);
+// Blank-separated names, each valid as a file spec; on the Skip List a name may end in one
+// "\" or "/" (a directory entry).
+bool isValidListLine(const std::string& line, ListKind kind);
 
 }  // namespace tvx

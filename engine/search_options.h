@@ -19,10 +19,12 @@ enum class FileSelection : std::uint8_t { FileSpec, FileSpecLessSkipList, FileSp
                                           FileSpecPlusScanListLessSkipList };
 
 constexpr int DefaultTabWidth = 5;
+constexpr int MaxSettingsLineLength = 255;  // a start path or a Skip or Scan List line, as typed
+constexpr int MaxFileSpecLength = 64;       // a file spec, as typed
 
 struct SearchOptions {
     std::string searchText;  // at most 80 characters
-    std::string fileSpec;    // an 8.3 name or pattern; empty: none
+    std::string fileSpec;    // a name or pattern, blanks at its ends not counted; empty: none
     std::string startPath;   // as typed; empty: the current directory
     SearchArea area = SearchArea::WholeDrive;
     FileSelection selection = FileSelection::FileSpecLessSkipList;

@@ -110,8 +110,9 @@ int writeSearchReport(const HitList& hits, int filesNotSearched, const ReportOpt
         ++written;
     }
     if (filesNotSearched > 0)
-        std::fprintf(err, "tolvenix-search: %ld %s gone or could not be opened, and not searched\n",
-                     static_cast<long>(filesNotSearched), filesNotSearched == 1 ? "file was" : "files were");
+        std::fprintf(err, "tolvenix-search: %ld %s not searched: gone, or could not be opened or listed\n",
+                     static_cast<long>(filesNotSearched),
+                     filesNotSearched == 1 ? "file or directory was" : "files or directories were");
     if (unreadable > 0)
         std::fprintf(err, "tolvenix-search: %d %s could not be read again for the line text, and left out\n",
                      unreadable, unreadable == 1 ? "hit's file" : "hits' files");

@@ -31,7 +31,7 @@ struct ReportOptions {
 bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text);
 
 // A sorted hit list on out, then, when some selected files were gone or could not be
-// opened, their count on err (and, for the grep lines, the count of hits whose file could
+// opened, or some directories could not be listed, their count on err (and, for the grep lines, the count of hits whose file could
 // no longer be read, which are left out). The number of hit lines written; -1 when out failed.
 int writeSearchReport(const HitList& hits, int filesNotSearched, const ReportOptions& options, std::FILE* out,
                       std::FILE* err);

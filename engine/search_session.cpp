@@ -8,12 +8,6 @@ namespace tvx {
 
 namespace {
 
-// Cut to the 80 characters a hit keeps of its name, so hits take it as it is. The host
-// path is never cut: it is the file's only true name.
-std::string hitPathOf(const DirectoryPaths& directory, const std::string& name) {
-    return (directory.shown + shownName(name)).substr(0, MaxProgramPath);
-}
-
 // The first matched byte of a window: the first the marked scoring of its fold in w gives
 // any level (its first byte when none has one). The window holds length bytes from the
 // file's byte start, in bytes, with linesAtStart LF bytes before them.
@@ -37,6 +31,8 @@ public:
         if (outcome.aborted) return WalkStatus::Stopped;
         return WalkStatus::Completed;
     }
+    bool entersDirectory(const std::string& name) override { return tvx::entersDirectory(session_.selection(), name); }
+    void onDirectoryRefused(const DirectoryPaths&) override { session_.countNotSearched(); }
 
 private:
     SearchSession& session_;
@@ -44,6 +40,10 @@ private:
 };
 
 }  // namespace
+
+std::string hitPathOf(const DirectoryPaths& directory, const std::string& name) {
+    return directory.shown + shownName(name);
+}
 
 void SearchSession::prepare(const SearchOptions& options) {
     options_ = options;
@@ -112,10 +112,9 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
     FileHandle& file = task.opened ? *task.opened : own;
     if (!task.opened) {
         const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
-        // Unreadable: a system entry, as a listing that asks for read access finds it.
-        if (opened == OpenResult::Unreadable) return outcome;
-        if (opened == OpenResult::Gone) {
-            // Gone since the listing, or no longer a file that can be read: the walk goes on.
+        if (opened != OpenResult::Opened) {
+            // Gone since the listing, no longer a regular file, or refused read access: not
+            // searched, and counted; the walk goes on.
             ++filesNotSearched_;
             outcome.notSearched = true;
             return outcome;
@@ -149,6 +148,10 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
                     break;
                 }
                 KeyAnswer answer = w.escSeen ? KeyAnswer::Stop : sink.pollKeys(PollPoint::Window);
+                if (answer == KeyAnswer::Pause) {
+                    sink.pause();
+                    answer = KeyAnswer::Go;
+                }
                 if (answer == KeyAnswer::Stop) {
                     w.escSeen = true;
                     outcome.aborted = true;

@@ -78,6 +78,10 @@ struct FileTask {
     bool lastRange = true;         // the range ends the file
 };
 
+// A file's name as a hit shows it (its directory's C:\ form and shownName), never cut: a
+// screen cuts it to its field, and the host path is the file's only true name.
+std::string hitPathOf(const DirectoryPaths& directory, const std::string& name);
+
 class SearchSession {
 public:
     // Takes the options, prepares the request and the file selection, empties the hit list.
@@ -106,8 +110,12 @@ public:
     HitList& hits() { return hits_; }
     const HitList& hits() const { return hits_; }
     int filesSearched() const { return filesSearched_; }  // empty files are not counted
-    // The selected files that were gone or could not be opened by the time the walk reached them.
+    // What the search area held and the search could not read: the selected files that
+    // were gone or could not be opened by the time the walk reached them, and the
+    // directories that could not be listed. Entries left out by rule (hidden, system,
+    // Skip List) are not counted.
     int filesNotSearched() const { return filesNotSearched_; }
+    void countNotSearched() { ++filesNotSearched_; }
 
 private:
     friend class ParallelRun;

@@ -11,8 +11,9 @@ namespace tvx {
 // Where the search asks: before scoring a window, while refilling the file buffer, after
 // a file (read or not).
 enum class PollPoint { Window, Refill, AfterFile };
-// Go on; end the current file here (asked before a window only); end the whole search.
-enum class KeyAnswer { Go, SkipFile, Stop };
+// Go on; end the current file here (asked before a window only); end the whole search;
+// pause (before a window only): the search holds its work back and calls pause().
+enum class KeyAnswer { Go, SkipFile, Stop, Pause };
 // How a file's reading ended.
 enum class FileEnd { Completed, Skipped, Stopped, Failed };
 
@@ -30,6 +31,8 @@ public:
     // The search keys as the front end answers them; it decides how often it really
     // looks at the keyboard.
     virtual KeyAnswer pollKeys(PollPoint point) = 0;
+    // After the answer Pause: returns when the search is to go on.
+    virtual void pause() {}
 };
 
 // The sink of a search nobody watches: it draws nothing and has no keys.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,8 @@ namespace tvx {
 
 namespace {
 
-constexpr std::size_t FilesInFlightPerWorker = 64; // jobs handed out ahead of the replay
-constexpr std::uint32_t EventRoom = 128;  // events a worker may be ahead of the replay in one job
+constexpr std::size_t FilesInFlightPerWorker = 64;  // jobs handed out ahead of the replay
+constexpr std::uint32_t EventRoom = 64;    // events a worker may be ahead of the replay in one job
 constexpr std::uint32_t WakeStep = 16;    // a replay waiting for a job is woken every so many events
 constexpr int SpinLooks = 2000;           // a thread waiting for another looks this often before it sleeps
 constexpr int ReplayLooks = 100;          // so often the replay looks before it sleeps
@@ -49,6 +50,10 @@ void awaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t old, int 
         spinPause();
     }
     word.wait(old, std::memory_order_acquire);
+}
+
+void waitWhilePaused(const std::atomic<bool>& paused) {
+    if (paused.load(std::memory_order_acquire)) paused.wait(true, std::memory_order_acquire);
 }
 
 // What a worker tells of its job, in order: what a search on one thread tells the sink and
@@ -100,8 +105,9 @@ struct Job {
 // would drop it too, since the weakest hit only rises.
 class JobRecorder final : public SearchSink, public WindowScores {
 public:
-    JobRecorder(Job& job, const std::atomic<std::int16_t>& floor, MatchesPerFile matches)
-        : job_(job), floor_(floor), single_(matches == MatchesPerFile::Best) {}
+    JobRecorder(Job& job, const std::atomic<std::int16_t>& floor, const std::atomic<bool>& paused,
+                MatchesPerFile matches)
+        : job_(job), floor_(floor), paused_(paused), single_(matches == MatchesPerFile::Best) {}
 
     void onFileStarted(const std::string&, FilePos size, int) override { emit(Event::Kind::Started, size); }
     // Every ProgressStep-th window's position is told before the next window, unless that
@@ -118,7 +124,9 @@ public:
         e.end = end;
         put(e);
     }
+    // A worker's keys: its job no longer wanted; and while the screen is paused, it waits.
     KeyAnswer pollKeys(PollPoint) override {
+        waitWhilePaused(paused_);
         return job_.cancelled.load(std::memory_order_relaxed) ? KeyAnswer::Stop : KeyAnswer::Go;
     }
 
@@ -166,6 +174,7 @@ private:
 
     Job& job_;
     const std::atomic<std::int16_t>& floor_;
+    const std::atomic<bool>& paused_;
     bool single_;
     std::uint32_t count_ = 0;
     std::int64_t windows_ = 0;
@@ -207,6 +216,15 @@ public:
         for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
         while (replayed_ < dispatched_) replayOldest(true);
         return ending_ ? status_ : walked;
+    }
+
+    bool entersDirectory(const std::string& name) override { return tvx::entersDirectory(session_.selection(), name); }
+
+    // Counted once every file the walk met before it is replayed, as on one thread, where a
+    // run that ends at an earlier file never reaches the directory.
+    void onDirectoryRefused(const DirectoryPaths&) override {
+        refusals_.push_back(dispatched_);
+        settleRefusals();
     }
 
     WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
@@ -262,8 +280,8 @@ private:
         ++dispatched_;
         queued_.store(dispatched_);
         // A sleeping worker is woken only when those awake have more waiting than they can
-        // take next, so small files are not each a wake-up.
-        // One wake-up at a time: until the woken worker is up, more would only be system calls.
+        // take next, so small files are not each a wake-up; and one at a time, since until
+        // the woken one is up, more would only be system calls.
         const int sleeping = sleeping_.load();
         if (sleeping == 0 || wakePending_.load()) return;
         const std::uint64_t awake = workers_.size() - static_cast<std::size_t>(sleeping);
@@ -278,6 +296,7 @@ private:
     // one looks again for a while before it sleeps: the next small file is seldom far off.
     bool claim(std::uint64_t& n) {
         for (;;) {
+            waitWhilePaused(paused_);
             n = claimed_.load(std::memory_order_relaxed);
             if (n < queued_.load(std::memory_order_acquire)) {
                 if (claimed_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
@@ -306,7 +325,7 @@ private:
         std::uint64_t n;
         while (claim(n)) {
             Job& job = slot(n);
-            JobRecorder recorder(job, floor_, session_.options().matches);
+            JobRecorder recorder(job, floor_, paused_, session_.options().matches);
             FileOutcome outcome;
             if (!job.cancelled.load(std::memory_order_acquire)) {
                 FileTask task{*job.directory, job.name};
@@ -360,7 +379,7 @@ private:
         switch (e.kind) {
         case Event::Kind::Started: {
             const Job& job = slot(replayed_);
-            path_ = (job.directory->shown + shownName(job.name)).substr(0, MaxProgramPath);
+            path_ = hitPathOf(*job.directory, job.name);
             host_ = job.directory->host + job.name;
             offers_.emplace(session_.hits_, session_.options().matches, path_, host_);
             ++session_.filesSearched_;
@@ -370,7 +389,15 @@ private:
         }
         case Event::Kind::Progress:
         case Event::Kind::Window: {
-            const KeyAnswer answer = sink_.pollKeys(PollPoint::Window);
+            KeyAnswer answer = sink_.pollKeys(PollPoint::Window);
+            if (answer == KeyAnswer::Pause) {
+                // The workers wait too, at their next window or file.
+                paused_.store(true, std::memory_order_release);
+                sink_.pause();
+                paused_.store(false, std::memory_order_release);
+                paused_.notify_all();
+                answer = KeyAnswer::Go;
+            }
             if (answer == KeyAnswer::Stop) {
                 endFileHere(FileEnd::Stopped);
                 stop(WalkStatus::Stopped);
@@ -453,7 +480,15 @@ private:
         job.cancelled.store(false, std::memory_order_relaxed);
         ++replayed_;
         if (fileDone) finishFile(shared);
+        settleRefusals();
         return true;
+    }
+
+    void settleRefusals() {
+        while (!refusals_.empty() && refusals_.front() <= replayed_) {
+            if (!ending_) session_.countNotSearched();
+            refusals_.pop_front();
+        }
     }
 
     // After the last job of a file: its shared handle closed, the keys looked at.
@@ -481,12 +516,14 @@ private:
     std::atomic<std::uint32_t> wakeSignal_{0};  // moved on to wake them
     std::atomic<bool> wakePending_{false};      // moved on, and no worker is up from it yet
     std::atomic<bool> closing_{false};
+    alignas(CacheLine) std::atomic<bool> paused_{false};  // the screen is paused: so are the workers
 
     alignas(CacheLine) std::atomic<std::int16_t> floor_{0};  // the hit list's weakest score, as last published
     alignas(CacheLine) std::int16_t publishedFloor_ = 0;
 
     // The calling thread's own.
     std::uint64_t dispatched_ = 0, replayed_ = 0, fileNumber_ = 0;
+    std::deque<std::uint64_t> refusals_;  // directories not listed, by the jobs handed out before each
     std::uint32_t nextEvent_ = 0;  // of the oldest job, the next event to take
     std::shared_ptr<const DirectoryPaths> directory_;
     std::uint64_t overFile_ = 0;  // a file that ended before its last range: no more of its ranges go out

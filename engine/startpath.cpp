@@ -1,7 +1,6 @@
 #include "engine/startpath.h"
 
 #include "engine/chars.h"
-#include "engine/patterns.h"
 #include "platform/host.h"
 
 namespace tvx {
@@ -18,28 +17,33 @@ std::string withBackslash(std::string p) {
 }  // namespace
 
 bool isValidStartPath(const std::string& text) {
-    std::string p = upperCase(text.substr(0, 67));
+    const std::string p = trimmedBlanks(text);
     if (p.empty()) return true;
-    if (p.size() < 3 || !isDriveLetter(p[0]) || p[1] != ':' || p[2] != '\\') return false;
+    for (char c : p) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) return false;
+    }
+    if (isHostPathForm(p)) return p.find('\\') == std::string::npos;
+    if (p.size() < 3 || !isDriveLetter(upperCase(p.substr(0, 1))[0]) || p[1] != ':' || p[2] != '\\') return false;
     if (p.size() == 3) return true;
-    if (p.find("\\\\") != std::string::npos) return false;
-    if (p.find('.', 3) != std::string::npos) return false;
     std::string rest = withBackslash(p.substr(3));
     std::size_t start = 0;
     for (std::size_t cut = rest.find('\\'); cut != std::string::npos;
          start = cut + 1, cut = rest.find('\\', start)) {
-        if (!isValidFileSpec(rest.substr(start, cut - start))) return false;
+        const std::string name = rest.substr(start, cut - start);
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("/:") != std::string::npos)
+            return false;
     }
     return true;
 }
 
-// The current directory keeps the letter case the host gives it, so that it names the
-// same directory exactly; what the user typed is upper-cased, as names compare that way.
-std::string fullPath(const std::string& path) {
-    std::string typed = upperCase(path);
+namespace {
+
+// The full form of a path whose typed part is kept as it is given.
+std::string completePath(const std::string& typed) {
     std::string current = currentDirectory();
     if (typed.empty()) return current.empty() ? "" : withBackslash(current);
-    bool hasDrive = typed.size() >= 2 && isDriveLetter(typed[0]) && typed[1] == ':';
+    bool hasDrive = typed.size() >= 2 && isDriveLetter(upperCase(typed.substr(0, 1))[0]) && typed[1] == ':';
     if (hasDrive && typed.size() >= 3 && typed[2] == '\\') return typed;
     // The forms below never pass isValidStartPath; they are resolved as DOS would, so
     // that no caller walks an unexpected place.
@@ -47,16 +51,62 @@ std::string fullPath(const std::string& path) {
     if (hasDrive) {
         std::string rest = typed.substr(2);
         // Only the current drive has a current directory; another drive starts at its root.
-        bool currentDrive = typed.compare(0, 2, "C:") == 0;
+        bool currentDrive = upperCase(typed.substr(0, 1)) == "C";
         if (currentDrive && current.empty()) return "";
-        std::string base = currentDrive ? withBackslash(current) : typed.substr(0, 2) + "\\";
+        std::string base = currentDrive ? withBackslash(current) : upperCase(typed.substr(0, 2)) + "\\";
         return rest.empty() ? base : base + rest;
     }
     return current.empty() ? "" : withBackslash(current) + typed;
 }
 
+}  // namespace
+
+// The current directory keeps the letter case the host gives it, so that it names the
+// same directory exactly; what the user typed is upper-cased, as names compare that way.
+std::string fullPath(const std::string& path) { return completePath(upperCase(path)); }
+
+std::string startDirectoryOf(const std::string& startPath) {
+    const std::string typed = trimmedBlanks(startPath);
+    std::string host;
+    if (typed.empty()) host = currentHostDirectory();
+    else if (isHostPathForm(typed)) host = hostPathOfTyped(typed);
+    else {
+        const std::string full = completePath(typed);
+        if (!full.empty()) host = hostPathOf(full);
+    }
+    return isHostDirectory(host) ? host : "";
+}
+
+std::string directoryArgument(const std::string& argument) {
+    if (argument.empty()) return "";
+    const bool programPath = argument.size() >= 3 && argument[1] == ':' && argument[2] == '\\';
+    if (programPath) return startDirectoryOf(argument);
+    const std::string host = hostPathOfTyped(isHostPathForm(argument) ? argument : "./" + argument);
+    return isHostDirectory(host) ? host : "";
+}
+
+std::string acceptedPath(const std::string& typed) {
+    const std::string path = trimmedBlanks(typed);
+    if (!isHostPathForm(path)) return path;
+    const std::string host = hostPathOfTyped(path);
+    return host.empty() ? "" : programPathOf(host);
+}
+
 bool startDirectoryNamed(const std::string& startPath) {
     return !startPath.empty() || !currentDirectory().empty();
+}
+
+AcceptedFile acceptedFile(const std::string& typed) {
+    AcceptedFile file;
+    file.shown = trimmedBlanks(typed);
+    file.host = file.shown.empty() ? "" : hostPathOf(file.shown);
+    if (isHostPathForm(file.shown) && !file.host.empty()) {
+        const std::size_t slash = file.host.rfind('/');
+        const std::string directory = slash == 0 ? "/" : file.host.substr(0, slash);
+        const std::string shown = programPathOf(file.host);
+        if (isHostDirectory(directory) && !shown.empty()) file.shown = shown;
+    }
+    return file;
 }
 
 std::string fitPath(const std::string& path, std::size_t room) {

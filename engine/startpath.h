@@ -4,10 +4,27 @@
 
 namespace tvx {
 
-// A start path as the user may type it: empty (the current location), a drive root such
-// as C:\, or a drive, backslash and directory names of 1 to 8 characters without periods.
-// The directory is not looked up.
+// A start path as the user may type it, blanks at its ends not counted: empty (the current
+// location); a drive root such as C:\, or a drive, backslash and directory names
+// separated by backslashes (a name holds no "/" or ":" and is not "." or ".."); or a host
+// path: /usr/share/doc, ~ or ~/notes (the home), ., .., ./sub or ../sub (from the current
+// directory), without a "\" (its C:\ form could not hold it). Blanks inside names are
+// part of them. No control characters. The directory is not looked up.
 bool isValidStartPath(const std::string& text);
+
+// The host directory a start path names, or "" when it names no existing directory: a
+// blank path the current directory; a host path exactly; a C:\ path name by name as
+// hostPathOf resolves it, in the letter case typed (fullPath upper-cases only for showing).
+std::string startDirectoryOf(const std::string& startPath);
+
+// A directory named on a command line: a host path (a relative one, sub or ./sub, from the
+// current directory; ~ and ~/... the home) or a C:\ path; "" when it names no directory.
+std::string directoryArgument(const std::string& argument);
+
+// What a typed path becomes once accepted: its blanks at both ends trimmed, and a host
+// path written in the program's C:\ form with the host's names ("" when a name on it
+// holds a "\"). A C:\ path stays as typed.
+std::string acceptedPath(const std::string& typed);
 
 // The full form of a start path: an empty path gives the current drive and directory
 // with a trailing backslash; a path beginning with a drive and backslash stays as typed,
@@ -20,6 +37,16 @@ std::string fullPath(const std::string& path);
 // be named in the program's path form: a name on its host path holds a "\" (or it is gone).
 // A search must then not start, rather than start somewhere wider.
 bool startDirectoryNamed(const std::string& startPath);
+
+// A typed file name (the block's output file, a program file) once accepted, blanks at its
+// ends trimmed: host, the file it names (hostPathOf, so a host path exactly); shown, the
+// name as the screen writes it back: a host path in the C:\ form when its directory
+// exists and no name on it holds a "\", else as typed.
+struct AcceptedFile {
+    std::string host;
+    std::string shown;
+};
+AcceptedFile acceptedFile(const std::string& typed);
 
 // A path cut to room characters for display: host directories can be far longer than DOS
 // paths, so a path wider than its room keeps its drive and its last directories.

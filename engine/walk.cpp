@@ -15,10 +15,6 @@ bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 // program's path form cannot hold (a "\" or a control character in it) is still opened
 // as itself and never through its C:\ form, which could name another file.
 WalkStatus walkHostDirectory(const DirectoryPaths& dir, bool descend, FileVisitor& visitor) {
-    // Paths are held in 80 characters: a directory whose own path passes that has no file
-    // that could be named, and nothing below it is entered.
-    if (dir.shown.size() > MaxProgramPath) return WalkStatus::Completed;
-
     // File pass: hidden and system entries are never listed with this mask. Its listing
     // holds exactly the directories that the directory pass (mask: directory only) would
     // give, in the same order, so they are kept from it rather than listed a second time.
@@ -27,11 +23,12 @@ WalkStatus walkHostDirectory(const DirectoryPaths& dir, bool descend, FileVisito
     DirEntry entry;
     // The files are taken as their directory entries type them: opening each finds out the rest.
     DirectoryPaths files = dir;
-    for (bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry,
-                                  ListingDetail::ForSearch);
-         found; found = findNext(find, entry)) {
+    bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry,
+                             ListingDetail::ForSearch);
+    if (find.refused) visitor.onDirectoryRefused(dir);
+    for (; found; found = findNext(find, entry)) {
         if (entry.attr & AttrDirectory) {
-            if (descend && !isDotEntry(entry.name)) pending.push_back(entry.name);
+            if (descend && !isDotEntry(entry.name) && visitor.entersDirectory(entry.name)) pending.push_back(entry.name);
             continue;
         }
         files.held = find.directory;
@@ -66,7 +63,7 @@ WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVis
         std::string start = fullPath(startPath);
         host = hostPathOf(start.empty() ? "C:\\" : start.substr(0, 2) + "\\");
     } else if (startDirectoryNamed(startPath)) {
-        host = startPath.empty() ? currentHostDirectory() : hostPathOf(fullPath(startPath));
+        host = startDirectoryOf(startPath);
     }
     const bool known = area == SearchArea::StartDirectory || area == SearchArea::WithSubdirectories ||
                        area == SearchArea::WholeDrive;

@@ -31,11 +31,18 @@ public:
     virtual ~FileVisitor() = default;
     // name is the directory entry's name, as the host has it.
     virtual WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) = 0;
+    // Whether the walk goes into the subdirectory of this name.
+    virtual bool entersDirectory(const std::string& name) {
+        (void)name;
+        return true;
+    }
+    // A directory of the walk that could not be listed: nothing in it is visited.
+    virtual void onDirectoryRefused(const DirectoryPaths& directory) { (void)directory; }
 };
 
-// Walks the start directory (a start path as typed; blank: the current directory by its
-// host path), the tree below it or its whole drive. A start path that cannot be named
-// walks nothing rather than a wider area.
+// Walks the start directory (a start path as typed, see startDirectoryOf; blank: the
+// current directory by its host path), the tree below it or its whole drive. A start
+// path that names no directory walks nothing rather than a wider area.
 WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVisitor& visitor);
 
 // Visits the files of dir (a program path) and, when descend is set, every directory below

@@ -220,9 +220,12 @@ bool matchesPattern(const std::string& pattern, const char* name) {
     return matchFrom(pattern, 0, name);
 }
 
-// Attribute byte and size of one entry of the directory open as dfd.
+// Attribute byte and size of one entry of the directory open as dfd. An entry that cannot
+// be looked at (the directory lacks search permission) is a system entry, and refused says so.
+// Files and directories without read permission are listed as such: it is their open that
+// fails, and a search counts them as not searched.
 void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char* name, unsigned char type,
-                   ListingDetail detail, DirEntry& entry) {
+                   ListingDetail detail, DirEntry& entry, bool& refused) {
     entry.attr = 0;
     entry.size = 0;
     if (name[0] == '.') entry.attr |= AttrHidden;
@@ -233,6 +236,7 @@ void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char
     }
     struct stat st;
     if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == EACCES) refused = true;
         entry.attr |= AttrSystem;
         return;
     }
@@ -244,9 +248,7 @@ void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char
     if (S_ISDIR(st.st_mode)) {
         entry.attr |= AttrDirectory;
         // Links to directories are never entered, so the walk cannot loop.
-        if (link || faccessat(dfd, name, R_OK | X_OK, 0) != 0 ||
-            (st.st_dev != dirDev && isPseudoMount(joinHost(hostDir, name))))
-            entry.attr |= AttrSystem;
+        if (link || (st.st_dev != dirDev && isPseudoMount(joinHost(hostDir, name)))) entry.attr |= AttrSystem;
         return;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -256,9 +258,7 @@ void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char
     entry.size = st.st_size;
     entry.attr |= AttrArchive;
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) entry.attr |= AttrReadOnly;
-    if (faccessat(dfd, name, R_OK, 0) != 0 ||
-        (link && st.st_dev != dirDev && onPseudoFileSystem(joinHost(hostDir, name))))
-        entry.attr |= AttrSystem;
+    if (link && st.st_dev != dirDev && onPseudoFileSystem(joinHost(hostDir, name))) entry.attr |= AttrSystem;
 }
 
 bool wanted(std::uint8_t attr, std::uint8_t mask) {
@@ -289,7 +289,10 @@ std::string currentDirectory() {
     return host.empty() ? "" : programPathOf(host);
 }
 
-std::string hostPathOf(const std::string& programPath) { return resolveProgramPath(programPath, true); }
+std::string hostPathOf(const std::string& programPath) {
+    if (isHostPathForm(programPath)) return hostPathOfTyped(programPath);  // exactly as typed
+    return resolveProgramPath(programPath, true);
+}
 
 namespace {
 
@@ -354,7 +357,7 @@ std::string shownPathOf(const std::string& hostPath) {
     return driveCPath(parts);
 }
 
-std::string homeDirectory() {
+std::string homeHostDirectory() {
     const char* home = std::getenv("HOME");
     std::string host = home && home[0] == '/' ? home : "";
     if (host.empty()) {
@@ -365,7 +368,38 @@ std::string homeDirectory() {
             found->pw_dir[0] == '/')
             host = found->pw_dir;
     }
+    return host;
+}
+
+std::string homeDirectory() {
+    std::string host = homeHostDirectory();
     return host.empty() ? "" : programPathOf(host);
+}
+
+bool isHostPathForm(const std::string& text) {
+    auto startsWith = [&text](const char* lead) { return text.rfind(lead, 0) == 0; };
+    return startsWith("/") || text == "~" || startsWith("~/") || text == "." || text == ".." ||
+           startsWith("./") || startsWith("../");
+}
+
+std::string hostPathOfTyped(const std::string& text) {
+    if (!isHostPathForm(text)) return hostPathOf(text);
+    std::string absolute = text;
+    if (text[0] == '~') {
+        std::string home = homeHostDirectory();
+        if (home.empty()) return "";
+        absolute = home + text.substr(1);
+    }
+    std::vector<std::string> parts;  // relative forms count from the current directory
+    if (!hostNames(absolute, parts)) return "";
+    std::string host;
+    for (const std::string& part : parts) host += "/" + part;
+    return host.empty() ? "/" : host;
+}
+
+bool isHostDirectory(const std::string& hostPath) {
+    struct stat st;
+    return !hostPath.empty() && stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string ownProgramPath() {
@@ -403,19 +437,19 @@ bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std
                  FindState& state, DirEntry& entry, ListingDetail detail) {
     state.entries.clear();
     state.next = 0;
+    state.refused = false;
     state.directory.reset();
     if (namePattern.empty()) return false;
-    // Every listed entry must fit the program's 80-character paths, as shown; a
-    // directory's path needs room for its closing backslash as well.
-    std::string programDir = shownPathOf(hostDir);
-    if (programDir.empty()) return false;
-    if (programDir.back() != '\\') programDir += '\\';
 
     DIR* d = opendir(hostDir.c_str());
-    if (!d) return false;
+    if (!d) {
+        state.refused = true;
+        return false;
+    }
     int dfd = dirfd(d);
     struct stat dirStat;
     if (fstat(dfd, &dirStat) != 0) {
+        state.refused = true;
         closedir(d);
         return false;
     }
@@ -439,10 +473,9 @@ bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std
     for (const auto& [name, type] : names) {
         DirEntry e;
         e.name = name;
-        describeEntry(dfd, hostDir, dirStat.st_dev, name.c_str(), type, detail, e);
+        describeEntry(dfd, hostDir, dirStat.st_dev, name.c_str(), type, detail, e, state.refused);
         if (pseudoDir) e.attr |= AttrSystem;
-        std::size_t length = programDir.size() + name.size() + ((e.attr & AttrDirectory) ? 1 : 0);
-        if (length > MaxProgramPath || !wanted(e.attr, mask)) continue;
+        if (!wanted(e.attr, mask)) continue;
         state.entries.push_back(std::move(e));
     }
     // The directory stays open for the opening of its files; its listing buffer goes.
@@ -673,7 +706,11 @@ bool writeAll(TextStream& stream, const char* data, std::size_t count) {
 
 bool openTextStream(const std::string& programPath, bool append, TextStream& stream) {
     stream = TextStream{};
-    std::string host = hostPathOf(programPath);
+    return openTextStreamHost(hostPathOf(programPath), append, stream);
+}
+
+bool openTextStreamHost(const std::string& host, bool append, TextStream& stream) {
+    stream = TextStream{};
     if (host.empty()) return false;
     struct stat st;
     bool exists = stat(host.c_str(), &st) == 0;

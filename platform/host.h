@@ -14,11 +14,10 @@ namespace tvx {
 using FilePos = std::int64_t;  // every file position and size is 64-bit
 
 // ---- Paths ---------------------------------------------------------------
-constexpr std::size_t MaxProgramPath = 80;  // the longest path the program holds
-
 // C:\A\B\NAME is the host path /A/B/NAME; each component resolves to the exact name when
 // present, else the first name in byte order equal to it ignoring letter case. Other
-// drive letters are drives that are not ready.
+// drive letters are drives that are not ready. A host path (isHostPathForm) given where a
+// program path is asked for is taken exactly, as hostPathOfTyped takes it.
 // A host name holding a "\" has no program path: programPathOf and currentDirectory give
 // "" for it, as they do when the current directory is gone.
 std::string currentDirectory();                              // e.g. C:\home\user\work (C:\ at /)
@@ -30,6 +29,15 @@ std::string programPathOf(const std::string& hostPath);      // absolute host pa
 // running program reads "... (deleted)".
 std::string ownProgramPath();
 std::string homeDirectory();  // the user's home, C:\...; "" if none
+std::string homeHostDirectory();  // the same as a host path, /home/user; "" if none
+
+// A path as the user types it. Host paths (/usr/share/doc, ~ and ~/notes for the home,
+// ., .., ./sub and ../sub from the current directory) are taken exactly as the host names
+// them, with "." and ".." worked out; any other text is a program path (hostPathOf).
+// "" when it cannot be resolved (no home, no current directory).
+bool isHostPathForm(const std::string& text);
+std::string hostPathOfTyped(const std::string& text);
+bool isHostDirectory(const std::string& hostPath);  // an existing directory (links followed)
 
 // How a name or a host path is shown on the screen: in the C:\ form, with every "\" inside
 // a name, every control character and DEL as a blank, so it takes one cell per byte and
@@ -78,15 +86,17 @@ struct FindState {
     std::vector<DirEntry> entries;  // matching entries in directory order
     std::size_t next = 0;
     std::shared_ptr<const HeldDirectory> directory;  // the directory listed by findFirstIn
+    // The directory could not be listed (no permission, gone, a path past the host's
+    // limit), or its entries could not be looked at: what it holds is not known.
+    bool refused = false;
 };
 
 // pattern: a directory followed by "*.*" (C:\WORK\*.*). Entries whose hidden, system or
 // directory bits are not in mask are skipped. "." and ".." come first in a subdirectory.
-// A failed find is simply "no entry".
+// A failed find is simply "no entry" (and state.refused).
 bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry);
 bool findNext(FindState& state, DirEntry& entry);
-// How much a listing finds out of each entry. Full: everything, an unreadable file being a
-// system entry. ForSearch: a regular file as the directory entry's type says it is, without
+// How much a listing finds out of each entry. Full: everything. ForSearch: a regular file as the directory entry's type says it is, without
 // its size (-1) or read-only bit; whether it is still one and may be read is left to its
 // opening (openFileIn), which a search makes anyway. Every other entry as Full.
 enum class ListingDetail : std::uint8_t { Full, ForSearch };
@@ -112,7 +122,7 @@ bool openExistingHost(const std::string& hostPath, FileHandle& file);  // the sa
 bool openForReadingHost(const std::string& hostPath, FileHandle& file);
 bool openForReading(const std::string& programPath, FileHandle& file);  // the same, by C:\ path
 // How the opening of a listed file went: opened; gone, or no longer a regular file;
-// refused read access (a file the listing would have called a system entry).
+// refused read access.
 enum class OpenResult : std::uint8_t { Opened, Gone, Unreadable };
 // A file of a listing, under the access mode: by name relative to the directory its
 // listing holds, or by its host path when directory is null. It is looked at before the
@@ -149,6 +159,7 @@ struct TextStream {
 // new: created or truncated. append: continues at the end, over a final byte 0x1A.
 // An existing file without write bit, a directory or a device is refused.
 bool openTextStream(const std::string& programPath, bool append, TextStream& stream);
+bool openTextStreamHost(const std::string& hostPath, bool append, TextStream& stream);  // the same, by host path
 // An output-only, non-blocking open of a device (host path) for printer port 1..7.
 bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream);
 bool writeTextLine(TextStream& stream, const std::string& line);  // line, then CR LF

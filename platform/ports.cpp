@@ -136,9 +136,11 @@ int portWriteTimeoutMs(int printerPort) {
     return ms / devices->timeoutDivisor();
 }
 
-bool fileExists(const std::string& name) {
+bool fileExists(const std::string& name) { return fileExistsHost(hostPathOf(name)); }
+
+bool fileExistsHost(const std::string& hostPath) {
     FileHandle file;
-    if (!openExisting(name, file)) return false;
+    if (hostPath.empty() || !openExistingHost(hostPath, file)) return false;
     closeFile(file);
     return true;
 }

@@ -58,6 +58,7 @@ int portWriteTimeoutMs(int printerPort);
 
 // Open the name as an existing file under the access mode and close it again at once.
 bool fileExists(const std::string& name);
+bool fileExistsHost(const std::string& hostPath);  // the same, by host path
 
 // Where the ports' devices are and how their time-outs are scaled. The host's table
 // (/dev/lp0.., /dev/ttyS0..) unless another is given: tests point ports at stand-in

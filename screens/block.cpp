@@ -5,6 +5,7 @@
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "engine/chars.h"
 #include "engine/patterns.h"
 #include "engine/startpath.h"
 #include "platform/cp437.h"
@@ -20,9 +21,7 @@ namespace {
 constexpr int TextColumn = 2;     // instruction and prompt texts start here
 constexpr int TextWidth = 78;     // and are blank-padded to this width
 constexpr int NameColumn = 12;    // the file name field on row 21
-constexpr int NameWidth = 65;
-constexpr int MaxDirectoryLength = 67;
-constexpr int MaxNameLength = 79;
+constexpr int NameWidth = 65;     // columns; the field holds MaxFieldLength characters
 constexpr int HeaderWidth = 80;
 constexpr std::uint8_t FormFeed = 0x0C;
 
@@ -95,7 +94,7 @@ void drawSendingTexts(bool append, const std::string& destination) {
     static const char* const appending[4] = {
         "APPENDING THE MARKED BLOCK TO:", sending[1], sending[2], sending[3]};
     writeTextRows(append ? appending : sending, false);
-    writeAt(append ? 33 : 31, 18, destination.substr(0, 46));
+    writeAt(append ? 33 : 31, 18, fitPath(destination, 46));
 }
 
 // Every way out of a sending, and of a prompt that led to none.
@@ -107,8 +106,8 @@ void endSending() {
 enum class SendResult { Done, CannotOpen, HitLost };
 
 // Sends the current hit's block line by line, stepping the view down from the block's
-// first line. toPrinter: to the printer port, else to the named file.
-SendResult sendBlock(Program& p, bool toPrinter, const std::string& name, bool append) {
+// first line. toPrinter: to the printer port, else to the file of host path host.
+SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool append) {
     const UtilitySettings& settings = p.settings.utility;
     Viewer& viewer = p.viewer;
     const int item = p.session.hits().currentItem;
@@ -125,7 +124,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& name, bool a
 
     setPortTimeouts(1);
     TextStream out;
-    bool opened = toPrinter ? openPortStream(settings.printerPort, out) : openTextStream(name, append, out);
+    bool opened = toPrinter ? openPortStream(settings.printerPort, out) : openTextStreamHost(host, append, out);
     if (!opened) {
         endSending();
         errorBeep();
@@ -225,12 +224,16 @@ bool promptFileName(Program& p) {
 
     std::string& name = p.blockFileName;
     int cursor = 255;
-    // A suggested name longer than the field (a deep start directory) cannot be edited; it
-    // can still be taken or refused, so the prompt never holds the user with a name that
-    // cannot be mended. It is shown by its drive and its end, within the field's columns.
-    const bool editable = name.size() <= static_cast<std::size_t>(NameWidth);
+    FieldScroll scroll;
+    // A suggested name longer than the field holds (a very deep start directory) cannot be
+    // edited; it can still be taken or refused, so the prompt never holds the user with a
+    // name that cannot be mended. It is shown by its drive and its end.
+    const bool editable = name.size() <= static_cast<std::size_t>(MaxFieldLength);
+    auto step = [&](int key, bool highlighted) {
+        editField(name, NameColumn, 21, cursor, NameWidth, MaxFieldLength, scroll, highlighted, key);
+    };
     if (editable) {
-        editField(name, NameColumn, 21, cursor, NameWidth, false, 0);
+        step(0, false);
     } else {
         writeAt(NameColumn, 21, fitPath(name, NameWidth));
         showCursor();
@@ -242,7 +245,7 @@ bool promptFileName(Program& p) {
         if ((key == KeyEnter || key == KeyEsc) && valid) break;
         bool editKey = key == KeyLeft || key == KeyRight || key == KeyBackspace || (key >= 32 && key <= 127);
         if (!editable || !(editKey || key == KeyPaste)) continue;
-        auto type = [&](int c) { editField(name, NameColumn, 21, cursor, NameWidth, !valid, c); };
+        auto type = [&](int c) { step(c, !valid); };
         if (!pasteIntoField(key, nullptr, type)) type(key);
         bool nowValid = isValidBlockFileName(name);
         if (nowValid && !valid) restMessageLine();
@@ -252,9 +255,10 @@ bool promptFileName(Program& p) {
             writeAt(1, 25, NameErrors);
             setNormalColours();
         }
-        editField(name, NameColumn, 21, cursor, NameWidth, !valid, 0);  // the field's colours
+        step(0, !valid);  // the field's colours
     }
     hideCursor();
+    name = trimmedBlanks(name);
     return key == KeyEnter && !name.empty();
 }
 
@@ -262,9 +266,15 @@ void sendToFile(Program& p) {
     for (;;) {
         setAccessMode(AccessMode::ReadWrite);
         if (!promptFileName(p)) break;
-        const std::string name = p.blockFileName;
+        // A host path names its file exactly, and is shown back in the C:\ form; taken
+        // again unchanged, it still names the file it was accepted as.
+        AcceptedFile file = acceptedFile(p.blockFileName);
+        if (!p.blockFileHost.empty() && programPathOf(p.blockFileHost) == file.shown) file.host = p.blockFileHost;
+        p.blockFileName = file.shown;
+        p.blockFileHost = file.host;
+        const std::string& name = file.shown;
         bool append = false;
-        if (fileExists(name)) {
+        if (fileExistsHost(file.host)) {
             writeTextRow(18, "The file specified below already exists.  Press \"O\" to Overwrite it, press", true);
             writeTextRow(19, "\"A\" to Append this block to the end of the file, or press ESC to quit.", true);
             writeTextRow(20, "", false);
@@ -275,7 +285,7 @@ void sendToFile(Program& p) {
             append = key == 'A' || key == 'a';
         }
         drawSendingTexts(append, name);
-        if (sendBlock(p, false, name, append) != SendResult::CannotOpen) return;
+        if (sendBlock(p, false, file.host, append) != SendResult::CannotOpen) return;
     }
     endSending();
     drawInstructions();
@@ -370,17 +380,18 @@ std::string blockOutputLine(const DrawnRow& row, int margin) {
     return std::string(static_cast<std::size_t>(std::max(margin, 0)), ' ') + text;
 }
 
-bool isValidBlockFileName(const std::string& name) {
+bool isValidBlockFileName(const std::string& typed) {
+    const std::string name = trimmedBlanks(typed);
     if (name.empty()) return true;
-    if (name.size() > static_cast<std::size_t>(MaxNameLength)) return false;
-    if (name.find_first_of("?* ") != std::string::npos) return false;
-    // The directory part keeps its drive and its last backslash; a drive without one
+    if (name.find_first_of("?*") != std::string::npos) return false;
+    // The directory part keeps its drive and its last separator; a drive without one
     // (C:NAME) leaves "C:", which no start path is.
-    std::size_t cut = name.rfind('\\');
-    if (cut == std::string::npos) cut = name.size() >= 2 && name[1] == ':' ? 1 : std::string::npos;
+    const bool host = isHostPathForm(name);
+    std::size_t cut = name.rfind(host ? '/' : '\\');
+    if (cut == std::string::npos) cut = !host && name.size() >= 2 && name[1] == ':' ? 1 : std::string::npos;
+    if (host && cut == std::string::npos) return false;  // ~, . or .. alone name directories
     std::string directory = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
     std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
-    if (directory.size() > static_cast<std::size_t>(MaxDirectoryLength)) return false;
     return isValidStartPath(directory) && isValidFileSpec(file);
 }
 

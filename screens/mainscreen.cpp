@@ -6,6 +6,7 @@
 #include "console/editor.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "engine/chars.h"
 #include "engine/patterns.h"
 #include "engine/startpath.h"
 #include "platform/cp437.h"
@@ -52,9 +53,10 @@ const char* const NoSearchText = "No text to search for has been specified.  F1 
 // cannot name; the search does not start (it must never widen to another place).
 const char* const UnnamedDirectory = "The current directory's path holds a \"\\\" in a name.  F2 = Set a start path.";
 const char* const MissingDirectory = "The current directory no longer exists.  F2 = Set a start path.";
+// A start path that names no directory would search nothing: said, never a silent empty search.
+const char* const NoStartDirectory = "The start path names no directory.  F2 = Set a start path.";
 const char* const RepeatQuestion = "This search appears identical to the last one.  Do it anyway? (Y/N): ";
 const char* const DriveOrPath = "No drive or path information allowed here.  Can press F2 to set drive/path.";
-const char* const InvalidKey = "Invalid key for use in a filename";
 
 constexpr int MessageWidth = 78;  // the longest text the message line takes
 
@@ -89,12 +91,13 @@ bool openInEditor(const Hit& hit, std::string& problem) {
 }
 
 constexpr int SearchTextWidth = 50;
-constexpr int FileSpecWidth = 12;
+constexpr int FileSpecWidth = 12;  // columns; the field holds MaxFileSpecLength
 
-bool isFileSpecKey(int k) {
-    if ((k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z') || (k >= '0' && k <= '9')) return true;
-    return std::string("`!#$%&'()*-.?@^_{}~").find(static_cast<char>(k)) != std::string::npos;
-}
+// A drive or a path has no place in a name.
+bool isDriveOrPathKey(int k) { return k == '\\' || k == ':' || k == '/'; }
+
+// What a host name may hold, less the drive and path characters.
+bool isFileSpecKey(int k) { return k >= 32 && k <= 126 && !isDriveOrPathKey(k); }
 
 // The screen's state is the program's: its fields are the request, its view the viewer's.
 struct MainScreen {
@@ -117,8 +120,8 @@ struct MainScreen {
     }
 
     void fileSpecStep(int key) {
-        editField(request().fileSpec, 13, 21, request().fileSpecCursor, FileSpecWidth,
-                  request().fileSpecInvalid, key);
+        editField(request().fileSpec, 13, 21, request().fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
+                  request().fileSpecScroll, request().fileSpecInvalid, key);
     }
 
     void fieldStep(int key) {
@@ -145,8 +148,10 @@ struct MainScreen {
         // Both fields drawn whole; their own cursor places are kept for the focus.
         int fresh = 255;
         editField(request().searchText, 14, 20, fresh, SearchTextWidth, false, 0);
-        fresh = 255;
-        editField(request().fileSpec, 13, 21, fresh, FileSpecWidth, request().fileSpecInvalid, 0);
+        fresh = request().fileSpecCursor;
+        FieldScroll shown = request().fileSpecScroll;
+        editField(request().fileSpec, 13, 21, fresh, FileSpecWidth, MaxFileSpecLength, shown,
+                  request().fileSpecInvalid, 0);
     }
 
     void focus() {
@@ -191,7 +196,7 @@ struct MainScreen {
 
     // F10 with a valid file spec.
     Outcome startSearch() {
-        if (request().fileSpec.empty() && !scanListSelects()) {
+        if (trimmedBlanks(request().fileSpec).empty() && !scanListSelects()) {
             errorBeep();
             showMessage(MissingFileSpec);
             return Outcome::MessageKey;
@@ -201,9 +206,16 @@ struct MainScreen {
             showMessage(NoSearchText);
             return Outcome::MessageKey;
         }
-        if (p.settings.specs.searchArea != SearchArea::WholeDrive && !startDirectoryNamed(p.settings.specs.startPath)) {
+        const std::string& startPath = p.settings.specs.startPath;
+        if (p.settings.specs.searchArea != SearchArea::WholeDrive && !startDirectoryNamed(startPath)) {
             errorBeep();
             showMessage(currentHostDirectory().empty() ? MissingDirectory : UnnamedDirectory);
+            return Outcome::MessageKey;
+        }
+        if (p.settings.specs.searchArea != SearchArea::WholeDrive && !trimmedBlanks(startPath).empty() &&
+            startDirectoryOf(startPath).empty()) {
+            errorBeep();
+            showMessage(NoStartDirectory);
             return Outcome::MessageKey;
         }
         computeSearchSignature(p.settings, request());
@@ -250,7 +262,7 @@ struct MainScreen {
                 fieldStep(k);
                 validityUpdate();
             } else {
-                showMessage(k == '\\' || k == ':' ? DriveOrPath : InvalidKey);
+                showMessage(DriveOrPath);  // every other printable character is a name's
                 return Outcome::MessageKey;
             }
             return Outcome::ReadNext;

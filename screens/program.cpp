@@ -1,6 +1,7 @@
 #include "screens/program.h"
 
 #include "console/screen.h"
+#include "engine/search_report.h"
 #include "engine/startpath.h"
 #include "platform/host.h"
 #include "platform/ports.h"
@@ -18,9 +19,32 @@ std::string computeBlockFileName() {
     }
     normaliseDirectory(dir);
     if (dir.empty() || dir.back() != '\\') dir += '\\';
-    std::string name = dir + "TOLVENIX.OUT";
-    if (name.size() > MaxProgramPath) name.resize(MaxProgramPath);
-    return name;
+    return dir + "TOLVENIX.OUT";
+}
+
+CommandLine readCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    for (int k = 1; k < argc; ++k) {
+        const std::string argument = argv[k];
+        if (argument == "C" || argument == "c" || argument == "M" || argument == "m") {
+            if (line.displaySwitch.empty()) line.displaySwitch = argument;
+            continue;
+        }
+        const std::string host = directoryArgument(argument);
+        if (!host.empty()) {
+            const std::string path = programPathOf(host);
+            if (path.empty())
+                line.error = "the directory " + escapedForLine(argument) +
+                             " has a name holding a \"\\\", which no program path can hold";
+            else if (line.startPath.empty())
+                line.startPath = path;
+            continue;
+        }
+        const bool oldSwitch = argument.size() == 2 && argument[0] == '/';
+        if (!oldSwitch && argument.find('/') != std::string::npos)
+            line.error = "no such directory: " + escapedForLine(argument);
+    }
+    return line;
 }
 
 void initialiseProgram(Program& program) {

@@ -16,6 +16,7 @@ struct Program {
     DisplayChoice display;
     StartDefaults start;          // where the settings came from at start
     std::string blockFileName;    // default output file of the block screen
+    std::string blockFileHost;    // the host file blockFileName was last accepted as
     std::string programFile;      // the program's own file (C:\...), taken at start
     std::string programFileName;  // the program file the saving screen named last
     SearchRequest request;
@@ -27,6 +28,18 @@ struct Program {
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 };
+
+// What the command line asks of one run: `tolvenix [DIR] [C|M]`. An argument that is
+// exactly C, c, M or m is the display switch; one that names an existing directory (a
+// host path, ./C for a directory named C, or a C:\ path) the start path for this run, in
+// the C:\ form; a "/" and one character (/C) is the old switch syntax and is ignored; any
+// other argument holding a "/" is an error; the rest are ignored.
+struct CommandLine {
+    std::string displaySwitch;  // "C", "c", "M", "m" or empty (detect)
+    std::string startPath;      // empty: the defaults' start path
+    std::string error;          // one line for standard error; the run does not start
+};
+CommandLine readCommandLine(int argc, const char* const* argv);
 
 // The start-up initialisation: access mode, display state, block file name, port time-outs,
 // the settings from the start block or the built-in one (adjusted by the display choice),

@@ -22,7 +22,9 @@ constexpr std::size_t SpecLineRoom = 77;  // columns 3 to 79 inside the frame
 constexpr int FileLineRow = 8;            // the window row of the file being searched
 constexpr int ProgressColumn = 12;        // window column of the first progress mark
 constexpr int ProgressMarks = 10;
-constexpr int ClockIntervalMs = 100;      // the clock is brought up to date this often
+// The clock and the terminal are brought up to date this often while files are searched,
+// not at every file: a search of many small files would spend its time drawing.
+constexpr int ShowIntervalMs = 50;
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -44,10 +46,9 @@ void showFileLine(FilePos fileSize, const std::string& path) {
     std::snprintf(size, sizeof size, "%9" PRId64, static_cast<std::int64_t>(fileSize));
     std::string line = size;
     line += std::string(14, ' ');
+    // At most 53 columns: a longer path keeps its drive and its end, where the name is.
     std::size_t room = 76 - line.size();
-    std::size_t shownLength = path.size() >= 54 ? 53 : path.size();
-    if (shownLength > room) shownLength = room;
-    line += path.substr(0, shownLength);
+    line += fitPath(path, room < 53 ? room : 53);
     writeAtWindowCell(1, FileLineRow, line);
 }
 
@@ -123,7 +124,9 @@ BeepAtEnd nextBeepAtEnd(BeepAtEnd b) {
 
 void showSearchSpec(const Settings& settings, const std::string& fileSpec) {
     const SearchSpecs& specs = settings.specs;
-    writeSpecLine(7, "BEGIN SEARCH AT: " + startDirectoryText(specs));
+    // A start directory too long for the row keeps its drive and its end.
+    const std::string begin = "BEGIN SEARCH AT: ";
+    writeSpecLine(7, begin + fitPath(startDirectoryText(specs), SpecLineRoom - begin.size()));
     std::string area = specs.searchArea == SearchArea::StartDirectory ? "The above directory only"
                        : specs.searchArea == SearchArea::WithSubdirectories
                            ? "The above directory and its " + quoted("child directories")
@@ -134,22 +137,25 @@ void showSearchSpec(const Settings& settings, const std::string& fileSpec) {
 
 // ---- The sink ---------------------------------------------------------------------------
 
+void ProgressScreen::showInTime() {
+    const std::int64_t now = monotonicMs();
+    if (lastShown_ < 0 || now - lastShown_ >= ShowIntervalMs) {
+        lastShown_ = now;
+        showClock(true);
+        refreshScreen(false);
+    }
+}
+
 void ProgressScreen::onFileStarted(const std::string& path, FilePos size, int number) {
     fileSize_ = size;
     progressMarks_ = 0;
     showFileLine(size, path);
     showFilesSearched(number);
-    refreshScreen(false);
-    showClock(true);
+    showInTime();
 }
 
 void ProgressScreen::onProgress(FilePos position) {
-    const std::int64_t now = monotonicMs();
-    if (lastClock_ < 0 || now - lastClock_ >= ClockIntervalMs) {
-        lastClock_ = now;
-        showClock(true);
-        refreshScreen(false);
-    }
+    showInTime();
     while (progressMarks_ < ProgressMarks && position > progressMarks_ * fileSize_ / ProgressMarks) {
         writeAtWindowCell(progressMarks_ + ProgressColumn, FileLineRow, ".");
         ++progressMarks_;
@@ -159,13 +165,12 @@ void ProgressScreen::onProgress(FilePos position) {
 void ProgressScreen::onFileFailed(const std::string&) {}  // the run ends; its line stays empty
 
 void ProgressScreen::onFileEnded(FileEnd end) {
-    showClock(true);
     if (end == FileEnd::Completed || end == FileEnd::Skipped)
         for (int k = progressMarks_; k < ProgressMarks; ++k) writeAtWindowCell(k + ProgressColumn, FileLineRow, ".");
     progressMarks_ = 0;
     gotoWindowCell(75, FileLineRow);
     writeText("\r\n");
-    refreshScreen(false);
+    showInTime();
 }
 
 void ProgressScreen::lookAtKeys() {
@@ -198,13 +203,21 @@ KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
         skipRequested_ = false;
         return KeyAnswer::SkipFile;
     }
-    if (pauseRequested_) showPaused();
-    if (beepCycleRequested_) {
-        beepCycleRequested_ = false;
-        settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
-        flashBeepLabel();
-    }
+    if (pauseRequested_) return KeyAnswer::Pause;
+    takeBeepCycle();
     return KeyAnswer::Go;
+}
+
+void ProgressScreen::pause() {
+    showPaused();
+    takeBeepCycle();
+}
+
+void ProgressScreen::takeBeepCycle() {
+    if (!beepCycleRequested_) return;
+    beepCycleRequested_ = false;
+    settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
+    flashBeepLabel();
 }
 
 void ProgressScreen::showPaused() {
@@ -265,6 +278,15 @@ void conductSearch(Program& program) {
     session.run(progress, program.searchJobs);  // a run ended by Esc or a file error reports like a complete one
     showClock(true);
 
+    if (session.filesNotSearched() > 0) {
+        // Below the last file's line: what the search area held and could not be read.
+        const int count = session.filesNotSearched();
+        setHighlightColours();
+        gotoWindowCell(1, FileLineRow);
+        writeText(std::to_string(count) + (count == 1 ? " FILE OR DIRECTORY" : " FILES OR DIRECTORIES") +
+                  " COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).");
+        setNormalColours();
+    }
     if (session.filesSearched() == 0) {
         setNormalColours();
         gotoWindowCell(9, 4);

@@ -22,7 +22,8 @@ void showSearchSpec(const Settings& settings, const std::string& fileSpec);
 
 // The progress screen as the search's sink. Each file has its line on window row 8 (the
 // window is rows 14 to 21): size, ten progress marks and path. The keys are looked at as
-// often as the key source asks (keyLookIntervalMs), and the clock about every 100 ms:
+// often as the key source asks (keyLookIntervalMs), the clock and the terminal brought up
+// to date about every 50 ms:
 // F3 changes the end beeps, F5 pauses, F9 skips the rest of the file, Esc ends the search.
 class ProgressScreen final : public SearchSink {
 public:
@@ -33,9 +34,12 @@ public:
     void onFileFailed(const std::string& path) override;
     void onFileEnded(FileEnd end) override;
     KeyAnswer pollKeys(PollPoint point) override;
+    void pause() override;  // the notice until a key is pressed
 
 private:
     void lookAtKeys();
+    void showInTime();
+    void takeBeepCycle();
     void showPaused();
     void flashBeepLabel();
 
@@ -43,7 +47,7 @@ private:
     FilePos fileSize_ = 0;
     int progressMarks_ = 0;
     std::int64_t lastLook_ = -1;   // monotonic ms of the last look at the keys
-    std::int64_t lastClock_ = -1;  // and of the last clock shown
+    std::int64_t lastShown_ = -1;  // and of the last time the clock and the screen were brought up to date
     // Requests seen at a look and not yet served.
     bool escSeen_ = false;
     bool skipRequested_ = false;    // F9

@@ -3,16 +3,19 @@
 #include <cstdint>
 #include <string>
 
+#include "console/editor.h"
+
 namespace tvx {
 
 enum class ActiveField { SearchText, FileSpec };
 
 struct SearchRequest {
     std::string searchText;  // at most 80 characters; 50 can be typed
-    std::string fileSpec;    // at most 80; 12 can be typed; empty: none
+    std::string fileSpec;    // up to MaxFileSpecLength, 12 shown at a time; empty: none
     ActiveField activeField = ActiveField::SearchText;
     int searchTextCursor = 255;  // 255: the field has not been shown yet
     int fileSpecCursor = 255;
+    FieldScroll fileSpecScroll;  // the file spec field shows its text from here
     bool fileSpecInvalid = false;
     std::int32_t searchSignature = 1;
     std::int32_t lastSearchSignature = 0;

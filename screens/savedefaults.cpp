@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "engine/chars.h"
 #include "engine/startpath.h"
+#include "platform/host.h"
 #include "platform/cp437.h"
 #include "platform/ports.h"
 #include "platform/replace.h"
@@ -33,6 +34,7 @@ enum class Outcome { Saved, Retry };
 
 // The screen's texts stand at column 4 and end before the frame at column 80.
 constexpr std::size_t LineRoom = 76;
+constexpr int EntryColumns = 50;  // the program file's field; it holds MaxFieldLength
 void writeLine(int row, const std::string& text) { writeAt(4, row, text); }
 
 // A failure's message on row 25 until a key, which is then discarded.
@@ -87,21 +89,34 @@ struct SaveScreen {
         writeLine(18, "Drive\\Path\\Filename: ");
         std::string entry;
         int cursor = 1;
+        FieldScroll scroll{1};  // shown: the empty field waits with its cursor at its start
         showCursor();
         for (;;) {
             int k = readTextKey();
             if (k == KeyEsc) return false;
             if (k == KeyEnter) {
-                if (entry.empty()) return false;
+                programFileName = acceptedProgramFileName(entry);
+                if (programFileName.empty()) return false;
+                entry = isHostPathForm(trimmedBlanks(entry)) ? programFileName : trimmedBlanks(entry);
                 int shown = 255;
-                editField(entry, 25, 18, shown, 50, false, 0);
-                programFileName = upperCase(entry);
+                FieldScroll fresh;
+                editField(entry, 25, 18, shown, EntryColumns, MaxFieldLength, fresh, false, 0);
                 hideCursor();
                 return true;
             }
-            auto type = [&](int c) { editField(entry, 25, 18, cursor, 50, true, c); };
+            auto type = [&](int c) { editField(entry, 25, 18, cursor, EntryColumns, MaxFieldLength, scroll, true, c); };
             if (!pasteIntoField(k, nullptr, type)) type(k);
         }
+    }
+
+    // A C:\ name is taken in upper case; a host path exactly, shown back in the C:\ form
+    // when that names the very file (it exists under that name), else as typed, so that it
+    // is looked up exactly and not found.
+    static std::string acceptedProgramFileName(const std::string& entry) {
+        const std::string typed = trimmedBlanks(entry);
+        if (!isHostPathForm(typed)) return upperCase(typed);
+        const AcceptedFile file = acceptedFile(typed);
+        return fileExistsHost(file.host) ? file.shown : typed;
     }
 
     // The last step: the report of success and the closing prompt.
@@ -205,14 +220,18 @@ void saveDefaults(Program& program) {
     SaveScreen screen{program, program.programFileName};
     std::string& programFileName = program.programFileName;
     const std::string& ownPath = program.programFile;
+    // A settings line longer than its field in the block is never cut: nothing is saved.
+    if (const char* setting = settingThatDoesNotFit(program.settings)) {
+        drawSaveScreen();
+        report(std::string(setting) + " does not fit the defaults (" + std::to_string(LineFieldLength) +
+               " characters).  Nothing saved.");
+        return;
+    }
     // The platform always knows the program's own path; should it ever not, the user
-    // types the name. A path longer than the program holds is not proposed, since cut it
-    // could name another file: the user is told it was not found and types the name.
-    bool tooLong = ownPath.size() > MaxProgramPath;
+    // types the name. The path is used whole, whatever its length, and only shown cut.
     EntryMode mode = screen.proposesDefaultsFile(ownPath) ? ProposeDefaultsFile
-                     : ownPath.empty() || tooLong        ? ManualEntry
-                                                         : ProposeOwnPath;
-    if (mode == ProposeDefaultsFile) tooLong = false;  // the own path is not asked for
+                     : ownPath.empty()                    ? ManualEntry
+                                                          : ProposeOwnPath;
     for (;;) {
         drawSaveScreen();
         if (mode != ManualEntry) {
@@ -244,10 +263,6 @@ void saveDefaults(Program& program) {
         } else {
             writeLine(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
             writeLine(10, "- You must define the location and the name of the program to be updated.");
-            if (tooLong) {
-                report(FileNotFound);
-                tooLong = false;
-            }
             if (!screen.enterProgramFileName()) return;
         }
         Outcome outcome = mode == ProposeDefaultsFile ? screen.saveToDefaultsFile(13)

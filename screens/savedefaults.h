@@ -9,8 +9,8 @@ namespace tvx {
 struct Program;
 
 // The saving screen: F10 on both settings screens. The program file it updates is
-// program.programFileName, never cut (at most MaxProgramPath characters: a longer one is
-// not taken). The caller redraws its screen after.
+// program.programFileName, never cut. A settings line longer than the block's field saves
+// nothing. The caller redraws its screen after.
 void saveDefaults(Program& program);
 
 // Waits two seconds by the time of day, the screen shown as it stands; keys typed

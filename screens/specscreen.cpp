@@ -54,15 +54,20 @@ PromptLines ChoicePrompt = {
     " The UpArrow and Downarrow keys scroll through all allowed choices.           ",
     " Press Enter or ESC when done.                                                ",
 };
-PromptLines ListPrompt = {
+PromptLines SkipListPrompt = {
     "List editing:  The four arrows move the cursor.  Typing a character inserts it",
     "at the cursor position.  The Backspace key deletes the character to the left  ",
-    "of the cursor.  No \"\\\" or \":\" keys allowed.  Press Enter or ESC when done.    ",
+    "of the cursor.  DIR\\ or DIR/ skips directories.  Press Enter or ESC when done.",
+};
+PromptLines ScanListPrompt = {
+    SkipListPrompt[0],
+    SkipListPrompt[1],
+    "of the cursor.  Names only: no drive or path.  Press Enter or ESC when done.  ",
 };
 PromptLines PathPrompt = {
     "Start drive:\\path editing:  left/right arrows move the cursor.  Backspace     ",
-    "deletes the character before the cursor.  Uppercase or lowercase are both O.K.",
-    "Typical entries:  C:\\   C:\\DOS\\TOOLS    Press Enter or ESC when done.         ",
+    "deletes the character before the cursor.  C:\\ paths: any letter case will do. ",
+    "Typical entries:  C:\\  C:\\DOS\\TOOLS  ~/notes  /usr/share/doc  Enter/ESC = done",
 };
 
 struct Label {
@@ -127,31 +132,24 @@ void writeLocation(int row, int first, int last) {
     hideCursor();
 }
 
-bool isLetterOrDigit(int key) {
-    return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9');
-}
-
 bool isEditingKey(int key) {
     return key == KeyBackspace || key == KeyEnter || key == KeyRight || key == KeyLeft ||
            key == KeyEsc;
 }
 
-bool isOneOf(int key, const std::string& characters) {
-    return key >= 32 && key <= 126 && characters.find(static_cast<char>(key)) != std::string::npos;
-}
+bool isPrintable(int key) { return key >= 32 && key <= 126; }
 
-bool isPathKey(int key) {
-    return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, "!#$%&'()-:\\^_`{}~@");
-}
+// A path takes every character a host name may hold, and "/", "\\" and ":" for the path.
+bool isPathKey(int key) { return isEditingKey(key) || isPrintable(key); }
 
-bool isListKey(int key) {
-    return isEditingKey(key) || isLetterOrDigit(key) || isOneOf(key, " !#$%&'()*-.?^_`{}~@");
-}
+// A list line takes names (a name may end in "\\" or "/"), separated by blanks.
+bool isListKey(int key) { return isEditingKey(key) || (isPrintable(key) && key != ':'); }
 
-// Only as many characters as the field holds can be edited; a longer stored value (from
-// a hand-made defaults block) is cut to the field first, else no key could reach it.
-void fitToField(std::string& text, int width) {
-    if (text.size() > static_cast<std::size_t>(width)) text.resize(static_cast<std::size_t>(width));
+// Only as many characters as the field holds can be edited; a longer stored value is cut
+// to the field first, else no key could reach it.
+void fitToField(std::string& text) {
+    if (text.size() > static_cast<std::size_t>(MaxSettingsLineLength))
+        text.resize(static_cast<std::size_t>(MaxSettingsLineLength));
 }
 
 // The screen edits the search settings in place.
@@ -194,8 +192,7 @@ struct SpecScreen {
         setNormalColours();
     }
 
-    // A value too long for its field (a hand-made defaults block) is shown cut to the field,
-    // so the frame stays whole.
+    // A value longer than its field is shown cut to the field, so the frame stays whole.
     void showField(const std::string& text, int column, int row, int width, bool highlighted) {
         std::string shown = text.substr(0, static_cast<std::size_t>(width));
         int cursor = NotPlaced;
@@ -237,7 +234,7 @@ struct SpecScreen {
         writePrompt(DefaultPrompt, false);
         for (const Label* label : {&LabelF2, &LabelF3, &LabelF4, &LabelF5, &LabelF6, &LabelF10})
             writeLabel(*label, false);
-        showField(specs().startPath, PathColumn, PathRow, PathWidth, false);
+        showStartPath();
         showArea();
         showSelection();
         showField(specs().skipList[0], ListColumn, 12, ListWidth, false);
@@ -247,29 +244,53 @@ struct SpecScreen {
         writeLocation(2, 14, 79);
     }
 
+    // A path longer than its field shows its start and its end.
+    void showStartPath() {
+        setNormalColours();
+        writeAt(PathColumn, PathRow, std::string(PathWidth, ' '));
+        showField(fitPath(specs().startPath, PathWidth), PathColumn, PathRow, PathWidth, false);
+    }
+
+    // An edited start path is taken when it is blank or names a directory; a host path is
+    // then written in the C:\ form. False: it stays in the editor.
+    bool acceptStartPath() {
+        std::string& path = specs().startPath;
+        if (trimmedBlanks(path).empty()) {
+            path.clear();
+            return true;
+        }
+        if (!isValidStartPath(path) || startDirectoryOf(path).empty()) return false;
+        const std::string accepted = acceptedPath(path);
+        if (accepted.empty()) return false;
+        path = accepted;
+        return true;
+    }
+
     void editStartPath() {
         std::string& path = specs().startPath;
         writeLabel(LabelF2, true);
         hideCursor();
         writePrompt(PathPrompt, true);
-        fitToField(path, PathWidth);
+        fitToField(path);
         int cursor = NotPlaced;
-        editField(path, PathColumn, PathRow, cursor, PathWidth, false, 0);
+        FieldScroll scroll;
+        auto step = [&](int key) {
+            editField(path, PathColumn, PathRow, cursor, PathWidth, MaxSettingsLineLength, scroll, false, key);
+        };
+        step(0);
         for (;;) {
             int key = readScreenKey(readTextKey);
-            if (pasteIntoField(key, isPathKey, [&](int c) {
-                    editField(path, PathColumn, PathRow, cursor, PathWidth, false, c);
-                }))
-                continue;
+            if (pasteIntoField(key, isPathKey, step)) continue;
             if (!isPathKey(key)) {
                 message("Invalid key for use in a pathname.");
                 continue;
             }
-            editField(path, PathColumn, PathRow, cursor, PathWidth, false, key);
+            step(key);
             if (key != KeyEnter && key != KeyEsc) continue;
-            if (isValidStartPath(path)) break;
+            if (acceptStartPath()) break;
             message("Drive:\\Path incomplete or wrong - edit it, then press Enter or ESC.");
         }
+        showStartPath();
         writeLabel(LabelF2, false);
         writePrompt(DefaultPrompt, false);
         hideCursor();
@@ -313,15 +334,17 @@ struct SpecScreen {
         bool& invalid = listInvalid[list];
         const int firstRow = label.row + 1;
 
-        writePrompt(ListPrompt, true);
+        const ListKind kind = list == 0 ? ListKind::Skip : ListKind::Scan;
+        writePrompt(list == 0 ? SkipListPrompt : ScanListPrompt, true);
         writeLabel(label, true);
-        fitToField(lines[0], ListWidth);
-        fitToField(lines[1], ListWidth);
+        fitToField(lines[0]);
+        fitToField(lines[1]);
         int current = 0;
         int cursors[2] = {NotPlaced, NotPlaced};
+        FieldScroll scrolls[2];
         auto step = [&](int key) {
             editField(lines[current], ListColumn, firstRow + current, cursors[current], ListWidth,
-                      invalid, key);
+                      MaxSettingsLineLength, scrolls[current], invalid, key);
         };
         step(0);
         for (;;) {
@@ -344,7 +367,7 @@ struct SpecScreen {
                 step(key);
             }
             bool wasInvalid = invalid;
-            invalid = !isValidListLine(lines[current]);
+            invalid = !isValidListLine(lines[current], kind);
             if (invalid != wasInvalid && key != KeyLeft && key != KeyRight) step(0);
             if (invalid) {
                 showInvalidNameMessage();
@@ -355,6 +378,12 @@ struct SpecScreen {
         }
         trimTrailingBlanks(lines[0]);
         trimTrailingBlanks(lines[1]);
+        // Shown from their start again, as when the screen was drawn.
+        for (int k = 0; k < 2; ++k) {
+            setNormalColours();
+            writeAt(ListColumn, firstRow + k, std::string(ListWidth, ' '));
+            showField(lines[k], ListColumn, firstRow + k, ListWidth, false);
+        }
         writePrompt(DefaultPrompt, false);
         writeLabel(label, false);
         hideCursor();

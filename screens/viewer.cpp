@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "engine/lines.h"
+#include "engine/startpath.h"
 #include "screens/request.h"
 
 namespace tvx {
@@ -272,7 +273,7 @@ void Viewer::draw(const ViewDrawing& d) {
 void Viewer::writeHeader(int item, bool moved) {
     const HitList& list = hits();
     if (!moved) {
-        std::string name = item < 1 ? std::string("NONE") : list.hits[item].fileName;
+        std::string name = item < 1 ? std::string("NONE") : fitPath(list.hits[item].fileName, FileNameWidth);
         name.resize(FileNameWidth, ' ');
         writeAt(8, 3, name);
     }

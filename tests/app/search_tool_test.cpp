@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -5,8 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/host.h"
 #include "support/fixture.h"
 #include "support/random_corpus.h"
 
@@ -94,13 +98,15 @@ TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
 TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     const char* cases[] = {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
-        "--tab 10 x",          "x A.B.C",            "x ABCDEFGHI.TXT",  "--start nowhere x",
+        "--tab 10 x",          "x .TXT",             "x 'sub/*.TXT'",    "--start nowhere x",
         "--bogus 1 x",         "",                   "x y z",            "--area",
-        "--skip 'A.B.C' x",    "'' '*.*'",           "'   ' '*.*'",       "--format csv x '*.*'",
+        "--skip '.TXT' x '*.*'", "'' '*.*'",          "'   ' '*.*'",       "--scan 'SRC/' x '*.*'",
+        "--skip 'BUILD//' x '*.*'", "x '**.TXT'",     "--start a.txt x '*.*'", "--start 'C:\\nowhere' x '*.*'",
+        "--format csv x '*.*'",
         "--format x",          "--limit 0 x '*.*'",  "--limit -3 x '*.*'", "--limit ten x '*.*'",
         // No file spec, and no scan list in use.
         "--area 1 --select 0 'elephants on parade'", "--select 1 --scan '*.DOC' x",
-        "--select 2 --scan '' x", "--select 3 --scan '' x ''",
+        "--select 2 --scan '' x", "--select 3 --scan '' x ''", "--select 0 x '   '",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);
@@ -174,6 +180,145 @@ TEST_F(SearchToolTest, ControlBytesOfArgumentsAreEscapedInErrorLines) {
             EXPECT_GE(static_cast<unsigned char>(r.err[k]), 0x20) << "byte " << k << " of " << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
     }
+}
+
+// A tree a Linux user has: long paths, long names and extensions, several periods, blanks,
+// names without a period, hidden names and a directory nobody may list. The tool runs as a
+// user whom permissions apply to (nobody, under root), from its own copy in the tree.
+class LinuxTreeTest : public ::testing::Test {
+protected:
+    TempDir tree;
+    std::string tool, home, config, results;
+    std::vector<std::string> commands;  // one per case, run together by the unprivileged user
+    std::string deep150, deep300;
+
+    void SetUp() override {
+        const std::string text = "The elephants on parade were big.\n";
+        std::string sub;
+        while (tree.path.size() + sub.size() < 140) sub += "long-directory-name/";
+        deep150 = tree.file("home/" + sub + "deep150.txt", text);
+        while (tree.path.size() + sub.size() < 290) sub += "long-directory-name/";
+        deep300 = tree.file("home/" + sub + "deep300.txt", text);
+        for (const char* name : {"Documents/report.txt", "My Notes/to do list.txt", "x.json", "archive.tar.gz",
+                                 "Makefile", "README", "CMakeLists.txt", ".hidden.txt", ".cache/inner.txt",
+                                 "locked/secret.txt", "build/out.txt", "build/obj/deeper.txt", "src/main.c",
+                                 "src/build/generated.c"})
+            tree.file(std::string("home/") + name, text);
+        home = tree.host("home");
+        config = tree.dir("config");
+        results = tree.dir("results");
+        tool = tree.host("bin/tolvenix-search");
+        std::filesystem::create_directories(tree.host("bin"));
+        std::filesystem::copy_file(TOLVENIX_SEARCH_BINARY, tool);
+        chmod(tool.c_str(), 0755);
+        chmod(tree.path.c_str(), 0755);
+        chmod(results.c_str(), 0777);
+        chmod(tree.host("home/locked").c_str(), 0);
+    }
+
+    // A case's command, run later from the home directory with HOME set to it.
+    int add(const std::string& args) {
+        const std::string n = std::to_string(commands.size());
+        commands.push_back("cd " + shellQuoted(home) + " && HOME=" + shellQuoted(home) +
+                           " XDG_CONFIG_HOME=" + shellQuoted(config) + " " + shellQuoted(tool) + " " + args + " >" +
+                           shellQuoted(results + "/" + n + ".out") + " 2>" + shellQuoted(results + "/" + n + ".err") +
+                           "; echo $? >" + shellQuoted(results + "/" + n + ".status"));
+        return static_cast<int>(commands.size()) - 1;
+    }
+    bool runAll() {
+        const std::optional<bool> ran = test::underPermissions([this] {
+            for (const std::string& command : commands)
+                if (std::system(command.c_str()) != 0) return false;
+            return true;
+        });
+        return ran.has_value() && *ran;
+    }
+    // The host paths of a case's hits, in the order written.
+    std::vector<std::string> hits(int n) const {
+        std::vector<std::string> paths;
+        std::string out = test::readHostFile(results + "/" + std::to_string(n) + ".out");
+        for (std::size_t at = 0; at < out.size();) {
+            std::size_t end = out.find('\n', at);
+            std::string line = out.substr(at, end - at);
+            const std::size_t from = line.find('\t', line.find('\t') + 1) + 1;  // the third column
+            paths.push_back(line.substr(from, line.find('\t', from) - from));
+            at = end + 1;
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    std::string err(int n) const { return test::readHostFile(results + "/" + std::to_string(n) + ".err"); }
+    int status(int n) const { return std::atoi(test::readHostFile(results + "/" + std::to_string(n) + ".status").c_str()); }
+    std::vector<std::string> inHome(std::vector<std::string> names) const {
+        for (std::string& name : names) name = home + "/" + name;
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
+    const std::string oneNotSearched =
+        "tolvenix-search: 1 file or directory was not searched: gone, or could not be opened or listed\n";
+    struct Case {
+        std::string args;
+        std::vector<std::string> found;
+        std::string err;
+        int status = -1;  // -1: 0 with hits, 1 without
+    } cases[] = {
+        // Every name, at any depth and path length; the hidden ones never, and the
+        // directory nobody may list counted.
+        {"--area 1 --select 0 parade '*.*'",
+         {deep150, deep300, home + "/Documents/report.txt", home + "/My Notes/to do list.txt", home + "/x.json",
+          home + "/archive.tar.gz", home + "/CMakeLists.txt", home + "/Makefile", home + "/README",
+          home + "/build/out.txt", home + "/build/obj/deeper.txt", home + "/src/main.c",
+          home + "/src/build/generated.c"},
+         oneNotSearched},
+        // Names without a period.
+        {"--area 1 --select 0 parade '*'", inHome({"Makefile", "README"}), oneNotSearched},
+        {"--area 1 --select 0 parade '*.json'", inHome({"x.json"}), oneNotSearched},
+        {"--area 1 --select 0 parade '*.GZ'", inHome({"archive.tar.gz"}), oneNotSearched},
+        {"--area 1 --select 0 parade '*.TAR'", {}, oneNotSearched},
+        {"--area 1 --select 0 parade '*.tar.gz'", inHome({"archive.tar.gz"}), oneNotSearched},
+        {"--area 1 --select 0 parade CMakeLists.txt", inHome({"CMakeLists.txt"}), oneNotSearched},
+        {"--area 1 --select 0 parade makefile", inHome({"Makefile"}), oneNotSearched},
+        {"--area 1 --select 0 parade '*.TXT'",
+         {deep150, deep300, home + "/Documents/report.txt", home + "/My Notes/to do list.txt",
+          home + "/CMakeLists.txt", home + "/build/out.txt", home + "/build/obj/deeper.txt"},
+         oneNotSearched},
+        // A Skip List directory entry keeps build/ out at any depth; what it skips is not counted.
+        {"--area 1 --select 1 --skip 'build/ *.TXT' parade '*.c'", inHome({"src/main.c"}), oneNotSearched},
+        {"--area 1 --select 3 --skip 'BUILD\\' --scan 'Makefile' parade '*.c'", inHome({"Makefile", "src/main.c"}),
+         oneNotSearched},
+        {"--area 1 --select 0 --skip 'build/' parade '*.c'", inHome({"src/build/generated.c", "src/main.c"}),
+         oneNotSearched},
+        // Start directories as host paths and as C:\ paths; a 9-character name and a blank in one.
+        {"--start Documents --area 0 --select 0 parade '*.*'", inHome({"Documents/report.txt"}), ""},
+        {"--start './My Notes' --area 0 --select 0 parade '*.txt'", inHome({"My Notes/to do list.txt"}), ""},
+        {"--start '~/My Notes' --area 0 --select 0 parade '*.txt'", inHome({"My Notes/to do list.txt"}), ""},
+        {"--start " + shellQuoted(programPathOf(home) + "\\my notes") + " --area 0 --select 0 parade '*.txt'",
+         inHome({"My Notes/to do list.txt"}), ""},
+        // A start directory that cannot be entered is refused.
+        {"--start locked --area 0 --select 0 parade '*.*'", {},
+         "tolvenix-search: cannot enter directory: " + home + "/locked (try --help)\n", 2},
+    };
+    for (const Case& c : cases) add(c.args);
+    // One thread counts what the workers count.
+    const int oneThread = add("--jobs 1 --area 1 --select 0 parade '*.*'");
+    if (!runAll()) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(err(oneThread), oneNotSearched);
+    EXPECT_EQ(test::readHostFile(results + "/" + std::to_string(oneThread) + ".out"),
+              test::readHostFile(results + "/0.out"));
+    for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(status(n), c.status >= 0 ? c.status : c.found.empty() ? 1 : 0);
+        std::vector<std::string> expected = c.found;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(hits(n), expected);
+        EXPECT_EQ(err(n), c.err);
+    }
+    ASSERT_GE(deep150.size(), 150u);
+    ASSERT_GE(deep300.size(), 300u);
 }
 
 // Grep's lines for a corpus of known lines: an LF file and a CR LF file, a hit on line 1

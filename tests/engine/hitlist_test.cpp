@@ -99,13 +99,14 @@ TEST(HitList, SortsBestFirstInInsertionOrderAmongEquals) {
     EXPECT_EQ(hitList.hits[4].viewPos, 1);
 }
 
-TEST(HitList, ShownNamesCutToEighty) {
+// A hit holds its whole path: the screens cut it to their fields for showing only.
+TEST(HitList, NamesAreNeverCut) {
     clearHitList();
-    std::string longName = std::string(100, 'D');
+    std::string longName = std::string(300, 'D');
     longName.insert(0, "C:\\");
     offer(3, longName);
-    EXPECT_EQ(hitList.hits[1].fileName, longName.substr(0, 80));
-    EXPECT_EQ(hitList.hits[1].hostPath, hostOf(longName));  // the file's own name is never cut
+    EXPECT_EQ(hitList.hits[1].fileName, longName);
+    EXPECT_EQ(hitList.hits[1].hostPath, hostOf(longName));
 }
 
 }  // namespace

@@ -207,23 +207,100 @@ TEST(FileSelection, ListsAreRebuiltEachRun) {
     options.skipList[0] = options.skipList[1] = line;
     prepareFileSelection();
     EXPECT_EQ(skipPatterns.count, 80);
+    // And two of the longest lines the fields take: all 256.
+    line.clear();
+    for (int k = 0; k < MaxListPatterns / 2; ++k) line += std::string(1, char('A' + k % 26)) + " ";
+    line.pop_back();
+    ASSERT_EQ(line.size(), static_cast<std::size_t>(MaxSettingsLineLength));
+    options.skipList[0] = options.skipList[1] = line;
+    prepareFileSelection();
+    EXPECT_EQ(skipPatterns.count, 256);
 }
 
 TEST(FileSpecValidity, ValidAndInvalidTexts) {
-    const char* valid[] = {"", "*.*", "README", "A.", "A*.T*", "readme.txt", "ABCDEFGH.TXT", "*", "?.?"};
-    const char* invalid[] = {"ABCDEFGHI", "A.B.C", ".TXT", "C:X.TXT", "\\X.TXT", "**.TXT", "ABCDEFGH.TXTX",
-                             "A.**", "X\\", "A.TXTX", "ABCDEFGHIJKLM", ".", "c:"};
+    // Long names, long extensions and several periods are names a host directory holds.
+    const char* valid[] = {"", "*.*", "README", "A.", "A*.T*", "readme.txt", "ABCDEFGH.TXT", "*", "?.?",
+                           "ABCDEFGHI", "A.B.C", "ABCDEFGH.TXTX", "A.TXTX", "ABCDEFGHIJKLM", "*.json",
+                           "CMakeLists.txt", "*.tar.gz", "Makefile", "My Notes.txt", "a*b*c.json",
+                           "[x]+y=z;1,2.txt", "caf\xc3\xa9.txt"};
+    // Drive, path and control characters, names that begin with a period (hidden, never
+    // searched), and in an 8.3 text a second * in a part.
+    const char* invalid[] = {".TXT", "C:X.TXT", "\\X.TXT", "**.TXT", "A.**", "X\\", ".", "c:", "a/b",
+                             "x.json/", "tab\there", "del\x7f", ".profile", "..", "A:B.json"};
     for (const char* t : valid) EXPECT_TRUE(isValidFileSpec(t)) << t;
     for (const char* t : invalid) EXPECT_FALSE(isValidFileSpec(t)) << t;
+    // Blanks at the ends are no part of the name.
+    EXPECT_TRUE(isValidFileSpec("  *.json "));
+    EXPECT_TRUE(isValidFileSpec("   "));
+    EXPECT_FALSE(isValidFileSpec("  .profile"));
+    EXPECT_TRUE(isValidFileSpec(std::string(MaxNameLength, 'n')));
+    EXPECT_FALSE(isValidFileSpec(std::string(MaxNameLength + 1, 'n')));
 }
 
 TEST(FileSpecValidity, ListLines) {
-    EXPECT_TRUE(isValidListLine(""));
-    EXPECT_TRUE(isValidListLine("   *.BAK    *.OBJ   "));
-    EXPECT_TRUE(isValidListLine("   "));
-    EXPECT_FALSE(isValidListLine("*.BAK A.B.C"));
-    EXPECT_FALSE(isValidListLine("A.B.C *.BAK"));
-    EXPECT_FALSE(isValidListLine("*.BAK TOOLONGNAME"));
+    EXPECT_TRUE(isValidListLine("", ListKind::Skip));
+    EXPECT_TRUE(isValidListLine("   *.BAK    *.OBJ   ", ListKind::Skip));
+    EXPECT_TRUE(isValidListLine("   ", ListKind::Skip));
+    EXPECT_TRUE(isValidListLine("*.BAK A.B.C", ListKind::Skip));
+    EXPECT_TRUE(isValidListLine("*.BAK TOOLONGNAME", ListKind::Skip));
+    // A name may end in one "\" or "/": a directory entry.
+    EXPECT_TRUE(isValidListLine("BUILD\\ node_modules/ *.o", ListKind::Skip));
+    EXPECT_TRUE(isValidListLine("out*/ CMake*\\", ListKind::Skip));
+    // The Scan List names files only.
+    EXPECT_TRUE(isValidListLine("*.BAK A.B.C CMakeLists.txt", ListKind::Scan));
+    EXPECT_FALSE(isValidListLine("SRC/ *.C", ListKind::Scan));
+    EXPECT_FALSE(isValidListLine("BUILD\\", ListKind::Scan));
+    for (const char* line : {"A.B.C .TXT", ".TXT *.BAK", "*.BAK C:X", "BUILD\\\\", "\\", "/", "A/B/", "A\\B",
+                             "**.TXT"})
+        EXPECT_FALSE(isValidListLine(line, ListKind::Skip)) << line;
+}
+
+// Directory entries of the Skip List keep directories out of the walk whenever the
+// selection uses the Skip List; they never block a file, and the Scan List's add nothing.
+TEST(FileSelection, SkipListDirectoryEntries) {
+    struct Case {
+        Selection selection;
+        const char* directory;
+        bool entered;
+    };
+    const Case cases[] = {
+        {{1, "*.*", {"BUILD\\ *.o", ""}, {"", ""}}, "build", false},
+        {{1, "*.*", {"BUILD\\", ""}, {"", ""}}, "Build", false},
+        {{1, "*.*", {"node_modules/", ""}, {"", ""}}, "node_modules", false},
+        {{3, "*.*", {"", "out*/"}, {"", ""}}, "out-debug", false},
+        {{3, "*.*", {"", "out*/"}, {"", ""}}, "output.d", true},  // a period: the pattern has none
+        {{1, "*.*", {"*.d/", ""}, {"", ""}}, "output.d", false},
+        {{1, "*.*", {"B?/", ""}, {"", ""}}, "BI", false},
+        {{1, "*.*", {"B?/", ""}, {"", ""}}, "BIN", true},
+        {{1, "*.*", {"BUILD", ""}, {"", ""}}, "build", true},     // a file entry
+        {{1, "*.*", {"BUILD\\", ""}, {"", ""}}, "builder", true},
+        // Selections that do not use the Skip List enter every directory.
+        {{0, "*.*", {"BUILD\\", ""}, {"", ""}}, "build", true},
+        {{2, "*.*", {"BUILD\\", ""}, {"BUILD\\", ""}}, "build", true},
+        // The directory is skipped whatever the file spec names.
+        {{1, "build", {"BUILD\\", ""}, {"", ""}}, "build", false},
+    };
+    for (const Case& c : cases) {
+        select(c.selection);
+        EXPECT_EQ(entersDirectory(selector, c.directory), c.entered)
+            << c.selection.fileSelection << " " << c.selection.skip[0] << c.selection.skip[1] << " " << c.directory;
+    }
+    // As list entries they are neither file patterns nor files on the list.
+    select({3, "*.C", {"BUILD\\ *.o", ""}, {"SRC/ x.txt", ""}});
+    EXPECT_EQ(skipPatterns.count, 1);
+    EXPECT_EQ(selector.skipDirectories.count, 1);
+    EXPECT_EQ(scanPatterns.count, 1);
+    for (const char* name : {"BUILD", "build", "SRC", "src"}) EXPECT_FALSE(isFileSelected(name)) << name;
+    EXPECT_TRUE(isFileSelected("x.txt"));
+}
+
+// The file spec is a name: the blanks at its ends are not part of it.
+TEST(FileSelection, BlanksAroundTheFileSpecAreNotPartOfIt) {
+    select({0, "  *.json ", {"", ""}, {"", ""}});
+    EXPECT_TRUE(isFileSelected("x.json"));
+    select({1, " my notes.txt ", {"*.*", ""}, {"", ""}});
+    EXPECT_TRUE(isFileSelected("My Notes.txt"));
+    EXPECT_FALSE(isFileSelected("other.txt"));
 }
 
 }  // namespace

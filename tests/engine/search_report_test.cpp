@@ -41,9 +41,9 @@ TEST(SearchReport, HitsOnOutAndTheFilesNotSearchedOnErr) {
     } cases[] = {
         {0, {}, "90\t0\t/t/c\t1\t3\t1\n40\t7\t/t/a\\tb\t2\t20\t4\n", "", 2},
         {1, {ReportFormat::Tsv, 1}, "90\t0\t/t/c\t1\t3\t1\n",
-         "tolvenix-search: 1 file was gone or could not be opened, and not searched\n", 1},
+         "tolvenix-search: 1 file or directory was not searched: gone, or could not be opened or listed\n", 1},
         {3, {ReportFormat::Tsv, 5}, "90\t0\t/t/c\t1\t3\t1\n40\t7\t/t/a\\tb\t2\t20\t4\n",
-         "tolvenix-search: 3 files were gone or could not be opened, and not searched\n", 2},
+         "tolvenix-search: 3 files or directories were not searched: gone, or could not be opened or listed\n", 2},
         // The files are not there to give their lines: left out, and counted.
         {0, {ReportFormat::Grep, -1}, "",
          "tolvenix-search: 2 hits' files could not be read again for the line text, and left out\n", 0},

@@ -26,7 +26,7 @@ struct RunRecord {
     std::vector<std::string> started;
     std::vector<FileEnd> ended;
     std::vector<std::string> failed;
-    int searched = 0, notSearched = 0, currentItem = 0;
+    int searched = 0, notSearched = 0, currentItem = 0, pauses = 0;
     WalkStatus status = WalkStatus::Completed;
     bool operator==(const RunRecord&) const = default;
 };
@@ -51,6 +51,7 @@ RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int,
     r.searched = session.filesSearched();
     r.notSearched = session.filesNotSearched();
     r.currentItem = hits.currentItem;
+    r.pauses = sink.pauses;
     return r;
 }
 
@@ -126,15 +127,21 @@ TEST_F(BigFileSearch, RangesOfABigFileGiveTheRunOfOneThread) {
 
 TEST_F(BigFileSearch, AKeyAtTheFirstLookEndsTheFileOrTheRunAsOnOneThread) {
     // The first look comes before the first window of the first file, whatever the threads:
-    // F9 there skips all of a.txt, Esc ends the run with nothing found.
-    for (KeyAnswer answer : {KeyAnswer::SkipFile, KeyAnswer::Stop}) {
+    // F9 there skips all of a.txt, Esc ends the run with nothing found, F5 pauses it once
+    // and the run goes on as if nothing had been pressed.
+    for (KeyAnswer answer : {KeyAnswer::SkipFile, KeyAnswer::Stop, KeyAnswer::Pause}) {
         for (int mode = 0; mode < 4; ++mode) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << (answer == KeyAnswer::Stop ? " Esc" : " F9"));
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " answer " << static_cast<int>(answer));
             const RunRecord one = searchWith(options(mode), 1, {{1, answer}});
-            EXPECT_EQ(one.ended.front(), answer == KeyAnswer::Stop ? FileEnd::Stopped : FileEnd::Skipped);
+            const FileEnd end = answer == KeyAnswer::Stop       ? FileEnd::Stopped
+                                : answer == KeyAnswer::SkipFile ? FileEnd::Skipped
+                                                                : FileEnd::Completed;
+            EXPECT_EQ(one.ended.front(), end);
+            EXPECT_EQ(one.pauses, answer == KeyAnswer::Pause ? 1 : 0);
             EXPECT_EQ(searchWith(options(mode), 8, {{1, answer}}), one);
         }
     }
+    EXPECT_EQ(searchWith(options(0), 8, {{1, KeyAnswer::Pause}}).hits, searchWith(options(0), 1).hits);
     // The big file alone selected, skipped whole, ranges and all (the first look is the one
     // after a.txt, which is not searched).
     SearchOptions o = options(0);

@@ -18,30 +18,118 @@ struct PathCase {
 TEST(StartPath, ValidityOfTypedPaths) {
     const PathCase cases[] = {
         {"", true},
+        {"   ", true},
         {"C:\\", true},
         {"c:\\tools", true},          // letter case does not matter
         {"D:\\HARDWARE\\", true},
         {"C:\\DOS\\TOOLS", true},
-        {"C:\\ABCDEFGH", true},       // 8 characters is the most
+        {"C:\\ABCDEFGH", true},
         {"C:\\_#$&~\\{X}", true},
+        // Names a host directory holds: long, with periods, blanks and any other character.
+        {"C:\\ABCDEFGHI", true},
+        {"C:\\OK\\ABCDEFGHI\\", true},
+        {"C:\\MY.DIR", true},
+        {"C:\\tmp\\My Notes", true},
+        {"  C:\\tmp\\My Notes  ", true},   // blanks at the ends are not part of it
+        {"C:\\home\\ann\\Documents", true},
+        {"C:\\a*b?\\[x]+=,;|<>\"", true},
+        {"C:\\.config", true},
+        // Host paths.
+        {"/", true},
+        {"/usr/share/doc", true},
+        {"/tmp/My Notes/", true},
+        {"~", true},
+        {"~/notes", true},
+        {".", true},
+        {"..", true},
+        {"./sub", true},
+        {"../sub/x.d", true},
+        {"/a:b/c", true},
+        // Still refused.
         {"C:", false},
         {"C", false},
         {"C:TOOLS", false},
         {"C:\\\\TOOLS", false},
         {"C:\\TOOLS\\\\", false},
-        {"C:\\MY.DIR", false},
         {"C:\\..\\X", false},
         {"C:\\.", false},
+        {"C:\\A\\.\\B", false},
         {"1:\\X", false},
         {"\\TOOLS", false},
         {"CC\\X", false},
         {"C:/X", false},
-        {"C:\\ABCDEFGHI", false},     // 9-character directory name
-        {"C:\\OK\\ABCDEFGHI\\", false},
+        {"C:\\usr/share", false},
+        {"C:\\A:B", false},
+        {"sub", false},
+        {"sub/dir", false},
+        {"~ann/notes", false},
+        {".sub", false},
+        {"/a\\b", false},
+        {"C:\\tab\there", false},
+        {"/new\nline", false},
     };
     for (const PathCase& c : cases) EXPECT_EQ(isValidStartPath(c.text), c.valid) << "\"" << c.text << "\"";
+    EXPECT_TRUE(isValidStartPath("C:\\" + std::string(252, 'd')));
 }
 
+// The directory a start path names: host paths exactly (their letter case kept), program
+// paths name by name, anything that is not an existing directory none.
+TEST(StartPath, TheDirectoryAPathNames) {
+    test::TempDir tree;
+    tree.dir("Notes");
+    tree.dir("notes/My Notes");
+    tree.file("file.txt", "x");
+    test::Environment home("HOME", tree.path.c_str());
+    test::WorkingDirectory at(tree.host("notes"));
+    const std::string programTree = programPathOf(tree.path);
+    struct Case {
+        std::string startPath, host;
+    } cases[] = {
+        {"", tree.host("notes")},
+        {"~", tree.path},
+        {"~/notes", tree.host("notes")},
+        {"~/Notes", tree.host("Notes")},
+        {"~/notes/My Notes/", tree.host("notes/My Notes")},
+        {"  ~/notes/My Notes  ", tree.host("notes/My Notes")},
+        {"./My Notes", tree.host("notes/My Notes")},
+        {".", tree.host("notes")},
+        {"..", tree.path},
+        {"../Notes", tree.host("Notes")},
+        {tree.host("notes") + "/../Notes", tree.host("Notes")},
+        {programTree + "\\notes", tree.host("notes")},
+        {programTree + "\\Notes", tree.host("Notes")},
+        {programTree + "\\notes\\my notes", tree.host("notes/My Notes")},  // by letter case only when needed
+        {"~/NOTES", ""},  // a host path is exact
+        {"~/missing", ""},
+        {"~/file.txt", ""},
+        {programTree + "\\file.txt", ""},
+        {programTree + "\\missing", ""},
+        {"D:\\", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(startDirectoryOf(c.startPath), c.host) << "[" << c.startPath << "]";
+}
+
+TEST(StartPath, AcceptedPathsAreShownInTheProgramsForm) {
+    test::TempDir tree;
+    tree.dir("Work/My Notes");
+    test::Environment home("HOME", tree.path.c_str());
+    test::WorkingDirectory at(tree.host("Work"));
+    const std::string programTree = programPathOf(tree.path);
+    struct Case {
+        std::string typed, accepted;
+    } cases[] = {
+        {"~/Work/My Notes", programTree + "\\Work\\My Notes"},
+        {"  ./My Notes ", programTree + "\\Work\\My Notes"},
+        {"..", programTree},
+        {"/", "C:\\"},
+        {"/usr//share/./doc/", "C:\\usr\\share\\doc"},
+        {" c:\\work\\x ", "c:\\work\\x"},  // a C:\ path as typed
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(acceptedPath(c.typed), c.accepted) << "[" << c.typed << "]";
+    tree.dir("a\\b");
+    EXPECT_EQ(acceptedPath("~/a\\b"), "");
+}
 
 TEST(StartPath, FullFormOfAPath) {
     test::TempDir tree;

@@ -1,5 +1,9 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -39,12 +43,12 @@ protected:
     void escAtPoll(int poll) { sink.answers[poll] = KeyAnswer::Stop; }
     int filesSearched() const { return session.filesSearched(); }
 
-    WalkStatus walk(int area) {
+    WalkStatus walk(int area, int jobs = 1) {
         options.area = static_cast<SearchArea>(area);
         session.prepare(options);
         sink.started.clear();
         sink.polls = 0;
-        return session.run(sink);
+        return session.run(sink, jobs);
     }
 
     // The files searched, in order (relative host paths).
@@ -115,6 +119,37 @@ TEST_F(WalkTest, HiddenSystemUnreadableFifoLoopAndEmptyEntriesAreNeverSearched) 
     expected.push_back("sub/deep.txt");
     EXPECT_EQ(listed(), expected);
     EXPECT_EQ(filesSearched(), static_cast<int>(expected.size()));  // the empty file is not counted
+    // What could not be read is counted, what the rules leave out is not.
+    EXPECT_EQ(session.filesNotSearched(), root ? 0 : 2);
+}
+
+// An unreadable file the selection takes and a directory that cannot be listed are not
+// searched and are counted; under root (who reads everything) as the user nobody.
+TEST_F(WalkTest, UnreadableFilesAndDirectoriesAreCountedAsNotSearched) {
+    tmp.file("plain.txt", "text");
+    tmp.file("noread.txt", "text");
+    tmp.file("noread.doc", "text");  // not selected: not counted
+    tmp.file("locked/x.txt", "text");
+    tmp.file("nosearch/y.txt", "text");
+    tmp.file("sub/deep.txt", "text");
+    chmod(tmp.path.c_str(), 0755);
+    chmod(tmp.host("noread.txt").c_str(), 0);
+    chmod(tmp.host("noread.doc").c_str(), 0);
+    chmod(tmp.host("locked").c_str(), 0);
+    chmod(tmp.host("nosearch").c_str(), 0444);  // listed, but no entry can be looked at
+    options.fileSpec = "*.TXT";
+    // Searched: plain.txt, sub/deep.txt. Not searched: noread.txt, locked, nosearch. The
+    // same on worker threads as on one.
+    const std::optional<bool> counted = test::underPermissions([this] {
+        bool same = true;
+        for (int jobs : {1, 8}) {
+            walk(1, jobs);
+            same = same && filesSearched() == 2 && session.filesNotSearched() == 3;
+        }
+        return same;
+    });
+    if (!counted) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_TRUE(*counted);
 }
 
 TEST_F(WalkTest, EscAfterAFileStopsTheWalk) {
@@ -127,13 +162,94 @@ TEST_F(WalkTest, EscAfterAFileStopsTheWalk) {
     EXPECT_EQ(listed(), std::vector<std::string>{"a.txt"});
 }
 
-TEST_F(WalkTest, DirectoryPathsOverEightyCharactersAreNotEntered) {
-    std::string base = programPathOf(tmp.path) + "\\";
-    std::string deep(78 - base.size(), 'd');  // C:\...\ddd\ is 79 characters
-    tmp.file(deep + "/x", "text");
-    tmp.file(deep + "/xx/y.txt", "text");  // its directory path would be 82
+// Paths far longer than DOS's 80 characters are walked, searched and kept whole in the
+// hits; the only limit is the host's (PATH_MAX), and what lies past it is counted.
+TEST_F(WalkTest, LongPathsAreWalkedAndSearched) {
+    std::string mid, far;
+    while (tmp.path.size() + 1 + mid.size() < 140) mid += std::string(20, 'm') + "/";
+    while (tmp.path.size() + 1 + far.size() < 290) far += std::string(60, 'f') + "/";
+    const std::string midFile = tmp.file(mid + "notes.txt", "text");
+    const std::string farFile = tmp.file(far + "Deeper Name.json", "text");
+    ASSERT_GE(midFile.size(), 150u);
+    ASSERT_GE(farFile.size(), 300u);
     EXPECT_EQ(walk(1), WalkStatus::Completed);
-    EXPECT_EQ(filesSearched(), 1);
+    EXPECT_EQ(filesSearched(), 2);
+    EXPECT_EQ(session.filesNotSearched(), 0);
+    std::set<std::string> hosts, shown;
+    for (int k = 1; k <= session.hits().hitCount; ++k) {
+        hosts.insert(session.hits().hits[k].hostPath);
+        shown.insert(session.hits().hits[k].fileName);
+    }
+    EXPECT_EQ(hosts, (std::set<std::string>{midFile, farFile}));
+    EXPECT_EQ(shown, (std::set<std::string>{shownPathOf(midFile), shownPathOf(farFile)}));
+}
+
+namespace {
+
+// A chain of directories of 240-character names below dir, made and removed through
+// directory handles, since its paths pass the host's limit.
+constexpr int LinkLength = 240;
+const std::string ChainName(LinkLength, 'c');
+
+int openChain(const std::string& dir, int levels) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int k = 0; k < levels && fd >= 0; ++k) {
+        int next = openat(fd, ChainName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+void writeAt(int dirFd, const char* name) {
+    int fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(write(fd, "text", 4), 4);
+    close(fd);
+}
+
+void removeChain(const std::string& dir, int levels) {
+    for (int level = levels; level >= 1; --level) {
+        int fd = openChain(dir, level);
+        if (fd < 0) continue;
+        DIR* d = fdopendir(fd);
+        std::vector<std::string> names;
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        for (const std::string& name : names) unlinkat(dirfd(d), name.c_str(), 0);
+        closedir(d);
+        int parent = openChain(dir, level - 1);
+        unlinkat(parent, ChainName.c_str(), AT_REMOVEDIR);
+        close(parent);
+    }
+}
+
+}  // namespace
+
+TEST_F(WalkTest, WhatLiesPastTheHostsPathLimitIsCounted) {
+    // The deepest directory that can still be opened by its path, and one below it.
+    const int levels = static_cast<int>((PATH_MAX - 9 - tmp.path.size()) / (LinkLength + 1));
+    const std::size_t deepest = tmp.path.size() + static_cast<std::size_t>(levels) * (LinkLength + 1);
+    const std::size_t room = PATH_MAX - deepest;  // 9 to 249: a name this long passes the limit
+    int fd = open(tmp.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int k = 0; k <= levels; ++k) {
+        ASSERT_EQ(mkdirat(fd, ChainName.c_str(), 0755), 0);
+        int next = openat(fd, ChainName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+        if (k == levels) writeAt(fd, "beyond.txt");
+    }
+    close(fd);
+    fd = openChain(tmp.path, levels);
+    writeAt(fd, "a.txt");                                        // its path is still within the limit
+    writeAt(fd, (std::string(room - 4, 'n') + ".txt").c_str());  // this one's is not, yet its
+    close(fd);                                                   // directory can be listed
+
+    EXPECT_EQ(walk(1), WalkStatus::Completed);
+    EXPECT_EQ(filesSearched(), 2);             // both: a file is opened from its listed directory
+    EXPECT_EQ(session.filesNotSearched(), 1);  // the directory below, which cannot be listed
+    removeChain(tmp.path, levels + 1);
 }
 
 // The rest of the system while the walk runs: at the first poll (inside the first file's

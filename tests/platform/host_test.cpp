@@ -22,8 +22,6 @@ namespace {
 using test::TempDir;
 using test::readHostFile;
 
-bool isRoot() { return geteuid() == 0; }
-
 // All entries of a program directory (ending in a backslash), in the order found.
 std::vector<DirEntry> listing(const std::string& programDir, std::uint8_t mask = 0x37) {
     std::vector<DirEntry> out;
@@ -239,9 +237,9 @@ TEST_F(ProgramTree, EachAttribute) {
         {"dirlink", AttrDirectory | AttrSystem},
         {"filelink", AttrArchive},
         {"dangling", AttrSystem},
-        // Root may read and list anything, so only others see these as system.
-        {"secret.txt", std::uint8_t(AttrArchive | AttrReadOnly | (isRoot() ? 0 : AttrSystem))},
-        {"closed", std::uint8_t(AttrDirectory | (isRoot() ? 0 : AttrSystem))},
+        // Entries without read permission are listed as what they are: their open fails.
+        {"secret.txt", AttrArchive | AttrReadOnly},
+        {"closed", AttrDirectory},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(attr.count(c.name)) << c.name;
@@ -307,18 +305,42 @@ TEST(HostPaths, ShownFormHasOneBlankForEachCharacterItCannotShow) {
     EXPECT_EQ(shownName("a\\b\tc"), "a b c");
 }
 
-TEST_F(ProgramTree, PathsPassingEightyCharactersAreNotListed) {
+// No path length of the program's own: every entry is listed, whatever its path's length.
+TEST_F(ProgramTree, PathsOfAnyLengthAreListed) {
     ASSERT_LT(root.size(), 70u);
-    std::size_t room = 80 - root.size();
-    std::string fits(room, 'f'), tooLong(room + 1, 'g');
-    std::string dirFits(room - 1, 'd'), dirTooLong(room, 'e');  // the walk adds a backslash
-    tmp.file(fits, "x");
-    tmp.file(tooLong, "x");
-    tmp.dir(dirFits);
-    tmp.dir(dirTooLong);
-    EXPECT_EQ(names(listing(root)), (std::vector<std::string>{".", "..", dirFits, fits}));
-    EXPECT_EQ((root + fits).size(), 80u);
-    EXPECT_EQ((root + dirFits + "\\").size(), 80u);
+    std::string longName(200, 'g'), longDir(120, 'e');
+    tmp.file(longName, "x");
+    tmp.file(longDir + "/" + std::string(150, 'h'), "x");
+    FindState state;
+    DirEntry e;
+    EXPECT_EQ(names(listing(root)), (std::vector<std::string>{".", "..", longDir, longName}));
+    ASSERT_TRUE(findFirstIn(tmp.host(longDir), "*.*", 0x31, state, e));
+    EXPECT_EQ(e.name, ".");
+    EXPECT_FALSE(state.refused);
+}
+
+// A directory that cannot be listed, or whose entries cannot be looked at, says so (as a
+// user permissions apply to); a missing one too.
+TEST_F(ProgramTree, DirectoriesThatCannotBeListedAreRefused) {
+    tmp.file("closed/x.txt", "x");
+    tmp.file("nosearch/y.txt", "x");
+    tmp.file("open/z.txt", "x");
+    chmod(tmp.path.c_str(), 0755);
+    chmod(tmp.host("closed").c_str(), 0);
+    chmod(tmp.host("nosearch").c_str(), 0444);
+    const std::string path = tmp.path;
+    const std::optional<bool> refused = test::underPermissions([&path] {
+        std::string got;
+        for (const char* dir : {"/closed", "/nosearch", "/open", "/missing"}) {
+            FindState state;
+            DirEntry e;
+            findFirstIn(path + dir, "*.*", 0x31, state, e);
+            got += state.refused ? "r" : "-";
+        }
+        return got == "rr-r";
+    });
+    if (!refused) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_TRUE(*refused);
 }
 
 TEST_F(ProgramTree, OtherPatternsAndMissingDirectories) {

@@ -546,9 +546,7 @@ TEST_F(Block, IncompleteBlockIsRefused) {
 TEST_F(Block, NameValidity) {
     std::string middle;
     for (int k = 0; k < 6; ++k) middle += "AAAAAAAA\\";
-    const std::string dir67 = "C:\\A\\" + middle + "AAAAAAA\\";
     const std::string dir68 = "C:\\AB\\" + middle + "AAAAAAA\\";
-    ASSERT_EQ(dir67.size(), 67u);
     ASSERT_EQ(dir68.size(), 68u);
     struct {
         std::string name;
@@ -560,20 +558,35 @@ TEST_F(Block, NameValidity) {
         {"C:\\OUT.TXT", true},
         {"C:\\WORK\\SUB\\TOLVENIX.OUT", true},
         {"c:\\work\\out", true},
+        // Names and directories a host holds: long, several periods, blanks inside.
+        {"C:\\NEW DIR\\OUT.TXT", true},
+        {"C:\\WORK\\OUT.TXT ", true},  // the blanks at the ends are not part of it
+        {"C:\\WORK\\ABCDEFGHI.TXT", true},
+        {"C:\\WORK\\OUT.TEXT", true},
+        {"C:\\WORK\\A.B.C", true},
+        {"C:\\MY.DIR\\OUT.TXT", true},
+        {"C:\\TOOLONGDIR\\OUT.TXT", true},
+        {"C:\\home\\ann\\Documents\\TOLVENIX.OUT", true},
+        {dir68 + "X.TXT", true},
+        {"C:\\" + std::string(200, 'd') + "\\" + std::string(50, 'n'), true},
+        // Host paths.
+        {"/tmp/out.txt", true},
+        {"~/notes/block.txt", true},
+        {"./out.txt", true},
+        {"../My Notes/out.txt", true},
+        // Still refused: a directory without a drive, wildcards, a name that is no file.
         {"SUB\\OUT.TXT", false},
+        {"sub/out.txt", false},
         {"\\WORK\\OUT.TXT", false},
         {"C:OUT.TXT", false},
-        {"C:\\NEW DIR\\OUT.TXT", false},
-        {"C:\\WORK\\OUT.TXT ", false},
         {"C:\\WORK\\*.TXT", false},
         {"C:\\WORK\\OUT?.TXT", false},
-        {"C:\\WORK\\ABCDEFGHI.TXT", false},
-        {"C:\\WORK\\OUT.TEXT", false},
-        {"C:\\WORK\\A.B.C", false},
-        {"C:\\MY.DIR\\OUT.TXT", false},
-        {"C:\\TOOLONGDIR\\OUT.TXT", false},
-        {dir67 + "X.TXT", true},  // a directory part of 67 characters
-        {dir68 + "X.TXT", false}, // and of 68
+        {"/tmp/*.txt", false},
+        {"~", false},
+        {"..", false},
+        {"/tmp/a\\b", false},
+        {"C:\\WORK\\.hidden", false},
+        {"C:\\WORK\\tab\there", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidBlockFileName(c.name), c.valid) << "[" << c.name << "]";
 }
@@ -582,13 +595,14 @@ TEST_F(Block, InvalidNameHoldsThePromptUntilMended) {
     test::WorkingDirectory here(dir.path);
     useFile(streamLines(10), Stream);
     program().blockFileName = "OUT.TXT";
-    // A blank makes the name invalid: Enter and Esc do nothing; Backspace mends it.
-    run(keys({MarkRows5To8, {KeyF9, ' ', KeyEnter, KeyEsc, KeyBackspace, KeyEnter, KeyEsc, KeyEsc}}));
+    // A wildcard makes the name invalid: Enter and Esc do nothing; Backspace mends it.
+    run(keys({MarkRows5To8, {KeyF9, '*', KeyEnter, KeyEsc, KeyBackspace, KeyEnter, KeyEsc, KeyEsc}}));
     const std::string error = "Filename contains errors.  Must fix before continuing.";
     const std::size_t prompt = MarkRows5To8.size() + 1;  // the wait after F9
     EXPECT_EQ(WaitingKeys::row(prompt, 18).substr(1, 78),
               padded("                      DISK FILE TO SEND THE TEXT BLOCK TO:"));
     EXPECT_EQ(WaitingKeys::row(prompt, 21).substr(1, 19), "FILENAME: OUT.TXT  ");
+    EXPECT_EQ(WaitingKeys::row(prompt + 1, 21).substr(1, 19), "FILENAME: OUT.TXT* ");
     for (std::size_t n = prompt + 1; n <= prompt + 3; ++n) {
         EXPECT_EQ(WaitingKeys::row(n, 25).substr(0, error.size()), error) << "wait " << n;
         EXPECT_EQ(WaitingKeys::row(n, 18).substr(23, 10), "DISK FILE ") << "wait " << n;
@@ -600,21 +614,71 @@ TEST_F(Block, InvalidNameHoldsThePromptUntilMended) {
                           {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
 }
 
-TEST_F(Block, SuggestedNameLongerThanTheFieldKeepsTheFrameAndIsTaken) {
+// A name longer than the field's 65 columns scrolls within them and is edited like any other.
+TEST_F(Block, SuggestedNameLongerThanTheFieldScrollsWithinIt) {
     std::string sub = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE";
     dir.dir(sub);
     std::string host = dir.host(sub + "/TOLVENIX.OUT");
     program().blockFileName = programPathOf(host);
-    ASSERT_GT(program().blockFileName.size(), 65u);
+    const std::string& name = program().blockFileName;
+    ASSERT_GT(name.size(), 65u);
     useFile(streamLines(10), Stream);
-    run(keys({MarkRows5To8, {KeyF9, 'x', KeyEnter, KeyEsc, KeyEsc}}));
+    run(keys({MarkRows5To8, {KeyF9, 'X', KeyBackspace, KeyEnter, KeyEsc, KeyEsc}}));
     const std::size_t prompt = MarkRows5To8.size() + 1;  // the wait after F9
     const std::string shown = WaitingKeys::row(prompt, 21);
-    EXPECT_EQ(shown.substr(11, 65), fitPath(program().blockFileName, 65));
+    EXPECT_EQ(shown.substr(11, 65), name.substr(name.size() - 65));  // its end, the cursor after it
     EXPECT_EQ(shown[79], '\xBA');
+    EXPECT_EQ(WaitingKeys::row(prompt + 1, 21).substr(11, 65), (name + "X").substr(name.size() + 1 - 65));
     EXPECT_EQ(WaitingKeys::row(prompt, 22).substr(0, 2), "\xC7\xC4");
     EXPECT_EQ(test::readHostFile(host),
               sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
+}
+
+// A suggested name longer than any field holds (a very deep start directory) cannot be
+// edited; it is shown by its drive and its end and can be taken.
+TEST_F(Block, SuggestedNameLongerThanTheFieldHoldsIsTakenAsItIs) {
+    std::string sub;
+    while (dir.path.size() + sub.size() < 260) sub += std::string(40, 'd') + "/";
+    dir.dir(sub);
+    std::string host = dir.host(sub + "TOLVENIX.OUT");
+    program().blockFileName = programPathOf(host);
+    ASSERT_GT(program().blockFileName.size(), 255u);
+    useFile(streamLines(10), Stream);
+    run(keys({MarkRows5To8, {KeyF9, 'x', KeyEnter, KeyEsc, KeyEsc}}));
+    const std::size_t prompt = MarkRows5To8.size() + 1;
+    EXPECT_EQ(WaitingKeys::row(prompt, 21).substr(11, 65), fitPath(program().blockFileName, 65));
+    EXPECT_EQ(WaitingKeys::row(prompt, 21)[79], '\xBA');
+    EXPECT_EQ(test::readHostFile(host),
+              sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
+}
+
+// A host path is written exactly where it says, and shown back in the C:\ form: in a
+// directory named with a blank, beside a twin of other letter case.
+TEST_F(Block, AHostPathNamesItsFileExactly) {
+    dir.dir("My Notes");
+    dir.file("My Notes/OUT.TXT", "the twin");
+    test::Environment home("HOME", dir.path.c_str());
+    useFile(streamLines(10), Stream);
+    program().blockFileName.clear();
+    run(keys({MarkRows5To8, {KeyF9}, keysFromText("  ~/My Notes/out.txt "), {KeyEnter, KeyEsc, KeyEsc}}));
+    const std::string lines = sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"});
+    EXPECT_EQ(test::readHostFile(dir.host("My Notes/out.txt")), lines);
+    EXPECT_EQ(test::readHostFile(dir.host("My Notes/OUT.TXT")), "the twin");
+    EXPECT_EQ(program().blockFileName, programPathOf(dir.host("My Notes/out.txt")));
+    // Taken again as shown, it names the same file: A appends to it.
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'A', KeyEsc, KeyEsc}}));
+    // (The view stood on the block's last line, so the rows marked this time hold lines 3 to 6.)
+    EXPECT_EQ(test::readHostFile(dir.host("My Notes/out.txt")),
+              lines + sent(header(hit().fileName), {"Stream line 3", "Stream line 4", "Stream line 5", "Stream line 6"}));
+    EXPECT_EQ(test::readHostFile(dir.host("My Notes/OUT.TXT")), "the twin");
+    // A host path into a directory that is not there cannot be opened.
+    program().blockFileName.clear();
+    run(keys({MarkRows5To8, {KeyF9}, keysFromText("~/Nowhere/out.txt"), {KeyEnter, KeyEnter, KeyEsc, KeyEsc}}));
+    bool message = false;
+    for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
+        message |= WaitingKeys::row(n, 25).substr(0, 52) == "Cannot open the block's destination!  Press any key.";
+    EXPECT_TRUE(message);
+    EXPECT_EQ(program().blockFileName, "~/Nowhere/out.txt");
 }
 
 TEST_F(Block, SubdirectoryNameIsRefusedAndAnEmptiedNameCancels) {

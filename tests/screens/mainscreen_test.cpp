@@ -131,8 +131,7 @@ TEST_F(MainScreen, FileSpecRefusesDriveAndPathCharacters) {
         int key;
         std::string text;
     };
-    for (const Case& c : {Case{':', DrivePathMessage}, Case{'\\', DrivePathMessage},
-                          Case{'+', "Invalid key for use in a filename"}}) {
+    for (const Case& c : {Case{':', DrivePathMessage}, Case{'\\', DrivePathMessage}, Case{'/', DrivePathMessage}}) {
         SCOPED_TRACE(c.key);
         program().request = SearchRequest{};
         EXPECT_FALSE(run({'*', KeyEnter, c.key}));  // ends while the message waits
@@ -151,30 +150,30 @@ TEST_F(MainScreen, FileSpecRefusesDriveAndPathCharacters) {
     EXPECT_EQ(message(), padded(""));
 }
 
-TEST_F(MainScreen, NineNameCharactersMakeTheFileSpecInvalid) {
-    EXPECT_FALSE(run(keys({KeyEnter}, "ABCDEFGHI")));
+TEST_F(MainScreen, ASecondStarInAnEightThreePartMakesTheFileSpecInvalid) {
+    EXPECT_FALSE(run(keys({KeyEnter}, "**.TXT")));
     EXPECT_EQ(message(), padded(InvalidNameMessage));
     EXPECT_TRUE(lit(13, 21));
     EXPECT_TRUE(program().request.fileSpecInvalid);
-    program().request.fileSpec.clear();
-    program().request.fileSpecCursor = 255;
+    program().request = SearchRequest{};
+    program().request.activeField = ActiveField::FileSpec;
     // Esc dismisses the message; the screen's next Esc is refused with it again.
-    EXPECT_FALSE(run(keys({}, "ABCDEFGHI", {KeyEsc, KeyEsc})));
+    EXPECT_FALSE(run(keys({}, "**.TXT", {KeyEsc, KeyEsc})));
     EXPECT_EQ(message(), padded(InvalidNameMessage));
-    program().request.fileSpec.clear();
-    program().request.fileSpecCursor = 255;
-    EXPECT_FALSE(run(keys({}, "ABCDEFGHI", {KeyBackspace})));
-    EXPECT_EQ(program().request.fileSpec, "ABCDEFGH");
+    program().request = SearchRequest{};
+    program().request.activeField = ActiveField::FileSpec;
+    EXPECT_FALSE(run(keys({}, "**.TXT", {KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyBackspace})));
+    EXPECT_EQ(program().request.fileSpec, "*.TXT");
     EXPECT_FALSE(program().request.fileSpecInvalid);
     EXPECT_FALSE(lit(13, 21));
     EXPECT_TRUE(run({KeyEsc}));
 }
 
-TEST_F(MainScreen, RemovingThePeriodMakesTheFileSpecInvalid) {
-    program().request.fileSpec = "ABCDEFGH.TXT";
+TEST_F(MainScreen, RemovingTheNameBeforeThePeriodMakesTheFileSpecInvalid) {
+    program().request.fileSpec = "A.TXT";
     program().request.activeField = ActiveField::FileSpec;
-    EXPECT_FALSE(run({KeyLeft, KeyLeft, KeyLeft, KeyBackspace}));
-    EXPECT_EQ(program().request.fileSpec, "ABCDEFGHTXT");
+    EXPECT_FALSE(run({KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyBackspace}));
+    EXPECT_EQ(program().request.fileSpec, ".TXT");
     EXPECT_EQ(message(), padded(InvalidNameMessage));
     EXPECT_TRUE(lit(13, 21));
     // Every key but the editing ones is refused until it is put right.
@@ -182,6 +181,45 @@ TEST_F(MainScreen, RemovingThePeriodMakesTheFileSpecInvalid) {
         EXPECT_FALSE(run({key})) << key;
     EXPECT_EQ(message(), padded(InvalidNameMessage));
     EXPECT_EQ(program().request.activeField, ActiveField::FileSpec);
+}
+
+// Long names, several periods and blanks are file specs; the field keeps its 12 columns
+// and shows the part of the text around the cursor.
+TEST_F(MainScreen, LongFileSpecsScrollWithinTheField) {
+    const struct {
+        const char* spec;
+        const char* shown;  // the 12 columns with the cursor at the end
+    } cases[] = {
+        {"*.json", "*.json      "},
+        {"CMakeLists.txt", "akeLists.txt"},
+        {"*.tar.gz", "*.tar.gz    "},
+        {"Makefile", "Makefile    "},
+        {"My Notes.txt", "My Notes.txt"},
+        {"ABCDEFGHI", "ABCDEFGHI   "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        program().request = SearchRequest{};
+        EXPECT_FALSE(run(keys({KeyEnter}, c.spec)));
+        EXPECT_EQ(program().request.fileSpec, c.spec);
+        EXPECT_FALSE(program().request.fileSpecInvalid);
+        EXPECT_EQ(message(), padded(""));
+        EXPECT_EQ(field(13, 21, 12), c.shown);
+    }
+    // Up to 64 characters go in; Home of the text is reached with Left.
+    program().request = SearchRequest{};
+    const std::string longest = std::string(60, 'n') + ".txt";
+    EXPECT_FALSE(run(keys({KeyEnter}, longest + "xyz")));
+    EXPECT_EQ(program().request.fileSpec, longest);
+    std::vector<int> left(64, KeyLeft);
+    EXPECT_FALSE(run(left));
+    EXPECT_EQ(field(13, 21, 12), "nnnnnnnnnnnn");
+    EXPECT_EQ(screen.cursorColumn, 13);
+    // A spec of blanks alone is none.
+    program().request = SearchRequest{};
+    program().request.searchText = "dog";
+    EXPECT_FALSE(run(keys({KeyEnter}, "   ", {KeyF10})));
+    EXPECT_EQ(message(), padded(M1));
 }
 
 TEST_F(MainScreen, APasteArrivesWholeInTheSearchField) {
@@ -199,16 +237,16 @@ TEST_F(MainScreen, APasteArrivesWholeInTheSearchField) {
 }
 
 TEST_F(MainScreen, APasteFillsTheFileSpecOnlyWithWhatItAccepts) {
-    // Blanks and + are no file spec characters; of the rest, 12 fit. Nothing is said.
-    EXPECT_FALSE(run({KeyEnter, ScriptPaste("ABCD EFGH+.TXT.BAK")}));
-    EXPECT_EQ(program().request.fileSpec, "ABCDEFGH.TXT");
-    EXPECT_EQ(field(13, 21, 12), "ABCDEFGH.TXT");
+    // Drive and path characters have no place in a name; everything else goes in. Nothing is said.
+    EXPECT_FALSE(run({KeyEnter, ScriptPaste("C:\\ABCD EFGH+.TXT.BAK/x")}));
+    EXPECT_EQ(program().request.fileSpec, "CABCD EFGH+.TXT.BAKx");
+    EXPECT_EQ(field(13, 21, 12), "GH+.TXT.BAKx");
     EXPECT_FALSE(program().request.fileSpecInvalid);
     EXPECT_EQ(message(), padded(""));
     // Checked once the paste is in, as each typed key would be.
     program().request = SearchRequest{};
-    EXPECT_FALSE(run({KeyEnter, ScriptPaste("ABCDEFGHI")}));
-    EXPECT_EQ(program().request.fileSpec, "ABCDEFGHI");
+    EXPECT_FALSE(run({KeyEnter, ScriptPaste(".TXT")}));
+    EXPECT_EQ(program().request.fileSpec, ".TXT");
     EXPECT_EQ(message(), padded(InvalidNameMessage));
     EXPECT_TRUE(lit(13, 21));
 }
@@ -232,6 +270,26 @@ TEST_F(MainScreen, MissingFileSpecUnlessTheScanListSuppliesNames) {
     EXPECT_NE(program().request.lastSearchSignature, 0);
     EXPECT_EQ(hits().hitCount, 1);
     EXPECT_NE(rowText(3).find("A.DOC"), std::string::npos);
+}
+
+// A start path that names no directory is said at F10, never searched as an empty place.
+TEST_F(MainScreen, AStartPathNamingNoDirectoryIsNotSearched) {
+    dir.file("PETS.TXT", "a hot dog stand");
+    program().request.fileSpec = "*.*";
+    program().request.searchText = "hot dog";
+    for (const std::string& path : {programPathOf(dir.path) + "\\gone", dir.host("PETS.TXT"), std::string("D:\\X")}) {
+        SCOPED_TRACE(path);
+        settings().specs.startPath = path;
+        EXPECT_FALSE(run({KeyF10}));
+        EXPECT_EQ(message(), padded("The start path names no directory.  F2 = Set a start path."));
+        EXPECT_EQ(program().request.lastSearchSignature, 0);
+    }
+    // The whole drive needs no start directory.
+    settings().specs.searchArea = static_cast<SearchArea>(2);
+    settings().specs.startPath = programPathOf(dir.path) + "\\gone";
+    program().request.fileSpec = "ZQXJW7.ZQX";
+    EXPECT_FALSE(run({KeyF10, SearchEnd}));
+    EXPECT_NE(program().request.lastSearchSignature, 0);
 }
 
 TEST_F(MainScreen, BlankSearchTextIsRefused) {

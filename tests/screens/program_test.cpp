@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 #include "platform/host.h"
@@ -60,6 +61,52 @@ TEST(Startup, InitialiseSetsStartValues) {
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
     EXPECT_EQ(displayState.startAttribute, 0x07);
     EXPECT_EQ(program().programFile, ownProgramPath());  // the file saves go to
+}
+
+// tolvenix [DIR] [C|M]: the letters are always the display switch, a directory the start
+// path of the run, any other argument holding a "/" an error, the rest ignored.
+TEST(Startup, TheCommandLine) {
+    test::TempDir tree;
+    tree.dir("My Notes");
+    tree.dir("C");
+    tree.file("file.txt", "x");
+    test::Environment home("HOME", tree.path.c_str());
+    test::WorkingDirectory at(tree.path);
+    const std::string notes = programPathOf(tree.host("My Notes"));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string displaySwitch, startPath;
+        bool error;
+    } cases[] = {
+        {{}, "", "", false},
+        {{"M"}, "M", "", false},
+        {{"c"}, "c", "", false},
+        {{"C"}, "C", "", false},  // the switch, though a directory C is here
+        {{"./C"}, "", programPathOf(tree.host("C")), false},
+        {{tree.host("My Notes")}, "", notes, false},
+        {{"My Notes", "m"}, "m", notes, false},
+        {{"M", "~/My Notes/"}, "M", notes, false},
+        {{notes}, "", notes, false},
+        {{"CM"}, "", "", false},   // anything else: the display is detected
+        {{"/C"}, "", "", false},
+        {{"-x", "notes"}, "", "", false},
+        {{"file.txt"}, "", "", false},
+        {{"/no/such/directory"}, "", "", true},
+        {{"./file.txt"}, "", "", true},
+        {{"M", "~/missing"}, "M", "", true},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"tolvenix"};
+        for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
+        SCOPED_TRACE(argv.size() > 1 ? argv[1] : "(none)");
+        const CommandLine line = readCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.displaySwitch, c.displaySwitch);
+        EXPECT_EQ(line.startPath, c.startPath);
+        EXPECT_EQ(!line.error.empty(), c.error) << line.error;
+    }
+    // The error names the argument, its control bytes escaped.
+    const char* odd[] = {"tolvenix", "/no\x1b[2Jwhere"};
+    EXPECT_EQ(readCommandLine(2, odd).error, "no such directory: /no\\x1b[2Jwhere");
 }
 
 TEST(Startup, TheDisplayChoiceAdjustsTheSettingsLoaded) {

@@ -1,5 +1,8 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,9 +125,12 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
     showSearchSpec(settings(), program().request.fileSpec);
     EXPECT_EQ(rowText(7).substr(2, 21), "BEGIN SEARCH AT: C:\\ ");
     resetScreen();
-    settings().specs.startPath = "C:\\" + std::string(70, 'D');
+    settings().specs.startPath = "C:\\" + std::string(70, 'D') + "\\LAST";
     showSearchSpec(settings(), program().request.fileSpec);
     EXPECT_EQ(rowText(7).substr(79), " ");
+    // Its drive and its end, up to column 79: the directory searched is the last one.
+    EXPECT_EQ(rowText(7).substr(2, 23), "BEGIN SEARCH AT: C:\\...");
+    EXPECT_EQ(rowText(7).substr(74, 5), "\\LAST");
     EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
     // A current directory with control characters (and a "\\") in its names: blanks, one row.
     std::string odd = tmp.dir("t\tn\nb\\e\x1b");
@@ -152,7 +158,8 @@ TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
     EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::SkipFile);
     EXPECT_EQ(rowText(21).substr(64, 14), " SOME SKIPPED.");
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(1), 'y'}});  // the look sees none; the pause then a key
-    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
+    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Pause);
+    progress.pause();
     EXPECT_EQ(scriptedKeysLeft(), 0u);             // the pause waited for it
     EXPECT_EQ(settings().utility.beepAtEnd, BeepAtEnd::Once);  // and F3 stepped None to Once
     useScriptedKeys({KeyEsc});
@@ -221,6 +228,38 @@ TEST_F(SearchRunTest, NoFilesFoundMessage) {
     EXPECT_EQ(rowText(19).substr(10, 56), std::string(56, '\xC4'));
     EXPECT_EQ(hits().currentItem, -1);
     EXPECT_EQ(hits().hitCount, 0);
+}
+
+// What the search area held and could not be read is told at the end, below the last
+// file's line; what the rules left out is not. As a user whom permissions apply to.
+TEST_F(SearchRunTest, TheEndSaysHowManyWereNotSearched) {
+    tmp.file("a.txt", "The elephants on parade were big.");
+    tmp.file("locked.txt", "elephants");
+    tmp.file("closed/b.txt", "elephants");
+    tmp.file(".hidden.txt", "elephants");
+    tmp.file("skipped.doc", "elephants");
+    chmod(tmp.path.c_str(), 0755);
+    chmod(tmp.host("locked.txt").c_str(), 0);
+    chmod(tmp.host("closed").c_str(), 0);
+    settings().specs.searchArea = static_cast<SearchArea>(1);
+    const std::string told = "2 FILES OR DIRECTORIES COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).";
+    const std::optional<bool> shown = test::underPermissions([&told] {
+        useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
+        runSearch(program());
+        return rowText(21).substr(2, told.size()) == told && rowText(20).find("a.txt") != std::string::npos &&
+               cellAttr(3, 21) == ColourSchemeTable[settings().utility.colourScheme].highlight &&
+               program().session.filesNotSearched() == 2;
+    });
+    if (!shown) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_TRUE(*shown);
+
+    // Nothing is said when everything could be read.
+    chmod(tmp.host("locked.txt").c_str(), 0644);
+    chmod(tmp.host("closed").c_str(), 0755);
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});
+    runSearch(program());
+    EXPECT_EQ(rowText(21).find("COULD NOT BE SEARCHED"), std::string::npos);
+    EXPECT_EQ(program().session.filesNotSearched(), 0);
 }
 
 TEST_F(SearchRunTest, FilesWithoutAHitShowNoMessage) {

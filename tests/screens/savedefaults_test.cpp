@@ -104,7 +104,7 @@ protected:
     }
 
     // Two stand-ins side by side in a deep directory: NAME, whose C:\ path has exactly the
-    // characters the program holds, and NAME.new beside it.
+    // 80 characters of a DOS path, and NAME.new beside it.
     struct Siblings {
         std::string directory, name, held, longer;  // host paths but for the name
     };
@@ -112,11 +112,11 @@ protected:
         Siblings s;
         s.name = std::string(21, 't');
         // "C:", the directory, a separator and the name.
-        std::size_t deep = MaxProgramPath - 2 - 1 - s.name.size();
+        std::size_t deep = 80 - 2 - 1 - s.name.size();
         s.directory = dir.dir(std::string(deep - dir.path.size() - 1, 'd'));
         s.held = madeUpProgram(s.directory.substr(dir.path.size() + 1) + "/" + s.name);
         s.longer = madeUpProgram(s.directory.substr(dir.path.size() + 1) + "/" + s.name + ".new");
-        EXPECT_EQ(programPathOf(s.held).size(), MaxProgramPath);
+        EXPECT_EQ(programPathOf(s.held).size(), 80u);
         return s;
     }
 
@@ -370,27 +370,73 @@ TEST_F(SaveDefaults, TheOwnPathIsUsedWhole) {
     EXPECT_TRUE(test::readHostFile(files.longer) == before);
 }
 
-TEST_F(SaveDefaults, AnOwnPathLongerThanTheProgramHoldsIsNotProposed) {
+// A path longer than DOS's 80 characters is proposed whole, shown by its drive and its end,
+// and the file it names is the one patched, never its sibling of a cut name.
+TEST_F(SaveDefaults, AnOwnPathLongerThanEightyCharactersIsProposedWhole) {
     Siblings files = siblings();
     const std::string before = test::readHostFile(files.held);
     program().programFile = programPathOf(files.longer);
+    ASSERT_GT(program().programFile.size(), 80u);
     settings().utility.tabWidth = 6;
-    // Straight to the manual entry, told as for a file that is not there.
-    EXPECT_FALSE(run({}));
-    EXPECT_EQ(trimmed(text(4, 9)), "                     MANUAL PROGRAM-LOCATION ENTRY:");
-    EXPECT_EQ(trimmed(rowText(25)), "Couldn't find the specified file.  Press any key to continue.");
-    expectInsideFrame();
-
-    // The name typed in its directory reaches the running file, never its sibling.
-    test::WorkingDirectory here(files.directory);
-    std::vector<int> typed = manualEntry(files.name + ".new", {'x'});
-    typed.front() = 'x';  // the key that dismisses the message, where "C" left the proposal
-    ASSERT_TRUE(run(typed));
-    EXPECT_EQ(trimmed(text(4, 20)), opening(upperCase(files.name + ".new"), "found it."));
-    EXPECT_EQ(trimmed(text(4, 22)), "Default settings now successfully changed in the file.");
+    ASSERT_TRUE(run({KeyEnter, 'x'}));
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(program().programFile, 41));
+    EXPECT_EQ(program().programFileName, program().programFile);
+    EXPECT_EQ(trimmed(text(4, 13)), opening(program().programFile, "found it."));
+    EXPECT_EQ(trimmed(text(4, 15)), "Default settings now successfully changed in the file.");
     expectInsideFrame();
     EXPECT_EQ(savedTabWidth(files.longer), 6);
     EXPECT_TRUE(test::readHostFile(files.held) == before);
+}
+
+// A host path typed as the program file is taken exactly and shown back in the C:\ form;
+// one that names no file exactly is not found, even beside a twin of other letter case.
+TEST_F(SaveDefaults, AHostPathTypedNamesTheProgramFileExactly) {
+    const std::string host = madeUpProgram("My Tools/tv");
+    madeUpProgram("My Tools/TV2");
+    test::Environment home("HOME", dir.path.c_str());
+    settings().utility.tabWidth = 7;
+    ASSERT_TRUE(run(manualEntry("  ~/My Tools/tv ", {'x'})));
+    EXPECT_EQ(program().programFileName, programPathOf(host));
+    EXPECT_EQ(trimmed(text(25, 18)), programPathOf(host).substr(0, 50));
+    EXPECT_EQ(trimmed(text(4, 20)), opening(programPathOf(host), "found it."));
+    EXPECT_EQ(savedTabWidth(host), 7);
+
+    settings().utility.tabWidth = 8;
+    EXPECT_FALSE(run(manualEntry("~/My Tools/tv2", {})));
+    EXPECT_EQ(trimmed(text(4, 20)), opening("~/My Tools/tv2", "can't find it!"));
+    EXPECT_EQ(savedTabWidth(dir.host("My Tools/TV2")), 5);
+}
+
+// A settings line longer than its field in the defaults block is never cut: the screen
+// says which one and nothing is saved.
+TEST_F(SaveDefaults, ASettingThatDoesNotFitSavesNothing) {
+    const std::string host = madeUpProgram("tv");
+    program().programFile = programPathOf(host);
+    const std::string before = test::readHostFile(host);
+    struct Case {
+        std::string* line;
+        const char* name;
+    } cases[] = {
+        {&settings().specs.startPath, "The start path"},
+        {&settings().specs.skipList[0], "Skip List line 1"},
+        {&settings().specs.skipList[1], "Skip List line 2"},
+        {&settings().specs.scanList[0], "Scan List line 1"},
+        {&settings().specs.scanList[1], "Scan List line 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *c.line = std::string(81, 'x');
+        EXPECT_TRUE(run({'x'}));
+        EXPECT_EQ(trimmed(rowText(25)), "");
+        EXPECT_TRUE(test::readHostFile(host) == before);
+        useScriptedKeys({});
+        EXPECT_THROW(saveDefaults(program()), KeyScriptEnded);
+        EXPECT_EQ(trimmed(rowText(25)), std::string(c.name) + " does not fit the defaults (80 characters).  Nothing saved.");
+        EXPECT_NE(rowText(1).find(" SAVING CURRENT DEFAULT SETTINGS TO DISK "), std::string::npos);
+        c.line->assign(80, 'x');  // 80 fit
+    }
+    ASSERT_TRUE(run({KeyEnter, 'x'}));
+    EXPECT_EQ(trimmed(text(4, 15)), "Default settings now successfully changed in the file.");
 }
 
 TEST_F(SaveDefaults, ASecondSaveInTheSameRunPatchesTheSameFile) {

@@ -18,6 +18,7 @@
 #include "console/screen.h"
 #include "console/settings.h"
 #include "engine/search_session.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
 #include "screens/progress.h"
 #include "support/fixture.h"
@@ -155,15 +156,25 @@ TEST_F(SearchFileTest, FileLineShowsSizeTenMarksAndPath) {
     EXPECT_EQ(rowText(3).substr(17, 1), "1");  // files searched
 }
 
-TEST_F(SearchFileTest, LongPathsAreShownByTheirFirst53Characters) {
-    std::string sub = std::string(60 - programDir().size(), 'd');
-    tmp.file(sub + "/x.txt", "some text");
-    prepareRequest("text");
-    bool aborted, failed;
-    searchFile(directoryPathsOf(tmp.host(sub)), "x.txt", aborted, failed);
-    std::string path = programDir() + sub + "\\x.txt";
-    ASSERT_GE(path.size(), 54u);
-    EXPECT_EQ(rowText(20).substr(25, 54), path.substr(0, 53) + " ");
+// A path wider than its 53 columns keeps its drive and its end, where the file's name is;
+// one of 53 is shown whole.
+TEST_F(SearchFileTest, LongPathsAreShownByTheirDriveAndTheirEnd) {
+    for (std::size_t length : {53u, 54u, 300u}) {
+        SCOPED_TRACE(length);
+        std::string sub = std::string(length - 6 - programDir().size(), 'd');
+        for (std::size_t k = 100; k < sub.size(); k += 100) sub[k] = '/';  // names of 99
+        tmp.file(sub + "/x.txt", "some text");
+        prepareRequest("text");
+        bool aborted, failed;
+        searchFile(directoryPathsOf(tmp.host(sub)), "x.txt", aborted, failed);
+        std::string path = programDir() + sub + "\\x.txt";
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        ASSERT_EQ(path.size(), length);
+        EXPECT_EQ(rowText(20).substr(25, 54), fitPath(path, 53) + " ");
+        EXPECT_EQ(rowText(20).substr(25, 53).substr(0, 3), "C:\\");
+        EXPECT_EQ(rowText(20).substr(25 + 53 - 6, 6), "\\x.txt");
+    }
 }
 
 TEST_F(SearchFileTest, EmptyFileIsNeitherShownNorCounted) {

@@ -9,7 +9,9 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "engine/chars.h"
 #include "engine/hitlist.h"
+#include "engine/startpath.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
 #include "screens/mainscreen.h"
@@ -182,22 +184,24 @@ TEST_F(SpecScreen, NoFileSpecIsShownAsSuch) {
     EXPECT_EQ(textAt(23, 9, 56), std::string("\"(NO FILE SPEC)\"").append(40, ' '));
 }
 
-TEST_F(SpecScreen, StartPathRefusesPeriodAndStar) {
-    settings().specs.startPath = "C:\\A";
-    runUntilWaiting({KeyF2, '.'});
+// A path takes every character a host name may hold; keys that are no characters are refused.
+TEST_F(SpecScreen, StartPathTakesWhatANameMayHoldAndRefusesOtherKeys) {
+    test::TempDir tree;
+    tree.dir("A.* x");
+    const std::string base = programPathOf(tree.path) + "\\A";
+    settings().specs.startPath = base;
+    runUntilWaiting({KeyF2, KeyTab});
     EXPECT_EQ(rowText(25).substr(0, InvalidPathKey.size()), InvalidPathKey);
     EXPECT_TRUE(cellsHave(3, 69, 4, highlight));  // F2 label while editing
     EXPECT_EQ(textAt(2, 21, 26), "Start drive:\\path editing:");
     EXPECT_EQ(screen.cursorRow, 5);  // back in the field after the message
-    EXPECT_EQ(screen.cursorColumn, 12);
+    EXPECT_EQ(screen.cursorColumn, 8 + static_cast<int>(base.size()));
 
-    run({KeyF2, '.', '*', ' ', '/', KeyTab, KeyUp, KeyEnter, KeyEsc});
-    EXPECT_EQ(settings().specs.startPath, "C:\\A");
-    EXPECT_EQ(textAt(8, 5, 8), "C:\\A    ");
+    run({KeyF2, '.', '*', ' ', 'x', KeyTab, KeyUp, KeyEnter, KeyEsc});
+    EXPECT_EQ(settings().specs.startPath, base + ".* x");
     EXPECT_TRUE(cellsHave(3, 69, 4, normal));
     EXPECT_EQ(rowText(25), std::string(80, ' '));
 }
-
 TEST_F(SpecScreen, IncompleteStartPathKeepsTheEditorOpen) {
     runUntilWaiting(keys({{KeyF2}, text("C:"), {KeyEnter}}));
     EXPECT_EQ(rowText(25).substr(0, PathIncomplete.size()), PathIncomplete);
@@ -214,59 +218,142 @@ TEST_F(SpecScreen, IncompleteStartPathKeepsTheEditorOpen) {
 }
 
 TEST_F(SpecScreen, StartPathIsStoredAsTyped) {
-    settings().specs.startPath = "C:\\OLD";
+    test::TempDir tree;
+    tree.dir("tooxls");
+    const std::string base = programPathOf(tree.path) + "\\";
+    settings().specs.startPath = base + "OLD";
     run(keys({{KeyF2, KeyBackspace, KeyBackspace, KeyBackspace}, text("tools"), {KeyLeft, KeyLeft},
               text("x"), {KeyEnter, KeyEsc}}));
-    EXPECT_EQ(settings().specs.startPath, "C:\\tooxls");
+    EXPECT_EQ(settings().specs.startPath, base + "tooxls");
 
     // Emptied completely is valid: the search starts at the current location.
-    run({KeyF2, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace,
-         KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyBackspace, KeyEnter, KeyEsc});
+    run(keys({{KeyF2}, std::vector<int>(base.size() + 6, KeyBackspace), {KeyEnter, KeyEsc}}));
     EXPECT_EQ(settings().specs.startPath, "");
 }
 
+// Host paths are taken exactly and shown back in the C:\ form; blanks inside names stay,
+// those at the ends go; a path naming no directory keeps the editor open.
+TEST_F(SpecScreen, StartPathTakesHostPathsAndNeedsADirectory) {
+    test::TempDir tree;
+    tree.dir("My Notes");
+    tree.dir("notes");
+    tree.dir("Notes");
+    tree.file("file.txt", "x");
+    test::Environment home("HOME", tree.path.c_str());
+    const std::string programTree = programPathOf(tree.path);
+    struct Case {
+        std::string typed, stored;
+    } cases[] = {
+        {tree.host("My Notes"), programTree + "\\My Notes"},
+        {"  " + tree.host("My Notes") + "/  ", programTree + "\\My Notes"},
+        {"~/notes", programTree + "\\notes"},
+        {"~/Notes", programTree + "\\Notes"},
+        {"~", programTree},
+        {programTree + "\\My Notes", programTree + "\\My Notes"},
+        {"   ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        settings().specs.startPath.clear();
+        run(keys({{KeyF2}, text(c.typed), {KeyEnter, KeyEsc}}));
+        EXPECT_EQ(settings().specs.startPath, c.stored);
+        EXPECT_EQ(textAt(8, 5, 61), (c.stored + std::string(61, ' ')).substr(0, 61));  // shown back
+    }
+    // Names of no directory: the message, and the editor waits.
+    for (const std::string& typed : {std::string("~/NOTES"), std::string("~/file.txt"), std::string("~/missing"),
+                                     programTree + "\\missing", std::string("D:\\")}) {
+        SCOPED_TRACE(typed);
+        settings().specs.startPath.clear();
+        runUntilWaiting(keys({{KeyF2}, text(typed), {KeyEnter}}));
+        EXPECT_EQ(rowText(25).substr(0, PathIncomplete.size()), PathIncomplete);
+        EXPECT_EQ(settings().specs.startPath, typed);
+    }
+}
+
+// The field keeps its 61 columns and takes up to 255 characters, scrolling with the cursor;
+// a path longer than the field is shown by its drive and its end when not being edited.
+TEST_F(SpecScreen, LongStartPathsScrollWithinTheField) {
+    test::TempDir tree;
+    std::string sub;
+    while (tree.path.size() + sub.size() < 200) sub += std::string(30, 'd') + "/";
+    const std::string host = tree.dir(sub + "End");
+    const std::string path = programPathOf(host);
+    ASSERT_GT(path.size(), 61u);
+    ASSERT_LE(path.size(), 255u);
+    run(keys({{KeyF2}, text(path), {KeyEnter, KeyEsc}}));
+    EXPECT_EQ(settings().specs.startPath, path);
+    EXPECT_EQ(textAt(8, 5, 61), fitPath(path, 61));
+    runUntilWaiting({KeyF2});
+    EXPECT_EQ(textAt(8, 5, 61), path.substr(path.size() - 61));  // its end, the cursor after it
+    runUntilWaiting(keys({{KeyF2}, std::vector<int>(path.size(), KeyLeft)}));
+    EXPECT_EQ(textAt(8, 5, 61), path.substr(0, 61));
+    EXPECT_EQ(screen.cursorColumn, 8);
+}
+
 TEST_F(SpecScreen, PastesTypeOnlyWhatEachFieldAccepts) {
-    // A path takes no blank or period; a list line ends at the paste's line end.
-    run({KeyF2, ScriptPaste("C:\\MY DIR.X\\SUB"), KeyEnter, KeyF5, ScriptPaste("*.BAK  *.OBJ\nTEMP"),
-         KeyEnter, KeyEsc});
-    EXPECT_EQ(settings().specs.startPath, "C:\\MYDIRX\\SUB");
+    // A path takes blanks and periods; a list line no colon, and it ends at the paste's line end.
+    test::TempDir tree;
+    tree.dir("MY DIR.X/SUB");
+    const std::string path = programPathOf(tree.path) + "\\MY DIR.X\\SUB";
+    run({KeyF2, ScriptPaste(path), KeyEnter, KeyF5, ScriptPaste("*.BAK : *.OBJ\nTEMP"), KeyEnter, KeyEsc});
+    EXPECT_EQ(settings().specs.startPath, path);
     EXPECT_EQ(settings().specs.skipList[0], "*.BAK  *.OBJ");
     EXPECT_EQ(rowText(25), std::string(80, ' '));
     // Anywhere else on the screen a paste is a key of no meaning.
     run({ScriptPaste("\x1b"), KeyEsc});
 }
 
-TEST_F(SpecScreen, ListRefusesBackslashAndColon) {
+// A colon is no list key; a Skip List name may end in "\" or "/" (directories to keep
+// out), which the prompt tells; the Scan List names files only.
+TEST_F(SpecScreen, ListsRefuseTheColonAndTheSkipListTakesDirectories) {
     settings().specs.skipList[0] = "*.BAK";
-    runUntilWaiting({KeyF5, '\\'});
+    runUntilWaiting({KeyF5, ':'});
     EXPECT_EQ(rowText(25).substr(0, InvalidFileKey.size()), InvalidFileKey);
     EXPECT_TRUE(cellsHave(3, 76, 11, highlight));  // Skip List label while editing
     EXPECT_EQ(textAt(1, 21, 14), cp437("║List editing:"));
+    EXPECT_EQ(textAt(2, 23, 78), "of the cursor.  DIR\\ or DIR/ skips directories.  Press Enter or ESC when done.");
 
-    run({KeyF6, ':', '\\', '/', '"', KeyEnter, KeyF5, ':', KeyEnter, KeyEsc});
-    EXPECT_EQ(settings().specs.skipList[0], "*.BAK");
-    EXPECT_EQ(settings().specs.scanList[0], "");
+    run(keys({{KeyF5, ':'}, text(" BUILD\\ node_modules/"), {KeyEnter, KeyEsc}}));
+    EXPECT_EQ(settings().specs.skipList[0], "*.BAK BUILD\\ node_modules/");
     EXPECT_TRUE(cellsHave(3, 76, 11, normal));
+
+    runUntilWaiting(keys({{KeyF6}, text("SRC/")}));
+    EXPECT_EQ(textAt(2, 23, 78), "of the cursor.  Names only: no drive or path.  Press Enter or ESC when done.  ");
+    EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
+    EXPECT_TRUE(cellsHave(8, 11, 16, highlight));
+    settings().specs.scanList[0].clear();
+    run(keys({{KeyF6}, text("SRC/"), {KeyBackspace, KeyEnter, KeyEsc}}));
+    EXPECT_EQ(settings().specs.scanList[0], "SRC");
     EXPECT_TRUE(cellsHave(3, 76, 15, normal));
 }
 
 TEST_F(SpecScreen, InvalidListLineIsHighlightedAndHeld) {
-    runUntilWaiting(keys({{KeyF5}, text("A.B.C"), {KeyDown}}));
-    EXPECT_EQ(settings().specs.skipList[0], "A.B.C");
-    EXPECT_TRUE(cellsHave(8, 12, 12, highlight));
+    runUntilWaiting(keys({{KeyF5}, text("A.**"), {KeyDown}}));
+    EXPECT_EQ(settings().specs.skipList[0], "A.**");
+    EXPECT_TRUE(cellsHave(8, 11, 12, highlight));
     EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
 
-    // Down held the cursor on line 1: the Backspaces mend line 1, and only then does Down
+    // Down held the cursor on line 1: the Backspace mends line 1, and only then does Down
     // reach line 2. Esc and Enter could not leave while the line was invalid.
     settings().specs.skipList[0] = "";
-    run(keys({{KeyF5}, text("A.B.C"), {KeyDown, KeyEnter, KeyBackspace, KeyBackspace, KeyDown},
-              text("Z"), {KeyEnter, KeyEsc}}));
-    EXPECT_EQ(settings().specs.skipList[0], "A.B");
+    run(keys({{KeyF5}, text("A.**"), {KeyDown, KeyEnter, KeyBackspace, KeyDown}, text("Z"), {KeyEnter, KeyEsc}}));
+    EXPECT_EQ(settings().specs.skipList[0], "A.*");
     EXPECT_EQ(settings().specs.skipList[1], "Z");
     EXPECT_TRUE(cellsHave(8, 10, 12, normal));  // shown again in the normal colours
     EXPECT_EQ(rowText(25), std::string(80, ' '));
 }
 
+// List lines keep their 69 columns and take up to 255 characters.
+TEST_F(SpecScreen, LongListLinesScrollWithinTheField) {
+    std::string line;
+    while (line.size() < 240) line += "*.extension" + std::to_string(line.size()) + " ";
+    trimTrailingBlanks(line);
+    ASSERT_LE(line.size() + 2, 255u);
+    run(keys({{KeyF5}, text(line + " x"), {KeyEnter, KeyEsc}}));
+    EXPECT_EQ(settings().specs.skipList[0], line + " x");
+    EXPECT_EQ(textAt(8, 12, 69), line.substr(0, 69));  // shown from its start once left
+    EXPECT_EQ(rowText(12).substr(79), cp437("║"));
+}
 TEST_F(SpecScreen, UpAndDownRememberEachLinesCursor) {
     settings().specs.scanList[0] = "AB";
     settings().specs.scanList[1] = "CD";
@@ -292,8 +379,10 @@ TEST_F(SpecScreen, OtherKeysAreIgnoredAndNothingBeeps) {
     run({KeyEsc});
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), drawn[row - 1]);
 
-    run(keys({{KeyF2, '*', KeyEnter}, text("C:"), {KeyEnter}, text("\\"), {KeyEnter},
-              {KeyF5, ':'}, text("A.B.C"), {KeyDown, KeyBackspace, KeyBackspace, KeyEnter, KeyEsc}}));
+    run(keys({{KeyF2, KeyTab, KeyEnter}, text("C:"), {KeyEnter}, text("\\"), {KeyEnter},
+              {KeyF5, ':'}, text("A.**"), {KeyDown, KeyBackspace, KeyBackspace, KeyEnter},
+              {KeyF2}, text("/no/such/directory"), {KeyEnter}, std::vector<int>(18, KeyBackspace),
+              {KeyEnter, KeyEsc}}));
     EXPECT_EQ(screen.beepCount, 0u);
 }
 

@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "engine/chars.h"
 #include "engine/hitlist.h"
+#include "engine/startpath.h"
 #include "engine/match.h"
 #include "screens/viewer.h"
 #include "platform/host.h"
@@ -447,7 +448,9 @@ TEST_F(ViewerTest, HeaderFields) {
     hits().hits[1].viewPos = 0;
     ASSERT_GT(hits().hits[1].fileName.size(), 57u);
     show(0);
-    EXPECT_EQ(rowText(3).substr(7, 58), hits().hits[1].fileName.substr(0, 57) + " ");
+    // Wider than its 57 columns: its drive and its end, where the file's name is.
+    EXPECT_EQ(rowText(3).substr(7, 58), fitPath(hits().hits[1].fileName, 57) + " ");
+    EXPECT_EQ(rowText(3).substr(7 + 57 - 13, 13), "\\NNNNNNNN.TXT");
 
     program().request.searchText = "elefant parrade";
     showSearchText(program().request);

@@ -124,6 +124,11 @@ std::optional<bool> asUnprivilegedUser(const std::function<bool()>& body) {
     return WEXITSTATUS(status) == 0;
 }
 
+std::optional<bool> underPermissions(const std::function<bool()>& body) {
+    if (geteuid() != 0) return body();
+    return asUnprivilegedUser(body);
+}
+
 StandInPrinter::StandInPrinter(int printerPort) {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)

@@ -60,6 +60,9 @@ struct ConfigHome {
 // the child's exit status: 0 for true, 1 for false. Nothing when this process cannot
 // change its user (it is not root): the caller skips.
 std::optional<bool> asUnprivilegedUser(const std::function<bool()>& body);
+// body where permissions apply: in this process when it is not root, else as nobody
+// (asUnprivilegedUser). Nothing when neither can be: the caller skips.
+std::optional<bool> underPermissions(const std::function<bool()>& body);
 
 // The state every test starts from: the fake clock at 10:00:00, the read-only access
 // mode, the host's printer devices; in the console's tests also a blank screen, an empty

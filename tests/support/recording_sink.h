@@ -18,12 +18,14 @@ public:
     std::vector<std::string> failed;
     std::vector<FilePos> progress;
     int polls = 0;
+    int pauses = 0;  // the calls of pause(), after the answer Pause
     std::function<void(int poll)> onPoll;  // called at each poll, before it is answered
 
     void onFileStarted(const std::string& path, FilePos, int) override { started.push_back(path); }
     void onProgress(FilePos position) override { progress.push_back(position); }
     void onFileFailed(const std::string& path) override { failed.push_back(path); }
     void onFileEnded(FileEnd end) override { ended.push_back(end); }
+    void pause() override { ++pauses; }
     KeyAnswer pollKeys(PollPoint) override {
         ++polls;
         if (onPoll) onPoll(polls);

@@ -8,13 +8,21 @@ trap 'rm -f "$out" "$err"; rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
 
 "$bin" --help </dev/null >"$out" 2>"$err" || fail "--help exited $?"
-grep -q "^Usage: tolvenix" "$out" || fail "--help printed no usage"
+grep -q "^Usage: tolvenix \[DIR\] \[C|M\]" "$out" || fail "--help printed no usage"
 [ -s "$err" ] && fail "--help wrote to stderr"
 
 "$bin" --version </dev/null >"$out" 2>"$err" || fail "--version exited $?"
 grep -qE "^tolvenix [0-9]+\.[0-9]+\.[0-9]+$" "$out" || fail "--version printed: $(cat "$out")"
 
-for args in "" "M" "C"; do
+# An argument holding a "/" that names no directory: one line, status 2, before the terminal
+# is looked at.
+"$bin" M /no/such/directory </dev/null >"$out" 2>"$err"
+status=$?
+[ "$status" -eq 2 ] || fail "a missing directory gave status $status"
+[ "$(cat "$err")" = "tolvenix: no such directory: /no/such/directory" ] || fail "a missing directory: $(cat "$err")"
+[ -s "$out" ] && fail "a missing directory wrote to stdout"
+
+for args in "" "M" "C" "CM" "/C" "$config"; do
     # shellcheck disable=SC2086
     "$bin" $args </dev/null >"$out" 2>"$err"
     status=$?

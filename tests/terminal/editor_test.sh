@@ -93,6 +93,6 @@ tvx_send Escape
 # Row 25 is back at rest: the line of the top row and the file.
 tvx_until tvx_row_is 25 "Line 1  $(dirname "$host_a")/B.TXT" || tvx_fail "the message stayed"
 tvx_expect_eq "screen after the message" "$before" "$(tvx_screen_looks)"
-tvx_leave_program
+tvx_quit_from_main_screen
 tvx_expect_terminal_restored
 tvx_pass

@@ -287,6 +287,13 @@ tvx_open_main_screen() {
 tvx_leave_program() {
     tvx_send Escape
     tvx_wait_for "MAIN SEARCH SCREEN"
+    tvx_quit_from_main_screen
+}
+
+# tvx_quit_from_main_screen: Esc to the opening screen, "Q", and the program ends with
+# status 0. (A key typed ahead of one the program reads is discarded: each waits for the
+# screen the one before it leads to.)
+tvx_quit_from_main_screen() {
     tvx_send Escape
     tvx_wait_for "Spacebar=Main Program"
     tvx_send q
@@ -317,6 +324,12 @@ tvx_search_here() {
     sleep 0.3
     tvx_send Escape
     tvx_wait_for "MAIN SEARCH SCREEN"
+    tvx_search "$1" "$2"
+}
+
+# tvx_search TEXT SPEC: on the main search screen with empty fields, types TEXT and SPEC,
+# searches and waits for the first hit.
+tvx_search() {
     tvx_type_into_row 20 "$1"
     tvx_send Enter
     tvx_wait_for "SEARCH SPECIFICATION"
@@ -349,15 +362,6 @@ tvx_change_setting() {
     tvx_wait_for "Press a function key to select the indicated setting."
 }
 
-# tvx_leave_program: from a screen below the main search screen back out and "Q".
-tvx_leave_program() {
-    tvx_send Escape
-    tvx_wait_for "MAIN SEARCH SCREEN"
-    tvx_send Escape
-    tvx_wait_for "Spacebar=Main Program"
-    tvx_send q
-    tvx_expect_exit 0
-}
 
 # tvx_expect_row_starts N TEXT: row N begins with TEXT.
 tvx_expect_row_starts() {

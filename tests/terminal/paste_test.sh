@@ -23,9 +23,10 @@ tvx_until eval '[[ "$(tvx_row 20)" == *"Search for: elefant parrade "* ]]' ||
     tvx_fail "the paste did not arrive whole in the search field"
 tvx_send Enter
 tvx_wait_for "SEARCH SPECIFICATION"
-# Only what a file spec may hold goes in: the blank and the + are dropped without a word.
-tvx_paste "ab c+.txt"
-tvx_until eval '[[ "$(tvx_row 21)" == *"abc.txt "* ]]' || tvx_fail "the file spec paste"
+# Only what a file spec may hold goes in: the drive and path characters are dropped
+# without a word; a blank and a + are a name's like any other.
+tvx_paste "ab/ c:+.txt"
+tvx_until eval '[[ "$(tvx_row 21)" == *"ab c+.txt "* ]]' || tvx_fail "the file spec paste"
 tvx_expect_row 25 ""
 tvx_send Escape
 tvx_wait_for "Spacebar=Main Program"

@@ -1,7 +1,6 @@
-# Saving from a program file whose path is longer than the program holds: two copies side
+# Saving from a program file whose path is longer than DOS's 80 characters: two copies side
 # by side, NAME (its C:\ path exactly 80 characters) and NAME.new, and NAME.new running.
-# The own path is not proposed (a cut one would name the sibling): the manual entry
-# follows the "not found" message, and the name typed there is the file patched.
+# The own path is proposed whole (a cut one would name the sibling) and is the file patched.
 . "$(dirname "$0")/lib.sh"
 tvx_init "$1"
 
@@ -27,15 +26,15 @@ tvx_send F3
 tvx_wait_for "UTILITY SETTINGS"
 tvx_change_setting F4 Up "Expand tabs to how many spaces │ 6"
 tvx_send F10
-tvx_wait_for "Couldn't find the specified file.  Press any key to continue."
-tvx_screen_lacks "The program file to be updated is:" || tvx_fail "a path too long to hold was proposed"
-tvx_expect_row_starts 9 "║                       MANUAL PROGRAM-LOCATION ENTRY:"
+# Proposed whole, shown by its drive and its end inside the frame; Enter patches it.
+tvx_wait_for "The program file to be updated is:"
+tvx_screen_has "$name.new" || tvx_fail "the proposal does not show the file's name"
 tvx_expect_inside_frame
-tvx_send x
-tvx_wait_for 'Drive\Path\Filename:'
-tvx_type_into_row 18 "$name.new"
 tvx_send Enter
-tvx_wait_saved 20 "$(echo "$name.new" | tr a-z A-Z)"
+TVX_TIMEOUT=20 tvx_wait_for "---- Press any key to return to the previous screen ----"
+tvx_expect_row_starts 15 "║  Default settings now successfully changed in the file."
+tvx_expect_inside_frame
+tvx_send Space
 tvx_wait_for "UTILITY SETTINGS"
 tvx_leave_program
 

@@ -28,6 +28,11 @@ change() {
     tvx_wait_for "$resting"
 }
 
+# A start path must name a directory: one of the test's own, typed in the C:\ form.
+mkdir -p "$TVX_DIR/Data"
+start_path="C:$(realpath "$TVX_DIR/Data" | tr / '\\')"
+[ ${#start_path} -le 80 ] || tvx_fail "the test's directory is too long for the defaults"
+
 tvx_open_main_screen
 
 # ---- Search Specifications: start path, search area, which files, a Scan List line ----
@@ -35,7 +40,7 @@ tvx_send F2
 tvx_wait_for "SEARCH SPECIFICATIONS"
 tvx_send F2
 tvx_wait_for "Typical entries:"
-tvx_type_into_row 5 'C:\DATA'
+tvx_type_into_row 5 "$start_path"
 tvx_send Enter
 tvx_wait_gone "Typical entries:"
 tvx_send F3
@@ -51,10 +56,10 @@ tvx_until eval '[[ "$(tvx_row 9)" == *"+ SCAN LIST names"* ]]' || tvx_fail "file
 tvx_send Enter
 sleep 0.3
 tvx_send F6
-tvx_wait_for 'No "\" or ":" keys allowed.'
+tvx_wait_for 'Names only: no drive or path.'
 tvx_type_into_row 16 " NOTES.TXT"
 tvx_send Enter
-tvx_wait_gone 'No "\" or ":" keys allowed.'
+tvx_wait_gone 'Names only: no drive or path.'
 tvx_row 16 | grep -qF "TEST1.TXT NOTES.TXT" || tvx_fail "the Scan List line is not TEST1.TXT NOTES.TXT"
 tvx_send Escape
 tvx_wait_for "MAIN SEARCH SCREEN"
@@ -83,7 +88,7 @@ tvx_leave_program
 [ "$(tvx_marker_offset "$copy")" = "$M" ] || tvx_fail "the marker moved"
 tvx_expect_eq "bytes M + 11 to M + 20" "02060201030400020002" "$(tvx_file_bytes "$copy" $((M + 11)) 10)"
 padded() { printf '%-80s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
-tvx_expect_eq "start path field" "$(padded 'C:\DATA')" "$(tvx_file_bytes "$copy" $((M + 42)) 80)"
+tvx_expect_eq "start path field" "$(padded "$start_path")" "$(tvx_file_bytes "$copy" $((M + 42)) 80)"
 tvx_expect_eq "Scan List line 1 field" "$(padded 'TEST1.TXT NOTES.TXT')" "$(tvx_file_bytes "$copy" $((M + 288)) 80)"
 for offset in 124 206 370; do  # unchanged lines keep their delivered text
     tvx_expect_eq "field at M + $offset" "$(tvx_file_bytes "$original" $((M + offset)) 80)" "$(tvx_file_bytes "$copy" $((M + offset)) 80)"
@@ -93,7 +98,7 @@ expected=$TVX_DIR/expected
 cp "$original" "$expected"
 put() { dd of="$expected" bs=1 seek="$1" conv=notrunc status=none; }
 printf '\002\006\002\001\003\004\000\002\000\002' | put $((M + 11))
-printf '%-80s' 'C:\DATA' | put $((M + 42))
+printf '%-80s' "$start_path" | put $((M + 42))
 printf '%-80s' 'TEST1.TXT NOTES.TXT' | put $((M + 288))
 cmp "$expected" "$copy" >/dev/null || tvx_fail "bytes outside the settings changed:
 $(cmp -l "$expected" "$copy" | head -10)"
@@ -106,7 +111,7 @@ tvx_wait_for "MODE:Formatted"
 tvx_screen_has "one per file" || tvx_fail "the search mode was not loaded"
 tvx_send F2
 tvx_wait_for "SEARCH SPECIFICATIONS"
-tvx_row 5 | grep -qF 'C:\DATA' || tvx_fail "the start path was not loaded"
+tvx_row 5 | grep -qF "$start_path" || tvx_fail "the start path was not loaded"
 tvx_screen_has "Search area:  The above directory only" || tvx_fail "the search area was not loaded"
 tvx_row 9 | grep -qF "+ SCAN LIST names" || tvx_fail "the file selection was not loaded"
 tvx_row 16 | grep -qF "TEST1.TXT NOTES.TXT" || tvx_fail "the Scan List was not loaded"
