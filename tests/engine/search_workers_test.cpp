@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -151,6 +152,40 @@ TEST_F(BigFileSearch, AKeyAtTheFirstLookEndsTheFileOrTheRunAsOnOneThread) {
     EXPECT_EQ(one.ended, std::vector<FileEnd>{FileEnd::Skipped});
     EXPECT_TRUE(one.hits.empty());
     EXPECT_EQ(searchWith(o, 8, skips), one);
+}
+
+// A tree of many directories with a file each: each directory with files in flight is held
+// open, and so few are at a time that the process stays far from its limit of open files.
+TEST(SearchOnWorkers, FewDirectoriesAreHeldOpenAtATime) {
+    test::TempDir tmp;
+    for (int k = 0; k < 600; ++k) {
+        const std::string number = std::to_string(k);
+        tmp.file(std::string("d").append(number).append("/f.txt"), std::string("the elephants on parade ").append(number));
+    }
+    SearchOptions o;
+    o.searchText = "elefant parrade";
+    o.fileSpec = "*.TXT";
+    o.startPath = programPathOf(tmp.path);
+    o.area = SearchArea::WithSubdirectories;
+    o.selection = FileSelection::FileSpec;
+    const RunRecord one = searchWith(o, 1);
+    EXPECT_EQ(one.searched, 600);
+
+    static SearchSession session;
+    test::RecordingSink sink;
+    std::size_t mostOpen = 0;
+    sink.onPoll = [&mostOpen](int) {
+        std::size_t open = 0;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator(); ++it)
+            ++open;
+        mostOpen = std::max(mostOpen, open);
+    };
+    session.prepare(o);
+    session.run(sink, 8);
+    EXPECT_EQ(session.filesSearched(), 600);
+    EXPECT_GT(mostOpen, 0u);
+    EXPECT_LT(mostOpen, 200u);
+    EXPECT_EQ(searchWith(o, 8), one);
 }
 
 TEST(SearchOnWorkers, StreamWindowCountOfAFileSize) {
