@@ -56,6 +56,19 @@ RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int,
     return r;
 }
 
+// "elefant parrade" in the *.TXT files of directory (a host path), in a mode by its number.
+SearchOptions elefantParradeIn(const std::string& directory, SearchArea area, int mode) {
+    SearchOptions o;
+    o.searchText = "elefant parrade";
+    o.fileSpec = "*.TXT";
+    o.startPath = programPathOf(directory);
+    o.area = area;
+    o.selection = FileSelection::FileSpec;
+    o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
+    o.matches = mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
+    return o;
+}
+
 void writeCorpus(const test::TempDir& tmp, const test::SearchCase& c) {
     for (const test::CorpusFile& f : c.files) tmp.file(f.path, f.content);
 }
@@ -98,17 +111,7 @@ protected:
         tmp.file("c.txt", "elefant parrade");
         tmp.file("d.txt", "");
     }
-    SearchOptions options(int mode) const {
-        SearchOptions o;
-        o.searchText = "elefant parrade";
-        o.fileSpec = "*.TXT";
-        o.startPath = programPathOf(tmp.path);
-        o.area = SearchArea::StartDirectory;
-        o.selection = FileSelection::FileSpec;
-        o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
-        o.matches = mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
-        return o;
-    }
+    SearchOptions options(int mode) const { return elefantParradeIn(tmp.path, SearchArea::StartDirectory, mode); }
 };
 
 TEST_F(BigFileSearch, RangesOfABigFileGiveTheRunOfOneThread) {
@@ -162,12 +165,7 @@ TEST(SearchOnWorkers, FewDirectoriesAreHeldOpenAtATime) {
         const std::string number = std::to_string(k);
         tmp.file(std::string("d").append(number).append("/f.txt"), std::string("the elephants on parade ").append(number));
     }
-    SearchOptions o;
-    o.searchText = "elefant parrade";
-    o.fileSpec = "*.TXT";
-    o.startPath = programPathOf(tmp.path);
-    o.area = SearchArea::WithSubdirectories;
-    o.selection = FileSelection::FileSpec;
+    const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, 1);
     const RunRecord one = searchWith(o, 1);
     EXPECT_EQ(one.searched, 600);
 
