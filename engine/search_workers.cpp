@@ -21,6 +21,9 @@ namespace tvx {
 namespace {
 
 constexpr std::size_t FilesInFlightPerWorker = 64;  // jobs handed out ahead of the replay
+// Directories whose files are in flight at the most: each holds its directory open (and a
+// process may have only so many files open).
+constexpr std::size_t DirectoriesInFlight = 128;
 constexpr std::uint32_t EventRoom = 64;    // events a worker may be ahead of the replay in one job
 constexpr std::uint32_t WakeStep = 16;    // a replay waiting for a job is woken every so many events
 constexpr int SpinLooks = 2000;           // a thread waiting for another looks this often before it sleeps
@@ -234,8 +237,12 @@ public:
                 stop(WalkStatus::Stopped);
             return status_;
         }
-        if (!directory_ || directory_->held != directory.held || directory_->host != directory.host)
+        if (!directory_ || directory_->held != directory.held || directory_->host != directory.host) {
+            while (directoryStarts_.size() >= DirectoriesInFlight && !ending_) makeRoom();
+            if (ending_) return status_;
             directory_ = std::make_shared<const DirectoryPaths>(directory);
+            directoryStarts_.push_back(dispatched_);
+        }
 
         // In Stream mode a big file goes out in ranges, all reading one handle; whether it is
         // one is looked at here, in place of the worker's look before its open.
@@ -479,6 +486,9 @@ private:
         job.taken.store(0, std::memory_order_relaxed);
         job.cancelled.store(false, std::memory_order_relaxed);
         ++replayed_;
+        // A directory is out of flight once the first job of the one after it is the oldest.
+        while (directoryStarts_.size() > 1 && directoryStarts_[1] <= replayed_) directoryStarts_.pop_front();
+        if (directoryStarts_.size() == 1 && replayed_ == dispatched_) directoryStarts_.pop_front();
         if (fileDone) finishFile(shared);
         settleRefusals();
         return true;
@@ -524,6 +534,7 @@ private:
     // The calling thread's own.
     std::uint64_t dispatched_ = 0, replayed_ = 0, fileNumber_ = 0;
     std::deque<std::uint64_t> refusals_;  // directories not listed, by the jobs handed out before each
+    std::deque<std::uint64_t> directoryStarts_;  // the first job of each directory with jobs in flight
     std::uint32_t nextEvent_ = 0;  // of the oldest job, the next event to take
     std::shared_ptr<const DirectoryPaths> directory_;
     std::uint64_t overFile_ = 0;  // a file that ended before its last range: no more of its ranges go out

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +56,19 @@ RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int,
     return r;
 }
 
+// "elefant parrade" in the *.TXT files of directory (a host path), in a mode by its number.
+SearchOptions elefantParradeIn(const std::string& directory, SearchArea area, int mode) {
+    SearchOptions o;
+    o.searchText = "elefant parrade";
+    o.fileSpec = "*.TXT";
+    o.startPath = programPathOf(directory);
+    o.area = area;
+    o.selection = FileSelection::FileSpec;
+    o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
+    o.matches = mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
+    return o;
+}
+
 void writeCorpus(const test::TempDir& tmp, const test::SearchCase& c) {
     for (const test::CorpusFile& f : c.files) tmp.file(f.path, f.content);
 }
@@ -97,17 +111,7 @@ protected:
         tmp.file("c.txt", "elefant parrade");
         tmp.file("d.txt", "");
     }
-    SearchOptions options(int mode) const {
-        SearchOptions o;
-        o.searchText = "elefant parrade";
-        o.fileSpec = "*.TXT";
-        o.startPath = programPathOf(tmp.path);
-        o.area = SearchArea::StartDirectory;
-        o.selection = FileSelection::FileSpec;
-        o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
-        o.matches = mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
-        return o;
-    }
+    SearchOptions options(int mode) const { return elefantParradeIn(tmp.path, SearchArea::StartDirectory, mode); }
 };
 
 TEST_F(BigFileSearch, RangesOfABigFileGiveTheRunOfOneThread) {
@@ -151,6 +155,35 @@ TEST_F(BigFileSearch, AKeyAtTheFirstLookEndsTheFileOrTheRunAsOnOneThread) {
     EXPECT_EQ(one.ended, std::vector<FileEnd>{FileEnd::Skipped});
     EXPECT_TRUE(one.hits.empty());
     EXPECT_EQ(searchWith(o, 8, skips), one);
+}
+
+// A tree of many directories with a file each: each directory with files in flight is held
+// open, and so few are at a time that the process stays far from its limit of open files.
+TEST(SearchOnWorkers, FewDirectoriesAreHeldOpenAtATime) {
+    test::TempDir tmp;
+    for (int k = 0; k < 600; ++k) {
+        const std::string number = std::to_string(k);
+        tmp.file(std::string("d").append(number).append("/f.txt"), std::string("the elephants on parade ").append(number));
+    }
+    const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, 1);
+    const RunRecord one = searchWith(o, 1);
+    EXPECT_EQ(one.searched, 600);
+
+    static SearchSession session;
+    test::RecordingSink sink;
+    std::size_t mostOpen = 0;
+    sink.onPoll = [&mostOpen](int) {
+        std::size_t open = 0;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator(); ++it)
+            ++open;
+        mostOpen = std::max(mostOpen, open);
+    };
+    session.prepare(o);
+    session.run(sink, 8);
+    EXPECT_EQ(session.filesSearched(), 600);
+    EXPECT_GT(mostOpen, 0u);
+    EXPECT_LT(mostOpen, 200u);
+    EXPECT_EQ(searchWith(o, 8), one);
 }
 
 TEST(SearchOnWorkers, StreamWindowCountOfAFileSize) {
