@@ -31,12 +31,8 @@ const char* const CannotOpen = "Cannot open the block's destination!  Press any 
 const char* const WriteProblem = "Problem with the block's destination!  Press any key.";
 const char* const NameErrors = "Filename contains errors.  Must fix before continuing.";
 
-Hit& currentHit(Program& p) {
-    HitList& hits = p.session.hits();
-    return hits.hits[hits.currentItem];
-}
-// A disk-reading error in the viewer empties the hit list: nothing is left to show.
-bool hitLost(const Program& p) { return p.session.hits().currentItem < 1; }
+// A disk-reading error in the viewer loses the results: nothing is left to show.
+bool hitLost(const Program& p) { return p.results.currentItem < 1; }
 
 // The message-line prompt; the key that dismisses it does nothing else.
 void promptMessage(const std::string& text) {
@@ -79,7 +75,7 @@ void drawScreen(Program& p) {
     writeAt(1, 24, cp437("╚════════╧══════════════╧════════════╧══════════════╧════════════════╧═════════╝"));
     writeCentredHighlighted(1, " BLOCK MARK/PRINT ");
     drawInstructions();
-    showItemCounter(p.session.hits());
+    showItemCounter(p.results);
     showSearchText(p.request);
     redrawText(p);
 }
@@ -110,11 +106,12 @@ enum class SendResult { Done, CannotOpen, HitLost };
 SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool append) {
     const UtilitySettings& settings = p.settings.utility;
     Viewer& viewer = p.viewer;
-    const int item = p.session.hits().currentItem;
-    Hit& hit = currentHit(p);
-    const FilePos markEnd = hit.markEnd;
+    const int item = p.results.currentItem;
+    const Hit& hit = p.results.currentHit();
+    HitView& view = p.results.currentView();
+    const FilePos markEnd = view.markEnd;
     const int margin = toPrinter ? settings.printerMargin : 0;
-    hit.viewPos = hit.markStart;
+    view.viewPos = view.markStart;
     viewer.show(item, ViewAction::Load, ViewDrawing{false, 0, 0, false});
     if (hitLost(p)) {
         endSending();
@@ -170,7 +167,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
         viewer.composeRow(0, nullptr, line);
         if (!writeTextLine(out, blockOutputLine(line, margin))) return failed();
         if (escaped()) return SendResult::Done;
-        const FilePos before = hit.viewPos;
+        const FilePos before = view.viewPos;
         viewer.moveView(item, ViewAction::LineDown);  // one display line, by the layout's rule
         if (hitLost(p)) {
             endSending();
@@ -179,8 +176,8 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
         }
         // A step down that no longer moves ends the block too: an end mark beyond every
         // reachable line would otherwise repeat the last line for ever.
-        if (hit.viewPos == before) break;
-        if (hit.viewPos >= markEnd) {
+        if (view.viewPos == before) break;
+        if (view.viewPos >= markEnd) {
             viewer.moveView(item, ViewAction::LineUp);  // the block's last line at the top
             break;
         }
@@ -317,23 +314,24 @@ void sendToPrinter(Program& p) {
 }  // namespace
 
 bool blockMarked(Program& p) {
-    const Hit& hit = currentHit(p);
-    return hit.markStart >= 0 && hit.markEnd > hit.markStart;
+    const HitView& view = p.results.currentView();
+    return view.markStart >= 0 && view.markEnd > view.markStart;
 }
 
 FilePos lineFilePos(Program& p, int row) {
     const Viewer& viewer = p.viewer;
-    const Hit& hit = currentHit(p);
+    const ViewerCache& cache = viewer.cache();
+    const FilePos viewPos = p.results.currentView().viewPos;
     const int steps = row - ViewFirstRow;
-    if (!viewer.formatted()) return hit.viewPos + RowColumns * steps;
+    if (!viewer.formatted()) return viewPos + RowColumns * steps;
     const LayoutText text = viewer.layoutText();
-    int index = viewer.topIndex;
-    FilePos pos = hit.viewPos;
+    int index = cache.topIndex;
+    FilePos pos = viewPos;
     for (int k = 0; k < steps; ++k) {
         int length = nextLineLength(text, index, pos);
         // Rows below the file's last line stand for the file's end, so that an end mark
         // there takes the last line into the block.
-        if (length == 0 && viewer.loadedFileSize - pos <= FileBufferSize - index) return viewer.loadedFileSize;
+        if (length == 0 && cache.loadedFileSize - pos <= FileBufferSize - index) return cache.loadedFileSize;
         index += length;
         pos += length;
     }
@@ -342,10 +340,10 @@ FilePos lineFilePos(Program& p, int row) {
 
 void markedRows(Program& p, int& first, int& last) {
     first = last = 0;
-    const Hit& hit = currentHit(p);
+    const HitView& view = p.results.currentView();
     for (int row = ViewFirstRow; row <= ViewLastRow; ++row) {
         FilePos at = lineFilePos(p, row);
-        if (hit.markStart <= at && at < hit.markEnd) {
+        if (view.markStart <= at && at < view.markEnd) {
             if (first == 0) first = row;
             last = row;
         }
@@ -356,7 +354,7 @@ void redrawText(Program& p) {
     if (hitLost(p)) return;
     int first = 0, last = 0;
     markedRows(p, first, last);
-    p.viewer.show(p.session.hits().currentItem, ViewAction::Redraw, ViewDrawing{false, first, last, true});
+    p.viewer.show(p.results.currentItem, ViewAction::Redraw, ViewDrawing{false, first, last, true});
 }
 
 std::string blockHeaderLine(const std::string& fileName, int margin) {
@@ -421,11 +419,11 @@ void showBlockScreen(Program& p) {
             drawScreen(p);
             break;
         case KeyF5:
-            currentHit(p).markStart = lineFilePos(p, row);
+            p.results.currentView().markStart = lineFilePos(p, row);
             redrawText(p);
             break;
         case KeyF6:
-            currentHit(p).markEnd = lineFilePos(p, row);
+            p.results.currentView().markEnd = lineFilePos(p, row);
             redrawText(p);
             break;
         case KeyUp:
@@ -435,7 +433,7 @@ void showBlockScreen(Program& p) {
             } else if (key == KeyDown && row < ViewLastRow) {
                 ++row;
             } else {
-                p.viewer.moveView(p.session.hits().currentItem, viewActionOfKey(key));
+                p.viewer.moveView(p.results.currentItem, viewActionOfKey(key));
                 redrawText(p);
             }
             break;
@@ -443,7 +441,7 @@ void showBlockScreen(Program& p) {
         case KeyPgDn:
         case KeyHome:
         case KeyEnd:
-            p.viewer.moveView(p.session.hits().currentItem, viewActionOfKey(key));
+            p.viewer.moveView(p.results.currentItem, viewActionOfKey(key));
             redrawText(p);
             break;
         case KeyF9:

@@ -139,10 +139,10 @@ struct MainScreen {
         writeAt(71, 20, stream ? " Stream, " : "Formatted");
         const bool multiple = p.settings.utility.matches == MatchesPerFile::All;
         writeAt(66, 21, multiple ? "mult. per file" : " one per file ");
-        showItemCounter(p.session.hits());
+        showItemCounter(p.results);
         showSearchText(request());
         drawFieldLabels(request());
-        p.viewer.show(p.session.hits().currentItem, ViewAction::Load, ViewDrawing{});
+        p.viewer.show(p.results.currentItem, ViewAction::Load, ViewDrawing{});
         request().fileSpecInvalid = !fileSpecValid();
         showCursor();
         // Both fields drawn whole; their own cursor places are kept for the focus.
@@ -175,11 +175,11 @@ struct MainScreen {
     // After the current hit was shown: a disk-reading error on the way has emptied the list,
     // and the key that dismisses its message follows the message rule like any other.
     Outcome afterShowing(bool hadHit) {
-        return hadHit && p.session.hits().currentItem < 1 ? Outcome::MessageKey : Outcome::ReadNext;
+        return hadHit && p.results.currentItem < 1 ? Outcome::MessageKey : Outcome::ReadNext;
     }
 
     Outcome redraw() {
-        const bool hadHit = p.session.hits().currentItem > 0;
+        const bool hadHit = p.results.currentItem > 0;
         setNormalColours();
         clearScreen();
         hideCursor();
@@ -271,7 +271,7 @@ struct MainScreen {
             showInvalidNameMessage();
             return Outcome::ReadNext;
         }
-        const bool hadHit = p.session.hits().currentItem > 0;
+        const bool hadHit = p.results.currentItem > 0;
         switch (k) {
         case KeyF1:
             showHelpTopic(HelpTopic::MainSearch);
@@ -289,7 +289,7 @@ struct MainScreen {
         case KeyF8: {
             if (!hadHit) break;
             std::string problem;
-            if (openInEditor(p.session.hits().hits[p.session.hits().currentItem], problem)) return redraw();
+            if (openInEditor(p.results.currentHit(), problem)) return redraw();
             showMessage(problem);
             return Outcome::MessageKey;
         }
@@ -310,14 +310,14 @@ struct MainScreen {
         case KeyPgDn:
         case KeyHome:
         case KeyEnd:
-            p.viewer.show(p.session.hits().currentItem, viewActionOfKey(k), ViewDrawing{});
+            p.viewer.show(p.results.currentItem, viewActionOfKey(k), ViewDrawing{});
             fieldStep(0);
             return afterShowing(hadHit);
         case KeyEnter:
             request().activeField = onSearchText() ? ActiveField::FileSpec : ActiveField::SearchText;
             drawFieldLabels(request());
             if (onSearchText()) {
-                p.viewer.show(p.session.hits().currentItem, ViewAction::Redraw, ViewDrawing{});  // removes the summary box
+                p.viewer.show(p.results.currentItem, ViewAction::Redraw, ViewDrawing{});  // removes the summary box
                 searchTextStep(0);
             } else {
                 drawSpecSummary(p.settings);

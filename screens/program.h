@@ -1,5 +1,5 @@
 // The state of the full-screen program, owned by main and handed to every screen: the
-// settings, the request being typed, the last search and the viewer of its hits.
+// settings, the request being typed, the last search, the view of its hits and the viewer.
 #pragma once
 #include <string>
 
@@ -21,8 +21,9 @@ struct Program {
     std::string programFileName;  // the program file the saving screen named last
     SearchRequest request;
     SearchSession session;        // the last search run and its hits
+    ResultsView results{session.hits()};  // where the user stands in those hits
     int searchJobs = defaultSearchJobs();  // the threads a search runs on
-    Viewer viewer{session, settings};
+    Viewer viewer{session, results, settings};
 
     Program() = default;
     Program(const Program&) = delete;

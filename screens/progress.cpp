@@ -271,11 +271,11 @@ void conductSearch(Program& program) {
 
     SearchSession& session = program.session;
     session.prepare(searchOptionsOf(settings, program.request.searchText, program.request.fileSpec));
-    program.viewer.loadedItem = 0;  // its window was of the last run's hits
     ProgressScreen progress(settings);
     flushKeyboard();
 
     session.run(progress, program.searchJobs);  // a run ended by Esc or a file error reports like a complete one
+    program.results.reset();
     showClock(true);
 
     if (session.filesNotSearched() > 0) {

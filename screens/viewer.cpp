@@ -48,9 +48,9 @@ bool countFileLineEnds(FileHandle& file, FilePos from, FilePos to, FilePos& coun
 
 // The message line at rest under a hit: the line of its top row and the file's own name on
 // this machine, by its end when the whole path does not fit.
-std::string lineStatus(const Hit& hit) {
+std::string lineStatus(const Hit& hit, const HitView& view) {
     constexpr std::size_t Room = ScreenColumns - 1;
-    const std::string line = "Line " + std::to_string(hit.viewLine) + "  ";
+    const std::string line = "Line " + std::to_string(view.viewLine) + "  ";
     std::string path = hit.hostPath;
     if (line.size() + path.size() > Room) {
         std::size_t cut = path.size() - (Room - line.size() - 3);
@@ -86,63 +86,65 @@ ViewAction viewActionOfKey(int key) {
     }
 }
 
-LayoutText Viewer::layoutText() const {
-    return LayoutText{buffer_.bytes, FileBufferSize, loadedFileSize, layoutTabWidth(settings_.utility.tabWidth)};
+void loseResults(ResultsView& results, LoadResult failure) {
+    showMessage(failure == LoadResult::OpenFailed ? "Disk-reading error - search results lost. Press any key."
+                                                  : "Disk-reading error - search results lost.  Press any key.");
+    results.discard();
 }
 
-bool Viewer::loadHit(int item, bool toEnd) {
-    HitList& list = hits();
-    Hit& hit = list.hits[item];
-    loadedItem = static_cast<std::int16_t>(item);
+LayoutText Viewer::layoutText() const {
+    return LayoutText{cache_.buffer.bytes, FileBufferSize, cache_.loadedFileSize,
+                      layoutTabWidth(settings_.utility.tabWidth)};
+}
+
+LoadResult Viewer::loadHit(int item, bool toEnd) {
+    const Hit& hit = results_.hit(item);
+    HitView& view = results_.view(item);
+    cache_.loadedItem = static_cast<std::int16_t>(item);
     FileHandle file;
-    if (!openForReadingHost(hit.hostPath, file)) {
-        showMessage("Disk-reading error - search results lost. Press any key.");
-        clearHitList(list);
-        return false;
-    }
+    if (!openForReadingHost(hit.hostPath, file)) return LoadResult::OpenFailed;
     FilePos size = fileLength(file);
     bool readError = size < 0;
     if (!readError) {
-        loadedFileSize = size;
+        cache_.loadedFileSize = size;
         // A file cut short since the search can leave the hit's place past its end.
-        if (toEnd || hit.viewPos >= size) hit.viewPos = std::max<FilePos>(size - 1, 0);
+        if (toEnd || view.viewPos >= size) view.viewPos = std::max<FilePos>(size - 1, 0);
         FilePos windowStart = 0;
-        if (hit.viewPos >= ViewContext) {
-            windowStart = hit.viewPos - ViewContext;
-            topIndex = ViewContext;
+        if (view.viewPos >= ViewContext) {
+            windowStart = view.viewPos - ViewContext;
+            cache_.topIndex = ViewContext;
         } else {
-            topIndex = static_cast<int>(std::max<FilePos>(hit.viewPos, 0));
+            cache_.topIndex = static_cast<int>(std::max<FilePos>(view.viewPos, 0));
         }
-        buffer_.base = windowStart;
-        readWindow(buffer_, file, windowStart, 0, readError);
+        cache_.buffer.base = windowStart;
+        readWindow(cache_.buffer, file, windowStart, 0, readError);
     }
-    if (readError) {
-        showMessage("Disk-reading error - search results lost.  Press any key.");
-        clearHitList(list);
-    }
-    if (!readError) countLines(hit, &file);
+    if (!readError) countLines(item, &file);
     closeFile(file);  // nothing was written, so a failing close loses nothing
-    return !readError;
+    return readError ? LoadResult::ReadFailed : LoadResult::Loaded;
 }
 
-void Viewer::countLines(Hit& hit, FileHandle* file) {
-    if (hit.viewLine == 0) hit.viewLine = hit.windowLine;
-    if (hit.viewLinePos == hit.viewPos) return;
-    if (hit.viewPos == 0) {
-        hit.viewLinePos = 0;
-        hit.viewLine = 1;
+void Viewer::countLines(int item, FileHandle* file) {
+    const Hit& hit = results_.hit(item);
+    HitView& view = results_.view(item);
+    const FileBuffer& buffer = cache_.buffer;
+    if (view.viewLine == 0) view.viewLine = hit.windowLine;
+    if (view.viewLinePos == view.viewPos) return;
+    if (view.viewPos == 0) {
+        view.viewLinePos = 0;
+        view.viewLine = 1;
         return;
     }
     // A file cut short since leaves nothing to count back over: from its start instead.
-    if (hit.viewLinePos > loadedFileSize) {
-        hit.viewLinePos = 0;
-        hit.viewLine = 1;
+    if (view.viewLinePos > cache_.loadedFileSize) {
+        view.viewLinePos = 0;
+        view.viewLine = 1;
     }
-    const bool down = hit.viewPos > hit.viewLinePos;
-    const FilePos from = down ? hit.viewLinePos : hit.viewPos, to = down ? hit.viewPos : hit.viewLinePos;
+    const bool down = view.viewPos > view.viewLinePos;
+    const FilePos from = down ? view.viewLinePos : view.viewPos, to = down ? view.viewPos : view.viewLinePos;
     FilePos count = 0;
-    if (from >= buffer_.base && to - buffer_.base <= FileBufferSize) {
-        count = countLineEnds(buffer_.bytes + (from - buffer_.base), static_cast<int>(to - from));
+    if (from >= buffer.base && to - buffer.base <= FileBufferSize) {
+        count = countLineEnds(buffer.bytes + (from - buffer.base), static_cast<int>(to - from));
     } else {
         FileHandle opened;
         if (!file && !openForReadingHost(hit.hostPath, opened)) return;
@@ -150,35 +152,39 @@ void Viewer::countLines(Hit& hit, FileHandle* file) {
         if (!file) closeFile(opened);
         if (!counted) return;
     }
-    hit.viewLine += down ? count : -count;
-    hit.viewLinePos = hit.viewPos;
+    view.viewLine += down ? count : -count;
+    view.viewLinePos = view.viewPos;
 }
 
 bool Viewer::reloadNeeded(int item, ViewAction action) const {
-    const Hit& hit = session_.hits().hits[item];
+    const HitView& view = results_.view(item);
+    const int topIndex = cache_.topIndex;
     if (action == ViewAction::Load || action == ViewAction::Home || action == ViewAction::End) return true;
-    if (loadedItem != item) return true;
+    if (cache_.loadedItem != item) return true;
     // Only a window read from the file's first byte holds a small file whole; one read
     // from a view deep in it lacks the start and must reload at the edge too.
-    if (loadedFileSize < FileBufferSize && hit.viewPos == topIndex) return false;
+    if (cache_.loadedFileSize < FileBufferSize && view.viewPos == topIndex) return false;
     if ((action == ViewAction::LineUp || action == ViewAction::PageUp) && topIndex < ReloadBelow) return true;
     if ((action == ViewAction::LineDown || action == ViewAction::PageDown) && topIndex > ReloadAbove) return true;
     return false;
 }
 
 // Moves the view of the hit by delta bytes (negative: up), keeping neither below 0.
-void Viewer::shift(Hit& hit, FilePos delta) {
-    hit.viewPos = std::max<FilePos>(hit.viewPos + delta, 0);
-    topIndex = static_cast<int>(std::max<FilePos>(topIndex + delta, 0));
+void Viewer::shift(HitView& view, FilePos delta) {
+    view.viewPos = std::max<FilePos>(view.viewPos + delta, 0);
+    cache_.topIndex = static_cast<int>(std::max<FilePos>(cache_.topIndex + delta, 0));
 }
 
 bool Viewer::reload(int item, ViewAction action) {
-    Hit& hit = hits().hits[item];
     const bool load = reloadNeeded(item, action);
-    if (action == ViewAction::Home) hit.viewPos = 0;
+    if (action == ViewAction::Home) results_.view(item).viewPos = 0;
+    if (!load) return true;
     // End takes the size of this hit's file when it is opened: the file loaded last may be
     // another hit's.
-    return !load || loadHit(item, action == ViewAction::End);
+    const LoadResult loaded = loadHit(item, action == ViewAction::End);
+    if (loaded == LoadResult::Loaded) return true;
+    loseResults(results_, loaded);
+    return false;
 }
 
 bool Viewer::moveView(int item, ViewAction action) {
@@ -186,44 +192,45 @@ bool Viewer::moveView(int item, ViewAction action) {
 }
 
 bool Viewer::applyMove(int item, ViewAction action) {
-    Hit& hit = hits().hits[item];
-    const FilePos size = loadedFileSize;
+    HitView& view = results_.view(item);
+    const FilePos size = cache_.loadedFileSize;
+    const int topIndex = cache_.topIndex;
     const LayoutText text = layoutText();
     switch (action) {
     case ViewAction::LineUp:
-        if (hit.viewPos == 0) return false;
-        shift(hit, formatted() ? -lineUpDistance(text, topIndex, hit.viewPos) : -RowColumns);
+        if (view.viewPos == 0) return false;
+        shift(view, formatted() ? -lineUpDistance(text, topIndex, view.viewPos) : -RowColumns);
         return true;
     case ViewAction::LineDown:
         if (formatted()) {
-            shift(hit, nextLineLength(text, topIndex, hit.viewPos));
+            shift(view, nextLineLength(text, topIndex, view.viewPos));
         } else {
             // Stops at the last row that still shows a byte of the file.
-            if (hit.viewPos + RowColumns >= size) return false;
-            shift(hit, RowColumns);
+            if (view.viewPos + RowColumns >= size) return false;
+            shift(view, RowColumns);
         }
         return true;
     case ViewAction::PageUp:
-        if (hit.viewPos == 0) return false;
-        shift(hit, formatted() ? -pageUpDistance(text, topIndex, hit.viewPos, PageRows) : -PageRows * RowColumns);
+        if (view.viewPos == 0) return false;
+        shift(view, formatted() ? -pageUpDistance(text, topIndex, view.viewPos, PageRows) : -PageRows * RowColumns);
         return true;
     case ViewAction::PageDown:
         if (formatted()) {
-            shift(hit, linesDownDistance(text, topIndex, hit.viewPos, PageRows));
+            shift(view, linesDownDistance(text, topIndex, view.viewPos, PageRows));
         } else {
             // Like Down, a page that would show no byte of the file is refused.
-            if (hit.viewPos + PageRows * RowColumns >= size) return false;
-            shift(hit, PageRows * RowColumns);
+            if (view.viewPos + PageRows * RowColumns >= size) return false;
+            shift(view, PageRows * RowColumns);
         }
         return true;
     case ViewAction::End:
         if (formatted()) {
             const int top = topIndex;
-            const int r = pageUpDistance(text, top, hit.viewPos, PageRows);
-            const int i = top - r + linesDownDistance(text, top - r, hit.viewPos - r, 2);
-            shift(hit, -(top - i));
+            const int r = pageUpDistance(text, top, view.viewPos, PageRows);
+            const int i = top - r + linesDownDistance(text, top - r, view.viewPos - r, 2);
+            shift(view, -(top - i));
         } else {
-            shift(hit, -(PageRows * RowColumns - 1));
+            shift(view, -(PageRows * RowColumns - 1));
         }
         return true;
     default:
@@ -232,15 +239,16 @@ bool Viewer::applyMove(int item, ViewAction action) {
 }
 
 void Viewer::render() {
-    const int first = topIndex;
+    const int first = cache_.topIndex;
     const int last = std::min(first + WindowCells - 1, FileBufferSize - 1);
     const PreparedRequest& request = session_.request();
+    const FileBuffer& buffer = cache_.buffer;
     if (formatted()) {
-        foldFormattedWindow(request, buffer_, first, last, settings_.utility.tabWidth, window_);
-        renderFormattedWindow(buffer_, first, last, settings_.utility.tabWidth, window_);
+        foldFormattedWindow(request, buffer, first, last, settings_.utility.tabWidth, window_);
+        renderFormattedWindow(buffer, first, last, settings_.utility.tabWidth, window_);
     } else {
-        foldStreamWindow(request, buffer_, first, last, window_);
-        renderStreamWindow(buffer_, first, last, window_);
+        foldStreamWindow(request, buffer, first, last, window_);
+        renderStreamWindow(buffer, first, last, window_);
     }
 }
 
@@ -271,14 +279,13 @@ void Viewer::draw(const ViewDrawing& d) {
 }
 
 void Viewer::writeHeader(int item, bool moved) {
-    const HitList& list = hits();
     if (!moved) {
-        std::string name = item < 1 ? std::string("NONE") : fitPath(list.hits[item].fileName, FileNameWidth);
+        std::string name = item < 1 ? std::string("NONE") : fitPath(results_.hit(item).fileName, FileNameWidth);
         name.resize(FileNameWidth, ' ');
         writeAt(8, 3, name);
     }
     long long percent = 0;
-    if (item >= 1 && loadedFileSize > 0) percent = list.hits[item].viewPos * 100 / loadedFileSize;
+    if (item >= 1 && cache_.loadedFileSize > 0) percent = results_.view(item).viewPos * 100 / cache_.loadedFileSize;
     writeAt(66, 3, rightJustified(percent, 3) + "% into file");
 }
 
@@ -288,7 +295,7 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
     bool moved = false;
     if (item >= 1) {
         if (!reload(item, action)) item = -1;
-        if (item < 1) showItemCounter(hits());  // the list is gone
+        if (item < 1) showItemCounter(results_);  // the list is gone
     }
     if (item >= 1 && isMove(action)) {
         if (!applyMove(item, action)) return;  // refused: the view stays as it is
@@ -299,9 +306,8 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
         setMessageLineRest("");
         drawNoResults(settings_);
     } else {
-        Hit& hit = hits().hits[item];
-        countLines(hit, nullptr);
-        setMessageLineRest(lineStatus(hit));
+        countLines(item, nullptr);
+        setMessageLineRest(lineStatus(results_.hit(item), results_.view(item)));
         render();
         draw(drawing);
     }
@@ -309,13 +315,13 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
     hideCursor();
 }
 
-void showItemCounter(const HitList& hits) {
+void showItemCounter(const ResultsView& results) {
     setNormalColours();
     gotoCell(67, 2);
-    if (hits.currentItem < 1)
+    if (results.currentItem < 1)
         writeText(std::string(13, ' '));
     else
-        writeText("# " + rightJustified(hits.currentItem, 3) + " of " + rightJustified(hits.hitCount, 3));
+        writeText("# " + rightJustified(results.currentItem, 3) + " of " + rightJustified(results.hitCount(), 3));
     hideCursor();
 }
 
@@ -333,24 +339,24 @@ namespace {
 
 bool hopTo(Viewer& viewer, bool possible, int item) {
     if (!possible) return false;
-    HitList& hits = viewer.hits();
-    hits.currentItem = static_cast<std::int16_t>(item);
-    viewer.show(hits.currentItem, ViewAction::Load, ViewDrawing{});
-    showItemCounter(hits);
+    ResultsView& results = viewer.results();
+    results.currentItem = static_cast<std::int16_t>(item);
+    viewer.show(results.currentItem, ViewAction::Load, ViewDrawing{});
+    showItemCounter(results);
     return true;
 }
 
 }  // namespace
 
-bool previousHit(Viewer& v) { return hopTo(v, v.hits().currentItem > 1, v.hits().currentItem - 1); }
+bool previousHit(Viewer& v) { return hopTo(v, v.results().currentItem > 1, v.results().currentItem - 1); }
 bool nextHit(Viewer& v) {
-    const HitList& h = v.hits();
-    return hopTo(v, h.currentItem > -1 && h.currentItem < h.hitCount, h.currentItem + 1);
+    const ResultsView& r = v.results();
+    return hopTo(v, r.currentItem > -1 && r.currentItem < r.hitCount(), r.currentItem + 1);
 }
-bool firstHit(Viewer& v) { return hopTo(v, v.hits().currentItem > 0, 1); }
+bool firstHit(Viewer& v) { return hopTo(v, v.results().currentItem > 0, 1); }
 bool lastHit(Viewer& v) {
-    const HitList& h = v.hits();
-    return hopTo(v, h.currentItem > -1 && h.currentItem < h.hitCount, h.hitCount);
+    const ResultsView& r = v.results();
+    return hopTo(v, r.currentItem > -1 && r.currentItem < r.hitCount(), r.hitCount());
 }
 
 }  // namespace tvx

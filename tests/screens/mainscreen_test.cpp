@@ -369,7 +369,7 @@ TEST_F(MainScreen, RepeatedSearchAsksFirst) {
     EXPECT_EQ(screen.beepCount, beeps + 2);
     EXPECT_FALSE(run({KeyF10, 'x', 'Y', SearchEnd}));
     EXPECT_EQ(hits().hitCount, 1);
-    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(results().currentItem, 1);
     EXPECT_NE(rowText(5).find("a hot dog stand"), std::string::npos);
     EXPECT_EQ(field(67, 2, 12), "#   1 of   1");
 }
@@ -423,7 +423,7 @@ TEST_F(MainScreen, F8OpensTheHitInTheEditorAtItsLineAndComesBackAsItWas) {
     test::Environment visual("VISUAL", nullptr), editorVariable("EDITOR", editor.path.c_str());
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyDown, KeyEnter}));
     ASSERT_EQ(hits().hitCount, 1);
-    const FilePos scrolled = hits().hits[1].viewPos;
+    const FilePos scrolled = hitView(1).viewPos;
     const std::vector<std::string> before = screenCells();
     const int column = screen.cursorColumn, row = screen.cursorRow;
     EXPECT_FALSE(run({KeyF8}));
@@ -431,7 +431,7 @@ TEST_F(MainScreen, F8OpensTheHitInTheEditorAtItsLineAndComesBackAsItWas) {
     EXPECT_EQ(screenCells(), before);
     EXPECT_EQ(screen.cursorColumn, column);
     EXPECT_EQ(screen.cursorRow, row);
-    EXPECT_EQ(hits().hits[1].viewPos, scrolled);
+    EXPECT_EQ(hitView(1).viewPos, scrolled);
     EXPECT_EQ(program().request.activeField, ActiveField::FileSpec);
     EXPECT_EQ(readHostFile(host), text);
 }
@@ -503,16 +503,16 @@ TEST_F(MainScreen, ScrollsHopsAndComesBackToTheSameHit) {
     setSearchMode(3);  // one hit per file
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyDown, KeyPgDn}));
     ASSERT_EQ(hits().hitCount, 2);
-    FilePos scrolled = hits().hits[1].viewPos;
+    FilePos scrolled = hitView(1).viewPos;
     EXPECT_GT(scrolled, 0);
     EXPECT_FALSE(run({KeyF6}));
-    EXPECT_EQ(hits().currentItem, 2);
+    EXPECT_EQ(results().currentItem, 2);
     EXPECT_FALSE(run({KeyF5}));
-    EXPECT_EQ(hits().hits[1].viewPos, scrolled);
+    EXPECT_EQ(hitView(1).viewPos, scrolled);
     EXPECT_TRUE(run({KeyEsc}));
     EXPECT_FALSE(run({}));  // Space on the opening screen: the same hit where it was left
-    EXPECT_EQ(hits().currentItem, 1);
-    EXPECT_EQ(hits().hits[1].viewPos, scrolled);
+    EXPECT_EQ(results().currentItem, 1);
+    EXPECT_EQ(hitView(1).viewPos, scrolled);
     EXPECT_EQ(screen.cursorColumn, 14 + 5);
 }
 
@@ -527,7 +527,7 @@ TEST_F(MainScreen, AHitWhoseFileWasDeletedAfterTheSearch) {
     EXPECT_EQ(message(), padded("Disk-reading error - search results lost. Press any key."));
     EXPECT_FALSE(run({'x'}));  // the key goes on to the search text field
     EXPECT_EQ(hits().hitCount, 0);
-    EXPECT_EQ(hits().currentItem, -1);
+    EXPECT_EQ(results().currentItem, -1);
     EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
     EXPECT_EQ(field(8, 3, 4), "NONE");
     EXPECT_EQ(program().request.searchText, "quick foxx");
@@ -597,7 +597,6 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearHitList(hits());
-        resetViewer();
         KeysAndRemovals::files.clear();
         for (int item = 1; item <= 2; ++item) {
             const std::string host = dir.file("HIT" + std::to_string(item) + ".TXT", lines);
@@ -607,11 +606,11 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
             hits().hits[item].hostPath = host;
         }
         hits().hitCount = 2;
-        hits().currentItem = 1;
+        resetViewer();  // hit 1 current
         program().blockFileName = programPathOf(dir.host("OUT.TXT"));
         EXPECT_FALSE(KeysAndRemovals::run(c.keys));
         EXPECT_EQ(KeysAndRemovals::keys.size(), 0u);
-        EXPECT_EQ(hits().currentItem, -1);
+        EXPECT_EQ(results().currentItem, -1);
         EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
         EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
         EXPECT_EQ(message(), padded(""));

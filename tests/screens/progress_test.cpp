@@ -86,7 +86,7 @@ TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
     EXPECT_EQ(screen.windowLeft, 1);
     EXPECT_EQ(screen.windowBottom, 25);
     EXPECT_EQ(hits().hitCount, 1);
-    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(results().currentItem, 1);
     EXPECT_EQ(program().request.activeField, ActiveField::SearchText);
     EXPECT_EQ(screen.beepCount, 0u);
 }
@@ -226,7 +226,7 @@ TEST_F(SearchRunTest, NoFilesFoundMessage) {
     EXPECT_EQ(rowText(17).substr(10, 57), "NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
     EXPECT_EQ(rowText(18).substr(10, 56), std::string(56, '\xC4'));
     EXPECT_EQ(rowText(19).substr(10, 56), std::string(56, '\xC4'));
-    EXPECT_EQ(hits().currentItem, -1);
+    EXPECT_EQ(results().currentItem, -1);
     EXPECT_EQ(hits().hitCount, 0);
 }
 
@@ -268,7 +268,7 @@ TEST_F(SearchRunTest, FilesWithoutAHitShowNoMessage) {
     runSearch(program());
     EXPECT_EQ(rowText(17).find("NO FILES"), std::string::npos);
     EXPECT_EQ(hits().hitCount, 0);
-    EXPECT_EQ(hits().currentItem, -1);
+    EXPECT_EQ(results().currentItem, -1);
 }
 
 TEST_F(SearchRunTest, EndBeepsAsBeepAfterSays) {
@@ -309,7 +309,7 @@ TEST_F(SearchRunTest, EscEndsTheRunWithTheHitsFoundSoFar) {
     conductSearch(program());
     EXPECT_EQ(program().session.filesSearched(), 1);
     EXPECT_EQ(hits().hitCount, 2);
-    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(results().currentItem, 1);
     EXPECT_NE(rowText(23).find("Search ended."), std::string::npos);
 }
 
@@ -328,7 +328,7 @@ TEST_F(SearchRunTest, ASearchOnWorkerThreadsShowsWhatOneThreadShows) {
         Result r;
         for (int k = 1; k <= hits().hitCount; ++k) {
             const Hit& h = hits().hits[k];
-            r.hits.push_back(hitLine(h.score, static_cast<long long>(h.viewPos), h.hostPath) + " " +
+            r.hits.push_back(hitLine(h.score, static_cast<long long>(h.position), h.hostPath) + " " +
                              std::to_string(h.windowLine) + " " + std::to_string(h.matchOffset));
         }
         for (int row = 1; row <= 25; ++row) r.rows.push_back(rowText(row));

@@ -83,7 +83,7 @@ protected:
     std::set<FilePos> hitPositions() {
         sortHits(hits());
         std::set<FilePos> s;
-        for (int k = 1; k <= hits().hitCount; ++k) s.insert(hits().hits[k].viewPos);
+        for (int k = 1; k <= hits().hitCount; ++k) s.insert(hits().hits[k].position);
         return s;
     }
 };
@@ -133,7 +133,7 @@ TEST_F(SearchFileTest, SingleMatchModeKeepsTheFirstOfEqualBestWindows) {
         search("s.txt", aborted, failed);
         sortHits(hits());
         ASSERT_EQ(hits().hitCount, 1);
-        EXPECT_EQ(hits().hits[1].viewPos, c.expected);
+        EXPECT_EQ(hits().hits[1].position, c.expected);
         EXPECT_EQ(hits().hits[1].score, c.score);
     }
 }
@@ -348,9 +348,9 @@ TEST_F(SearchFileTest, SparseFileBeyondTwoGiBKeepsItsPositions) {
     ASSERT_FALSE(failed);
     sortHits(hits());
     ASSERT_EQ(hits().hitCount, 1);
-    EXPECT_GT(hits().hits[1].viewPos, hole - 960);
-    EXPECT_LE(hits().hits[1].viewPos, hole);
-    EXPECT_EQ(hits().hits[1].viewPos % 880, 0);
+    EXPECT_GT(hits().hits[1].position, hole - 960);
+    EXPECT_LE(hits().hits[1].position, hole);
+    EXPECT_EQ(hits().hits[1].position % 880, 0);
     std::string row = rowText(20);
     EXPECT_EQ(row.substr(2, 10), std::to_string(hole + 8));
     EXPECT_EQ(row.substr(13, 10), "..........");
