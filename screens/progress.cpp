@@ -216,7 +216,7 @@ void ProgressScreen::pause() {
 void ProgressScreen::takeBeepCycle() {
     if (!beepCycleRequested_) return;
     beepCycleRequested_ = false;
-    settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
+    beepAtEnd_ = nextBeepAtEnd(beepAtEnd_);
     flashBeepLabel();
 }
 
@@ -235,7 +235,7 @@ void ProgressScreen::showPaused() {
 
 // The "BEEP AFTER" label, shown in the highlight colours for 200 ms and then as usual.
 void ProgressScreen::flashBeepLabel() {
-    const BeepAtEnd b = settings_.utility.beepAtEnd;
+    const BeepAtEnd b = beepAtEnd_;
     setHighlightColours();
     gotoCell(54, 3);
     writeText(beepLabel(b));
@@ -271,11 +271,12 @@ void conductSearch(Program& program) {
 
     SearchSession& session = program.session;
     session.prepare(searchOptionsOf(settings, program.request.searchText, program.request.fileSpec));
-    ProgressScreen progress(settings);
+    ProgressScreen progress(settings.utility.beepAtEnd);
     flushKeyboard();
 
     session.run(progress, program.searchJobs);  // a run ended by Esc or a file error reports like a complete one
     program.results.reset();
+    settings.utility.beepAtEnd = progress.beepAtEnd();  // what F3 changed stays in force
     showClock(true);
 
     if (session.filesNotSearched() > 0) {

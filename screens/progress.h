@@ -25,9 +25,12 @@ void showSearchSpec(const Settings& settings, const std::string& fileSpec);
 // often as the key source asks (keyLookIntervalMs), the clock and the terminal brought up
 // to date about every 50 ms:
 // F3 changes the end beeps, F5 pauses, F9 skips the rest of the file, Esc ends the search.
+// The screen keeps the end beeps it shows; the run's caller takes them into the settings
+// once the run is over, so nothing changes the settings while files are searched.
 class ProgressScreen final : public SearchSink {
 public:
-    explicit ProgressScreen(Settings& settings) : settings_(settings) {}
+    explicit ProgressScreen(BeepAtEnd beepAtEnd) : beepAtEnd_(beepAtEnd) {}
+    BeepAtEnd beepAtEnd() const { return beepAtEnd_; }  // as F3 has left them
 
     void onFileStarted(const std::string& path, FilePos size, int number) override;
     void onProgress(FilePos position) override;
@@ -43,7 +46,7 @@ private:
     void showPaused();
     void flashBeepLabel();
 
-    Settings& settings_;
+    BeepAtEnd beepAtEnd_;
     FilePos fileSize_ = 0;
     int progressMarks_ = 0;
     std::int64_t lastLook_ = -1;   // monotonic ms of the last look at the keys
@@ -55,8 +58,9 @@ private:
     bool pauseRequested_ = false;   // F5
 };
 
-// The run without its ending: draws the progress screen, searches, sorts the hits and
-// writes the end report. Leaves no key read and sounds no beep.
+// The run without its ending: draws the progress screen, searches, sorts the hits, takes
+// the end beeps F3 chose into the settings and writes the end report. Leaves no key read
+// and sounds no beep.
 void conductSearch(Program& program);
 
 // The whole run: conductSearch, then the end beeps as beepAtEnd says and the key that

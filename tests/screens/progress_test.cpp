@@ -151,7 +151,7 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
 // the file at the next window, F5 pauses and F3 changes the end beeps there too; other keys
 // are ignored, and nothing is waited for when nothing is pending.
 TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
-    ProgressScreen progress(settings());
+    ProgressScreen progress(settings().utility.beepAtEnd);
     setWindow(3, 14, 79, 21);
     useScriptedKeys({KeyF9, KeyF3, KeyF5, 'x'});
     EXPECT_EQ(progress.pollKeys(PollPoint::Refill), KeyAnswer::Go);  // no Esc among them
@@ -161,7 +161,7 @@ TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
     EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Pause);
     progress.pause();
     EXPECT_EQ(scriptedKeysLeft(), 0u);             // the pause waited for it
-    EXPECT_EQ(settings().utility.beepAtEnd, BeepAtEnd::Once);  // and F3 stepped None to Once
+    EXPECT_EQ(progress.beepAtEnd(), BeepAtEnd::Once);  // and F3 stepped None to Once
     useScriptedKeys({KeyEsc});
     EXPECT_EQ(progress.pollKeys(PollPoint::AfterFile), KeyAnswer::Stop);
     setKeySource(nullptr);
@@ -193,7 +193,7 @@ TEST_F(SearchRunTest, TheProgressScreenLooksAtTheKeysByTimeNotByWindow) {
     CountedKeys keys;
     useClock(&clock);
     setKeySource(&keys);
-    ProgressScreen progress(settings());
+    ProgressScreen progress(settings().utility.beepAtEnd);
     for (int k = 0; k < 50; ++k) EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
     EXPECT_EQ(keys.looks, 1);  // the first poll looks; the rest come within the same 15 ms
     clock.now += 14;

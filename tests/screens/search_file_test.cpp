@@ -58,7 +58,7 @@ SearchSession& session() {
 class SearchFileTest : public ::testing::Test {
 protected:
     TempDir tmp;
-    ProgressScreen progress{settings()};
+    ProgressScreen progress{BeepAtEnd::None};
 
     void SetUp() override {
         test::resetProgramState();
@@ -300,7 +300,7 @@ void captureBeepLabel(const CellView&, bool force) {
 
 TEST_F(SearchFileTest, F3CyclesBeepAfterAndFlashesTheLabel) {
     setSearchMode(0);
-    settings().utility.beepAtEnd = static_cast<BeepAtEnd>(1);
+    progress = ProgressScreen(BeepAtEnd::Once);
     prepareRequest("abc");
     tmp.file("f.txt", repeated("abc ", 5000));
     useScriptedKeys(
@@ -314,12 +314,12 @@ TEST_F(SearchFileTest, F3CyclesBeepAfterAndFlashesTheLabel) {
     // Each change is shown in the highlight colours while the 200 ms pause lasts.
     EXPECT_EQ(labelFlashes, (std::vector<std::string>{"Contin.", "None   ", "Once   "}));  // 1 -> 2 -> 0 -> 1
     EXPECT_GE(monotonicMs() - before, 600);
-    EXPECT_EQ(static_cast<int>(settings().utility.beepAtEnd), 1);
+    EXPECT_EQ(static_cast<int>(progress.beepAtEnd()), 1);
     EXPECT_EQ(rowText(3).substr(53, 7), "Once   ");
     EXPECT_EQ(cellAttr(54, 3), ColourSchemeTable[settings().utility.colourScheme].normal);
     // The request was taken: a further look changes nothing.
     EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
-    EXPECT_EQ(static_cast<int>(settings().utility.beepAtEnd), 1);
+    EXPECT_EQ(static_cast<int>(progress.beepAtEnd()), 1);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
