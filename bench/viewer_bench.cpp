@@ -26,7 +26,6 @@ void ShowHitWithLoad(benchmark::State& state) {
     setAccessMode(AccessMode::ReadOnly);
     static Program program;
     program.settings.utility.layout = state.range(0) ? DisplayLayout::Formatted : DisplayLayout::Stream;
-    bindSettings(program.settings);
     program.session.prepare(searchOptionsOf(program.settings, "elefant parrade", "*.TXT"));
     HitList& hits = program.session.hits();
     hits.hits[1].score = 10;

@@ -9,6 +9,8 @@
 
 namespace tvx {
 
+class Console;
+
 struct Program;
 
 // Labels of the progress screen, 9 and 7 characters.
@@ -18,7 +20,7 @@ const char* beepLabel(BeepAtEnd beepAtEnd);   // "None   ", "Once   ", "Contin."
 BeepAtEnd nextBeepAtEnd(BeepAtEnd beepAtEnd);
 
 // The three summary lines of what the search covers (where, how far, which files), rows 7 to 9.
-void showSearchSpec(const Settings& settings, const std::string& fileSpec);
+void showSearchSpec(Console& con, const Settings& settings, const std::string& fileSpec);
 
 // The progress screen as the search's sink. Each file has its line on window row 8 (the
 // window is rows 14 to 21): size, ten progress marks and path. The keys are looked at as
@@ -29,7 +31,7 @@ void showSearchSpec(const Settings& settings, const std::string& fileSpec);
 // once the run is over, so nothing changes the settings while files are searched.
 class ProgressScreen final : public SearchSink {
 public:
-    explicit ProgressScreen(BeepAtEnd beepAtEnd) : beepAtEnd_(beepAtEnd) {}
+    ProgressScreen(Console& con, BeepAtEnd beepAtEnd) : con_(con), beepAtEnd_(beepAtEnd) {}
     BeepAtEnd beepAtEnd() const { return beepAtEnd_; }  // as F3 has left them
 
     void onFileStarted(const std::string& path, FilePos size, int number) override;
@@ -46,6 +48,7 @@ private:
     void showPaused();
     void flashBeepLabel();
 
+    Console& con_;
     BeepAtEnd beepAtEnd_;
     FilePos fileSize_ = 0;
     int progressMarks_ = 0;

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "console/editor.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/lines.h"
 #include "engine/startpath.h"
 #include "screens/request.h"
@@ -60,16 +59,16 @@ std::string lineStatus(const Hit& hit, const HitView& view) {
     return line + path;
 }
 
-void drawNoResults(const Settings& settings) {
-    clearRows(ViewFirstRow, ViewLastRow);
-    writeCentred(5, "NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW.");
-    writeCentred(7, "Press ESC, then \"Q\" if you wish to quit.");
+void drawNoResults(Console& con, const Settings& settings) {
+    con.clearRows(ViewFirstRow, ViewLastRow);
+    con.writeCentred(5, "NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW.");
+    con.writeCentred(7, "Press ESC, then \"Q\" if you wish to quit.");
     if (settings.utility.beepOnErrors)
-        writeCentred(9, "To disable the error-warning beeps, see the F3 (Util) menu.");
-    writeCentred(12, "TO SEARCH: type the text you wish to find, press Enter, then");
-    writeCentred(13, "type the file specification (typically *.*), then press F10.");
-    writeCentred(15, "The \"Enter\" key toggles the cursor between");
-    writeCentred(16, "the \"Search for:\" and the \"File spec:\" lines.");
+        con.writeCentred(9, "To disable the error-warning beeps, see the F3 (Util) menu.");
+    con.writeCentred(12, "TO SEARCH: type the text you wish to find, press Enter, then");
+    con.writeCentred(13, "type the file specification (typically *.*), then press F10.");
+    con.writeCentred(15, "The \"Enter\" key toggles the cursor between");
+    con.writeCentred(16, "the \"Search for:\" and the \"File spec:\" lines.");
 }
 
 }  // namespace
@@ -86,8 +85,8 @@ ViewAction viewActionOfKey(int key) {
     }
 }
 
-void loseResults(ResultsView& results, LoadResult failure) {
-    showMessage(failure == LoadResult::OpenFailed ? "Disk-reading error - search results lost. Press any key."
+void loseResults(Console& con, ResultsView& results, LoadResult failure) {
+    con.showMessage(failure == LoadResult::OpenFailed ? "Disk-reading error - search results lost. Press any key."
                                                   : "Disk-reading error - search results lost.  Press any key.");
     results.discard();
 }
@@ -183,7 +182,7 @@ bool Viewer::reload(int item, ViewAction action) {
     // another hit's.
     const LoadResult loaded = loadHit(item, action == ViewAction::End);
     if (loaded == LoadResult::Loaded) return true;
-    loseResults(results_, loaded);
+    loseResults(con_, results_, loaded);
     return false;
 }
 
@@ -254,7 +253,7 @@ void Viewer::render() {
 
 void Viewer::composeRow(int index, const bool* lit, DrawnRow& row) const {
     const int first = index * RowColumns;
-    tvx::composeRow(window_.display + first, window_.source + first, lit, displayState.unicode, row);
+    tvx::composeRow(window_.display + first, window_.source + first, lit, con_.display.unicode, row);
 }
 
 // Writes the twelve rows of the rendered window, each as drawn.
@@ -273,8 +272,8 @@ void Viewer::draw(const ViewDrawing& d) {
             lit[col] = d.highlightMatches ? window_.levels[first + col] > threshold : rowMarked;
         DrawnRow drawn;
         composeRow(row - ViewFirstRow, lit, drawn);
-        gotoCell(1, row);
-        drawRow(drawn, rowMarked);
+        con_.gotoCell(1, row);
+        con_.drawRow(drawn, rowMarked);
     }
 }
 
@@ -282,20 +281,20 @@ void Viewer::writeHeader(int item, bool moved) {
     if (!moved) {
         std::string name = item < 1 ? std::string("NONE") : fitPath(results_.hit(item).fileName, FileNameWidth);
         name.resize(FileNameWidth, ' ');
-        writeAt(8, 3, name);
+        con_.writeAt(8, 3, name);
     }
     long long percent = 0;
     if (item >= 1 && cache_.loadedFileSize > 0) percent = results_.view(item).viewPos * 100 / cache_.loadedFileSize;
-    writeAt(66, 3, rightJustified(percent, 3) + "% into file");
+    con_.writeAt(66, 3, rightJustified(percent, 3) + "% into file");
 }
 
 void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
-    hideCursor();
-    setNormalColours();
+    con_.hideCursor();
+    con_.setNormalColours();
     bool moved = false;
     if (item >= 1) {
         if (!reload(item, action)) item = -1;
-        if (item < 1) showItemCounter(results_);  // the list is gone
+        if (item < 1) showItemCounter(con_, results_);  // the list is gone
     }
     if (item >= 1 && isMove(action)) {
         if (!applyMove(item, action)) return;  // refused: the view stays as it is
@@ -303,36 +302,36 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
     }
     writeHeader(item, moved);
     if (item < 1) {
-        setMessageLineRest("");
-        drawNoResults(settings_);
+        con_.setMessageLineRest("");
+        drawNoResults(con_, settings_);
     } else {
         countLines(item, nullptr);
-        setMessageLineRest(lineStatus(results_.hit(item), results_.view(item)));
+        con_.setMessageLineRest(lineStatus(results_.hit(item), results_.view(item)));
         render();
         draw(drawing);
     }
-    setNormalColours();
-    hideCursor();
+    con_.setNormalColours();
+    con_.hideCursor();
 }
 
-void showItemCounter(const ResultsView& results) {
-    setNormalColours();
-    gotoCell(67, 2);
+void showItemCounter(Console& con, const ResultsView& results) {
+    con.setNormalColours();
+    con.gotoCell(67, 2);
     if (results.currentItem < 1)
-        writeText(std::string(13, ' '));
+        con.writeText(std::string(13, ' '));
     else
-        writeText("# " + rightJustified(results.currentItem, 3) + " of " + rightJustified(results.hitCount(), 3));
-    hideCursor();
+        con.writeText("# " + rightJustified(results.currentItem, 3) + " of " + rightJustified(results.hitCount(), 3));
+    con.hideCursor();
 }
 
-void showSearchText(const SearchRequest& request) {
-    setNormalColours();
+void showSearchText(Console& con, const SearchRequest& request) {
+    con.setNormalColours();
     // The field is 50 wide; only 50 characters can be typed, and a longer text would run
     // over the header's divider.
     std::string text = request.searchText.empty() ? std::string("NONE") : request.searchText;
     text.resize(50, ' ');
-    writeAt(11, 2, text);
-    hideCursor();
+    con.writeAt(11, 2, text);
+    con.hideCursor();
 }
 
 namespace {
@@ -342,7 +341,7 @@ bool hopTo(Viewer& viewer, bool possible, int item) {
     ResultsView& results = viewer.results();
     results.currentItem = static_cast<std::int16_t>(item);
     viewer.show(results.currentItem, ViewAction::Load, ViewDrawing{});
-    showItemCounter(results);
+    showItemCounter(viewer.console(), results);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "console/console.h"
 #include "console/settings.h"
 #include "console/textrow.h"
 #include "engine/filebuffer.h"
@@ -13,6 +14,8 @@
 #include "screens/results.h"
 
 namespace tvx {
+
+class Console;
 
 struct SearchRequest;
 
@@ -28,7 +31,7 @@ enum class ViewAction { Load, Redraw, LineUp, LineDown, PageUp, PageDown, Home, 
 enum class LoadResult { Loaded, OpenFailed, ReadFailed };
 // What the results screens do when a hit's file cannot be read again: the message of
 // the failure, and the results are lost.
-void loseResults(ResultsView& results, LoadResult failure);
+void loseResults(Console& con, ResultsView& results, LoadResult failure);
 // The view action of a scrolling key; Redraw for any other key.
 ViewAction viewActionOfKey(int key);
 
@@ -42,8 +45,8 @@ struct ViewDrawing {
 
 class Viewer {
 public:
-    Viewer(const SearchSession& session, ResultsView& results, const Settings& settings)
-        : session_(session), results_(results), settings_(settings) {}
+    Viewer(Console& con, const SearchSession& session, ResultsView& results, const Settings& settings)
+        : con_(con), session_(session), results_(results), settings_(settings) {}
 
     // item: 1..hitCount, below 1 for none. Acts, then writes the header fields and the
     // rows as drawing says.
@@ -70,6 +73,7 @@ public:
     void composeRow(int index, const bool* lit, DrawnRow& row) const;
 
     ResultsView& results() { return results_; }
+    Console& console() { return con_; }
     const ViewerCache& cache() const { return results_.cache; }
 
 private:
@@ -83,6 +87,7 @@ private:
     // nullptr).
     void countLines(int item, FileHandle* file);
 
+    Console& con_;
     const SearchSession& session_;
     ResultsView& results_;
     ViewerCache& cache_ = results_.cache;
@@ -90,8 +95,8 @@ private:
     MatchWindow window_;
 };
 
-void showItemCounter(const ResultsView& results);            // "# nnn of nnn" at (67, 2), or blanks without a current item
-void showSearchText(const SearchRequest& request);  // the search text, or "NONE", at (11, 2)
+void showItemCounter(Console& con, const ResultsView& results);            // "# nnn of nnn" at (67, 2), or blanks without a current item
+void showSearchText(Console& con, const SearchRequest& request);  // the search text, or "NONE", at (11, 2)
 
 // The hops of F5, F6, Ctrl/Alt-F5 and Ctrl/Alt-F6. Each shows the new current hit and the
 // counter and returns true, or does nothing and returns false when it cannot move.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/hitlist.h"
 #include "engine/startpath.h"
 #include "screens/block.h"
@@ -74,7 +74,7 @@ struct WaitingKeys {
         screens.clear();
         row21Attrs.clear();
         static FunctionKeys source{pending, read, flush, waitPending};
-        setKeySource(&source);
+        console().setKeySource(&source);
     }
     // Row r as it stood at the n-th wait for a key (from 0).
     static std::string row(std::size_t n, int r) { return n < screens.size() ? screens[n][r] : "(no wait)"; }
@@ -187,7 +187,7 @@ TEST_F(Block, DrawsTheScreenAndLeavesWithEsc) {
               padded("Press F9 to send the block to a disk file, or F10 to send it to a printer."));
     EXPECT_EQ(first[23], "\xBA" "F1=Help \xB3" "F5=Mark Start \xB3" "F6=Mark End \xB3" "F9=File Block \xB3"
                          "F10=Print Block \xB3" "ESC=Exit \xBA");
-    EXPECT_EQ(screen.cursorRow, 10);
+    EXPECT_EQ(screen().cursorRow, 10);
 }
 
 TEST_F(Block, CursorKeysMoveTheCursorAndScrollAtTheEdges) {
@@ -208,7 +208,7 @@ TEST_F(Block, CursorKeysMoveTheCursorAndScrollAtTheEdges) {
         useFile(streamLines(30), Stream, 800);
         showHit(1, false, 0, 0, 0, false);
         run(keys({c.keys, {KeyEsc}}));
-        EXPECT_EQ(screen.cursorRow, c.row);
+        EXPECT_EQ(screen().cursorRow, c.row);
         EXPECT_EQ(hit().viewPos, c.viewPos);
     }
 }
@@ -219,7 +219,7 @@ TEST_F(Block, HelpComesBackToTheScreenWithTheCursorRowKept) {
     EXPECT_EQ(WaitingKeys::row(2, 23).find("F5=Mark Start"), std::string::npos);  // a help page
     EXPECT_NE(rowText(23).find("F5=Mark Start"), std::string::npos);
     EXPECT_EQ(rowText(5).substr(0, 13), "Stream line 0");
-    EXPECT_EQ(screen.cursorRow, 9);
+    EXPECT_EQ(screen().cursorRow, 9);
 }
 
 struct FourLineCase {
@@ -375,16 +375,16 @@ int flashesShown = 0;
 void countFlashes(const CellView& view, bool force) {
     if (!force) return;
     bool blank = true;
-    for (int c = 1; c <= 78; ++c) blank = blank && view.cells[20][c].ch == ' ';
+    for (int c = 1; c <= 78; ++c) blank = blank && view.cells[(20) * view.columns + c].ch == ' ';
     if (blank) ++flashesShown;
 }
 
 TEST_F(Block, TheClosingPromptsFlashReachesTheTerminal) {
     useFile(streamLines(10), Stream);
     flashesShown = 0;
-    setPresenter(countFlashes);
+    console().setPresenter(countFlashes);
     run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'F', KeyEsc, KeyEsc}}));
-    setPresenter(nullptr);
+    console().setPresenter(nullptr);
     EXPECT_EQ(flashesShown, 2);  // before the first prompt and after "F"
 }
 
@@ -871,7 +871,7 @@ TEST_F(Block, FailingOrHangingSpoolerEndsWithAProblem) {
         // Esc ends the closing prompt, Enter the message; Up then moves the cursor, Esc leaves.
         run(keys({MarkRows5To8, {KeyF10, KeyEnter, KeyEsc, KeyEnter, KeyUp, KeyEsc}}));
         EXPECT_TRUE(shownAtAWait(25, "Problem with the block's destination!  Press any key."));
-        EXPECT_EQ(screen.cursorRow, 8);
+        EXPECT_EQ(screen().cursorRow, 8);
         EXPECT_EQ(portTimeoutCount(1), before);
         EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
         if (behaviour == Spooler::Behaviour::Hangs) {
@@ -899,7 +899,7 @@ TEST_F(Block, StalledPrinterEndsWithAProblemAndTheTimeoutsRestored) {
     for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
         shown |= WaitingKeys::row(n, 25).substr(0, message.size()) == message;
     EXPECT_TRUE(shown);
-    EXPECT_EQ(screen.cursorRow, 8);
+    EXPECT_EQ(screen().cursorRow, 8);
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
 }
 

@@ -7,7 +7,7 @@
 
 #include "console/editor.h"
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/hitlist.h"
 #include "engine/startpath.h"
@@ -72,8 +72,8 @@ protected:
     }
     // Fills the text area with a mark so that a call that draws nothing can be told.
     static void markTextArea() {
-        gotoCell(1, 5);
-        writeText("#");
+        console().gotoCell(1, 5);
+        console().writeText("#");
     }
     static bool lit(int column, int row) {
         return cellAttr(column, row) == ColourSchemeTable[settings().utility.colourScheme].highlight;
@@ -385,10 +385,11 @@ TEST_F(ViewerTest, DrawsUtf8SequencesAsTheirCharacters) {
         useFile(c.content);
         show(0);
         for (const DrawnText& r : c.rows)
-            EXPECT_EQ(rowUtf8(4 + r.row), r.text + std::string(static_cast<std::size_t>(80 - r.columns), ' ')) << r.row;
+            EXPECT_EQ(console().rowUtf8(4 + r.row), r.text + std::string(static_cast<std::size_t>(80 - r.columns), ' ')) << r.row;
         // Only the text reaches the terminal's cells: no control character, no escape.
         for (int row = 5; row <= 16; ++row)
-            for (const Cell& cell : screen.cells[row - 1]) {
+            for (int column = 1; column <= 80; ++column) {
+                const Cell& cell = screen().cell(column, row);
                 EXPECT_TRUE(cell.text == 0 || cell.text == SecondColumn || cell.text >= 0xA0) << row;
                 EXPECT_TRUE(cell.ch >= 0x20 && cell.ch < 0x7F) << row;
             }
@@ -399,7 +400,7 @@ TEST_F(ViewerTest, DrawsUtf8SequencesAsTheirCharacters) {
     useFile("caf\xc3\xa9 cr\xc3\xa8me \xe6\x97\xa5");
     show(0);
     EXPECT_EQ(textRow(1), padded("cafC) crC(me f %"));
-    EXPECT_EQ(rowUtf8(5), textRow(1));
+    EXPECT_EQ(console().rowUtf8(5), textRow(1));
 }
 
 // A character is highlighted when any of its bytes is, in both of its columns when it
@@ -453,18 +454,18 @@ TEST_F(ViewerTest, HeaderFields) {
     EXPECT_EQ(rowText(3).substr(7 + 57 - 13, 13), "\\NNNNNNNN.TXT");
 
     program().request.searchText = "elefant parrade";
-    showSearchText(program().request);
+    showSearchText(console(), program().request);
     EXPECT_EQ(rowText(2).substr(10, 50), "elefant parrade" + std::string(35, ' '));
     program().request.searchText.clear();
-    showSearchText(program().request);
+    showSearchText(console(), program().request);
     EXPECT_EQ(rowText(2).substr(10, 50), "NONE" + std::string(46, ' '));
 
     results().currentItem = 3;
     hits().hitCount = 37;
-    showItemCounter(results());
+    showItemCounter(console(), results());
     EXPECT_EQ(rowText(2).substr(66, 13), "#   3 of  37 ");
     results().currentItem = -1;
-    showItemCounter(results());
+    showItemCounter(console(), results());
     EXPECT_EQ(rowText(2).substr(66, 13), std::string(13, ' '));
 }
 
@@ -472,7 +473,7 @@ TEST_F(ViewerTest, NoResultsNotice) {
     for (bool beeps : {true, false}) {
         SCOPED_TRACE(beeps);
         settings().utility.beepOnErrors = beeps;
-        resetScreen();
+        console().resetScreen();
         showHit(-1, true, 0, 0, 0, true);
         EXPECT_EQ(rowText(3).substr(7, 57), "NONE" + std::string(53, ' '));
         EXPECT_EQ(percentage(), "  0% into file");
@@ -542,7 +543,7 @@ TEST_F(ViewerTest, TheMessageLineShowsTheLineOfTheTopRow) {
     }
     // A message goes, and the line at rest comes back.
     useScriptedKeys(std::vector<int>{'x'});
-    showMessage("Some message.");
+    console().showMessage("Some message.");
     EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79));
     // Without a hit the line is blank.
     results().currentItem = -1;
@@ -686,7 +687,7 @@ TEST_F(ViewerTest, AHitPastTheEndOfAShrunkFileShowsItsLastByte) {
         SCOPED_TRACE(mode);
         setSearchMode(mode);
         useFile(std::string(99, 'a') + "Z", 30'000);
-        resetScreen();
+        console().resetScreen();
         show(0);
         EXPECT_EQ(viewPos(), 99);
         EXPECT_EQ(percentage(), " 99% into file");
@@ -742,7 +743,7 @@ TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
     EXPECT_TRUE(lit(1, 6));
     EXPECT_TRUE(lit(80, 6));
     EXPECT_FALSE(lit(1, 7));
-    resetScreen();
+    console().resetScreen();
     showHit(1, false, KeyDown, 0, 0, false);
     EXPECT_EQ(textRow(1), padded(""));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(program().viewer.cells()), 6), "second");
