@@ -26,6 +26,39 @@ TEST(ScreenWriter, WritesWrapAtTheWindowEdgeAndScrollInsideIt) {
     EXPECT_EQ(console().whereRow(), 8);
 }
 
+// The screen's size is the console's own: a console of another size writes, wraps,
+// scrolls and clears by its edges, as the 80 x 25 one does by 80 and 25.
+TEST(ScreenWriter, AConsoleOfAnotherSizeKeepsToItsOwnEdges) {
+    struct Size {
+        int columns, rows;
+    };
+    for (Size size : {Size{80, 25}, Size{132, 43}, Size{100, 30}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        Console wide(settings(), size.columns, size.rows);
+        EXPECT_EQ(wide.columns(), size.columns);
+        EXPECT_EQ(wide.rows(), size.rows);
+        EXPECT_EQ(wide.rowText(size.rows), std::string(static_cast<std::size_t>(size.columns), ' '));
+        wide.writeRow(1, "top");
+        wide.gotoCell(size.columns, 2);
+        wide.writeText("AB");  // the last column, then the next row's first
+        EXPECT_EQ(wide.rowText(2).back(), 'A');
+        EXPECT_EQ(wide.rowText(3)[0], 'B');
+        wide.gotoCell(size.columns + 1, 2);  // beyond the edge: ignored
+        EXPECT_EQ(wide.screen.cursorColumn, 2);
+        wide.gotoCell(size.columns, size.rows);
+        wide.writeText("Z");  // the last cell scrolls the whole screen
+        EXPECT_EQ(wide.rowText(size.rows - 1).back(), 'Z');
+        EXPECT_NE(wide.rowText(1).substr(0, 3), "top");
+        wide.writeRow(size.rows, std::string(static_cast<std::size_t>(size.columns - 1), 'x'));
+        wide.screen.cell(size.columns, size.rows) = Cell{'#', 0x4F};
+        wide.gotoCell(3, 4);
+        wide.clearRow(size.rows);  // the last row's last column is never written
+        EXPECT_EQ(wide.rowText(size.rows), std::string(static_cast<std::size_t>(size.columns - 1), ' ') + "#");
+        EXPECT_EQ(wide.screen.cursorColumn, 3);
+        EXPECT_EQ(wide.screen.cursorRow, 4);
+    }
+}
+
 TEST(ScreenWriter, WritingColumn80OfRow25ScrollsTheWholeScreen) {
     console().writeRow(1, "top");
     console().gotoCell(80, 25);

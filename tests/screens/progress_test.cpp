@@ -288,6 +288,29 @@ TEST_F(SearchRunTest, EndBeepsAsBeepAfterSays) {
     }
 }
 
+// The settings seen at each forced refresh while files are searched.
+std::vector<BeepAtEnd> beepsWhileSearching;
+void recordBeepSetting(const CellView&, bool force) {
+    if (force && rowText(23).find("Search ended") == std::string::npos)
+        beepsWhileSearching.push_back(settings().utility.beepAtEnd);
+}
+
+// F3 changes what the progress screen shows and the end beeps; the settings take the new
+// value once the run is over, never while files are searched.
+TEST_F(SearchRunTest, F3LeavesTheSettingsAloneUntilTheRunIsOver) {
+    std::string text;
+    while (text.size() < 5000) text += "elephants on parade ";
+    tmp.file("a.txt", text);
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(0), KeyF3}, {ScriptIdle(1), KeyF3}, {ScriptIdle(30), 'x'}});
+    beepsWhileSearching.clear();
+    console().setPresenter(recordBeepSetting);
+    runSearch(program());
+    console().setPresenter(nullptr);
+    ASSERT_FALSE(beepsWhileSearching.empty());  // the flashes of the label force refreshes
+    for (BeepAtEnd b : beepsWhileSearching) EXPECT_EQ(b, BeepAtEnd::None);
+    EXPECT_EQ(settings().utility.beepAtEnd, BeepAtEnd::Continuous);
+}
+
 TEST_F(SearchRunTest, F3DuringTheRunDecidesTheEndBeeps) {
     std::string text;
     while (text.size() < 5000) text += "elephants on parade ";

@@ -735,6 +735,24 @@ TEST_F(ViewerTest, AHitWhoseFileHasGoneEmptiesTheList) {
     }
 }
 
+// Loading says how it went and does nothing else: the message and the lost results are
+// the results screens' to decide.
+TEST_F(ViewerTest, ALoadReportsAFailureAndLeavesTheResultsAlone) {
+    std::string host = useFile("here for now", 0, 2);
+    EXPECT_EQ(program().viewer.loadHit(1, false), LoadResult::Loaded);
+    std::filesystem::remove(host);
+    console().resetScreen();
+    EXPECT_EQ(program().viewer.loadHit(2, false), LoadResult::OpenFailed);
+    EXPECT_EQ(hits().hitCount, 2);
+    EXPECT_EQ(results().currentItem, 1);
+    EXPECT_EQ(rowText(25), std::string(80, ' '));  // no message
+    useScriptedKeys({'x'});
+    loseResults(console(), results(), LoadResult::ReadFailed);
+    EXPECT_EQ(hits().hitCount, 0);
+    EXPECT_EQ(results().currentItem, -1);
+    EXPECT_EQ(scriptedKeysLeft(), 1u);  // the message waited for the key and left it
+}
+
 TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
     setSearchMode(Formatted);
     useFile("first\rsecond\rthird\r");
