@@ -24,6 +24,12 @@ enum KeyCode : int {
     KeyAltF6 = 144,
     KeyPaste = 200,  // text pasted whole (bracketed paste); read only by readTextKey
     KeyOther = -1,
+    // A character beyond ASCII, sent by the terminal in UTF-8: KeyCharacter + its code point.
+    KeyCharacter = 0x1000000,
 };
+
+constexpr int characterKey(char32_t c) { return KeyCharacter + static_cast<int>(c); }
+constexpr bool isCharacterKey(int key) { return key >= KeyCharacter && key <= KeyCharacter + 0x10FFFF; }
+constexpr char32_t keyCharacter(int key) { return static_cast<char32_t>(key - KeyCharacter); }
 
 }  // namespace tvx

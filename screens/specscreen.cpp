@@ -136,7 +136,7 @@ bool isEditingKey(int key) {
            key == KeyEsc;
 }
 
-bool isPrintable(int key) { return key >= 32 && key <= 126; }
+bool isPrintable(int key) { return isTypedCharacter(key); }
 
 // A path takes every character a host name may hold, and "/", "\\" and ":" for the path.
 bool isPathKey(int key) { return isEditingKey(key) || isPrintable(key); }
@@ -146,9 +146,8 @@ bool isListKey(int key) { return isEditingKey(key) || (isPrintable(key) && key !
 
 // Only as many characters as the field holds can be edited; a longer stored value is cut
 // to the field first, else no key could reach it.
-void fitToField(std::string& text) {
-    if (text.size() > static_cast<std::size_t>(MaxSettingsLineLength))
-        text.resize(static_cast<std::size_t>(MaxSettingsLineLength));
+void fitToField(const Console& con, std::string& text) {
+    text = fieldPrefix(con, text, MaxSettingsLineLength, MaxSettingsLineLength * 2);
 }
 
 // The screen edits the search settings in place.
@@ -194,7 +193,7 @@ struct SpecScreen {
 
     // A value longer than its field is shown cut to the field, so the frame stays whole.
     void showField(const std::string& text, int column, int row, int width, bool highlighted) {
-        std::string shown = text.substr(0, static_cast<std::size_t>(width));
+        std::string shown = fieldPrefix(con, text, width, width);
         int cursor = NotPlaced;
         editField(con, shown, column, row, cursor, width, highlighted, 0);
         con.hideCursor();  // only a field that waits for a key shows the cursor
@@ -271,7 +270,7 @@ struct SpecScreen {
         writeLabel(LabelF2, true);
         con.hideCursor();
         writePrompt(PathPrompt, true);
-        fitToField(path);
+        fitToField(con, path);
         int cursor = NotPlaced;
         FieldScroll scroll;
         auto step = [&](int key) {
@@ -337,8 +336,8 @@ struct SpecScreen {
         const ListKind kind = list == 0 ? ListKind::Skip : ListKind::Scan;
         writePrompt(list == 0 ? SkipListPrompt : ScanListPrompt, true);
         writeLabel(label, true);
-        fitToField(lines[0]);
-        fitToField(lines[1]);
+        fitToField(con, lines[0]);
+        fitToField(con, lines[1]);
         int current = 0;
         int cursors[2] = {NotPlaced, NotPlaced};
         FieldScroll scrolls[2];
