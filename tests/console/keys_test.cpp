@@ -18,18 +18,10 @@ TEST(ReadKey, DiscardsTypeAhead) {
     EXPECT_THROW(console().readKey(), KeyScriptEnded);
 }
 
-// A burst of keys that arrives while a text field waits: ScriptIdle(1) stands for the wait.
-std::vector<int> burst(const std::string& text, std::initializer_list<int> tail = {}) {
-    std::vector<int> keys{ScriptIdle(1)};
-    for (int k : keysFromText(text)) keys.push_back(k);
-    keys.insert(keys.end(), tail);
-    return keys;
-}
-
 TEST(ReadTextKey, KeepsEveryCharacterOfABurstThatArrivesWhileTheFieldWaits) {
     const std::string typed = "elefant parrade, 40 characters in a row!";
     ASSERT_EQ(typed.size(), 40u);
-    useScriptedKeys(std::vector<std::vector<int>>{burst(typed)});
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf(typed)});
     std::string got;
     for (std::size_t k = 0; k < typed.size(); ++k) got += static_cast<char>(console().readTextKey());
     EXPECT_EQ(got, typed);
@@ -46,11 +38,11 @@ TEST(ReadTextKey, DiscardsAsBeforeWhatIsNotTypingOrWasTypedWhileBusy) {
         // Keys already waiting when the field began to wait were typed while it was busy.
         {"typed while busy", {{'a', 'b', 'c'}, {'d'}}, {'a', 'd'}},
         // A key that is no character acts, and what came after it is discarded.
-        {"Enter in a burst", {burst("ab", {KeyEnter, 'c'}), {'d'}}, {'a', 'b', KeyEnter, 'd'}},
-        {"F10 in a burst", {burst("x", {KeyF10, 'y'}), {'n'}}, {'x', KeyF10, 'n'}},
+        {"Enter in a burst", {burstOf("ab", {KeyEnter, 'c'}), {'d'}}, {'a', 'b', KeyEnter, 'd'}},
+        {"F10 in a burst", {burstOf("x", {KeyF10, 'y'}), {'n'}}, {'x', KeyF10, 'n'}},
         // A paste is typing: what came with it stays too.
         {"a paste and a letter", {{ScriptIdle(1), ScriptPaste("pasted"), 'z'}}, {KeyPaste, 'z'}},
-        {"bursts after one another", {burst("ab"), burst("cd")}, {'a', 'b', 'c', 'd'}},
+        {"bursts after one another", {burstOf("ab"), burstOf("cd")}, {'a', 'b', 'c', 'd'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,14 +57,14 @@ TEST(ReadTextKey, DiscardsAsBeforeWhatIsNotTypingOrWasTypedWhileBusy) {
 }
 
 TEST(ReadTextKey, EveryOtherReadAndWaitDiscardsWhatATypingRunLeft) {
-    useScriptedKeys(std::vector<std::vector<int>>{burst("abc"), {'d'}});
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf("abc"), {'d'}});
     EXPECT_EQ(console().readTextKey(), 'a');
     EXPECT_EQ(console().readKey(), 'd');  // a question, say: "b" and "c" are gone
-    useScriptedKeys(std::vector<std::vector<int>>{burst("abc"), {'d'}});
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf("abc"), {'d'}});
     EXPECT_EQ(console().readTextKey(), 'a');
     console().showMessage("A message waits for a key typed after it was shown");
     EXPECT_EQ(console().readKey(), 'd');
-    useScriptedKeys(std::vector<std::vector<int>>{burst("abc"), {'d'}});
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf("abc"), {'d'}});
     EXPECT_EQ(console().readTextKey(), 'a');
     console().flushKeyboard();
     EXPECT_EQ(console().readTextKey(), 'd');
@@ -80,7 +72,7 @@ TEST(ReadTextKey, EveryOtherReadAndWaitDiscardsWhatATypingRunLeft) {
 
 TEST(ReadTextKey, CharactersBeyondAsciiOnlyOnATerminalThatShowsThem) {
     const int e = characterKey(U'\u00e9');
-    useScriptedKeys(std::vector<std::vector<int>>{burst("", {e, 'x'}), {e}, {e}});
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf("", {e, 'x'}), {e}, {e}});
     EXPECT_EQ(console().readTextKey(), KeyOther);  // the reset console shows no UTF-8
     if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
     EXPECT_EQ(console().readTextKey(), e);

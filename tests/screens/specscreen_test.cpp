@@ -539,3 +539,34 @@ TEST(InvalidNameMessage, WaitsOnTheMessageLine) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A burst of 40 characters that arrives while a field waits is typed whole, in the start
+// path and in each list; a refused one among them is said, and what came after it goes.
+TEST_F(SpecScreen, ABurstOfFortyCharactersIsTypedWholeIntoEachField) {
+    test::TempDir tree;
+    const std::string name = std::string(40 - 1, 'd');
+    tree.dir(name);
+    settings().specs.startPath = programPathOf(tree.path);
+    const std::string list = "*.BAK *.OBJ *.TMP BUILD\\ CACHE\\ NODE.MOD";
+    ASSERT_EQ(list.size(), 40u);
+    const std::string scan = list.substr(0, 17) + " A.TXT B.TXT C.TXT D.TX";
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyF2}, burstOf("\\" + name), {KeyEnter}, {KeyF5}, burstOf(list),
+                                                  {KeyEnter}, {KeyF6}, burstOf(scan),
+                                                  {KeyEnter}, {KeyEsc}});
+    EXPECT_NO_THROW(searchSpecsScreen(program()));
+    EXPECT_EQ(settings().specs.startPath.substr(settings().specs.startPath.size() - name.size()), name);
+    EXPECT_EQ(settings().specs.skipList[0], list);
+    EXPECT_EQ(settings().specs.scanList[0], scan);
+
+    settings().specs.skipList[0].clear();
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyF5}, burstOf("*.A:*.B")});
+    EXPECT_THROW(searchSpecsScreen(program()), KeyScriptEnded);
+    EXPECT_EQ(rowText(25).substr(0, InvalidFileKey.size()), InvalidFileKey);
+    EXPECT_EQ(textAt(8, 12, 4), "*.A ");
+}
+
+}  // namespace
+}  // namespace tvx

@@ -103,6 +103,13 @@ std::vector<int> keysFromText(const std::string& text) {
     return keys;
 }
 
+std::vector<int> burstOf(const std::string& text, std::initializer_list<int> tail) {
+    std::vector<int> keys{ScriptIdle(1)};
+    for (int k : keysFromText(text)) keys.push_back(k);
+    keys.insert(keys.end(), tail);
+    return keys;
+}
+
 int ScriptPaste(const std::string& text) {
     scriptPastes.push_back(text);
     return ScriptPasteBase + static_cast<int>(scriptPastes.size() - 1);
