@@ -747,6 +747,59 @@ bool openTextStreamHost(const std::string& host, bool append, TextStream& stream
     return true;
 }
 
+bool openReplacingTextStream(const std::string& host, TextStream& stream) {
+    stream = TextStream{};
+    if (host.empty()) return false;
+    char* resolved = realpath(host.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    const std::string target = resolved;
+    std::free(resolved);
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !hasWriteBit(st)) return false;
+    // A short name of its own: the file's name may already be as long as the host allows.
+    std::string temporary = target.substr(0, target.rfind('/') + 1) + ".tolvenix-XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // The new file is the old one's in all but its bytes; an owner that cannot be kept
+    // (the user is not root) stays the user's.
+    if (fchmod(fd, st.st_mode & 07777) != 0) {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // not root: the file is the user's own
+    }
+    stream.fd = fd;
+    stream.replacing = target;
+    stream.temporary = temporary;
+    return true;
+}
+
+bool commitText(TextStream& stream) {
+    if (stream.fd < 0 || stream.failed) return false;
+    if (stream.temporary.empty()) return true;
+    if (rename(stream.temporary.c_str(), stream.replacing.c_str()) != 0) {
+        stream.failed = true;
+        return false;
+    }
+    stream.temporary.clear();
+    // The new name lasts only once its directory is stored too.
+    int dir = open(stream.replacing.substr(0, stream.replacing.rfind('/') + 1).c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+bool sameFileHost(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream) {
     stream = TextStream{};
     if (port < 1 || port > PortCount) return false;
@@ -792,6 +845,7 @@ bool flushText(TextStream& stream) {
 bool closeText(TextStream& stream) {
     if (stream.fd < 0) return false;
     bool ok = close(stream.fd) == 0 && !stream.failed;
+    if (!stream.temporary.empty()) unlink(stream.temporary.c_str());  // never put in place
     stream = TextStream{};
     return ok;
 }

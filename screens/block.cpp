@@ -105,6 +105,13 @@ void endSending() {
 
 enum class SendResult { Done, CannotOpen, HitLost };
 
+// The block is read from the hit's file while it goes out, so overwriting that file, by
+// any of its names, writes the new one beside it and puts it in place once it is whole.
+bool openFileDestination(const std::string& host, bool append, const Hit& hit, TextStream& out) {
+    if (!append && sameFileHost(host, hit.hostPath)) return openReplacingTextStream(host, out);
+    return openTextStreamHost(host, append, out);
+}
+
 // Sends the current hit's block line by line, stepping the view down from the block's
 // first line. toPrinter: to the printer port, else to the file of host path host.
 SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool append) {
@@ -124,7 +131,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
 
     setPortTimeouts(1);
     TextStream out;
-    bool opened = toPrinter ? openPortStream(settings.printerPort, out) : openTextStreamHost(host, append, out);
+    bool opened = toPrinter ? openPortStream(settings.printerPort, out) : openFileDestination(host, append, hit, out);
     if (!opened) {
         endSending();
         errorBeep();
@@ -188,7 +195,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
     }
     redrawText(p);
     // "Done." only follows what the destination has taken.
-    if (!writeTextLine(out, "") || !flushText(out)) return failed();
+    if (!writeTextLine(out, "") || !flushText(out) || !commitText(out)) return failed();
 
     for (;;) {
         writeAt(TextColumn, 21, std::string(TextWidth, ' '));
