@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -98,6 +99,8 @@ termios originalModes;
 char restoreBytes[256];
 std::size_t restoreLength = 0;
 bool handlersInstalled = false;
+volatile sig_atomic_t handedToPid = 0;  // the program that has the terminal, 0 for none
+volatile sig_atomic_t handedToGroup = 0;  // it leads a process group of its own
 
 std::int64_t nowMs() {
     timespec ts{};
@@ -116,8 +119,39 @@ void restoreFromSignal() {
     tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
 }
 
+// Called with every signal blocked: taking the terminal back from the background raises
+// no SIGTTOU.
+void endHandedOverProgram(int sig) {
+    const pid_t pid = handedToPid;
+    if (pid <= 0) return;
+    handedToPid = 0;
+    const pid_t target = handedToGroup ? -pid : pid;
+    kill(target, sig);
+    kill(target, SIGCONT);  // a stopped program takes the signal only once it runs
+    int status = 0;
+    pid_t done = 0;
+    // 10 ms steps: long enough to let an editor save its work and tidy its screen.
+    for (int step = 0; step < 300 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++step) {
+        timespec pause{0, 10000000L};
+        nanosleep(&pause, nullptr);
+    }
+    if (done == 0) {
+        kill(target, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (handedToGroup) tcsetpgrp(STDIN_FILENO, getpgrp());
+    // Whatever screen and modes the program left, the terminal goes back as it was found.
+    if (restoreLength > 0) {
+        ssize_t ignored = write(STDOUT_FILENO, restoreBytes, restoreLength);
+        (void)ignored;
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
+}
+
 void onEndSignal(int sig) {
     removeUnfinishedCopy();
+    endHandedOverProgram(sig);
     restoreFromSignal();
     _exit(128 + sig);
 }
@@ -125,6 +159,7 @@ void onEndSignal(int sig) {
 // Ends the program as the signal's own default action would (a core dump where it makes one).
 void onCrashSignal(int sig) {
     removeUnfinishedCopy();
+    endHandedOverProgram(SIGTERM);
     restoreFromSignal();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -504,6 +539,11 @@ bool terminalSuspend() {
     leaveScreen();
     term.suspended = true;
     return true;
+}
+
+void terminalHandedTo(int pid, bool ownGroup) {
+    handedToGroup = ownGroup ? 1 : 0;
+    handedToPid = pid;
 }
 
 void terminalResume() {
