@@ -410,6 +410,12 @@ void readAvailable() {
 
 bool escapeWaitOver() { return nowMs() - term.lastByteAt >= EscapeWaitMs; }
 
+// A paste that has paused longer than any terminal pauses inside one has lost its end
+// marker: it ends, and the keys after it act.
+void endStalledPaste() {
+    if (keyInputInPaste(term.input) && nowMs() - term.lastByteAt >= PasteWaitMs) keyInputEndPaste(term.input);
+}
+
 // Waits up to ms (negative: no limit) for input or a resize.
 void waitInput(int ms) {
     pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wakePipe[0], POLLIN, 0}};
@@ -588,6 +594,7 @@ bool terminalKeyPending() {
     if (!term.started) return false;
     handleResize();
     readAvailable();
+    endStalledPaste();
     return keyInputHasKey(term.input, &term.keys, escapeWaitOver());
 }
 
@@ -598,6 +605,7 @@ bool terminalWaitKey(int ms) {
     for (;;) {
         handleResize();
         readAvailable();
+        endStalledPaste();
         if (keyInputHasKey(term.input, &term.keys, escapeWaitOver())) return true;
         std::int64_t now = nowMs();
         int wait = -1;
@@ -605,9 +613,10 @@ bool terminalWaitKey(int ms) {
             if (now >= deadline) return false;
             wait = static_cast<int>(deadline - now);
         }
-        // An unfinished sequence: wait only for its end (a paste's end is waited for).
-        if (term.input.count > 0 && !keyInputInPaste(term.input)) {
-            int rest = static_cast<int>(term.lastByteAt + EscapeWaitMs - now);
+        // An unfinished sequence: wait only for its end, or for a paste's pause to end it.
+        const bool pasting = keyInputInPaste(term.input);
+        if (term.input.count > 0 || pasting) {
+            int rest = static_cast<int>(term.lastByteAt + (pasting ? PasteWaitMs : EscapeWaitMs) - now);
             if (rest < 1) rest = 1;
             if (wait < 0 || rest < wait) wait = rest;
         }
