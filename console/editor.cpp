@@ -120,13 +120,22 @@ bool pasteIntoField(int key, bool (*accepts)(int), const std::function<void(int)
     return true;
 }
 
-void showMessage(const std::string& text) {
-    if (text.size() > 78) return;
+void writeMessageLine(const std::string& text) {
+    const int c = screen.cursorColumn, r = screen.cursorRow;
+    setNormalColours();
+    clearRow(ScreenRows);
     setHighlightColours();
-    int c = screen.cursorColumn, r = screen.cursorRow;
-    writeAt(1, 25, text);
+    writeAt(1, ScreenRows, text);
+    setNormalColours();
     screen.cursorColumn = c;
     screen.cursorRow = r;
+}
+
+void showMessage(const std::string& text) {
+    if (text.size() > 78) return;
+    const int c = screen.cursorColumn, r = screen.cursorRow;
+    writeMessageLine(text);
+    setHighlightColours();
     waitForKey();
     setNormalColours();
     restMessageLine();

@@ -257,11 +257,7 @@ bool promptFileName(Program& p) {
         bool nowValid = isValidBlockFileName(name);
         if (nowValid && !valid) restMessageLine();
         valid = nowValid;
-        if (!valid) {
-            setHighlightColours();
-            writeAt(1, 25, NameErrors);
-            setNormalColours();
-        }
+        if (!valid) writeMessageLine(NameErrors);
         step(0, !valid);  // the field's colours
     }
     hideCursor();
