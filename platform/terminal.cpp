@@ -568,6 +568,13 @@ void terminalResume() {
     keyInputDiscard(term.input);
 }
 
+void terminalRedrawAll() {
+    if (!term.started || term.suspended) return;
+    term.shownValid = false;
+    term.cursorState = -1;
+    clearok(curscr, TRUE);
+}
+
 void terminalPresent(const CellView& view, bool force) {
     if (!term.started) return;
     std::memcpy(term.view, view.cells, sizeof term.view);

@@ -34,6 +34,10 @@ void terminalResume();
 // as they were found at start.
 void terminalHandedTo(int pid, bool ownGroup);
 
+// Another program has had the terminal while the program kept it (a print spooler may
+// write on it): the next present draws every cell, not only those that changed.
+void terminalRedrawAll();
+
 // Shows the view. Unforced calls are throttled to about 20 per second.
 void terminalPresent(const CellView& view, bool force);
 
