@@ -222,21 +222,15 @@ TEST_F(SpecScreen, FieldsRefuseTheKeysTheirNamesNeverHold) {
         std::string& value = c.field == Path   ? settings().specs.startPath
                              : c.field == Skip ? settings().specs.skipList[0]
                                                : settings().specs.scanList[0];
-        for (const char* k = c.refused; *k; ++k) {
-            SCOPED_TRACE(std::string("refused ") + *k);
-            value = "AB";
-            clearRow(25);
-            runUntilWaiting({fieldKey, *k});
-            EXPECT_EQ(rowText(25).substr(0, message.size()), message);
-            EXPECT_EQ(value, "AB");
-        }
-        for (const char* k = c.taken; *k; ++k) {
-            SCOPED_TRACE(std::string("taken ") + *k);
-            value = "AB";
-            clearRow(25);
-            runUntilWaiting({fieldKey, *k});
-            EXPECT_NE(rowText(25).substr(0, message.size()), message);
-            EXPECT_EQ(value, std::string("AB") + *k);
+        for (bool taken : {false, true}) {
+            for (const char* k = taken ? c.taken : c.refused; *k; ++k) {
+                SCOPED_TRACE(std::string(taken ? "taken " : "refused ") + *k);
+                value = "AB";
+                clearRow(25);
+                runUntilWaiting({fieldKey, *k});
+                EXPECT_EQ(rowText(25).substr(0, message.size()) == message, !taken);
+                EXPECT_EQ(value, taken ? std::string("AB") + *k : std::string("AB"));
+            }
         }
     }
 }
