@@ -352,7 +352,7 @@ TEST_F(SearchFileTest, SparseFileBeyondTwoGiBKeepsItsPositions) {
     EXPECT_LE(hits().hits[1].viewPos, hole);
     EXPECT_EQ(hits().hits[1].viewPos % 880, 0);
     std::string row = rowText(20);
-    EXPECT_EQ(row.substr(2, 10), std::to_string(hole + 8));
+    EXPECT_EQ(row.substr(2, 9), "   2.0 GB");  // its size in the short form, not cut to 32 bits
     EXPECT_EQ(row.substr(13, 10), "..........");
 }
 
