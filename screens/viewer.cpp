@@ -211,8 +211,8 @@ bool Viewer::applyMove(int item, ViewAction action) {
         if (formatted()) {
             shift(hit, linesDownDistance(text, topIndex, hit.viewPos, PageRows));
         } else {
-            // Like Down, a page that would show no byte of the file is refused.
-            if (hit.viewPos + PageRows * RowColumns >= size) return false;
+            // Refused only once the view stands past the file's last page of 880 bytes.
+            if (hit.viewPos > size - PageRows * RowColumns) return false;
             shift(hit, PageRows * RowColumns);
         }
         return true;
