@@ -128,11 +128,13 @@ void endHandedOverProgram(int sig) {
     const pid_t target = handedToGroup ? -pid : pid;
     kill(target, sig);
     kill(target, SIGCONT);  // a stopped program takes the signal only once it runs
+    // Long enough for an editor to save its work and tidy its screen; one that ignores
+    // the signal must still not keep this program from ending.
+    constexpr int EndWaitMs = 3000, StepMs = 10;
     int status = 0;
     pid_t done = 0;
-    // 10 ms steps: long enough to let an editor save its work and tidy its screen.
-    for (int step = 0; step < 300 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++step) {
-        timespec pause{0, 10000000L};
+    for (int waited = 0; waited < EndWaitMs && (done = waitpid(pid, &status, WNOHANG)) == 0; waited += StepMs) {
+        timespec pause{0, StepMs * 1000000L};
         nanosleep(&pause, nullptr);
     }
     if (done == 0) {

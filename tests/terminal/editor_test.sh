@@ -150,4 +150,20 @@ tvx_expect_exit 143
 tvx_until test -e "$TVX_DIR/editor.term" || tvx_fail "the editor did not get the signal"
 tvx_until eval '[ -z "$(tvx_state "$(cat "$TVX_DIR/editor.pid")")" ]' || tvx_fail "the editor still runs"
 tvx_expect_terminal_restored
+
+# An editor that ignores the signal does not keep the program from ending: it is killed
+# after its few seconds' grace.
+cat > "$editor" <<EOF
+#!/bin/sh
+trap '' TERM
+echo \$\$ > "$TVX_DIR/editor.pid"
+printf 'EDITOR SCREEN\n'
+while :; do sleep 0.05; done
+EOF
+tvx_editor_up
+tvx_until test -e "$TVX_DIR/editor.pid" || tvx_fail "the editor did not start"
+tvx_signal_program TERM
+tvx_expect_exit 143
+tvx_until eval '[ -z "$(tvx_state "$(cat "$TVX_DIR/editor.pid")")" ]' || tvx_fail "the editor still runs"
+tvx_expect_terminal_restored
 tvx_pass
