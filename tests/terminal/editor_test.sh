@@ -132,38 +132,30 @@ tvx_wait_for "#   1 of   1"
 tvx_quit_from_main_screen
 tvx_expect_terminal_restored
 
-# SIGTERM while the editor has the terminal in modes of its own: the editor and what it
-# runs get the signal and end, and the shell's modes come back before the program ends
-# with the signal's status.
-cat > "$editor" <<EOF
+# sigterm_while_editing TRAP: an editor that sets TRAP and modes of its own runs (and
+# what it runs); SIGTERM ends the program with the signal's status, the editor is gone,
+# and the shell's modes are back.
+sigterm_while_editing() {
+    cat > "$editor" <<EOF
 #!/bin/sh
-trap 'echo TERM > "$TVX_DIR/editor.term"; exit 143' TERM
+$1
 stty -icanon -echo -onlcr
 echo \$\$ > "$TVX_DIR/editor.pid"
 printf 'EDITOR SCREEN\n'
 while :; do sleep 0.05; done
 EOF
-tvx_editor_up
-tvx_until test -e "$TVX_DIR/editor.pid" || tvx_fail "the editor did not start"
-tvx_signal_program TERM
-tvx_expect_exit 143
-tvx_until test -e "$TVX_DIR/editor.term" || tvx_fail "the editor did not get the signal"
-tvx_until eval '[ -z "$(tvx_state "$(cat "$TVX_DIR/editor.pid")")" ]' || tvx_fail "the editor still runs"
-tvx_expect_terminal_restored
+    tvx_editor_up
+    tvx_until test -e "$TVX_DIR/editor.pid" || tvx_fail "the editor did not start"
+    tvx_signal_program TERM
+    tvx_expect_exit 143
+    tvx_until eval '[ -z "$(tvx_state "$(cat "$TVX_DIR/editor.pid")")" ]' || tvx_fail "the editor still runs"
+    tvx_expect_terminal_restored
+}
 
+# The editor gets the signal too and ends.
+sigterm_while_editing "trap 'echo TERM > \"$TVX_DIR/editor.term\"; exit 143' TERM"
+test -e "$TVX_DIR/editor.term" || tvx_fail "the editor did not get the signal"
 # An editor that ignores the signal does not keep the program from ending: it is killed
 # after its few seconds' grace.
-cat > "$editor" <<EOF
-#!/bin/sh
-trap '' TERM
-echo \$\$ > "$TVX_DIR/editor.pid"
-printf 'EDITOR SCREEN\n'
-while :; do sleep 0.05; done
-EOF
-tvx_editor_up
-tvx_until test -e "$TVX_DIR/editor.pid" || tvx_fail "the editor did not start"
-tvx_signal_program TERM
-tvx_expect_exit 143
-tvx_until eval '[ -z "$(tvx_state "$(cat "$TVX_DIR/editor.pid")")" ]' || tvx_fail "the editor still runs"
-tvx_expect_terminal_restored
+sigterm_while_editing "trap '' TERM"
 tvx_pass
