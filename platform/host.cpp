@@ -21,6 +21,7 @@
 #include <ctime>
 
 #include "platform/ports.h"
+#include "platform/replace.h"
 
 namespace tvx {
 
@@ -756,41 +757,22 @@ bool openReplacingTextStream(const std::string& host, TextStream& stream) {
     std::free(resolved);
     struct stat st;
     if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !hasWriteBit(st)) return false;
-    // A short name of its own: the file's name may already be as long as the host allows.
-    std::string temporary = target.substr(0, target.rfind('/') + 1) + ".tolvenix-XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd = createCopyBeside(target, st.st_mode, st.st_uid, st.st_gid);
     if (fd < 0) return false;
-    // The new file is the old one's in all but its bytes; an owner that cannot be kept
-    // (the user is not root) stays the user's.
-    if (fchmod(fd, st.st_mode & 07777) != 0) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // not root: the file is the user's own
-    }
     stream.fd = fd;
-    stream.replacing = target;
-    stream.temporary = temporary;
+    stream.replaces = target;
     return true;
 }
 
 bool commitText(TextStream& stream) {
     if (stream.fd < 0 || stream.failed) return false;
-    if (stream.temporary.empty()) return true;
-    if (rename(stream.temporary.c_str(), stream.replacing.c_str()) != 0) {
+    if (stream.replaces.empty()) return true;
+    if (!putCopyInPlace(stream.fd, stream.replaces)) {
         stream.failed = true;
+        stream.replaces.clear();  // the copy is gone
         return false;
     }
-    stream.temporary.clear();
-    // The new name lasts only once its directory is stored too.
-    int dir = open(stream.replacing.substr(0, stream.replacing.rfind('/') + 1).c_str(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    stream.replaces.clear();
     return true;
 }
 
@@ -845,7 +827,7 @@ bool flushText(TextStream& stream) {
 bool closeText(TextStream& stream) {
     if (stream.fd < 0) return false;
     bool ok = close(stream.fd) == 0 && !stream.failed;
-    if (!stream.temporary.empty()) unlink(stream.temporary.c_str());  // never put in place
+    if (!stream.replaces.empty()) dropCopy();  // never put in place
     stream = TextStream{};
     return ok;
 }

@@ -154,8 +154,7 @@ struct TextStream {
     int port = 0;         // 1..7 for a printer port's device, 0 for a disk file
     bool failed = false;  // a write has failed; later writes fail too
     bool spooled = false; // fd is a print job kept in memory for the spooler (ports.h)
-    std::string replacing;  // a replacing stream (below): the file it takes the place of
-    std::string temporary;  // and its own file beside it, until commitText
+    std::string replaces;  // a replacing stream (below): the file it takes the place of, until commitText
 };
 
 // new: created or truncated. append: continues at the end, over a final byte 0x1A.
@@ -163,10 +162,11 @@ struct TextStream {
 bool openTextStream(const std::string& programPath, bool append, TextStream& stream);
 bool openTextStreamHost(const std::string& hostPath, bool append, TextStream& stream);  // the same, by host path
 // A new file that takes the place of the existing file hostPath only once it is whole: it
-// is written beside it under a temporary name, with its mode, and renamed over it by
-// commitText, so that until then the file keeps every byte (it may be the very file the
-// text is read from). A symbolic link is followed: the file it leads to is replaced.
-// Refused where openTextStreamHost refuses, and where the directory takes no new file.
+// is written beside it (platform/replace.h), with its mode and owner, and renamed over it
+// by commitText, so that until then the file keeps every byte (it may be the very file
+// the text is read from), also when a signal ends the program. A symbolic link is
+// followed: the file it leads to is replaced. Refused where openTextStreamHost refuses,
+// and where the directory takes no new file.
 bool openReplacingTextStream(const std::string& hostPath, TextStream& stream);
 // A replacing stream's file put in place of the one it replaces (false when it cannot
 // be); for every other stream, whether its writes have all succeeded. Closing a replacing
