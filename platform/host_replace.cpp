@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/config.h"
 #include "platform/replace.h"
 
 namespace tvx {
@@ -22,7 +23,6 @@ char copyBuffer[65536];
 // so a handler never sees a name half made.
 char unfinishedCopy[PATH_MAX];
 volatile sig_atomic_t haveUnfinishedCopy = 0;
-void (*copyCreatedHook)() = nullptr;
 
 // mkostemp into unfinishedCopy, with the signals blocked until the name is recorded.
 int createCopy(const std::string& pattern) {
@@ -80,7 +80,7 @@ bool writeBesideAndRename(const std::string& target, mode_t mode, uid_t owner, g
                           const std::function<bool(int)>& fill) {
     int to = createCopyBeside(target, mode, owner, group);
     if (to < 0) return false;
-    if (copyCreatedHook) copyCreatedHook();
+    if (hostConfig.copyCreatedHook) hostConfig.copyCreatedHook();
     bool ok = fill(to) && putCopyInPlace(to, target);
     if (!ok) dropCopy();
     close(to);
@@ -211,6 +211,6 @@ void removeUnfinishedCopy() {
     if (haveUnfinishedCopy) unlink(unfinishedCopy);
 }
 
-void setCopyCreatedHook(void (*hook)()) { copyCreatedHook = hook; }
+void setCopyCreatedHook(void (*hook)()) { hostConfig.copyCreatedHook = hook; }
 
 }  // namespace tvx
