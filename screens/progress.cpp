@@ -174,7 +174,9 @@ void ProgressScreen::onFileStarted(const std::string& path, FilePos size, int nu
 
 void ProgressScreen::onProgress(FilePos position) {
     showInTime();
-    while (progressMarks_ < ProgressMarks && position > progressMarks_ * fileSize_ / ProgressMarks) {
+    // Mark k stands for k tenths of the file, worked out so that no size overflows.
+    auto tenths = [this](int k) { return fileSize_ / ProgressMarks * k + fileSize_ % ProgressMarks * k / ProgressMarks; };
+    while (progressMarks_ < ProgressMarks && position > tenths(progressMarks_)) {
         writeAtWindowCell(con_, progressMarks_ + ProgressColumn, FileLineRow, ".");
         ++progressMarks_;
     }
