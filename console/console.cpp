@@ -266,9 +266,10 @@ int Console::readAnyKey(bool text) {
     forceNumLockOff();
     waitKeyPending(-1);
     int k = keys_->read();
+    // A character the console cannot show is still typing: what came with it stays.
+    typing_ = text && typesText(k);
     if (!text && k == KeyPaste) k = KeyOther;
     if (isCharacterKey(k) && (!text || !display.unicode)) k = KeyOther;
-    typing_ = text && typesText(k);
     if (!typing_ || typedWhileBusy) keys_->flush();
     return k;
 }

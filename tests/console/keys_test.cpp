@@ -74,6 +74,7 @@ TEST(ReadTextKey, CharactersBeyondAsciiOnlyOnATerminalThatShowsThem) {
     const int e = characterKey(U'\u00e9');
     useScriptedKeys(std::vector<std::vector<int>>{burstOf("", {e, 'x'}), {e}, {e}});
     EXPECT_EQ(console().readTextKey(), KeyOther);  // the reset console shows no UTF-8
+    EXPECT_EQ(console().readTextKey(), 'x');       // what came with it is typed still
     if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
     EXPECT_EQ(console().readTextKey(), e);
     EXPECT_EQ(console().readKey(), KeyOther);  // nowhere else is it a key
