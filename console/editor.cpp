@@ -139,6 +139,18 @@ std::string fieldPrefix(const Console& con, const std::string& text, int count, 
     return text.substr(0, t.offset(to));
 }
 
+std::string fitFieldText(const Console& con, const std::string& text, int columns) {
+    const FieldText t(text, con.display.unicode);
+    if (t.cells() <= columns) return text;
+    if (columns < 7) return fieldPrefix(con, text, columns, columns);
+    const std::string head = fieldPrefix(con, text, 3, 3);
+    const int room = columns - FieldText(head, con.display.unicode).cells() - 3;
+    const int end = t.length() + 1;
+    int from = end;
+    while (from > 1 && t.cellsBefore(end) - t.cellsBefore(from - 1) <= room) --from;
+    return head + "..." + text.substr(t.offset(from));
+}
+
 void writeFieldText(Console& con, const std::string& text, int columns) {
     const FieldText t(text, con.display.unicode);
     const int to = t.fittingEnd(1, columns);

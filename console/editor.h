@@ -17,6 +17,9 @@ bool isTypedCharacter(int key);
 int fieldLength(const Console& con, const std::string& text);
 // The longest start of text of at most count characters that fits in columns cells.
 std::string fieldPrefix(const Console& con, const std::string& text, int count, int columns);
+// text as it fits in columns cells: whole, or its first three characters, "..." and as
+// much of its end as fits (a path shows its drive and its last names).
+std::string fitFieldText(const Console& con, const std::string& text, int columns);
 // Writes text at the cursor as a field shows it, cut to columns cells and blanks after it
 // up to columns, in the current colours.
 void writeFieldText(Console& con, const std::string& text, int columns);

@@ -241,7 +241,8 @@ bool promptFileName(Program& p) {
     if (editable) {
         step(0, false);
     } else {
-        con.writeAt(NameColumn, 21, fitPath(name, NameWidth));
+        con.gotoCell(NameColumn, 21);
+        writeFieldText(con, fitFieldText(con, name, NameWidth), NameWidth);
         con.showCursor();
     }
     bool valid = true;

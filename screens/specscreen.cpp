@@ -257,7 +257,7 @@ struct SpecScreen {
     void showStartPath() {
         con.setNormalColours();
         con.writeAt(PathColumn, PathRow, std::string(PathWidth, ' '));
-        showField(fitPath(specs().startPath, PathWidth), PathColumn, PathRow, PathWidth, false);
+        showField(fitFieldText(con, specs().startPath, PathWidth), PathColumn, PathRow, PathWidth, false);
     }
 
     // An edited start path is taken when it is blank or names a directory; a host path is

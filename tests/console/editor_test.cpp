@@ -282,3 +282,20 @@ TEST(EditField, OnATerminalWithoutUtf8EachByteIsACharacter) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A text too long for its cells shows its start and its end, cut between characters.
+TEST(FitFieldText, KeepsTheStartAndTheEndWholeCharacters) {
+    EXPECT_EQ(fitFieldText(console(), "C:\\SHORT", 10), "C:\\SHORT");
+    EXPECT_EQ(fitFieldText(console(), "C:\\A\\LONGER\\PATH", 12), "C:\\...R\\PATH");  // as fitPath
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    EXPECT_EQ(fitFieldText(console(), "C:\\ДОКУМЕНТЫ\\ПИСЬМА", 12), "C:\\...ПИСЬМА");
+    EXPECT_EQ(fitFieldText(console(), "C:\\日本語\\文書", 10), "C:\\...文書");  // 4 cells of end
+    EXPECT_EQ(fitFieldText(console(), "C:\\日本語\\文書x", 10), "C:\\...書x");
+    showUtf8(false);
+}
+
+}  // namespace
+}  // namespace tvx
