@@ -438,6 +438,63 @@ TEST(ScoreWindow, EqualsTheWordByWordScan) {
     tabWidth() = 5;
 }
 
+// Long request words built of one short piece repeated (aaaa, haha, 1000...), against texts
+// of the same pieces in runs of every length near the words' own, whole copies of the
+// words and stray characters: the texts in which a word matches at nearly every position
+// and the scan passes over most of those matches. Both paths, with and without marking,
+// each round against the word-by-word scan.
+TEST(ScoreWindow, RepetitiveTextsEqualTheWordByWordScan) {
+    std::mt19937 rng(4242);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    static const char* const pieces[] = {"a", "ha", "0", "ab", "aab", "abc", "10", "xyxyz"};
+    std::uint8_t expectedLevels[WindowBufferSize];
+    for (int round = 0; round < 2000; ++round) {
+        const std::string piece = pieces[pick(8)], other = pieces[pick(8)];
+        std::vector<std::string> words;
+        std::string request;
+        const int wordCount = 1 + pick(round % 3 == 0 ? 4 : 2);
+        for (int k = 0; k < wordCount && request.size() < 76; ++k) {
+            const int length = 1 + pick(std::min<int>(80 - int(request.size()), round % 2 ? 80 : 12));
+            std::string word;
+            while (int(word.size()) < length) word += k % 2 ? other : piece;
+            word.resize(length);
+            if (pick(4) == 0) word[pick(length)] = "1b0h"[pick(4)];  // one character off the pattern
+            words.push_back(word);
+            request += (request.empty() ? "" : " ") + word;
+        }
+        std::string text;
+        const int size = 40 + pick(1100);
+        while (int(text.size()) < size) {
+            const int kind = pick(10);
+            if (kind == 0) {
+                text += words[pick(int(words.size()))];  // a whole copy
+            } else if (kind == 1) {
+                text += "\x01.,x"[pick(4)];
+            } else {
+                const std::string& unit = kind % 2 ? piece : other;
+                const std::string& near = words[pick(int(words.size()))];
+                const int length = std::max(1, int(near.size()) + pick(7) - 3 + (pick(6) == 0 ? pick(200) : 0));
+                for (int k = 0; k < length; ++k) text += unit[k % unit.size()];
+            }
+            if (pick(3) != 0) text += std::string(1 + pick(2), ' ');
+        }
+        prepareRequest(request);
+        load(text);
+        const int last = std::min(int(text.size()), 960) - 1;
+        const int length = round % 5 == 0 ? pick(1000) : last + 1;
+        for (bool vector : {false, true}) {
+            useVectorPaths(vector);
+            if (round % 2) foldStreamWindow(0, last);
+            else foldFormattedWindow(0, last);
+            const std::int16_t want = referenceScore(length, true, expectedLevels);
+            ASSERT_EQ(scoreWindow(length, false), want) << vector << " " << request << " / " << text;
+            ASSERT_EQ(scoreWindow(length, true), want) << vector << " " << request << " / " << text;
+            ASSERT_EQ(std::memcmp(HighlightLevels, expectedLevels, sizeof expectedLevels), 0) << vector << " " << request;
+        }
+    }
+    useVectorPaths(true);
+}
+
 // The scan does not rely on the folds' alphabet: any bytes below 0x80 in the MatchBuffer
 // (control codes too) score as the word-by-word scan scores them.
 TEST(ScoreWindow, AnyBufferContents) {
@@ -451,6 +508,7 @@ TEST(ScoreWindow, AnyBufferContents) {
             std::uint8_t b = std::uint8_t(c.text[k]) & 0x7F;
             MatchBuffer[k] = b >= 'a' && b <= 'z' ? std::uint8_t(b - 0x20) : b;
         }
+        engine().window.matchEnd = WindowBufferSize;  // copied in: the next fold blanks it all
         std::int16_t want = referenceScore(c.length, true, expectedLevels);
         for (bool vector : {false, true}) {
             useVectorPaths(vector);
