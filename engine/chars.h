@@ -109,6 +109,22 @@ struct RequestScanFilter {
     // a time.
     std::uint8_t paddedChars[96] = {};
 };
+// The list stores. An 80-character request has at most 78 trigram starts (one word of 80),
+// 27 two-letter words (ab ab ... ab) and 40 one-letter words (a a ... a). In the worst case
+// each entry opens a list of its own with a 0, and a 0 ends the last: a store of n entries
+// needs 2n + 1 bytes. The sizes are the historical ones, each above that need, and all
+// below 256, so that every head fits a byte.
+constexpr int MaxTrigramStarts = MaxRequestLength - 2;
+constexpr int MaxTwoLetterWords = (MaxRequestLength + 1) / 3;
+constexpr int MaxOneLetterWords = MaxRequestWords;
+constexpr int listStoreNeed(int entries) { return 2 * entries + 1; }
+constexpr int SingleListSize = 101;
+constexpr int PairListSize = 71;
+constexpr int TrigramListSize = 181;
+static_assert(SingleListSize >= listStoreNeed(MaxOneLetterWords) && PairListSize >= listStoreNeed(MaxTwoLetterWords) &&
+                  TrigramListSize >= listStoreNeed(MaxTrigramStarts) && TrigramListSize < 256,
+              "the list stores hold any request");
+
 struct PreparedRequest {
     std::int16_t requestLength = 0;
     std::uint8_t requestChars[82] = {};   // 1..requestLength folded, 0 at separators
@@ -117,9 +133,9 @@ struct PreparedRequest {
     std::uint8_t singleHead[128] = {};
     std::uint8_t pairHead[128] = {};
     std::uint8_t trigramHead[128] = {};
-    std::uint8_t singleList[101] = {};
-    std::uint8_t pairList[71] = {};
-    std::uint8_t trigramList[181] = {};
+    std::uint8_t singleList[SingleListSize] = {};
+    std::uint8_t pairList[PairListSize] = {};
+    std::uint8_t trigramList[TrigramListSize] = {};
     bool keepsPunctuation = false;
     // The fold tables of this request, the seven marks switched, and their vector forms.
     std::array<std::uint8_t, 256> streamFold = StreamFoldTable;

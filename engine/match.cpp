@@ -1,3 +1,50 @@
+// The matcher: how a window of text is scored against a prepared request.
+//
+// The request is a set of words. prepareRequest (chars.cpp) files every position of the
+// request under its first character, in three stores: the positions that begin three
+// characters inside a word of three letters or more (trigramList), the first letters of
+// two-letter words (pairList) and the one-letter words (singleList). For "elefant parrade"
+// the request reads E L E F A N T, a separator, P A R R A D E at positions 1 to 15, and
+// trigramList holds, each character's entries opened by a 0:
+//
+//     A: 6 11 14   E: 2 4   F: 5   L: 3   P: 10   R: 12 13
+//
+// An entry is the position after the one that holds the character: A's 6 is ANT at 5, 11
+// is ARR at 10, 14 is ADE at 13. The pair and single stores stay empty.
+//
+// scoreWindow visits the text positions; at each, matchAt takes the stores of the text's
+// character and, for every request position whose next two characters agree too, extends
+// the common run. A run of r characters scores by its length, and a text word that equals
+// a request word scores far more (the table in scores.h). A request word's score is its
+// best, and the window's score the sum of its words' scores. Against "The elephants on
+// parade were big." ELEPHANTS gives ELE and ANT (7 each) for ELEFANT, PARADE gives PAR
+// (7) and RADE (10) for PARRADE: 7 + 10 = 17. ADE in PARADE is the RADE run's tail: where
+// the characters before a common trigram agree in both, the match there is one character
+// longer and covers every cell of this one with a higher score, so this one is passed
+// over. Only runs that cannot grow to their left are extended, and a repeated word
+// (aaaa..., haha...) against a text of the same costs one extension per run, not one per
+// pair of positions.
+//
+// Most text positions begin no request trigram, and a filter rejects them before matchAt
+// is called: a hash of three characters' low five bits, and on the vector path eight
+// groups of triples tested through their characters' nibbles, 32 positions at a time. The
+// filter never drops a match: every starting triple of the request has its hash bit and
+// its group's bits set, so every position where one begins passes; what else passes (hash
+// neighbours, mixtures of a group's triples) is checked in full by matchAt. Without
+// marking, the scan may also pass over matches that cannot change the score: a request
+// position can score at most its run to the word's end, or the whole word from a word's
+// first position. Once its word's best is at least that, its matches are skipped, its
+// triples leave the groups when no live position holds them, and a position that can only
+// still score as a whole word is looked for at text word starts alone. With marking every
+// match is looked at, since each cell's level is the best match that covers it.
+//
+// The vector paths give what the plain loops give, byte for byte. The folds use nibble
+// sets derived from the very table the plain loop reads, and only for tables of that shape
+// (deriveVectorFold); a last block shorter than 32 bytes is folded again over the block
+// before it, which writes the same values. The vector scan only filters: each candidate it
+// passes goes through the same hash test and the same matchAt as on the plain loop. The
+// tests compare both paths over random windows, and the fuzz target does the same.
+
 #include "engine/match.h"
 
 #include <algorithm>
@@ -61,7 +108,7 @@ TVX_AVX2 inline __m256i nibbleTable(const std::uint8_t* sixteen) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)));
 }
 
-// Bit h (h < 8) of the high four bits' value, for the nibble sets of a VectorTable.
+// Bit h (h < 8) of the high four bits' value, for the nibble sets of a VectorFold.
 TVX_AVX2 inline __m256i highBit(__m256i c) {
     const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
                                           1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -187,7 +234,7 @@ void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
 // every other byte takes one cell. source, when given, gets each cell's own byte (the
 // cells it does not get stay as they were). Stops once the 960 cells are passed; returns
 // the number of cells passed.
-int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
+int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
                const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out,
                std::uint8_t* source = nullptr) {
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
@@ -507,7 +554,7 @@ void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int fi
 void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, int tabWidth,
                          MatchWindow& w) {
     std::memset(w.match, Blank, sizeof w.match);
-    int filled = layOutRows(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match);
+    int filled = layOutCells(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match);
     w.matchEnd = WindowCells;
     // Positions from 960 on are blanks, which the rule never changes.
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, filled < WindowCells ? filled : WindowCells);
@@ -527,7 +574,7 @@ void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWind
 void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int tabWidth, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
     std::memset(w.source, 0, sizeof w.source);
-    layOutRows(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display, w.source);
+    layOutCells(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display, w.source);
 }
 
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {
@@ -585,13 +632,13 @@ bool useVectorPaths(bool on) {
 bool vectorPathsInUse() { return vectorPaths; }
 
 int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w) {
-    if (flagLevel == FlagLevel::All) return 0;
+    if (flagLevel == FlagLevel::All) return AllFlagThreshold;
     if (flagLevel == FlagLevel::MediumAndStrong || flagLevel == FlagLevel::Strong) {
         for (int k = 0; k <= WindowCells; ++k)
-            if (w.levels[k] > 15) return flagLevel == FlagLevel::MediumAndStrong ? 8 : 11;
-        return 0;
+            if (w.levels[k] > StrongestShortLevel) return flagLevel == FlagLevel::MediumAndStrong ? MediumThreshold : StrongThreshold;
+        return AllFlagThreshold;
     }
-    return 255;
+    return NoFlagThreshold;
 }
 
 }  // namespace tvx

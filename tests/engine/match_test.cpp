@@ -8,6 +8,7 @@
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
 #include "engine/match.h"
+#include "engine/scores.h"
 #include "support/engine_state.h"
 
 namespace tvx {
@@ -54,8 +55,8 @@ std::int16_t referenceScore(int length, bool mark, std::uint8_t* levels) {
         std::uint8_t x = m[i];
         if (m[i + 1] == ' ') {
             if (r.singleHead[x] != 0) {
-                if (mark) levels[i] = 3;
-                for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) score[r.singleList[k]] = 3;
+                if (mark) levels[i] = OneLetterScore;
+                for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) score[r.singleList[k]] = OneLetterScore;
             }
             i += 2;
             continue;
@@ -64,8 +65,8 @@ std::int16_t referenceScore(int length, bool mark, std::uint8_t* levels) {
             for (int k = r.pairHead[x]; r.pairHead[x] != 0 && r.pairList[k] != 0; ++k) {
                 int e = r.pairList[k];
                 if (r.requestChars[e] == m[i + 1]) {
-                    score[e - 1] = 15;
-                    if (mark) levels[i] = levels[i + 1] = 15;
+                    score[e - 1] = TwoLetterScore;
+                    if (mark) levels[i] = levels[i + 1] = TwoLetterScore;
                 }
             }
             i += 3;
@@ -79,8 +80,7 @@ std::int16_t referenceScore(int length, bool mark, std::uint8_t* levels) {
                 int p = e - 1, run = 3;
                 while (r.requestChars[p + run] == m[i + run]) ++run;
                 bool whole = run == r.wordLength[p + run - 1] && m[i + run] == ' ' && (i == 0 || m[i - 1] == ' ');
-                int s = whole ? (run == 3 ? 30 : 2 * run + 32)
-                              : run == 3 ? 7 : run == 4 ? 10 : run == 5 ? 13 : run == 6 ? 16 : run + 12;
+                int s = whole ? wholeWordScore(run) : runScore(run);
                 if (score[p] < s) score[p] = std::int16_t(s);
                 if (mark)
                     for (int q = i; q < i + run; ++q)
@@ -213,9 +213,9 @@ TEST(FlagLevels, Thresholds) {
         int levels[4];
     };
     const Case cases[] = {
-        {"to be", {0, 0, 0, 255}},           // best level 15: medium and strong flag every match
-        {"tomorrow be", {0, 8, 11, 255}},    // TOMORROW whole: 48
-        {"", {0, 0, 0, 255}},
+        {"to be", {0, 0, 0, NoFlagThreshold}},           // best level 15: medium and strong flag every match
+        {"tomorrow be", {0, MediumThreshold, StrongThreshold, NoFlagThreshold}},  // TOMORROW whole: 48
+        {"", {0, 0, 0, NoFlagThreshold}},
     };
     for (const Case& c : cases) {
         scoreText("to be tomorrow", c.text);
