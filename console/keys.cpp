@@ -21,6 +21,7 @@ public:
     bool waitPending(int ms) override { return terminalWaitKey(ms); }
     int lookIntervalMs() const override { return 15; }
     const std::string& pasted() const override { return terminalPastedText(); }
+    MouseCell mouseCell() const override { return terminalMouseCell(); }
 };
 
 TerminalKeys terminalKeys;
@@ -30,13 +31,14 @@ KeySource* source = nullptr;
 int readAnyKey(bool paste) {
     waitForKey();
     int k = source->read();
-    flushKeyboard();
+    if (k != KeyResize) flushKeyboard();  // a resize is typed by no one: the keys after it stay
     return k == KeyPaste && !paste ? KeyOther : k;
 }
 
 }  // namespace
 
 const std::string& KeySource::pasted() const { return noText; }
+MouseCell KeySource::mouseCell() const { return {}; }
 
 void setKeySource(KeySource* s) { source = s; }
 KeySource& terminalKeySource() { return terminalKeys; }
@@ -69,6 +71,7 @@ int readKey() { return readAnyKey(false); }
 int readTextKey() { return readAnyKey(true); }
 
 const std::string& pastedText() { return source ? source->pasted() : noText; }
+MouseCell mouseCell() { return source ? source->mouseCell() : MouseCell{}; }
 
 int readChoiceKey() {
     for (;;) {

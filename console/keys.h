@@ -19,6 +19,8 @@ public:
     virtual int lookIntervalMs() const = 0;
     // The text of the KeyPaste read last.
     virtual const std::string& pasted() const;
+    // The cell of the mouse key read last (none after any other key).
+    virtual MouseCell mouseCell() const;
 };
 // The source every read below uses; nullptr: no key is ever pending, and a wait for one
 // is a fault of the caller.
@@ -34,6 +36,7 @@ void forceNumLockOff();       // nothing to do on a terminal
 int readKey();      // a paste reads as one key of code -1
 int readTextKey();  // as readKey, for a text field: a paste reads as KeyPaste
 const std::string& pastedText();  // the text of the KeyPaste that readTextKey returned last
+MouseCell mouseCell();            // the cell of the mouse key read last
 int readChoiceKey();
 void waitForKey();            // waits until a keystroke is pending; does not read it
 

@@ -1,11 +1,30 @@
-// One character cell of the 80 x 25 text screen, as the PC's video memory held it.
+// One character cell of the text screen, as the PC's video memory held it. The screen is
+// 80 x 25 cells, or as large as the terminal where that is larger.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace tvx {
 
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
+// The largest screen drawn; a larger terminal shows it at its top left.
+constexpr int MaxScreenColumns = 1024;
+constexpr int MaxScreenRows = 512;
+
+struct ScreenSize {
+    int columns = ScreenColumns;
+    int rows = ScreenRows;
+    bool operator==(const ScreenSize&) const = default;
+};
+
+// The screen the program draws on a terminal of the given size: the terminal's own, but
+// never below 80 x 25 (a smaller terminal shows a notice instead) nor above the largest.
+constexpr ScreenSize screenSizeFor(ScreenSize terminal) {
+    return {std::clamp(terminal.columns, ScreenColumns, MaxScreenColumns),
+            std::clamp(terminal.rows, ScreenRows, MaxScreenRows)};
+}
 
 // A cell's text beyond code page 437: what stands in the second column of a double-width
 // character (never a character itself).
@@ -21,11 +40,23 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// The cells of a screen of any size, row after row: cells[row][column], both from 0.
+struct CellRows {
+    const Cell* first = nullptr;
+    int columns = ScreenColumns;
+    int rows = ScreenRows;
+    CellRows() = default;
+    CellRows(const Cell* cells, int columnCount, int rowCount) : first(cells), columns(columnCount), rows(rowCount) {}
+    // The 80 x 25 array.
+    CellRows(const Cell (*cells)[ScreenColumns]) : first(&cells[0][0]) {}
+    const Cell* operator[](int row) const { return first + static_cast<std::ptrdiff_t>(row) * columns; }
+};
+
 // What the presenter needs to show: the cells, the cursor and the beeps sounded so far.
 struct CellView {
-    const Cell (*cells)[ScreenColumns];  // [row 0..24][column 0..79]
-    int cursorColumn;                    // 1-based screen column
-    int cursorRow;                       // 1-based screen row
+    CellRows cells;
+    int cursorColumn;  // 1-based screen column
+    int cursorRow;     // 1-based screen row
     bool cursorVisible;
     std::uint32_t beepCount;
 };

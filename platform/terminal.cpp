@@ -21,9 +21,12 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/keydecode.h"
+#include "platform/mouse.h"
 #include "platform/replace.h"
 #include "platform/term_map.h"
 #include "platform/unicode.h"
@@ -56,8 +59,9 @@ struct TerminalState {
     short pairOf[16 * 8] = {};
     int nextPair = 1;
 
-    // The last view given, shown again after a resize.
-    Cell view[ScreenRows][ScreenColumns] = {};
+    // The last view given, shown again after a resize; row after row, viewColumns a row.
+    std::vector<Cell> view;
+    int viewColumns = 0, viewRows = 0;
     int cursorColumn = 1, cursorRow = 1;
     bool cursorVisible = true;
     bool haveView = false;
@@ -65,8 +69,8 @@ struct TerminalState {
     std::int64_t lastDraw = -1000000;
     std::uint32_t beepsHeard = 0;
 
-    // What stdscr holds, so unchanged cells are not added again.
-    Cell shown[ScreenRows][ScreenColumns] = {};
+    // What stdscr holds of the view (laid out as view), so unchanged cells are not added again.
+    std::vector<Cell> shown;
     bool shownValid = false;
     bool tooSmall = false;
     int cursorState = -1;  // last curs_set value
@@ -75,6 +79,12 @@ struct TerminalState {
     KeyTable keys;
     std::int64_t lastByteAt = 0;
     std::string pasted;  // the text of the KeyPaste read last
+    ClickTracker clicks;
+    MouseCell mouseCell;  // that of the mouse key read last
+
+    ScreenSize size;             // the terminal's, as last seen
+    bool reportResize = false;   // a resize is a key too
+    bool resizeUnread = false;   // a KeyResize waits to be read
 };
 
 TerminalState term;
@@ -93,6 +103,7 @@ constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCP
 
 // Read by the signal handlers.
 volatile sig_atomic_t terminalActive = 0;
+// Set by the SIGWINCH handler: the process has one terminal, so one flag for the process.
 volatile sig_atomic_t resizePending = 0;
 termios originalModes;
 char restoreBytes[256];
@@ -176,6 +187,16 @@ void writeDirect(const char* text) {
     (void)ignored;
 }
 
+// The input modes the program runs with: bracketed paste and mouse reports.
+void inputModesOn() {
+    writeDirect(PasteModeOn);
+    writeDirect(MouseModeOn);
+}
+void inputModesOff() {
+    writeDirect(MouseModeOff);
+    writeDirect(PasteModeOff);
+}
+
 // Adds a string to the restore bytes, without its padding marks ($<5>).
 void addRestoreText(const char* s) {
     for (std::size_t i = 0; s[i]; ++i) {
@@ -248,24 +269,29 @@ short pairFor(const CellLook& look) {
 // nothing but a printable character of the right width reaches the terminal: 0 when the
 // cell shows a blank instead (a double-width character without its second column, a
 // second column without its first, anything the locale cannot show).
-wchar_t cellCharacter(const Cell (&row)[ScreenColumns], int column) {
+// row holds the width cells drawn of a view row.
+wchar_t cellCharacter(const Cell* row, int width, int column) {
     const char32_t c = row[column].text;
     if (c == SecondColumn) return 0;
     const int columns = characterColumns(c);
     if (columns == 1) return static_cast<wchar_t>(c);
-    if (columns == 2 && column + 1 < ScreenColumns && row[column + 1].text == SecondColumn) return static_cast<wchar_t>(c);
+    if (columns == 2 && column + 1 < width && row[column + 1].text == SecondColumn) return static_cast<wchar_t>(c);
     return 0;
 }
 
-// Cell column of the row; a double-width character covers the next column too, which is
-// then left alone.
-void putCell(int row, int column, Cell cell) {
+const Cell* viewRow(int row) { return term.view.data() + static_cast<std::size_t>(row) * term.viewColumns; }
+
+// Cell column of the row, of which width cells are drawn; a double-width character covers
+// the next column too, which is then left alone.
+void putCell(int row, int column, int width) {
+    const Cell* cells = viewRow(row);
+    const Cell cell = cells[column];
     CellLook look = cellLook(cell.attr, term.depth);
     attr_t attrs = (look.bold ? A_BOLD : 0) | (look.reverse ? A_REVERSE : 0);
     short pair = term.depth == ColourDepth::Monochrome ? 0 : pairFor(look);
     if (term.utf8 && cell.text != 0) {
-        wchar_t shown = cellCharacter(term.view[row], column);
-        if (cell.text == SecondColumn && column > 0 && cellCharacter(term.view[row], column - 1) != 0) return;
+        wchar_t shown = cellCharacter(cells, width, column);
+        if (cell.text == SecondColumn && column > 0 && cellCharacter(cells, width, column - 1) != 0) return;
         wchar_t text[2] = {shown != 0 ? shown : L' ', L'\0'};
         cchar_t cc;
         setcchar(&cc, text, attrs, pair, nullptr);
@@ -306,22 +332,27 @@ void draw() {
         term.tooSmall = false;
         erase();
     }
+    // The part of the view the terminal holds.
+    const int rows = std::min(term.viewRows, LINES), columns = std::min(term.viewColumns, COLS);
     if (term.haveView) {
         // A row with a changed cell is put whole: a double-width character and the cell
         // after it are drawn together.
-        for (int r = 0; r < ScreenRows; ++r) {
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * term.viewColumns;
+            const Cell* cells = term.view.data() + at;
+            Cell* shown = term.shown.data() + at;
             bool same = term.shownValid;
-            for (int c = 0; c < ScreenColumns && same; ++c) same = term.shown[r][c] == term.view[r][c];
+            for (int c = 0; c < columns && same; ++c) same = shown[c] == cells[c];
             if (same) continue;
-            for (int c = 0; c < ScreenColumns; ++c) {
-                putCell(r, c, term.view[r][c]);
-                term.shown[r][c] = term.view[r][c];
+            for (int c = 0; c < columns; ++c) {
+                putCell(r, c, columns);
+                shown[c] = cells[c];
             }
         }
         term.shownValid = true;
     }
     int row = term.cursorRow - 1, column = term.cursorColumn - 1;
-    bool inside = row >= 0 && row < ScreenRows && column >= 0 && column < ScreenColumns;
+    bool inside = term.haveView && row >= 0 && row < rows && column >= 0 && column < columns;
     if (inside) move(row, column);
     setCursor(term.cursorVisible && inside ? 1 : 0);
     wnoutrefresh(stdscr);
@@ -337,8 +368,11 @@ void handleResize() {
     while (read(term.wakePipe[0], drain, sizeof drain) > 0) {
     }
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         resizeterm(ws.ws_row, ws.ws_col);
+        term.size = {ws.ws_col, ws.ws_row};
+    }
+    if (term.reportResize) term.resizeUnread = true;
     term.shownValid = false;
     clearok(curscr, TRUE);
     draw();
@@ -461,13 +495,16 @@ bool terminalStart(TerminalInfo& info, std::string& error) {
     prepareGlyphs();
     loadTerminfoKeys();
     restoreLength = 0;
+    addRestoreText(MouseModeOff);
     addRestoreText(PasteModeOff);
     addRestore("sgr0");
     addRestore("cnorm");
     addRestore("rmkx");
     addRestore("rmcup");
-    writeDirect(PasteModeOn);
+    inputModesOn();
 
+    term.size = {COLS, LINES};
+    info.size = term.size;
     term.input.count = 0;
     term.shownValid = false;
     term.tooSmall = false;
@@ -486,7 +523,7 @@ void leaveScreen() {
     curs_set(1);
     endwin();
     std::fflush(stdout);
-    writeDirect(PasteModeOff);
+    inputModesOff();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
 }
 
@@ -512,7 +549,7 @@ void terminalResume() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &term.raw);
     doupdate();  // back from endwin: the program's modes and the alternate screen
     keypad(stdscr, TRUE);
-    writeDirect(PasteModeOn);
+    inputModesOn();
     terminalActive = 1;
     // The other program may have changed the size and the screen: everything is drawn again.
     resizePending = 1;
@@ -524,7 +561,17 @@ void terminalResume() {
 
 void terminalPresent(const CellView& view, bool force) {
     if (!term.started) return;
-    std::memcpy(term.view, view.cells, sizeof term.view);
+    const int columns = std::clamp(view.cells.columns, 0, MaxScreenColumns);
+    const int rows = std::clamp(view.cells.rows, 0, MaxScreenRows);
+    if (columns != term.viewColumns || rows != term.viewRows) {
+        term.viewColumns = columns;
+        term.viewRows = rows;
+        term.view.assign(static_cast<std::size_t>(columns) * rows, Cell{});
+        term.shown.assign(term.view.size(), Cell{});
+        term.shownValid = false;  // cells of the old size may stand beyond the new view
+    }
+    for (int r = 0; r < rows; ++r)
+        std::copy_n(view.cells[r], columns, term.view.begin() + static_cast<std::ptrdiff_t>(r) * columns);
     term.cursorColumn = view.cursorColumn;
     term.cursorRow = view.cursorRow;
     term.cursorVisible = view.cursorVisible;
@@ -544,9 +591,17 @@ void terminalPresent(const CellView& view, bool force) {
     draw();
 }
 
+ScreenSize terminalSize() { return term.size; }
+
+void terminalReportResize(bool on) {
+    term.reportResize = on;
+    if (!on) term.resizeUnread = false;
+}
+
 bool terminalKeyPending() {
     if (!term.started) return false;
     handleResize();
+    if (term.resizeUnread) return true;
     readAvailable();
     return keyInputHasKey(term.input, &term.keys, escapeWaitOver());
 }
@@ -557,6 +612,7 @@ bool terminalWaitKey(int ms) {
     std::int64_t deadline = ms < 0 ? -1 : nowMs() + ms;
     for (;;) {
         handleResize();
+        if (term.resizeUnread) return true;
         readAvailable();
         if (keyInputHasKey(term.input, &term.keys, escapeWaitOver())) return true;
         std::int64_t now = nowMs();
@@ -575,14 +631,34 @@ bool terminalWaitKey(int ms) {
     }
 }
 
+namespace {
+
+bool isMouseKey(int code) {
+    return code == KeyWheelUp || code == KeyWheelDown || code == KeyClick || code == KeyDoubleClick;
+}
+
+}  // namespace
+
 int terminalReadKey() {
     if (!term.started) return KeyOther;
     for (;;) {
         terminalWaitKey(-1);
         int code = KeyOther;
-        if (keyInputTake(term.input, &term.keys, escapeWaitOver(), code, &term.pasted)) return code;
+        MouseCell cell;
+        if (term.resizeUnread) {
+            term.resizeUnread = false;
+            code = KeyResize;
+        } else if (!keyInputTake(term.input, &term.keys, escapeWaitOver(), code, &term.pasted, &cell)) {
+            continue;
+        }
+        if (code == KeyClick) code = clickKey(term.clicks, cell, monotonicMs());
+        else forgetClick(term.clicks);
+        term.mouseCell = isMouseKey(code) ? cell : MouseCell{};
+        return code;
     }
 }
+
+MouseCell terminalMouseCell() { return term.mouseCell; }
 
 const std::string& terminalPastedText() { return term.pasted; }
 
