@@ -471,7 +471,36 @@ bool keyInputUnfinished(const KeyInput& input, const KeyTable* extra) {
 
 bool keyInputInPaste(const KeyInput& input) { return input.pasting; }
 
+namespace {
+
+// The start of a mouse report at the end of what is discarded: its tail, arriving after
+// the discard, is expected as the report's rest.
+void keepReportStart(KeyInput& input) {
+    const Front f = frontOf(input, nullptr, false);
+    if (f.tail == CutTail::Complete && !f.key.complete) {  // all of it continues the cut report
+        std::memcpy(input.reportCut + input.reportCutLength, input.bytes, input.count);
+        input.reportCutLength += input.count;
+        return;
+    }
+    std::size_t at = f.key.complete ? (f.key.used ? f.key.used : 1) : 0;
+    while (at < input.count) {
+        const KeyDecode d = decodeKey(input.bytes + at, input.count - at, nullptr, false);
+        if (!d.complete) break;
+        at += d.used ? d.used : 1;
+    }
+    const std::size_t rest = input.count - at;
+    if (rest > 0 && scanMouseReport(input.bytes + at, rest).scan == MouseScan::Unfinished) {
+        std::memcpy(input.reportCut, input.bytes + at, rest);
+        input.reportCutLength = rest;
+    } else if (input.count > 0) {
+        input.reportCutLength = 0;
+    }
+}
+
+}  // namespace
+
 void keyInputDiscard(KeyInput& input) {
+    keepReportStart(input);
     input.count = 0;
     if (input.pasting) input.droppingPaste = true;
 }

@@ -557,6 +557,7 @@ void terminalResume() {
     term.cursorState = -1;
     clearok(curscr, TRUE);
     keyInputDiscard(term.input);
+    forgetClick(term.clicks);
 }
 
 void terminalPresent(const CellView& view, bool force) {

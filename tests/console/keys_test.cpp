@@ -15,6 +15,15 @@ TEST(ReadKey, DiscardsTypeAhead) {
     EXPECT_THROW(readKey(), KeyScriptEnded);
 }
 
+TEST(ReadKey, AResizeDiscardsNoTypeAheadButAMouseKeyDoes) {
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyResize, 'a'}});
+    EXPECT_EQ(readKey(), KeyResize);
+    EXPECT_EQ(readKey(), 'a');
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyClick, 'b'}, {'c'}});
+    EXPECT_EQ(readKey(), KeyClick);
+    EXPECT_EQ(readKey(), 'c');
+}
+
 TEST(ReadKey, ChoiceKeysSkipOthers) {
     useScriptedKeys({'x', KeyF5, KeyDown, KeyEsc});
     EXPECT_EQ(readChoiceKey(), KeyDown);

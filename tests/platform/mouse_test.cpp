@@ -153,13 +153,31 @@ TEST(MouseDecode, CutOffByTheWaitItsRestIsNoText) {
         }
         EXPECT_EQ(input.count, 0u);
     }
-    // Typed ahead and discarded by the reader while cut off: the rest still reads as none.
-    KeyInput input;
-    append(input, E + "[<0;4");
-    EXPECT_EQ(takeAll(input, true), "");
-    keyInputDiscard(input);
-    append(input, ";4M");
-    EXPECT_EQ(takeAll(input, false), key(KeyClick, 3, 3));
+    // Discarded with type-ahead while it arrives, before or after a cut: its rest, when
+    // it comes, is no text.
+    struct Discarded {
+        const char* name;
+        std::vector<std::string> pieces;  // each taken at the wait's end, then all discarded
+        std::string rest;
+        std::string keys;  // read from the rest
+    } discarded[] = {
+        {"after a cut", {E + "[<0;4"}, ";4M", key(KeyClick, 3, 3)},
+        {"while arriving", {"k" + E + "[<0;4"}, ";4M", key(KeyClick, 3, 3)},
+        {"its middle too", {E + "[<0;4", ";4"}, "Mz", key(KeyClick, 3, 3) + key('z')},
+        {"a whole report", {E + "[<0;4;4M"}, "z", key('z')},
+    };
+    for (const Discarded& c : discarded) {
+        SCOPED_TRACE(c.name);
+        KeyInput input;
+        for (const std::string& piece : c.pieces) {
+            append(input, piece);
+            takeAll(input, false);
+            keyInputDiscard(input);
+        }
+        append(input, c.rest);
+        EXPECT_EQ(takeAll(input, true), c.keys);
+        EXPECT_EQ(input.count, 0u);
+    }
 }
 
 TEST(MouseDecode, ReportsWaitLikeAnySequenceAndAreDiscardedWithTypeAhead) {
