@@ -4,7 +4,6 @@
 # The program in the pane is a stand-in (TVX_PRESENT_PROBE) that shows a framed screen of
 # the size it is given and, on row 2, the last key it read and how many.
 . "$(dirname "$0")/lib.sh"
-TVX_COLUMNS=132 TVX_ROWS=43
 tvx_init "${TVX_PRESENT_PROBE:-}"
 
 # expected_screen COLUMNS ROWS STATUS: the stand-in's screen as the terminal shows it.
@@ -26,7 +25,7 @@ expect_screen() {
 $(diff <(expected_screen "$@") <(tvx_screen) | head -20)"
 }
 
-tvx_start
+tvx_start_size 132 43
 expect_screen 132 43 "ready"
 tvx_expect_eq "mouse reports asked for" "1 1" "$(tvx_pane '#{mouse_standard_flag} #{mouse_sgr_flag}')"
 
