@@ -314,8 +314,11 @@ void setCursor(int state) {
     term.cursorState = state;
 }
 
+// The terminal is too small for any screen: it shows the notice.
+bool tooSmallForScreens() { return LINES < ScreenRows || COLS < ScreenColumns; }
+
 void draw() {
-    if (LINES < ScreenRows || COLS < ScreenColumns) {
+    if (tooSmallForScreens()) {
         if (!term.tooSmall) {
             term.tooSmall = true;
             term.shownValid = false;
@@ -652,6 +655,8 @@ int terminalReadKey() {
         } else if (!keyInputTake(term.input, &term.keys, escapeWaitOver(), code, &term.pasted, &cell)) {
             continue;
         }
+        // Over the notice of too small a terminal the mouse points at nothing shown.
+        if (isMouseKey(code) && tooSmallForScreens()) continue;
         if (code == KeyClick) code = clickKey(term.clicks, cell, monotonicMs());
         else forgetClick(term.clicks);
         term.mouseCell = isMouseKey(code) ? cell : MouseCell{};

@@ -50,7 +50,8 @@ bool terminalKeyPending();
 int terminalReadKey();         // waits; returns a KeyCode
 // The cell of the mouse key read last (KeyWheelUp, KeyWheelDown, KeyClick,
 // KeyDoubleClick); none after any other key. A double click is timed on the clock of
-// platform/clock.h.
+// platform/clock.h. While the terminal is too small for the screens (the notice shows)
+// the mouse gives no keys.
 MouseCell terminalMouseCell();
 const std::string& terminalPastedText();  // the text of the KeyPaste read last
 void terminalFlushKeys();      // discards type-ahead

@@ -32,7 +32,10 @@ inline std::string printable(const std::string& output) {
     std::string out;
     for (unsigned char c : output) {
         if (c == 0x1b) out += "\\e";
-        else if (c < 32 || c == 127) out += "^" + std::string(1, static_cast<char>(c ^ 0x40));
+        else if (c < 32 || c == 127) {
+            out += '^';
+            out += static_cast<char>(c ^ 0x40);
+        }
         else out += static_cast<char>(c);
     }
     return out;

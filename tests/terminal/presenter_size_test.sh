@@ -56,6 +56,9 @@ expect_screen 100 30 "key 120 at -1,-1 read 7"
 # Below 80 x 25: the notice; larger again: the screen is back at the terminal's size.
 tvx_resize 70 20
 tvx_wait_for "Tolvenix needs a terminal of at least 80 columns and 25 rows."
+# The mouse over the notice points at nothing: no key.
+tvx_send_hex 1b 5b 3c 30 3b 35 3b 33 4d 1b 5b 3c 36 34 3b 35 3b 33 4d
+sleep 0.3
 tvx_resize 120 40
 expect_screen 120 40 "key 120 at -1,-1 read 7"
 tvx_resize 80 25
