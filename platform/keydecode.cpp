@@ -226,10 +226,9 @@ bool beginsMouseReport(const std::uint8_t* data, std::size_t length) {
     return length >= 3 && data[0] == Esc && data[1] == '[' && data[2] == '<';
 }
 
-// A mouse report: one mouse key or KeyNone. Cut off by the wait, its bytes so far are
-// passed over as KeyNone (the reader then expects its tail).
-KeyDecode decodeMouse(const std::uint8_t* data, std::size_t length, bool timedOut) {
-    const MouseScanResult s = scanMouseReport(data, length);
+// A mouse report, as scanned from data[0..length): one mouse key or KeyNone. Cut off by
+// the wait, its bytes so far are passed over as KeyNone (the reader then expects its tail).
+KeyDecode decodeMouse(const MouseScanResult& s, std::size_t length, bool timedOut) {
     if (s.scan == MouseScan::Unfinished) return timedOut ? done(KeyNone, length) : needMore();
     KeyDecode d = done(s.valid ? mouseReportKey(s.report) : KeyNone, s.used);
     if (d.code != KeyNone) d.mouseCell = s.report.cell;
@@ -306,9 +305,11 @@ KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable
                     bool timedOut) {
     if (length == 0) return needMore();
     if (startsWith(data, length, PasteStart)) return decodePaste(data, length);
-    if (beginsMouseReport(data, length)) return decodeMouse(data, length, timedOut);
+    if (beginsMouseReport(data, length)) return decodeMouse(scanMouseReport(data, length), length, timedOut);
     KeyDecode result{};
     if (matchExtra(data, length, extra, timedOut, result)) return result;
+    if (length >= 3 && data[0] == Esc && data[1] == '[' && data[2] == 'M')
+        return decodeMouse(scanLegacyMouseReport(data, length), length, timedOut);
     std::uint8_t b = data[0];
     if (b == Esc) return decodeEscape(data, length, timedOut);
     if (b >= 0x80) return decodeHighByte(data, length, timedOut);

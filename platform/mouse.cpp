@@ -69,6 +69,33 @@ MouseScanResult scanMouseReport(const std::uint8_t* data, std::size_t length) {
     return r;
 }
 
+MouseScanResult scanLegacyMouseReport(const std::uint8_t* data, std::size_t length) {
+    constexpr std::uint8_t Start[] = {0x1B, '[', 'M'};
+    constexpr std::size_t Length = sizeof Start + 3;
+    MouseScanResult r;
+    for (std::size_t i = 0; i < sizeof Start; ++i) {
+        if (i == length) {
+            r.scan = MouseScan::Unfinished;
+            return r;
+        }
+        if (data[i] != Start[i]) return r;
+    }
+    if (length < Length) {
+        r.scan = MouseScan::Unfinished;
+        return r;
+    }
+    r.scan = MouseScan::Complete;
+    r.used = Length;
+    const int button = data[3] - 32, column = data[4] - 32, row = data[5] - 32;
+    r.valid = button >= 0 && column >= 1 && row >= 1;
+    if (!r.valid) return r;
+    // Its release names no button (3): none of the program's keys either way.
+    r.report.button = button;
+    r.report.release = (button & 3) == 3 && !(button & 64);
+    r.report.cell = {column - 1, row - 1};
+    return r;
+}
+
 int mouseReportKey(const MouseReport& report) {
     const int button = report.button & ~ModifierBits;
     if (report.release || (button & MotionBit)) return KeyNone;

@@ -39,6 +39,11 @@ struct MouseScanResult {
 // A byte out of place ends the report there, as a malformed one (the byte is left).
 MouseScanResult scanMouseReport(const std::uint8_t* data, std::size_t length);
 
+// The older form that terminals knowing mode 1000 but not 1006 send: ESC [ M and three
+// bytes, 32 + the button, 32 + the column, 32 + the row (from 1). Never Unfinished once
+// its three bytes are there; Complete and not valid where a byte is out of range.
+MouseScanResult scanLegacyMouseReport(const std::uint8_t* data, std::size_t length);
+
 // The key a well-formed report gives: the wheel, a press of the left button (KeyClick),
 // or KeyNone for what the program does not use (releases, motion, the other buttons).
 int mouseReportKey(const MouseReport& report);

@@ -71,6 +71,13 @@ TEST(MouseDecode, ReportsAndWhatTheyGive) {
         {"then a letter", E + "[<0;2;3Mx", key(KeyClick, 1, 2) + key('x')},
         {"two reports", E + "[<64;1;1M" + E + "[<65;2;2M", key(KeyWheelUp, 0, 0) + key(KeyWheelDown, 1, 1)},
         {"a release between keys", "a" + E + "[<0;2;3mb", key('a') + key('b')},
+        // The older form of terminals without 1006: 32 + button, column, row.
+        {"older form: left press", E + "[M %#", key(KeyClick, 4, 2)},
+        {"older form: release", E + "[M#%#", ""},
+        {"older form: wheel up", E + "[M`!!", key(KeyWheelUp, 0, 0)},
+        {"older form: beyond column 95", E + "[M \xff\x21", key(KeyClick, 222, 0)},
+        {"older form: then a letter", E + "[Ma%#x", key(KeyWheelDown, 4, 2) + key('x')},
+        {"older form: a cell below 1", E + "[M  #", ""},
         // Malformed: consumed whole, no key, nothing typed.
         {"two numbers", E + "[<0;5M", ""},
         {"four numbers", E + "[<0;5;5;5M", ""},
@@ -119,6 +126,22 @@ TEST(MouseDecode, SplitAnywhereAcrossReadsStillWhole) {
         taken += takeAll(input, false);
     }
     EXPECT_EQ(taken, keys);
+}
+
+TEST(MouseDecode, OlderFormWaitsForItsThreeBytes) {
+    for (const std::string& start : {E + "[M", E + "[M ", E + "[M %"}) {
+        KeyInput input;
+        append(input, start);
+        EXPECT_EQ(takeAll(input, false), "");
+        append(input, std::string(E + "[M %#").substr(start.size()));
+        EXPECT_EQ(takeAll(input, false), key(KeyClick, 4, 2));
+    }
+    // Where the terminal's description gives ESC [ M for a key, that key it is.
+    KeyTable table;
+    addKeySequence(table, "\x1b[M", KeyF1);
+    KeyDecode d = decodeKey(reinterpret_cast<const std::uint8_t*>("\x1b[M"), 3, &table, false);
+    EXPECT_TRUE(d.complete);
+    EXPECT_EQ(d.code, KeyF1);
 }
 
 // The wait for a lone Esc may pass in the middle of a report (a slow link): the part
