@@ -2,7 +2,6 @@
 // 80 x 25 cells, or as large as the terminal where that is larger.
 #pragma once
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 
 namespace tvx {
@@ -40,23 +39,12 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-// The cells of a screen of any size, row after row: cells[row][column], both from 0.
-struct CellRows {
-    const Cell* first = nullptr;
-    int columns = ScreenColumns;
-    int rows = ScreenRows;
-    CellRows() = default;
-    CellRows(const Cell* cells, int columnCount, int rowCount) : first(cells), columns(columnCount), rows(rowCount) {}
-    // The 80 x 25 array.
-    CellRows(const Cell (*cells)[ScreenColumns]) : first(&cells[0][0]) {}
-    const Cell* operator[](int row) const { return first + static_cast<std::ptrdiff_t>(row) * columns; }
-};
-
 // What the presenter needs to show: the cells, the cursor and the beeps sounded so far.
 struct CellView {
-    CellRows cells;
-    int cursorColumn;  // 1-based screen column
-    int cursorRow;     // 1-based screen row
+    const Cell* cells;  // row by row, columns cells each
+    int columns, rows;
+    int cursorColumn;   // 1-based screen column
+    int cursorRow;      // 1-based screen row
     bool cursorVisible;
     std::uint32_t beepCount;
 };

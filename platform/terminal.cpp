@@ -565,8 +565,9 @@ void terminalResume() {
 
 void terminalPresent(const CellView& view, bool force) {
     if (!term.started) return;
-    const int columns = std::clamp(view.cells.columns, 0, MaxScreenColumns);
-    const int rows = std::clamp(view.cells.rows, 0, MaxScreenRows);
+    // A view of any size, the largest cut to MaxScreenColumns x MaxScreenRows.
+    const int columns = std::clamp(view.columns, 0, MaxScreenColumns);
+    const int rows = std::clamp(view.rows, 0, MaxScreenRows);
     if (columns != term.viewColumns || rows != term.viewRows) {
         term.viewColumns = columns;
         term.viewRows = rows;
@@ -575,7 +576,8 @@ void terminalPresent(const CellView& view, bool force) {
         term.shownValid = false;  // cells of the old size may stand beyond the new view
     }
     for (int r = 0; r < rows; ++r)
-        std::copy_n(view.cells[r], columns, term.view.begin() + static_cast<std::ptrdiff_t>(r) * columns);
+        std::copy_n(view.cells + static_cast<std::ptrdiff_t>(r) * view.columns, columns,
+                    term.view.begin() + static_cast<std::ptrdiff_t>(r) * columns);
     term.cursorColumn = view.cursorColumn;
     term.cursorRow = view.cursorRow;
     term.cursorVisible = view.cursorVisible;

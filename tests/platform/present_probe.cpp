@@ -29,7 +29,7 @@ void show(const std::string& status) {
     }
     const std::string text = "size " + std::to_string(w) + "x" + std::to_string(h) + " " + status;
     for (std::size_t i = 0; i < text.size() && static_cast<int>(i) + 2 < w - 1; ++i) put(static_cast<int>(i) + 2, 1, text[i]);
-    terminalPresent(CellView{CellRows(cells.data(), w, h), 1, 1, false, 0}, true);
+    terminalPresent(CellView{cells.data(), w, h, 1, 1, false, 0}, true);
 }
 
 }  // namespace
