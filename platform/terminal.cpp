@@ -428,6 +428,7 @@ bool terminalStart(TerminalInfo& info, std::string& error) {
     if (term.started) {
         info.monochrome = term.depth == ColourDepth::Monochrome;
         info.utf8 = term.utf8;
+        info.size = term.size;
         return true;
     }
     if (!haveTerminal()) {
