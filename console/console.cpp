@@ -266,6 +266,8 @@ int Console::readAnyKey(bool text) {
     forceNumLockOff();
     waitKeyPending(-1);
     int k = keys_->read();
+    // A resize is typed by no one: the keys after it stay, and a typing run goes on.
+    if (k == KeyResize) return k;
     // A character the console cannot show is still typing: what came with it stays.
     typing_ = text && typesText(k);
     if (!text && k == KeyPaste) k = KeyOther;
@@ -305,6 +307,7 @@ int Console::readKey() { return readAnyKey(false); }
 int Console::readTextKey() { return readAnyKey(true); }
 
 const std::string& Console::pastedText() const { return keys_ ? keys_->pasted() : noText; }
+MouseCell Console::mouseCell() const { return keys_ ? keys_->mouseCell() : MouseCell{}; }
 
 int Console::readChoiceKey() {
     for (;;) {

@@ -122,6 +122,7 @@ public:
     // Any other read, a wait for a key and flushKeyboard discard what a typing run left.
     int readTextKey();
     const std::string& pastedText() const;  // the text of the KeyPaste that readTextKey returned last
+    MouseCell mouseCell() const;            // the cell of the mouse key read last
     int readChoiceKey();
     void waitForKey();  // waits until a keystroke is pending; does not read it
     // How often long work looks at the keys of the source in use (0 without one).

@@ -43,6 +43,9 @@ TEST(ReadTextKey, DiscardsAsBeforeWhatIsNotTypingOrWasTypedWhileBusy) {
         // A paste is typing: what came with it stays too.
         {"a paste and a letter", {{ScriptIdle(1), ScriptPaste("pasted"), 'z'}}, {KeyPaste, 'z'}},
         {"bursts after one another", {burstOf("ab"), burstOf("cd")}, {'a', 'b', 'c', 'd'}},
+        // A resize is typed by no one: it neither ends a typing run nor starts one.
+        {"a resize in a burst", {burstOf("a", {KeyResize, 'b'})}, {'a', KeyResize, 'b'}},
+        {"a resize while busy", {{KeyResize, 'a', 'b'}}, {KeyResize, 'a'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,6 +82,15 @@ TEST(ReadTextKey, CharactersBeyondAsciiOnlyOnATerminalThatShowsThem) {
     EXPECT_EQ(console().readTextKey(), e);
     EXPECT_EQ(console().readKey(), KeyOther);  // nowhere else is it a key
     showUtf8(false);
+}
+
+TEST(ReadKey, AResizeDiscardsNoTypeAheadButAMouseKeyDoes) {
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyResize, 'a'}});
+    EXPECT_EQ(console().readKey(), KeyResize);
+    EXPECT_EQ(console().readKey(), 'a');
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyClick, 'b'}, {'c'}});
+    EXPECT_EQ(console().readKey(), KeyClick);
+    EXPECT_EQ(console().readKey(), 'c');
 }
 
 TEST(ReadKey, ChoiceKeysSkipOthers) {
