@@ -37,23 +37,25 @@ public:
     }
 
     int length() const { return static_cast<int>(chars_.size()); }
-    // The byte where the character at position starts (the text's end past its last).
+    // The byte where the character at position starts (the text's end past its last; a
+    // position before the first is the first).
     std::size_t offset(int position) const {
-        return position <= length() ? chars_[static_cast<std::size_t>(position - 1)].at : text_->size();
+        if (position > length()) return text_->size();
+        return position < 1 ? 0 : chars_[static_cast<std::size_t>(position - 1)].at;
     }
     int columnsOf(int position) const { return chars_[static_cast<std::size_t>(position - 1)].columns; }
     // The cells before position, counted from the text's start; a position past the end
     // stands that many single cells after it.
     int cellsBefore(int position) const {
         const int last = length() + 1;
-        return before_[static_cast<std::size_t>(std::min(position, last) - 1)] + std::max(0, position - last);
+        return before_[static_cast<std::size_t>(std::clamp(position, 1, last) - 1)] + std::max(0, position - last);
     }
     int cells() const { return before_.back(); }
 
     // Writes the characters at positions from up to (not including) to, at the cursor.
     void write(Console& con, int from, int to) const {
         std::string run;  // bytes written as they are
-        for (int p = from; p < to && p <= length(); ++p) {
+        for (int p = std::max(from, 1); p < to && p <= length(); ++p) {
             const Char& ch = chars_[static_cast<std::size_t>(p - 1)];
             if (ch.c == 0 || ch.c < 0x80) {
                 run += ch.c == 0 ? (*text_)[ch.at] : static_cast<char>(ch.c);
@@ -69,7 +71,7 @@ public:
 
     // The last position after from whose characters all fit in columns cells.
     int fittingEnd(int from, int columns) const {
-        int to = from;
+        int to = std::max(from, 1);
         while (to <= length() && cellsBefore(to + 1) - cellsBefore(from) <= columns) ++to;
         return to;
     }
@@ -114,11 +116,12 @@ void drawShown(Console& con, const FieldText& t, int column, int row, int column
     con.setColours(highlighted);
 }
 
-// The bytes and the cells of a typed character; no bytes for a key that types none.
-std::string typedBytes(int key, int& columns) {
+// The bytes and the cells of a typed character; no bytes for a key that types none (a
+// character beyond ASCII types none on a console that does not show UTF-8).
+std::string typedBytes(int key, bool unicode, int& columns) {
     columns = 1;
     if (key >= 32 && key <= 127) return std::string(1, static_cast<char>(key));
-    if (!isTypedCharacter(key)) return {};
+    if (!unicode || !isTypedCharacter(key)) return {};
     columns = characterColumns(keyCharacter(key));
     std::string bytes;
     appendUtf8(bytes, keyCharacter(key));
@@ -192,7 +195,7 @@ void editField(Console& con, std::string& text, int column, int row, int& cursor
     } else if (cursor <= maxLength + 1) {
         con.gotoCell(column + t.cellsBefore(cursor) - t.cellsBefore(scroll.first), row);
         int typedColumns = 1;
-        const std::string typed = typedBytes(key, typedColumns);
+        const std::string typed = typedBytes(key, con.display.unicode, typedColumns);
         if (key == KeyRight) {
             if (cursor < t.length() + 1) ++cursor;
         } else if (key == KeyLeft) {

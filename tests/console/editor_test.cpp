@@ -278,6 +278,23 @@ TEST(EditField, OnATerminalWithoutUtf8EachByteIsACharacter) {
     editField(console(), text, Column, Row, cursor, 12, false, KeyBackspace);
     EXPECT_EQ(text, "caf\xc3");  // one byte went, as it always did
     EXPECT_EQ(rowText(Row).substr(Column - 1, 5), "caf\xc3 ");
+    // A character key types nothing here, whoever passes it on.
+    editField(console(), text, Column, Row, cursor, 12, false, characterKey(U'é'));
+    EXPECT_EQ(text, "caf\xc3");
+}
+
+// A cursor before the text's start, which no caller keeps, reads and writes nothing
+// outside the text (as the fuzz target found).
+TEST(EditField, ACursorBeforeTheStartStaysInsideTheText) {
+    for (int cursor : {0, -3}) {
+        for (int key : {int('x'), int(KeyBackspace), 0}) {
+            std::string text;
+            int c = cursor;
+            FieldScroll scroll{1};
+            EXPECT_NO_THROW(editField(console(), text, Column, Row, c, 5, 12, scroll, false, key));
+            EXPECT_LE(text.size(), 1u);
+        }
+    }
 }
 
 }  // namespace
