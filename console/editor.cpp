@@ -154,11 +154,11 @@ std::string fitFieldText(const Console& con, const std::string& text, int column
     return head + "..." + text.substr(t.offset(from));
 }
 
-void writeFieldText(Console& con, const std::string& text, int columns) {
+void writeFieldText(Console& con, const std::string& text, int columns, bool fill) {
     const FieldText t(text, con.display.unicode);
     const int to = t.fittingEnd(1, columns);
     t.write(con, 1, to);
-    con.writeText(std::string(static_cast<std::size_t>(columns - t.cellsBefore(to)), ' '));
+    if (fill) con.writeText(std::string(static_cast<std::size_t>(columns - t.cellsBefore(to)), ' '));
 }
 
 void editField(Console& con, std::string& text, int column, int row, int& cursor, int width, bool highlighted,

@@ -20,9 +20,9 @@ std::string fieldPrefix(const Console& con, const std::string& text, int count, 
 // text as it fits in columns cells: whole, or its first three characters, "..." and as
 // much of its end as fits (a path shows its drive and its last names).
 std::string fitFieldText(const Console& con, const std::string& text, int columns);
-// Writes text at the cursor as a field shows it, cut to columns cells and blanks after it
-// up to columns, in the current colours.
-void writeFieldText(Console& con, const std::string& text, int columns);
+// Writes text at the cursor as a field shows it, cut to columns cells, in the current
+// colours; with fill, blanks after it up to columns.
+void writeFieldText(Console& con, const std::string& text, int columns, bool fill = true);
 
 // The cursor value of a field that has not been shown yet.
 constexpr int FieldNotShown = 255;

@@ -451,7 +451,9 @@ void drawSpecSummary(Console& con, const Settings& settings) {
     }
     if (specs.searchArea == SearchArea::WholeDrive) begin = begin.size() < 2 ? std::string("C:\\") : begin.substr(0, 2) + "\\";
     const std::string beginLabel = "BEGIN SEARCH AT: ";
-    con.writeAt(4, 7, beginLabel + fitPath(begin, 75 - beginLabel.size()));
+    con.gotoCell(4, 7);
+    const int room = 75 - static_cast<int>(beginLabel.size());
+    writeFieldText(con, beginLabel + fitFieldText(con, begin, room), 75, false);
     con.writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(static_cast<int>(specs.searchArea), 3)]);
     int selection = static_cast<int>(specs.fileSelection);
     con.writeAt(4, 9, std::string("SEARCH FILES: ") +

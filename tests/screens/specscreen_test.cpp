@@ -501,6 +501,23 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
     }
 }
 
+// A start path in UTF-8 shows its characters, and a long one is cut between them.
+TEST_F(SpecSummary, AStartPathInUtf8ShowsItsCharacters) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    settings().specs.searchArea = static_cast<SearchArea>(1);
+    settings().specs.startPath = "C:\\ДОКУМЕНТЫ\\ПИСЬМА";
+    drawSpecSummary(console(), settings());
+    EXPECT_NE(console().rowUtf8(7).find("║ BEGIN SEARCH AT: C:\\ДОКУМЕНТЫ\\ПИСЬМА  "), std::string::npos);
+    std::string longPath = "C:\\";
+    for (int k = 0; k < 12; ++k) longPath += "ПАПКА\\";
+    settings().specs.startPath = longPath + "КОНЕЦ";
+    drawSpecSummary(console(), settings());
+    const std::string row = console().rowUtf8(7);
+    EXPECT_NE(row.find("BEGIN SEARCH AT: C:\\...АПКА\\ПАПКА\\"), std::string::npos) << row;
+    EXPECT_NE(row.find("\\КОНЕЦ║"), std::string::npos) << row;
+    showUtf8(false);
+}
+
 TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     test::TempDir tree;
     // A "\\" or a control character in a name shows as a blank.
