@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -45,15 +48,34 @@ inline void spinPause() {
 #endif
 }
 
-// Until word differs from old: most waits are short, so it is looked at for a while before
-// the thread sleeps (and a sleep costs the waker a system call too).
-void awaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t old, int looks = SpinLooks) {
-    for (int k = 0; k < looks; ++k) {
-        if (word.load(std::memory_order_acquire) != old) return;
-        spinPause();
+// A count that one thread moves on and one other thread may wait for. The waiter marks
+// itself before its last look and the mover looks at the mark after its store, both in the
+// one order of sequentially consistent operations: either that last look sees the new count
+// or the mover sees the mark and wakes the waiter (and a wake that comes before the sleep
+// finds the count moved, so the sleep ends at once). A move costs a system call only when
+// its waiter sleeps.
+struct WatchedCount {
+    std::atomic<std::uint32_t> value{0};
+    std::atomic<bool> watched{false};
+
+    std::uint32_t load() const { return value.load(std::memory_order_acquire); }
+    // wake: a waiter asleep is woken; else it sleeps on until a later move that wakes.
+    void store(std::uint32_t count, bool wake = true) {
+        value.store(count, std::memory_order_seq_cst);
+        if (wake && watched.load(std::memory_order_seq_cst)) value.notify_one();
     }
-    word.wait(old, std::memory_order_acquire);
-}
+    // Until the count differs from old: most waits are short, so it is looked at for a
+    // while before the thread sleeps.
+    void awaitChange(std::uint32_t old, int looks = SpinLooks) {
+        for (int k = 0; k < looks; ++k) {
+            if (value.load(std::memory_order_acquire) != old) return;
+            spinPause();
+        }
+        watched.store(true, std::memory_order_seq_cst);
+        value.wait(old, std::memory_order_seq_cst);
+        watched.store(false, std::memory_order_relaxed);
+    }
+};
 
 void waitWhilePaused(const std::atomic<bool>& paused) {
     if (paused.load(std::memory_order_acquire)) paused.wait(true, std::memory_order_acquire);
@@ -96,8 +118,8 @@ struct Job {
 
     Event events[EventRoom];
     // Each on a cache line of its own, as the worker writes the one, the calling thread the others.
-    alignas(CacheLine) std::atomic<std::uint32_t> written{0};  // events written, and DoneBit
-    alignas(CacheLine) std::atomic<std::uint32_t> taken{0};    // events the calling thread has taken
+    alignas(CacheLine) WatchedCount written;  // events written, and DoneBit
+    alignas(CacheLine) WatchedCount taken;    // events the calling thread has taken
     alignas(CacheLine) std::atomic<bool> cancelled{false};     // its results are not wanted any more
     FileOutcome outcome;                    // the worker's, once DoneBit is set
 };
@@ -150,8 +172,7 @@ public:
 
     void finish(const FileOutcome& outcome) {
         job_.outcome = outcome;
-        job_.written.store(count_ | DoneBit, std::memory_order_release);
-        job_.written.notify_one();
+        job_.written.store(count_ | DoneBit);
     }
 
 private:
@@ -164,15 +185,14 @@ private:
     void put(const Event& e) {
         if (job_.cancelled.load(std::memory_order_acquire)) return;
         for (;;) {
-            const std::uint32_t taken = job_.taken.load(std::memory_order_acquire);
+            const std::uint32_t taken = job_.taken.load();
             if (((count_ - taken) & CountMask) < EventRoom) break;
-            awaitChange(job_.taken, taken);  // until the replay takes some, or cancels
+            job_.taken.awaitChange(taken);  // until the replay takes some, or cancels
             if (job_.cancelled.load(std::memory_order_acquire)) return;
         }
         job_.events[count_ % EventRoom] = e;
         count_ = (count_ + 1) & CountMask;
-        job_.written.store(count_, std::memory_order_release);
-        if (count_ % WakeStep == 0) job_.written.notify_one();
+        job_.written.store(count_, count_ % WakeStep == 0);
     }
 
     Job& job_;
@@ -198,16 +218,23 @@ public:
           stream_(session.options().layout == DisplayLayout::Stream) {
         floor_.store(session.hits().minScore);
         try {
+            workers_.reserve(static_cast<std::size_t>(jobs));  // a thread once started is always kept
             for (int k = 0; k < jobs; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
         } catch (const std::system_error&) {
             // Fewer threads than asked for: the ones there are do the work.
+        } catch (const std::bad_alloc&) {
         }
+        // A worker whose set-up fails counts as one fewer, as a thread that did not start.
+        std::unique_lock<std::mutex> lock(setUpMutex_);
+        setUpTold_.wait(lock, [this] { return setUps_ == workers_.size(); });
     }
-    bool haveWorkers() const { return !workers_.empty(); }
+    bool haveWorkers() const { return ready_ > 0; }
     ~ParallelRun() {
-        closing_.store(true);
-        wakeSignal_.fetch_add(1);
-        wakeSignal_.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(sleepMutex_);
+            closing_.store(true);
+        }
+        wake_.notify_all();
         for (std::thread& t : workers_) t.join();
     }
 
@@ -283,20 +310,28 @@ public:
 private:
     Job& slot(std::uint64_t n) { return slots_[n % slots_.size()]; }
 
+    // Handing out and sleeping. A worker that finds no job looks again for a while, then
+    // sleeps on wake_ under sleepMutex_. No job is ever left with every worker asleep:
+    // - a worker counts itself in sleepers_ before its last look at queued_, and makes that
+    //   look and goes to sleep holding sleepMutex_;
+    // - handOut stores queued_ before it reads sleepers_; both pairs are sequentially
+    //   consistent, so either the worker's last look sees the job (and it does not sleep) or
+    //   handOut sees the sleeper, and it takes sleepMutex_ before it wakes one: that is
+    //   before the worker's last look (which then sees the job) or after the worker sleeps.
+    // A sleeper is woken only when the workers awake have more waiting than they can take
+    // next, so small files are not each a wake-up. With every worker asleep none is awake,
+    // and a worker counted awake looks at queued_ again before it sleeps: its job ends,
+    // since a later job never waits for an earlier one that is not claimed (jobs are
+    // claimed in order).
     void handOut() {
         ++dispatched_;
-        queued_.store(dispatched_);
-        // A sleeping worker is woken only when those awake have more waiting than they can
-        // take next, so small files are not each a wake-up; and one at a time, since until
-        // the woken one is up, more would only be system calls.
-        const int sleeping = sleeping_.load();
-        if (sleeping == 0 || wakePending_.load()) return;
-        const std::uint64_t awake = workers_.size() - static_cast<std::size_t>(sleeping);
-        if (dispatched_ - claimed_.load() > awake) {
-            wakePending_.store(true);
-            wakeSignal_.fetch_add(1);
-            wakeSignal_.notify_one();
-        }
+        queued_.store(dispatched_, std::memory_order_seq_cst);
+        const int sleeping = sleepers_.load(std::memory_order_seq_cst);
+        if (sleeping == 0) return;
+        const std::uint64_t awake = ready_ - static_cast<std::size_t>(sleeping);
+        if (dispatched_ - claimed_.load(std::memory_order_relaxed) <= awake) return;
+        { std::lock_guard<std::mutex> lock(sleepMutex_); }
+        wake_.notify_one();
     }
 
     // The next job handed out, for a worker; false when the run is closing. A worker without
@@ -316,19 +351,36 @@ private:
                 more = claimed_.load(std::memory_order_relaxed) < queued_.load(std::memory_order_acquire);
             }
             if (more) continue;
-            const std::uint32_t signal = wakeSignal_.load();
-            sleeping_.fetch_add(1);
-            // Looked at again after saying so: a job handed out meanwhile is seen here, or wakes.
-            if (claimed_.load() >= queued_.load() && !closing_.load()) wakeSignal_.wait(signal);
-            sleeping_.fetch_sub(1);
-            wakePending_.store(false);
+            std::unique_lock<std::mutex> lock(sleepMutex_);
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            while (claimed_.load(std::memory_order_seq_cst) >= queued_.load(std::memory_order_seq_cst) &&
+                   !closing_.load())
+                wake_.wait(lock);
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
+    // A worker's own search session, or none when it cannot be had (memory).
+    std::unique_ptr<SearchSession> setUpWorker() {
+        try {
+            auto own = std::make_unique<SearchSession>();
+            own->prepare(session_.options());
+            return own;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
         }
     }
 
     // A worker: the next job handed out, with a search session of its own.
     void work() {
-        auto own = std::make_unique<SearchSession>();
-        own->prepare(session_.options());
+        std::unique_ptr<SearchSession> own = setUpWorker();
+        {
+            std::lock_guard<std::mutex> lock(setUpMutex_);
+            ++setUps_;
+            if (own) ++ready_;
+        }
+        setUpTold_.notify_one();
+        if (!own) return;
         std::uint64_t n;
         while (claim(n)) {
             Job& job = slot(n);
@@ -342,7 +394,13 @@ private:
                 task.windowCount = job.windowCount;
                 task.firstRange = job.firstRange;
                 task.lastRange = job.lastRange;
-                outcome = own->scanFile(task, recorder, recorder);
+                try {
+                    outcome = own->scanFile(task, recorder, recorder);
+                } catch (const std::bad_alloc&) {
+                    // Out of memory in the middle of a file: the run ends there, failed.
+                    outcome = FileOutcome{};
+                    outcome.failed = true;
+                }
             }
             recorder.finish(outcome);  // the job is not touched after this
         }
@@ -350,8 +408,7 @@ private:
 
     void cancel(Job& job) {
         job.cancelled.store(true, std::memory_order_release);
-        job.taken.fetch_add(1, std::memory_order_release);  // wakes a worker waiting for room
-        job.taken.notify_all();
+        job.taken.store(job.taken.load() + 1);  // wakes a worker waiting for room
     }
 
     // Esc or a failure ends the run: nothing after this point is wanted.
@@ -452,19 +509,18 @@ private:
     bool replayOldest(bool wait) {
         Job& job = slot(replayed_);
         for (;;) {
-            const std::uint32_t written = job.written.load(std::memory_order_acquire);
+            const std::uint32_t written = job.written.load();
             const std::uint32_t count = written & CountMask;
             if (nextEvent_ != count) {
                 for (; nextEvent_ != count; nextEvent_ = (nextEvent_ + 1) & CountMask)
                     if (!ending_ && !dropping_) apply(job.events[nextEvent_ % EventRoom]);
-                job.taken.store(nextEvent_, std::memory_order_release);
-                job.taken.notify_one();
+                job.taken.store(nextEvent_);
             }
             if (written & DoneBit) break;
             if (!wait) return false;
             // Briefly: a job not through yet is mostly a long one, and its worker wakes this
             // thread every WakeStep events.
-            awaitChange(job.written, written, ReplayLooks);
+            job.written.awaitChange(written, ReplayLooks);
         }
         nextEvent_ = 0;
 
@@ -482,8 +538,8 @@ private:
         const bool fileDone = job.lastRange || (fileEnded_ && !moreOfFile) || (ending_ && !moreOfFile);
         std::shared_ptr<SharedFile> shared = std::move(job.file);
         job.directory.reset();
-        job.written.store(0, std::memory_order_relaxed);
-        job.taken.store(0, std::memory_order_relaxed);
+        job.written.value.store(0, std::memory_order_relaxed);
+        job.taken.value.store(0, std::memory_order_relaxed);
         job.cancelled.store(false, std::memory_order_relaxed);
         ++replayed_;
         // A directory is out of flight once the first job of the one after it is the oldest.
@@ -518,14 +574,19 @@ private:
     std::vector<Job> slots_;
     const bool stream_;
     std::vector<std::thread> workers_;
+    // The workers' set-ups, told as each is through: all of them before the run starts.
+    std::mutex setUpMutex_;
+    std::condition_variable setUpTold_;
+    std::size_t setUps_ = 0;
+    std::size_t ready_ = 0;  // the workers that run: set up, and a session of their own
 
     // Handing out: the jobs below queued_ may be claimed, those below claimed_ have been.
     alignas(CacheLine) std::atomic<std::uint64_t> queued_{0};
     alignas(CacheLine) std::atomic<std::uint64_t> claimed_{0};
-    std::atomic<int> sleeping_{0};           // workers asleep, or about to be
-    std::atomic<std::uint32_t> wakeSignal_{0};  // moved on to wake them
-    std::atomic<bool> wakePending_{false};      // moved on, and no worker is up from it yet
-    std::atomic<bool> closing_{false};
+    alignas(CacheLine) std::atomic<int> sleepers_{0};  // workers asleep, or about to be
+    std::mutex sleepMutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> closing_{false};  // set under sleepMutex_
     alignas(CacheLine) std::atomic<bool> paused_{false};  // the screen is paused: so are the workers
 
     alignas(CacheLine) std::atomic<std::int16_t> floor_{0};  // the hit list's weakest score, as last published
@@ -549,9 +610,14 @@ private:
 };
 
 bool runOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {
-    ParallelRun run(session, sink, jobs);
-    if (!run.haveWorkers()) return false;
-    status = run.run();
+    std::unique_ptr<ParallelRun> run;
+    try {
+        run = std::make_unique<ParallelRun>(session, sink, jobs);
+    } catch (const std::bad_alloc&) {
+        return false;  // no room for the jobs in flight: the calling thread searches alone
+    }
+    if (!run->haveWorkers()) return false;
+    status = run->run();
     return true;
 }
 

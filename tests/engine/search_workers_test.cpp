@@ -5,9 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/search_loop.h"
@@ -18,8 +26,38 @@
 #include "support/random_corpus.h"
 #include "support/recording_sink.h"
 
+// Allocation failures on demand: while failuresLeft is above 0, an allocation made by any
+// thread but the one that armed it fails (and counts down). A worker's first allocation is
+// its set-up, so n failures are n workers that cannot set up.
+namespace {
+std::atomic<int> failuresLeft{0};
+std::thread::id armingThread;
+}  // namespace
+
+// The deletes match these news, which the compiler cannot tell when it inlines them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (failuresLeft.load(std::memory_order_relaxed) > 0 && std::this_thread::get_id() != armingThread &&
+        failuresLeft.fetch_sub(1) > 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
 namespace tvx {
 namespace {
+
+void failAllocationsOnOtherThreads(int count) {
+    armingThread = std::this_thread::get_id();
+    failuresLeft.store(count);
+}
 
 // What a whole run shows, but for the progress positions (a worker reports them now and then).
 struct RunRecord {
@@ -184,6 +222,79 @@ TEST(SearchOnWorkers, FewDirectoriesAreHeldOpenAtATime) {
     EXPECT_GT(mostOpen, 0u);
     EXPECT_LT(mostOpen, 200u);
     EXPECT_EQ(searchWith(o, 8), one);
+}
+
+// Ends the test program with a message when it is still alive limit after it was made:
+// a hang fails the test rather than stalling the suite.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : thread_([this, limit, what] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!ended_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "watchdog: %s\n", what);
+                  std::_Exit(3);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;  // last: it starts once the rest is there
+};
+
+// Thousands of short runs on 2 to 16 workers, over a tree of small files where workers run
+// out of work and go to sleep all the time: every run ends, with the run of one thread.
+TEST(SearchOnWorkers, ManyShortRunsEndWithTheRunOfOneThread) {
+    test::TempDir tmp;
+    for (int d = 0; d < 3; ++d) {
+        for (int f = 0; f < 8; ++f) {
+            const std::string number = std::to_string(d * 8 + f);
+            tmp.file("d" + std::to_string(d) + "/f" + number + ".txt",
+                     f % 3 ? "plain words " + number : "the elephants on parade " + number);
+        }
+    }
+    Watchdog watchdog(std::chrono::seconds(60), "a search on workers did not end");
+    for (int mode : {0, 1}) {
+        const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
+        const RunRecord one = searchWith(o, 1);
+        ASSERT_EQ(one.searched, 24);
+        for (int run = 0; run < 1000; ++run) {
+            const int jobs = 2 + run % 15;
+            ASSERT_EQ(searchWith(o, jobs), one) << "run " << run << ", " << jobs << " jobs";
+        }
+    }
+}
+
+// Workers that cannot set up a session of their own (no memory) are fewer workers; with
+// none the calling thread searches alone. Every run is the run of one thread.
+TEST(SearchOnWorkers, WorkersThatCannotSetUpAreFewerWorkers) {
+    test::TempDir tmp;
+    for (int k = 0; k < 40; ++k)
+        tmp.file("d" + std::to_string(k % 4) + "/f" + std::to_string(k) + ".txt",
+                 k % 5 ? "nothing here " + std::to_string(k) : "elephants on parade " + std::to_string(k));
+    for (int mode : {0, 1}) {
+        const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
+        const RunRecord one = searchWith(o, 1);
+        ASSERT_FALSE(one.hits.empty());
+        for (int failing : {1, 3, 7, 8}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << failing << " of 8 workers fail");
+            failAllocationsOnOtherThreads(failing);
+            const RunRecord eight = searchWith(o, 8);
+            EXPECT_EQ(failuresLeft.load(), 0);
+            failAllocationsOnOtherThreads(0);
+            EXPECT_EQ(eight, one);
+        }
+    }
 }
 
 TEST(SearchOnWorkers, StreamWindowCountOfAFileSize) {
