@@ -24,9 +24,18 @@ namespace tvx {
 namespace {
 
 constexpr std::size_t FilesInFlightPerWorker = 64;  // jobs handed out ahead of the replay
-// Directories whose files are in flight at the most: each holds its directory open (and a
-// process may have only so many files open).
+// Directories whose files are in flight at the most: each holds its directory open.
 constexpr std::size_t DirectoriesInFlight = 128;
+// File descriptors. A run holds, besides those of the rest of the program (ProgramDescriptors
+// left to it), the walk's (a directory being listed, the one it lists files of, what the
+// listing reads), one per worker for the file it reads, and on the calling thread one per
+// directory and per big Stream file in flight (the last directory of the run, kept after its
+// jobs are through, counts as the walk's). The last two share what the limit leaves
+// (at least HeldDescriptorsLeast); with too few for even one worker the calling thread
+// searches alone, as with one job.
+constexpr int ProgramDescriptors = 8;
+constexpr int WalkDescriptors = 3;
+constexpr int HeldDescriptorsLeast = 2;
 constexpr std::uint32_t EventRoom = 64;    // events a worker may be ahead of the replay in one job
 constexpr std::uint32_t WakeStep = 16;    // a replay waiting for a job is woken every so many events
 constexpr int SpinLooks = 2000;           // a thread waiting for another looks this often before it sleeps
@@ -94,13 +103,16 @@ struct Event {
 
 // A big file opened by the calling thread and read by the workers of its ranges through
 // the one handle (their positioned reads never move it).
+// Counted in open while it lives (on the calling thread, the only one that makes or drops one).
 struct SharedFile {
     FileHandle handle;
-    SharedFile() = default;
+    int& open;
+    explicit SharedFile(int& openCount) : open(openCount) { ++open; }
     SharedFile(const SharedFile&) = delete;
     SharedFile& operator=(const SharedFile&) = delete;
     ~SharedFile() {
         if (handle.fd >= 0) closeFile(handle);
+        --open;
     }
 };
 
@@ -217,9 +229,12 @@ public:
         : session_(session), sink_(sink), slots_(static_cast<std::size_t>(jobs) * FilesInFlightPerWorker),
           stream_(session.options().layout == DisplayLayout::Stream) {
         floor_.store(session.hits().minScore);
+        const int room = descriptorsLeft() - ProgramDescriptors - WalkDescriptors;
+        const int workers = std::min(jobs, room / 2);
+        heldDescriptors_ = static_cast<std::size_t>(std::max(room - workers, HeldDescriptorsLeast));
         try {
-            workers_.reserve(static_cast<std::size_t>(jobs));  // a thread once started is always kept
-            for (int k = 0; k < jobs; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
+            workers_.reserve(static_cast<std::size_t>(std::max(workers, 0)));  // a thread once started is always kept
+            for (int k = 0; k < workers; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
         } catch (const std::system_error&) {
             // Fewer threads than asked for: the ones there are do the work.
         } catch (const std::bad_alloc&) {
@@ -265,7 +280,9 @@ public:
             return status_;
         }
         if (!directory_ || directory_->held != directory.held || directory_->host != directory.host) {
-            while (directoryStarts_.size() >= DirectoriesInFlight && !ending_) makeRoom();
+            while ((directoryStarts_.size() >= DirectoriesInFlight || heldCount() >= heldDescriptors_) &&
+                   replayed_ < dispatched_ && !ending_)
+                makeRoom();
             if (ending_) return status_;
             directory_ = std::make_shared<const DirectoryPaths>(directory);
             directoryStarts_.push_back(dispatched_);
@@ -281,8 +298,15 @@ public:
             const FilePos size = regularFileSize(directory.held.get(), name, host);
             checked = size >= 0;
             if (size >= SplitSize) {
-                shared = std::make_shared<SharedFile>();
-                if (openFileIn(directory.held.get(), name, host, shared->handle, true) != OpenResult::Opened)
+                while (heldCount() >= heldDescriptors_ && replayed_ < dispatched_ && !ending_) makeRoom();
+                if (ending_) return status_;
+                shared = std::make_shared<SharedFile>(sharedOpen_);
+                OpenResult opened;
+                while ((opened = openFileIn(directory.held.get(), name, host, shared->handle, true)) ==
+                           OpenResult::NoDescriptor &&
+                       replayed_ < dispatched_ && !ending_)
+                    makeRoom();
+                if (opened != OpenResult::Opened)
                     shared.reset();  // the worker meets it as it is now, and tells
                 else if (shared->handle.size >= SplitSize)
                     ranges = (streamWindowCount(shared->handle.size) + RangeWindows - 1) / RangeWindows;
@@ -307,8 +331,19 @@ public:
         return status_;
     }
 
+    // The walk could not list a directory for want of a descriptor: all in flight is
+    // replayed, which closes what the run holds.
+    bool freeDescriptors() override {
+        if (replayed_ == dispatched_ && !directory_) return false;
+        while (replayed_ < dispatched_) replayOldest(true);
+        directory_.reset();
+        return true;
+    }
+
 private:
     Job& slot(std::uint64_t n) { return slots_[n % slots_.size()]; }
+    // The descriptors the calling thread holds for jobs in flight.
+    std::size_t heldCount() const { return directoryStarts_.size() + static_cast<std::size_t>(sharedOpen_); }
 
     // Handing out and sleeping. A worker that finds no job looks again for a while, then
     // sleeps on wake_ under sleepMutex_. No job is ever left with every worker asleep:
@@ -524,8 +559,9 @@ private:
         }
         nextEvent_ = 0;
 
-        const FileOutcome outcome = job.outcome;
+        FileOutcome outcome = job.outcome;
         const bool wanted = !ending_ && !dropping_;
+        if (wanted && outcome.noDescriptor) outcome = searchHere(job);
         if (wanted && outcome.notSearched) ++session_.filesNotSearched_;
         if (wanted && outcome.failed) {
             fileEnded_ = true;
@@ -550,6 +586,15 @@ private:
         return true;
     }
 
+    // A file its worker could not open for want of a descriptor, searched on this thread now
+    // that all before it are through, as on one thread.
+    FileOutcome searchHere(const Job& job) {
+        FileOutcome outcome = session_.searchFile(*job.directory, job.name, sink_);
+        if (outcome.aborted) stop(WalkStatus::Stopped);
+        outcome.notSearched = false;  // counted already
+        return outcome;
+    }
+
     void settleRefusals() {
         while (!refusals_.empty() && refusals_.front() <= replayed_) {
             if (!ending_) session_.countNotSearched();
@@ -571,6 +616,7 @@ private:
 
     SearchSession& session_;
     SearchSink& sink_;
+    int sharedOpen_ = 0;  // big files opened for their ranges, alive (counted by the slots' too)
     std::vector<Job> slots_;
     const bool stream_;
     std::vector<std::thread> workers_;
@@ -596,6 +642,7 @@ private:
     std::uint64_t dispatched_ = 0, replayed_ = 0, fileNumber_ = 0;
     std::deque<std::uint64_t> refusals_;  // directories not listed, by the jobs handed out before each
     std::deque<std::uint64_t> directoryStarts_;  // the first job of each directory with jobs in flight
+    std::size_t heldDescriptors_ = 0;     // held for jobs in flight at the most
     std::uint32_t nextEvent_ = 0;  // of the oldest job, the next event to take
     std::shared_ptr<const DirectoryPaths> directory_;
     std::uint64_t overFile_ = 0;  // a file that ended before its last range: no more of its ranges go out

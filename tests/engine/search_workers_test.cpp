@@ -3,6 +3,9 @@
 // mode, also for big files that Stream mode splits into ranges, and where a key ends a file
 // or the run at the first look.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -293,6 +296,68 @@ TEST(SearchOnWorkers, WorkersThatCannotSetUpAreFewerWorkers) {
             EXPECT_EQ(failuresLeft.load(), 0);
             failAllocationsOnOtherThreads(0);
             EXPECT_EQ(eight, one);
+        }
+    }
+}
+
+// A run's record as one text, every field.
+std::string recordText(const RunRecord& r) {
+    std::string text;
+    for (const std::string& h : r.hits) text += "hit " + h + "\n";
+    for (const std::string& p : r.started) text += "started " + p + "\n";
+    for (FileEnd e : r.ended) text += "ended " + std::to_string(static_cast<int>(e)) + "\n";
+    for (const std::string& p : r.failed) text += "failed " + p + "\n";
+    text += "counts " + std::to_string(r.searched) + " " + std::to_string(r.notSearched) + " " +
+            std::to_string(r.currentItem) + " " + std::to_string(static_cast<int>(r.status)) + "\n";
+    return text;
+}
+
+// The record of a run made in a child process whose limit of open files is limit.
+std::string searchUnderLimit(const SearchOptions& o, int jobs, rlim_t limit) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        struct rlimit l = {limit, limit};
+        std::string text = setrlimit(RLIMIT_NOFILE, &l) == 0 ? recordText(searchWith(o, jobs)) : "no limit";
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t n = write(pipeFds[1], text.data() + at, text.size() - at);
+            if (n <= 0) _exit(1);
+            at += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
+}
+
+// Many directories, and in Stream mode big files searched in ranges, under limits of open
+// files from barely enough for one thread upwards: whatever the jobs, the run of one thread.
+TEST(SearchOnWorkers, ALowLimitOfOpenFilesGivesTheRunOfOneThread) {
+    test::TempDir tmp;
+    for (int d = 0; d < 150; ++d) {
+        const std::string dir = "d" + std::to_string(d) + "/";
+        for (int f = 0; f < 3; ++f)
+            tmp.file(dir + "f" + std::to_string(f) + ".txt",
+                     (d + f) % 7 ? "plain words" : "elephants on parade in " + std::to_string(d));
+        if (d % 50 == 7) test::sparseFile(tmp.host(dir + "big.txt"), 9000000, "elephants on parade at the end");
+    }
+    for (int mode : {0, 1}) {
+        const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
+        const std::string one = recordText(searchWith(o, 1));
+        ASSERT_NE(one.find("big.txt"), std::string::npos);
+        for (rlim_t limit : {12, 20, 40}) {
+            ASSERT_EQ(searchUnderLimit(o, 1, limit), one) << "one thread under a limit of " << limit;
+            for (int jobs : {3, 16, 64})
+                EXPECT_EQ(searchUnderLimit(o, jobs, limit), one) << "mode " << mode << ", limit " << limit << ", " << jobs << " jobs";
         }
     }
 }
