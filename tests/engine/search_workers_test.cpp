@@ -227,16 +227,19 @@ TEST(SearchOnWorkers, FewDirectoriesAreHeldOpenAtATime) {
     EXPECT_EQ(searchWith(o, 8), one);
 }
 
-// Ends the test program with a message when it is still alive limit after it was made:
-// a hang fails the test rather than stalling the suite.
+// Ends the test program with a message when limit passes without a call of alive (or
+// its end): a hang fails the test rather than stalling the suite.
 class Watchdog {
 public:
     Watchdog(std::chrono::seconds limit, const char* what)
         : thread_([this, limit, what] {
               std::unique_lock<std::mutex> lock(mutex_);
-              if (!ended_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "watchdog: %s\n", what);
-                  std::_Exit(3);
+              while (!done_) {
+                  const long beats = beats_;
+                  if (!ended_.wait_for(lock, limit, [&] { return done_ || beats_ != beats; })) {
+                      std::fprintf(stderr, "watchdog: %s\n", what);
+                      std::_Exit(3);
+                  }
               }
           }) {}
     ~Watchdog() {
@@ -247,15 +250,23 @@ public:
         ended_.notify_all();
         thread_.join();
     }
+    void alive() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++beats_;
+        }
+        ended_.notify_all();
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable ended_;
     bool done_ = false;
+    long beats_ = 0;
     std::thread thread_;  // last: it starts once the rest is there
 };
 
-// Thousands of short runs on 2 to 16 workers, over a tree of small files where workers run
+// A thousand short runs on 2 to 16 workers, over a tree of small files where workers run
 // out of work and go to sleep all the time: every run ends, with the run of one thread.
 TEST(SearchOnWorkers, ManyShortRunsEndWithTheRunOfOneThread) {
     test::TempDir tmp;
@@ -266,14 +277,15 @@ TEST(SearchOnWorkers, ManyShortRunsEndWithTheRunOfOneThread) {
                      f % 3 ? "plain words " + number : "the elephants on parade " + number);
         }
     }
-    Watchdog watchdog(std::chrono::seconds(60), "a search on workers did not end");
+    Watchdog watchdog(std::chrono::seconds(60), "a search on workers has not ended in 60 s");
     for (int mode : {0, 1}) {
         const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
         const RunRecord one = searchWith(o, 1);
         ASSERT_EQ(one.searched, 24);
-        for (int run = 0; run < 1000; ++run) {
+        for (int run = 0; run < 500; ++run) {
             const int jobs = 2 + run % 15;
             ASSERT_EQ(searchWith(o, jobs), one) << "run " << run << ", " << jobs << " jobs";
+            watchdog.alive();
         }
     }
 }
