@@ -102,8 +102,8 @@ struct Event {
 };
 
 // A big file opened by the calling thread and read by the workers of its ranges through
-// the one handle (their positioned reads never move it).
-// Counted in open while it lives (on the calling thread, the only one that makes or drops one).
+// the one handle (their positioned reads never move it). Counted in open while it lives:
+// the calling thread is the only one that makes or drops one.
 struct SharedFile {
     FileHandle handle;
     int& open;
@@ -590,6 +590,7 @@ private:
     // that all before it are through, as on one thread.
     FileOutcome searchHere(const Job& job) {
         FileOutcome outcome = session_.searchFile(*job.directory, job.name, sink_);
+        publishFloor();
         if (outcome.aborted) stop(WalkStatus::Stopped);
         outcome.notSearched = false;  // counted already
         return outcome;
