@@ -349,23 +349,33 @@ private:
     // sleeps on wake_ under sleepMutex_. No job is ever left with every worker asleep:
     // - a worker counts itself in sleepers_ before its last look at queued_, and makes that
     //   look and goes to sleep holding sleepMutex_;
-    // - handOut stores queued_ before it reads sleepers_; both pairs are sequentially
-    //   consistent, so either the worker's last look sees the job (and it does not sleep) or
-    //   handOut sees the sleeper, and it takes sleepMutex_ before it wakes one: that is
-    //   before the worker's last look (which then sees the job) or after the worker sleeps.
+    // - handOut stores queued_ before it reads sleepers_ (and waking_); all of these are
+    //   sequentially consistent, so either the worker's last look sees the job (and it does
+    //   not sleep) or handOut sees the sleeper and wakes one under sleepMutex_: before the
+    //   worker's last look (which then sees the job) or after it sleeps.
+    // One wake is on its way at a time (waking_): until the woken worker is up, more would
+    // only be system calls on the calling thread. Every return from the sleep clears it, under
+    // the mutex and after its set, so it never stays set; and a hand-out that sees it set and
+    // wakes nobody is seen by the worker that clears it, which looks at queued_ again after.
     // A sleeper is woken only when the workers awake have more waiting than they can take
-    // next, so small files are not each a wake-up. With every worker asleep none is awake,
-    // and a worker counted awake looks at queued_ again before it sleeps: its job ends,
-    // since a later job never waits for an earlier one that is not claimed (jobs are
-    // claimed in order).
+    // next, so small files are not each a wake-up: with every worker asleep none is awake,
+    // and a worker counted awake looks at queued_ again before it sleeps (its job ends, as a
+    // later job never waits for an earlier one that is not claimed: jobs are claimed in
+    // order). A worker woken passes the wake on while more are waiting than are awake.
     void handOut() {
         ++dispatched_;
         queued_.store(dispatched_, std::memory_order_seq_cst);
+        wakeIfBehind(dispatched_);
+    }
+
+    void wakeIfBehind(std::uint64_t queued) {
         const int sleeping = sleepers_.load(std::memory_order_seq_cst);
-        if (sleeping == 0) return;
+        if (sleeping == 0 || waking_.load(std::memory_order_seq_cst)) return;
         const std::uint64_t awake = ready_ - static_cast<std::size_t>(sleeping);
-        if (dispatched_ - claimed_.load(std::memory_order_relaxed) <= awake) return;
-        { std::lock_guard<std::mutex> lock(sleepMutex_); }
+        if (queued - claimed_.load(std::memory_order_relaxed) <= awake) return;
+        std::lock_guard<std::mutex> lock(sleepMutex_);
+        if (waking_.load(std::memory_order_relaxed) || sleepers_.load(std::memory_order_relaxed) == 0) return;
+        waking_.store(true, std::memory_order_seq_cst);
         wake_.notify_one();
     }
 
@@ -375,9 +385,11 @@ private:
         for (;;) {
             waitWhilePaused(paused_);
             n = claimed_.load(std::memory_order_relaxed);
-            if (n < queued_.load(std::memory_order_acquire)) {
-                if (claimed_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
-                continue;
+            const std::uint64_t queued = queued_.load(std::memory_order_acquire);
+            if (n < queued) {
+                if (!claimed_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) continue;
+                if (n + 1 < queued) wakeIfBehind(queued);
+                return true;
             }
             if (closing_.load()) return false;
             bool more = false;
@@ -389,8 +401,10 @@ private:
             std::unique_lock<std::mutex> lock(sleepMutex_);
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             while (claimed_.load(std::memory_order_seq_cst) >= queued_.load(std::memory_order_seq_cst) &&
-                   !closing_.load())
+                   !closing_.load()) {
                 wake_.wait(lock);
+                waking_.store(false, std::memory_order_seq_cst);
+            }
             sleepers_.fetch_sub(1, std::memory_order_relaxed);
         }
     }
@@ -631,6 +645,7 @@ private:
     alignas(CacheLine) std::atomic<std::uint64_t> queued_{0};
     alignas(CacheLine) std::atomic<std::uint64_t> claimed_{0};
     alignas(CacheLine) std::atomic<int> sleepers_{0};  // workers asleep, or about to be
+    std::atomic<bool> waking_{false};  // a sleeper is woken and not up yet; set under sleepMutex_
     std::mutex sleepMutex_;
     std::condition_variable wake_;
     std::atomic<bool> closing_{false};  // set under sleepMutex_
