@@ -1,5 +1,7 @@
 #include "engine/search_session.h"
 
+#include <new>
+
 #include "engine/lines.h"
 #include "engine/search_loop.h"
 #include "engine/search_workers.h"
@@ -56,9 +58,13 @@ void SearchSession::prepare(const SearchOptions& options) {
 
 WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
     WalkStatus status = WalkStatus::Completed;
-    if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
-        SessionVisitor visitor(*this, sink);
-        status = walkSearchArea(options_.startPath, options_.area, visitor);
+    try {
+        if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
+            SessionVisitor visitor(*this, sink);
+            status = walkSearchArea(options_.startPath, options_.area, visitor);
+        }
+    } catch (const std::bad_alloc&) {
+        status = WalkStatus::Failed;  // out of memory: the run ends with the hits it has
     }
     sortHits(hits_);
     hits_.currentItem = hits_.hits[1].score > 0 ? 1 : -1;

@@ -89,7 +89,8 @@ public:
     void prepare(const SearchOptions& options);
 
     // The whole walk of the search area, each file through considerFile; then the hits
-    // are sorted best first. A run ended by Esc or a file error keeps what it found. With
+    // are sorted best first. A run ended by Esc, a file error or want of memory (Failed)
+    // keeps what it found. With
     // more than one job the files are read and scored on that many worker threads, and the
     // sink hears of them, and the hit list takes their windows, exactly in walk order, as
     // on one thread.

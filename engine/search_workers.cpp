@@ -134,6 +134,7 @@ struct Job {
     alignas(CacheLine) WatchedCount taken;    // events the calling thread has taken
     alignas(CacheLine) std::atomic<bool> cancelled{false};     // its results are not wanted any more
     FileOutcome outcome;                    // the worker's, once DoneBit is set
+    bool handedBack = false;  // its worker could not begin it (no descriptor, no memory): nothing is told
 };
 
 // The worker's side of a job: its sink and where its window scores go. A window that
@@ -182,8 +183,10 @@ public:
     }
     void onFileDone() override {}
 
-    void finish(const FileOutcome& outcome) {
+    bool toldAny() const { return count_ != 0; }
+    void finish(const FileOutcome& outcome, bool handBack = false) {
         job_.outcome = outcome;
+        job_.handedBack = handBack;
         job_.written.store(count_ | DoneBit);
     }
 
@@ -245,6 +248,9 @@ public:
     }
     bool haveWorkers() const { return ready_ > 0; }
     ~ParallelRun() {
+        // All is replayed unless the calling thread ran out of memory: then no worker may be
+        // left waiting for the replay.
+        for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
         {
             std::lock_guard<std::mutex> lock(sleepMutex_);
             closing_.store(true);
@@ -435,6 +441,7 @@ private:
             Job& job = slot(n);
             JobRecorder recorder(job, floor_, paused_, session_.options().matches);
             FileOutcome outcome;
+            bool handBack = false;
             if (!job.cancelled.load(std::memory_order_acquire)) {
                 FileTask task{*job.directory, job.name};
                 task.opened = job.file ? &job.file->handle : nullptr;
@@ -445,13 +452,16 @@ private:
                 task.lastRange = job.lastRange;
                 try {
                     outcome = own->scanFile(task, recorder, recorder);
+                    handBack = outcome.noDescriptor;
                 } catch (const std::bad_alloc&) {
-                    // Out of memory in the middle of a file: the run ends there, failed.
+                    // Out of memory: a file not begun goes back to the calling thread; in the
+                    // middle of one, the run ends there, failed.
                     outcome = FileOutcome{};
-                    outcome.failed = true;
+                    handBack = !recorder.toldAny() && job.firstRange && job.lastRange;
+                    outcome.failed = !handBack;
                 }
             }
-            recorder.finish(outcome);  // the job is not touched after this
+            recorder.finish(outcome, handBack);  // the job is not touched after this
         }
     }
 
@@ -575,7 +585,7 @@ private:
 
         FileOutcome outcome = job.outcome;
         const bool wanted = !ending_ && !dropping_;
-        if (wanted && outcome.noDescriptor) outcome = searchHere(job);
+        if (wanted && job.handedBack) outcome = searchHere(job);
         if (wanted && outcome.notSearched) ++session_.filesNotSearched_;
         if (wanted && outcome.failed) {
             fileEnded_ = true;
@@ -591,6 +601,7 @@ private:
         job.written.value.store(0, std::memory_order_relaxed);
         job.taken.value.store(0, std::memory_order_relaxed);
         job.cancelled.store(false, std::memory_order_relaxed);
+        job.handedBack = false;
         ++replayed_;
         // A directory is out of flight once the first job of the one after it is the oldest.
         while (directoryStarts_.size() > 1 && directoryStarts_[1] <= replayed_) directoryStarts_.pop_front();
@@ -600,8 +611,8 @@ private:
         return true;
     }
 
-    // A file its worker could not open for want of a descriptor, searched on this thread now
-    // that all before it are through, as on one thread.
+    // A file its worker could not begin (no descriptor, no memory), searched on this thread
+    // now that all before it are through, as on one thread.
     FileOutcome searchHere(const Job& job) {
         FileOutcome outcome = session_.searchFile(*job.directory, job.name, sink_);
         publishFloor();
