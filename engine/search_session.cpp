@@ -67,7 +67,6 @@ WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
         status = WalkStatus::Failed;  // out of memory: the run ends with the hits it has
     }
     sortHits(hits_);
-    hits_.currentItem = hits_.hits[1].score > 0 ? 1 : -1;
     return status;
 }
 
