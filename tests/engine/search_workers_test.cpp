@@ -41,9 +41,11 @@ std::thread::id armingThread;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-    if (failuresLeft.load(std::memory_order_relaxed) > 0 && std::this_thread::get_id() != armingThread &&
-        failuresLeft.fetch_sub(1) > 0)
-        throw std::bad_alloc();
+    int left = failuresLeft.load(std::memory_order_relaxed);
+    if (left > 0 && std::this_thread::get_id() != armingThread) {
+        while (left > 0)
+            if (failuresLeft.compare_exchange_weak(left, left - 1)) throw std::bad_alloc();
+    }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -319,8 +321,8 @@ std::string recordText(const RunRecord& r) {
     for (const std::string& p : r.started) text += "started " + p + "\n";
     for (FileEnd e : r.ended) text += "ended " + std::to_string(static_cast<int>(e)) + "\n";
     for (const std::string& p : r.failed) text += "failed " + p + "\n";
-    text += "counts " + std::to_string(r.searched) + " " + std::to_string(r.notSearched) + " " +
-            std::to_string(r.currentItem) + " " + std::to_string(static_cast<int>(r.status)) + "\n";
+    text += "counts " + std::to_string(r.searched) + " " + std::to_string(r.notSearched) + " " + std::to_string(r.hitCount) + " " +
+            std::to_string(static_cast<int>(r.status)) + "\n";
     return text;
 }
 
