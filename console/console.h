@@ -144,7 +144,6 @@ private:
     int readAnyKey(bool text);
     void endTypingRun();
 
-
     const Settings& settings_;
     KeySource* keys_ = nullptr;
     Presenter presenter_ = nullptr;
