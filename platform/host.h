@@ -1,6 +1,7 @@
-// Host services in the program's own terms: DOS-style paths on drive C:, directory
-// listing with DOS attributes, existing files opened under one access mode, text output
-// streams and the program's own path. This is the only layer that calls POSIX.
+// Host file services in the program's own terms: existing files opened under one access
+// mode, and text output streams to files and devices. With the paths (paths.h), the
+// listing (listing.h) and the processors (processors.h) it makes the host's file and
+// device services; this is the only layer that calls POSIX.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,105 +9,11 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/listing.h"
+#include "platform/paths.h"
+#include "platform/processors.h"
 
 namespace tvx {
-
-using FilePos = std::int64_t;  // every file position and size is 64-bit
-
-// ---- Paths ---------------------------------------------------------------
-// C:\A\B\NAME is the host path /A/B/NAME; each component resolves to the exact name when
-// present, else the first name in byte order equal to it ignoring letter case. Other
-// drive letters are drives that are not ready. A host path (isHostPathForm) given where a
-// program path is asked for is taken exactly, as hostPathOfTyped takes it.
-// A host name holding a "\" has no program path: programPathOf and currentDirectory give
-// "" for it, as they do when the current directory is gone.
-std::string currentDirectory();                              // e.g. C:\home\user\work (C:\ at /)
-std::string currentHostDirectory();                          // e.g. /home/user/work; "" when gone
-std::string hostPathOf(const std::string& programPath);      // "" when it cannot be resolved
-std::string programPathOf(const std::string& hostPath);      // absolute host path -> C:\...
-// The running executable as the kernel resolved it, C:\... ("" when unknown), whatever
-// its length. Taken once at start: after the file is replaced, the kernel's name for the
-// running program reads "... (deleted)".
-std::string ownProgramPath();
-std::string homeDirectory();  // the user's home, C:\...; "" if none
-std::string homeHostDirectory();  // the same as a host path, /home/user; "" if none
-
-// A path as the user types it. Host paths (/usr/share/doc, ~ and ~/notes for the home,
-// ., .., ./sub and ../sub from the current directory) are taken exactly as the host names
-// them, with "." and ".." worked out; any other text is a program path (hostPathOf).
-// "" when it cannot be resolved (no home, no current directory).
-bool isHostPathForm(const std::string& text);
-std::string hostPathOfTyped(const std::string& text);
-bool isHostDirectory(const std::string& hostPath);  // an existing directory (links followed)
-
-// How a name or a host path is shown on the screen: in the C:\ form, with every "\" inside
-// a name, every control character and DEL as a blank, so it takes one cell per byte and
-// one row. Only for showing: the host path itself names the file.
-std::string shownName(const std::string& name);
-std::string shownPathOf(const std::string& hostPath);
-
-// The user's defaults file, a host path: $XDG_CONFIG_HOME/tolvenix/defaults, else
-// $HOME/.config/tolvenix/defaults; "" when neither variable holds an absolute path.
-std::string userDefaultsPath();
-// False only when the host says there is no entry of that path; one that cannot be
-// looked into counts as there.
-bool entryExists(const std::string& hostPath);
-
-// ---- Directory listing ----------------------------------------------------
-enum : std::uint8_t {
-    AttrReadOnly = 0x01,
-    AttrHidden = 0x02,
-    AttrSystem = 0x04,
-    AttrVolume = 0x08,
-    AttrDirectory = 0x10,
-    AttrArchive = 0x20,
-};
-
-struct DirEntry {
-    std::string name;  // the real name (its letter case kept)
-    std::uint8_t attr = 0;
-    FilePos size = 0;
-};
-
-// A listed directory held open, so that its files are opened relative to it without
-// their paths being looked up again. Closed when the last holder lets it go.
-class HeldDirectory {
-public:
-    explicit HeldDirectory(int fd) : fd_(fd) {}
-    ~HeldDirectory();
-    HeldDirectory(const HeldDirectory&) = delete;
-    HeldDirectory& operator=(const HeldDirectory&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-struct FindState {
-    std::vector<DirEntry> entries;  // matching entries in directory order
-    std::size_t next = 0;
-    std::shared_ptr<const HeldDirectory> directory;  // the directory listed by findFirstIn
-    // The directory could not be listed (no permission, gone, a path past the host's
-    // limit), or its entries could not be looked at: what it holds is not known.
-    bool refused = false;
-    // Refused because the process (or the host) had no file descriptor free: once one is
-    // freed the listing may well work.
-    bool noDescriptor = false;
-};
-
-// pattern: a directory followed by "*.*" (C:\WORK\*.*). Entries whose hidden, system or
-// directory bits are not in mask are skipped. "." and ".." come first in a subdirectory.
-// A failed find is simply "no entry" (and state.refused).
-bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry);
-bool findNext(FindState& state, DirEntry& entry);
-// How much a listing finds out of each entry. Full: everything. ForSearch: a regular file as the directory entry's type says it is, without
-// its size (-1) or read-only bit; whether it is still one and may be read is left to its
-// opening (openFileIn), which a search makes anyway. Every other entry as Full.
-enum class ListingDetail : std::uint8_t { Full, ForSearch };
-// The same for a directory given by its host path and a name pattern ("*.*"). Names are
-// listed as the host has them, whatever bytes they hold.
-bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
-                 FindState& state, DirEntry& entry, ListingDetail detail = ListingDetail::Full);
 
 // ---- Existing files --------------------------------------------------------
 enum class AccessMode { ReadOnly, ReadWrite };
@@ -143,13 +50,6 @@ bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false 
 bool readBlockAt(FileHandle& file, void* buffer, int count, FilePos position, int& got);
 bool writeBlock(FileHandle& file, const void* buffer, int count);      // false unless all written
 bool closeFile(FileHandle& file);                                       // false on error
-
-// ---- Processors ------------------------------------------------------------
-// The processors this process may run on (at least 1).
-int availableProcessors();
-// The file descriptors this process may still open: its limit (RLIMIT_NOFILE) less those
-// open now.
-int descriptorsLeft();
 
 // ---- Text output streams ---------------------------------------------------
 // Lines go out with CR LF. A disk file is written through at once; a flush syncs it, so

@@ -1,0 +1,175 @@
+// Directory listing with DOS attributes.
+#include "platform/listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ascii.h"
+#include "platform/mounts.h"
+#include "platform/paths.h"
+
+namespace tvx {
+
+namespace {
+
+// DOS-style name pattern, letter case ignored: ? one character, * any run; "*.*" and
+// "*" match every name, and "NAME.*" also matches NAME without an extension.
+bool matchFrom(const std::string& pat, std::size_t p, const char* name) {
+    for (; p < pat.size(); ++p, ++name) {
+        if (pat[p] == '*') {
+            for (const char* rest = name;; ++rest) {
+                if (matchFrom(pat, p + 1, rest)) return true;
+                if (!*rest) return false;
+            }
+        }
+        if (!*name) return pat.compare(p, std::string::npos, ".*") == 0;
+        if (pat[p] != '?' && upperAscii(pat[p]) != upperAscii(*name)) return false;
+    }
+    return *name == '\0';
+}
+
+bool matchesPattern(const std::string& pattern, const char* name) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    return matchFrom(pattern, 0, name);
+}
+
+// Attribute byte and size of one entry of the directory open as dfd. An entry that cannot
+// be looked at (the directory lacks search permission) is a system entry, and refused says so.
+// Files and directories without read permission are listed as such: it is their open that
+// fails, and a search counts them as not searched.
+void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char* name, unsigned char type,
+                   ListingDetail detail, DirEntry& entry, bool& refused) {
+    entry.attr = 0;
+    entry.size = 0;
+    if (name[0] == '.') entry.attr |= AttrHidden;
+    if (detail == ListingDetail::ForSearch && type == DT_REG) {
+        entry.attr |= AttrArchive;
+        entry.size = -1;
+        return;
+    }
+    struct stat st;
+    if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == EACCES) refused = true;
+        entry.attr |= AttrSystem;
+        return;
+    }
+    bool link = S_ISLNK(st.st_mode);
+    if (link && fstatat(dfd, name, &st, 0) != 0) {  // a dangling link
+        entry.attr |= AttrSystem;
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        entry.attr |= AttrDirectory;
+        // Links to directories are never entered, so the walk cannot loop.
+        if (link || (st.st_dev != dirDev && isPseudoMount(joinHost(hostDir, name)))) entry.attr |= AttrSystem;
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        entry.attr |= AttrSystem;
+        return;
+    }
+    entry.size = st.st_size;
+    entry.attr |= AttrArchive;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) entry.attr |= AttrReadOnly;
+    if (link && st.st_dev != dirDev && onPseudoFileSystem(joinHost(hostDir, name))) entry.attr |= AttrSystem;
+}
+
+bool wanted(std::uint8_t attr, std::uint8_t mask) {
+    return (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~mask) == 0;
+}
+
+}  // namespace
+
+bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry) {
+    state.entries.clear();
+    state.next = 0;
+
+    std::size_t cut = pattern.find_last_of("\\/");
+    std::string dirPart, namePattern;
+    if (cut != std::string::npos) {
+        dirPart = pattern.substr(0, cut + 1);
+        namePattern = pattern.substr(cut + 1);
+    } else if (pattern.size() >= 2 && pattern[1] == ':') {
+        dirPart = pattern.substr(0, 2);
+        namePattern = pattern.substr(2);
+    } else {
+        dirPart = "C:";
+        namePattern = pattern;
+    }
+    if (namePattern.empty()) return false;
+    std::string hostDir = resolveProgramPath(dirPart, false);
+    if (hostDir.empty()) return false;
+    return findFirstIn(hostDir, namePattern, mask, state, entry);
+}
+
+bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
+                 FindState& state, DirEntry& entry, ListingDetail detail) {
+    state.entries.clear();
+    state.next = 0;
+    state.refused = false;
+    state.noDescriptor = false;
+    state.directory.reset();
+    if (namePattern.empty()) return false;
+
+    DIR* d = opendir(hostDir.c_str());
+    if (!d) {
+        state.refused = true;
+        state.noDescriptor = errno == EMFILE || errno == ENFILE;
+        return false;
+    }
+    int dfd = dirfd(d);
+    struct stat dirStat;
+    if (fstat(dfd, &dirStat) != 0) {
+        state.refused = true;
+        closedir(d);
+        return false;
+    }
+    bool pseudoDir = onPseudoFileSystem(hostDir);
+
+    std::vector<std::pair<std::string, unsigned char>> names;  // and their types
+    while (dirent* e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        if (!matchesPattern(namePattern, e->d_name)) continue;
+        names.emplace_back(e->d_name, e->d_type);
+    }
+    std::sort(names.begin(), names.end());
+
+    if (hostDir != "/") {
+        for (const char* dot : {".", ".."}) {
+            DirEntry special{dot, AttrDirectory, 0};
+            if (matchesPattern(namePattern, dot) && wanted(special.attr, mask))
+                state.entries.push_back(special);
+        }
+    }
+    for (const auto& [name, type] : names) {
+        DirEntry e;
+        e.name = name;
+        describeEntry(dfd, hostDir, dirStat.st_dev, name.c_str(), type, detail, e, state.refused);
+        if (pseudoDir) e.attr |= AttrSystem;
+        if (!wanted(e.attr, mask)) continue;
+        state.entries.push_back(std::move(e));
+    }
+    // The directory stays open for the opening of its files; its listing buffer goes.
+    const int held = fcntl(dfd, F_DUPFD_CLOEXEC, 0);
+    if (held >= 0) state.directory = std::make_shared<const HeldDirectory>(held);
+    closedir(d);
+    return findNext(state, entry);
+}
+
+bool findNext(FindState& state, DirEntry& entry) {
+    if (state.next >= state.entries.size()) return false;
+    entry = state.entries[state.next++];
+    return true;
+}
+
+HeldDirectory::~HeldDirectory() {
+    if (fd_ >= 0) close(fd_);
+}
+
+}  // namespace tvx

@@ -1,0 +1,68 @@
+// Directory listing in the program's terms: entries with DOS attributes, in name order,
+// and the listed directory held open so that its files open relative to it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tvx {
+
+using FilePos = std::int64_t;  // every file position and size is 64-bit
+
+enum : std::uint8_t {
+    AttrReadOnly = 0x01,
+    AttrHidden = 0x02,
+    AttrSystem = 0x04,
+    AttrVolume = 0x08,
+    AttrDirectory = 0x10,
+    AttrArchive = 0x20,
+};
+
+struct DirEntry {
+    std::string name;  // the real name (its letter case kept)
+    std::uint8_t attr = 0;
+    FilePos size = 0;
+};
+
+// A listed directory held open, so that its files are opened relative to it without
+// their paths being looked up again. Closed when the last holder lets it go.
+class HeldDirectory {
+public:
+    explicit HeldDirectory(int fd) : fd_(fd) {}
+    ~HeldDirectory();
+    HeldDirectory(const HeldDirectory&) = delete;
+    HeldDirectory& operator=(const HeldDirectory&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct FindState {
+    std::vector<DirEntry> entries;  // matching entries in directory order
+    std::size_t next = 0;
+    std::shared_ptr<const HeldDirectory> directory;  // the directory listed by findFirstIn
+    // The directory could not be listed (no permission, gone, a path past the host's
+    // limit), or its entries could not be looked at: what it holds is not known.
+    bool refused = false;
+    // Refused because the process (or the host) had no file descriptor free: once one is
+    // freed the listing may well work.
+    bool noDescriptor = false;
+};
+
+// pattern: a directory followed by "*.*" (C:\WORK\*.*). Entries whose hidden, system or
+// directory bits are not in mask are skipped. "." and ".." come first in a subdirectory.
+// A failed find is simply "no entry" (and state.refused).
+bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry);
+bool findNext(FindState& state, DirEntry& entry);
+// How much a listing finds out of each entry. Full: everything. ForSearch: a regular file as the directory entry's type says it is, without
+// its size (-1) or read-only bit; whether it is still one and may be read is left to its
+// opening (openFileIn), which a search makes anyway. Every other entry as Full.
+enum class ListingDetail : std::uint8_t { Full, ForSearch };
+// The same for a directory given by its host path and a name pattern ("*.*"). Names are
+// listed as the host has them, whatever bytes they hold.
+bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
+                 FindState& state, DirEntry& entry, ListingDetail detail = ListingDetail::Full);
+
+}  // namespace tvx
