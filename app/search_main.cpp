@@ -60,10 +60,10 @@ const char* const Usage =
     "An unreadable defaults file is an error (exit status 2); an invalid one is ignored.\n";
 
 // The program file of tolvenix, in the directory of this program.
-std::string fullScreenProgramPath() {
-    std::string own = ownProgramPath();
+ProgramPath fullScreenProgramPath() {
+    const std::string own = ownProgramPath().text();
     std::size_t cut = own.rfind('\\');
-    return cut == std::string::npos ? "" : own.substr(0, cut + 1) + "tolvenix";
+    return cut == std::string::npos ? ProgramPath() : ProgramPath(own.substr(0, cut + 1) + "tolvenix");
 }
 
 constexpr int MaxJobs = 256;
@@ -194,13 +194,13 @@ int main(int argc, char** argv) {
     // The start directory in the program's path form, with the letter case of its real names:
     // a host path or a C:\ path, as the start path field takes them.
     std::error_code ec;
-    const std::string named = haveStart ? directoryArgument(start) : currentHostDirectory();
-    std::filesystem::path dir = std::filesystem::canonical(named, ec);
+    const HostPath named = haveStart ? directoryArgument(start) : currentDirectory();
+    std::filesystem::path dir = std::filesystem::canonical(named.text(), ec);
     if (named.empty() || ec || !std::filesystem::is_directory(dir, ec))
         return badArgument("no such directory: " + escapedForLine(haveStart ? start : std::string(".")));
     // A name holding a "\" has no program path; searching from the drive's root instead
     // would widen the search unasked. The whole drive (area 2) needs only the drive.
-    std::string startPath = programPathOf(dir.string());
+    std::string startPath = programPathOf(HostPath(dir.string())).text();
     if (startPath.empty() && specs.searchArea != SearchArea::WholeDrive)
         return badArgument("start directory " + escapedForLine(dir.string()) +
                            ": a name in it holds a \"\\\", which no program path can hold");

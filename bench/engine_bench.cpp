@@ -249,7 +249,7 @@ const std::string& corpusFile(int which) {
 // of the file into the buffer). Returns the sum of the scores.
 __attribute__((noinline)) std::int64_t cutFoldAndScorePass(const std::string& path, bool formatted) {
     FileHandle file;
-    if (!openExistingHost(path, file)) return -1;
+    if (!openExisting(HostPath(path), file)) return -1;
     SilentSink sink;
     WindowState w;
     buffer.base = 0;

@@ -29,7 +29,7 @@ void ShowHitWithLoad(benchmark::State& state) {
     program.session.prepare(searchOptionsOf(program.settings, "elefant parrade", "*.TXT"));
     HitList& hits = program.session.hits();
     hits.hits[1].score = 10;
-    hits.hits[1].fileName = programPathOf(host);
+    hits.hits[1].fileName = programPathOf(HostPath(host)).text();
     hits.hits[1].hostPath = host;
     hits.hits[1].position = 60000;
     hits.hitCount = 1;

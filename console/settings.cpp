@@ -153,10 +153,10 @@ void takeStartBlock(const DefaultsWindow& window, int index, StartDefaults& star
 
 DefaultsFileState readDefaultsFile(StartDefaults& start) {
     start.defaultsFile = userDefaultsPath();
-    const std::string& host = start.defaultsFile;
+    const HostPath& host = start.defaultsFile;
     if (host.empty() || !entryExists(host)) return DefaultsFileState::Absent;
     FileHandle file;
-    if (!openForReadingHost(host, file)) return DefaultsFileState::Unreadable;
+    if (!openForReading(host, file)) return DefaultsFileState::Unreadable;
     int index = 0;
     bool ioError = false;
     static DefaultsWindow window;  // once at start; kept out of the stack
@@ -169,7 +169,7 @@ DefaultsFileState readDefaultsFile(StartDefaults& start) {
 }
 
 std::string defaultsFileProblem(DefaultsFileState state, const StartDefaults& start) {
-    const std::string host = escapedForLine(start.defaultsFile);  // one line, whatever it holds
+    const std::string host = escapedForLine(start.defaultsFile.text());  // one line, whatever it holds
     switch (state) {
     case DefaultsFileState::Invalid:
         return "ignoring the defaults file " + host + ": it is not a defaults block of " +
@@ -181,9 +181,9 @@ std::string defaultsFileProblem(DefaultsFileState state, const StartDefaults& st
     return "";
 }
 
-bool readProgramFileDefaults(const std::string& programPath, StartDefaults& start) {
+bool readProgramFileDefaults(const ProgramPath& programPath, StartDefaults& start) {
     FileHandle file;
-    if (!openForReading(programPath, file)) return false;
+    if (!openForReading(hostPathOf(programPath), file)) return false;
     int index = 0;
     bool ioError = false;
     static DefaultsWindow window;  // once at start; kept out of the stack

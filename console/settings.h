@@ -102,7 +102,7 @@ bool findDefaultsFileBlock(FileHandle& file, DefaultsWindow& window, int& index,
 enum class DefaultsFileState { Absent, Loaded, Invalid, Unreadable };
 
 struct StartDefaults {
-    std::string defaultsFile;  // the user's defaults file (host path), "" when none
+    HostPath defaultsFile;  // the user's defaults file, none when there is none
     // The block the settings start from when it was read from a file at start (the user's
     // defaults file, or for tolvenix-search the full-screen program's file) in place of
     // the one built in.
@@ -115,7 +115,7 @@ DefaultsFileState readDefaultsFile(StartDefaults& start);
 std::string defaultsFileProblem(DefaultsFileState state, const StartDefaults& start);
 // The block of a program file other than the running one becomes the start block; false
 // when the file has no complete block.
-bool readProgramFileDefaults(const std::string& programPath, StartDefaults& start);
+bool readProgramFileDefaults(const ProgramPath& programPath, StartDefaults& start);
 // The settings of the start block when one was read, else of the built-in one.
 Settings startSettings(const StartDefaults& start, const DisplayChoice& display);
 

@@ -68,7 +68,7 @@ std::string escapedForLine(const std::string& text) {
 
 bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text) {
     FileHandle file;
-    if (!openForReadingHost(hostPath, file)) return false;
+    if (!openForReading(HostPath(hostPath), file)) return false;
     FilePos start = 0;
     // Enough to see the LF after a CR that follows the longest text written.
     std::uint8_t bytes[GrepTextLength + 2];

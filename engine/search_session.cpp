@@ -117,7 +117,7 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
     WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
     const std::string path = hitPathOf(task.directory, task.name);
-    const std::string host = task.directory.host + task.name;
+    const HostPath host(task.directory.host + task.name);
 
     FileHandle own;
     FileHandle& file = task.opened ? *task.opened : own;

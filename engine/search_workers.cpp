@@ -300,7 +300,7 @@ public:
         std::int64_t ranges = 1;
         bool checked = false;
         if (stream_) {
-            const std::string host = directory.host + name;
+            const HostPath host(directory.host + name);
             const FilePos size = regularFileSize(directory.held.get(), name, host);
             checked = size >= 0;
             if (size >= SplitSize) {

@@ -41,7 +41,7 @@ namespace {
 
 // The full form of a path whose typed part is kept as it is given.
 std::string completePath(const std::string& typed) {
-    std::string current = currentDirectory();
+    const std::string current = programPathOf(currentDirectory()).text();
     if (typed.empty()) return current.empty() ? "" : withBackslash(current);
     bool hasDrive = typed.size() >= 2 && isDriveLetter(upperCase(typed.substr(0, 1))[0]) && typed[1] == ':';
     if (hasDrive && typed.size() >= 3 && typed[2] == '\\') return typed;
@@ -63,49 +63,48 @@ std::string completePath(const std::string& typed) {
 
 // The current directory keeps the letter case the host gives it, so that it names the
 // same directory exactly; what the user typed is upper-cased, as names compare that way.
-std::string fullPath(const std::string& path) { return completePath(upperCase(path)); }
+ProgramPath fullPath(const std::string& path) { return ProgramPath(completePath(upperCase(path))); }
 
-std::string startDirectoryOf(const std::string& startPath) {
+HostPath startDirectoryOf(const std::string& startPath) {
     const std::string typed = trimmedBlanks(startPath);
-    std::string host;
-    if (typed.empty()) host = currentHostDirectory();
+    HostPath host;
+    if (typed.empty()) host = currentDirectory();
     else if (isHostPathForm(typed)) host = hostPathOfTyped(typed);
     else {
-        const std::string full = completePath(typed);
+        const ProgramPath full(completePath(typed));
         if (!full.empty()) host = hostPathOf(full);
     }
-    return isHostDirectory(host) ? host : "";
+    return isHostDirectory(host) ? host : HostPath();
 }
 
-std::string directoryArgument(const std::string& argument) {
-    if (argument.empty()) return "";
+HostPath directoryArgument(const std::string& argument) {
+    if (argument.empty()) return {};
     const bool programPath = argument.size() >= 3 && argument[1] == ':' && argument[2] == '\\';
     // A start path loses the blanks at its ends; a final backslash keeps a name's own.
     if (programPath) return startDirectoryOf(argument.back() == ' ' ? argument + "\\" : argument);
-    const std::string host = hostPathOfTyped(isHostPathForm(argument) ? argument : "./" + argument);
-    return isHostDirectory(host) ? host : "";
+    HostPath host = hostPathOfTyped(isHostPathForm(argument) ? argument : "./" + argument);
+    return isHostDirectory(host) ? host : HostPath();
 }
 
 std::string acceptedPath(const std::string& typed) {
     const std::string path = trimmedBlanks(typed);
     if (!isHostPathForm(path)) return path;
-    const std::string host = hostPathOfTyped(path);
-    return host.empty() ? "" : programPathOf(host);
+    return programPathOf(hostPathOfTyped(path)).text();
 }
 
 bool startDirectoryNamed(const std::string& startPath) {
-    return !startPath.empty() || !currentDirectory().empty();
+    return !startPath.empty() || !programPathOf(currentDirectory()).empty();
 }
 
 AcceptedFile acceptedFile(const std::string& typed) {
     AcceptedFile file;
     file.shown = trimmedBlanks(typed);
-    file.host = file.shown.empty() ? "" : hostPathOf(file.shown);
+    if (!file.shown.empty()) file.host = hostPathOfTyped(file.shown);
     if (isHostPathForm(file.shown) && !file.host.empty()) {
-        const std::size_t slash = file.host.rfind('/');
-        const std::string directory = slash == 0 ? "/" : file.host.substr(0, slash);
-        const std::string shown = programPathOf(file.host);
-        if (isHostDirectory(directory) && !shown.empty()) file.shown = shown;
+        const std::size_t slash = file.host.text().rfind('/');
+        const HostPath directory(slash == 0 ? "/" : file.host.text().substr(0, slash));
+        const ProgramPath shown = programPathOf(file.host);
+        if (isHostDirectory(directory) && !shown.empty()) file.shown = shown.text();
     }
     return file;
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "platform/paths.h"
+
 namespace tvx {
 
 // A start path as the user may type it, blanks at its ends not counted: empty (the current
@@ -12,15 +14,15 @@ namespace tvx {
 // part of them. No control characters. The directory is not looked up.
 bool isValidStartPath(const std::string& text);
 
-// The host directory a start path names, or "" when it names no existing directory: a
+// The host directory a start path names, or none when it names no existing directory: a
 // blank path the current directory; a host path exactly; a C:\ path name by name as
 // hostPathOf resolves it, in the letter case typed (fullPath upper-cases only for showing).
-std::string startDirectoryOf(const std::string& startPath);
+HostPath startDirectoryOf(const std::string& startPath);
 
 // A directory named on a command line: a host path (a relative one, sub or ./sub, from the
 // current directory; ~ and ~/... the home) or a C:\ path, taken exactly as given (blanks
-// at its end are part of the name); "" when it names no directory.
-std::string directoryArgument(const std::string& argument);
+// at its end are part of the name); none when it names no directory.
+HostPath directoryArgument(const std::string& argument);
 
 // What a typed path becomes once accepted: its blanks at both ends trimmed, and a host
 // path written in the program's C:\ form with the host's names ("" when a name on it
@@ -30,9 +32,9 @@ std::string acceptedPath(const std::string& typed);
 // The full form of a start path: an empty path gives the current drive and directory
 // with a trailing backslash; a path beginning with a drive and backslash stays as typed,
 // in upper case. Other forms (never valid start paths) are resolved against the current
-// directory as the system would. "" when the current directory is needed and has no
+// directory as the system would. None when the current directory is needed and has no
 // program path (see startDirectoryNamed).
-std::string fullPath(const std::string& path);
+ProgramPath fullPath(const std::string& path);
 
 // A blank start path stands for the current directory. False when that directory cannot
 // be named in the program's path form: a name on its host path holds a "\" (or it is gone).
@@ -44,7 +46,7 @@ bool startDirectoryNamed(const std::string& startPath);
 // name as the screen writes it back: a host path in the C:\ form when its directory
 // exists and no name on it holds a "\", else as typed.
 struct AcceptedFile {
-    std::string host;
+    HostPath host;
     std::string shown;
 };
 AcceptedFile acceptedFile(const std::string& typed);

@@ -25,7 +25,7 @@ WalkStatus walkHostDirectory(const DirectoryPaths& dir, bool descend, FileVisito
     DirectoryPaths files = dir;
     bool found = false;
     do {
-        found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry,
+        found = findFirstIn(HostPath(dir.host), "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry,
                             ListingDetail::ForSearch);
     } while (find.noDescriptor && visitor.freeDescriptors());
     if (find.refused) visitor.onDirectoryRefused(dir);
@@ -53,18 +53,18 @@ WalkStatus walkHostDirectory(const DirectoryPaths& dir, bool descend, FileVisito
 
 }  // namespace
 
-DirectoryPaths directoryPathsOf(const std::string& hostDirectory) {
-    DirectoryPaths d{hostDirectory, shownPathOf(hostDirectory)};
+DirectoryPaths directoryPathsOf(const HostPath& hostDirectory) {
+    DirectoryPaths d{hostDirectory.text(), shownPathOf(hostDirectory)};
     if (d.host.empty() || d.host.back() != '/') d.host += '/';
     if (d.shown.empty() || d.shown.back() != '\\') d.shown += '\\';
     return d;
 }
 
 WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVisitor& visitor) {
-    std::string host;
+    HostPath host;
     if (area == SearchArea::WholeDrive) {
-        std::string start = fullPath(startPath);
-        host = hostPathOf(start.empty() ? "C:\\" : start.substr(0, 2) + "\\");
+        const std::string start = fullPath(startPath).text();
+        host = hostPathOf(ProgramPath(start.empty() ? "C:\\" : start.substr(0, 2) + "\\"));
     } else if (startDirectoryNamed(startPath)) {
         host = startDirectoryOf(startPath);
     }

@@ -23,7 +23,7 @@ struct DirectoryPaths {
     // are opened relative to it. None: they are opened by host path.
     std::shared_ptr<const HeldDirectory> held = nullptr;
 };
-DirectoryPaths directoryPathsOf(const std::string& hostDirectory);
+DirectoryPaths directoryPathsOf(const HostPath& hostDirectory);
 
 // Called for each file of the walk; anything but Completed ends the walk at every level.
 class FileVisitor {

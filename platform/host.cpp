@@ -65,43 +65,31 @@ OpenResult openRegularAt(int dirFd, const char* name, bool readWrite, bool check
     return OpenResult::Opened;
 }
 
-bool openRegularHost(const std::string& host, bool readWrite, FileHandle& file) {
+bool openRegularHost(const HostPath& host, bool readWrite, FileHandle& file) {
     return openRegularAt(AT_FDCWD, host.c_str(), readWrite, false, file) == OpenResult::Opened;
 }
 
 }  // namespace
 
-bool openExisting(const std::string& programPath, FileHandle& file) {
-    file.fd = -1;
-    const std::string host = hostPathOf(programPath);
-    return !host.empty() && openExistingHost(host, file);
-}
-
-bool openExistingHost(const std::string& hostPath, FileHandle& file) {
+bool openExisting(const HostPath& hostPath, FileHandle& file) {
     return openRegularHost(hostPath, hostConfig.accessMode == AccessMode::ReadWrite, file);
 }
 
-bool openForReadingHost(const std::string& hostPath, FileHandle& file) {
+bool openForReading(const HostPath& hostPath, FileHandle& file) {
     return openRegularHost(hostPath, false, file);
 }
 
-OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
+OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath,
                       FileHandle& file, bool checked) {
     const bool readWrite = hostConfig.accessMode == AccessMode::ReadWrite;
     if (directory) return openRegularAt(directory->fd(), name.c_str(), readWrite, checked && !readWrite, file);
     return openRegularAt(AT_FDCWD, hostPath.c_str(), readWrite, checked && !readWrite, file);
 }
 
-FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const std::string& hostPath) {
+FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath) {
     struct stat st;
     const int r = directory ? fstatat(directory->fd(), name.c_str(), &st, 0) : stat(hostPath.c_str(), &st);
     return r == 0 && S_ISREG(st.st_mode) ? static_cast<FilePos>(st.st_size) : -1;
-}
-
-bool openForReading(const std::string& programPath, FileHandle& file) {
-    file.fd = -1;
-    const std::string host = hostPathOf(programPath);
-    return !host.empty() && openForReadingHost(host, file);
 }
 
 FilePos fileLength(FileHandle& file) {
@@ -231,12 +219,7 @@ bool writeAll(TextStream& stream, const char* data, std::size_t count) {
 
 }  // namespace
 
-bool openTextStream(const std::string& programPath, bool append, TextStream& stream) {
-    stream = TextStream{};
-    return openTextStreamHost(hostPathOf(programPath), append, stream);
-}
-
-bool openTextStreamHost(const std::string& host, bool append, TextStream& stream) {
+bool openTextStream(const HostPath& host, bool append, TextStream& stream) {
     stream = TextStream{};
     if (host.empty()) return false;
     struct stat st;
@@ -274,7 +257,7 @@ bool openTextStreamHost(const std::string& host, bool append, TextStream& stream
     return true;
 }
 
-bool openReplacingTextStream(const std::string& host, TextStream& stream) {
+bool openReplacingTextStream(const HostPath& host, TextStream& stream) {
     stream = TextStream{};
     if (host.empty()) return false;
     char* resolved = realpath(host.c_str(), nullptr);
@@ -302,13 +285,13 @@ bool commitText(TextStream& stream) {
     return true;
 }
 
-bool sameFileHost(const std::string& a, const std::string& b) {
+bool sameFile(const HostPath& a, const HostPath& b) {
     struct stat sa, sb;
     if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream) {
+bool openDeviceStream(const HostPath& hostPath, int port, TextStream& stream) {
     stream = TextStream{};
     if (port < 1 || port > PortCount) return false;
     int fd = open(hostPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

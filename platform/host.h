@@ -25,12 +25,10 @@ struct FileHandle {
     FilePos size = -1;  // the file's length when it was opened
 };
 
-bool openExisting(const std::string& programPath, FileHandle& file);  // obeys the access mode
-bool openExistingHost(const std::string& hostPath, FileHandle& file);  // the same, by host path
+bool openExisting(const HostPath& hostPath, FileHandle& file);  // obeys the access mode
 // Read only whatever the access mode: a file that is only looked at (a hit's file, while
 // the mode stands at read and write for an output) never needs, nor asks for, write access.
-bool openForReadingHost(const std::string& hostPath, FileHandle& file);
-bool openForReading(const std::string& programPath, FileHandle& file);  // the same, by C:\ path
+bool openForReading(const HostPath& hostPath, FileHandle& file);
 // How the opening of a listed file went: opened; gone, or no longer a regular file;
 // refused read access; no file descriptor free in the process or the host (the file is
 // there: it may be opened once one is freed).
@@ -39,10 +37,10 @@ enum class OpenResult : std::uint8_t { Opened, Gone, Unreadable, NoDescriptor };
 // listing holds, or by its host path when directory is null. It is looked at before the
 // open, so that nothing but a regular file is ever opened, unless checked says that was
 // just done (regularFileSize); and again after it, since the name may have changed hands.
-OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
+OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath,
                       FileHandle& file, bool checked = false);
 // The size of that file, links followed; -1 when it is not a regular file (or not there).
-FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const std::string& hostPath);
+FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath);
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error
@@ -66,23 +64,22 @@ struct TextStream {
 
 // new: created or truncated. append: continues at the end, over a final byte 0x1A.
 // An existing file without write bit, a directory or a device is refused.
-bool openTextStream(const std::string& programPath, bool append, TextStream& stream);
-bool openTextStreamHost(const std::string& hostPath, bool append, TextStream& stream);  // the same, by host path
+bool openTextStream(const HostPath& hostPath, bool append, TextStream& stream);
 // A new file that takes the place of the existing file hostPath only once it is whole: it
 // is written beside it (platform/replace.h), with its mode and owner, and renamed over it
 // by commitText, so that until then the file keeps every byte (it may be the very file
 // the text is read from), also when a signal ends the program. A symbolic link is
-// followed: the file it leads to is replaced. Refused where openTextStreamHost refuses,
+// followed: the file it leads to is replaced. Refused where openTextStream refuses,
 // and where the directory takes no new file.
-bool openReplacingTextStream(const std::string& hostPath, TextStream& stream);
+bool openReplacingTextStream(const HostPath& hostPath, TextStream& stream);
 // A replacing stream's file put in place of the one it replaces (false when it cannot
 // be); for every other stream, whether its writes have all succeeded. Closing a replacing
 // stream before this drops its file and leaves the old one as it was.
 bool commitText(TextStream& stream);
 // Whether two host paths name one file (the same device and inode, links followed).
-bool sameFileHost(const std::string& a, const std::string& b);
+bool sameFile(const HostPath& a, const HostPath& b);
 // An output-only, non-blocking open of a device (host path) for printer port 1..7.
-bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream);
+bool openDeviceStream(const HostPath& hostPath, int port, TextStream& stream);
 bool writeTextLine(TextStream& stream, const std::string& line);  // line, then CR LF
 bool writeTextByte(TextStream& stream, std::uint8_t byte);
 bool flushText(TextStream& stream);

@@ -25,17 +25,17 @@ std::optional<std::string> absoluteDirectory(const char* variable) {
 
 }  // namespace
 
-std::string userDefaultsPath() {
+HostPath userDefaultsPath() {
     std::optional<std::string> config = absoluteDirectory("XDG_CONFIG_HOME");
     if (!config) {
         std::optional<std::string> home = absoluteDirectory("HOME");
-        if (!home) return "";
+        if (!home) return {};
         config = *home + "/.config";
     }
-    return *config + "/tolvenix/defaults";
+    return HostPath(*config + "/tolvenix/defaults");
 }
 
-bool entryExists(const std::string& hostPath) {
+bool entryExists(const HostPath& hostPath) {
     struct stat st;
     if (stat(hostPath.c_str(), &st) == 0) return true;
     return errno != ENOENT && errno != ENOTDIR;

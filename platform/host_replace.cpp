@@ -89,8 +89,7 @@ bool writeBesideAndRename(const std::string& target, mode_t mode, uid_t owner, g
 
 // The file a replacement writes: the path's symbolic links followed. "" when it is not
 // there.
-std::string replacementTarget(const std::string& programPath) {
-    std::string host = hostPathOf(programPath);
+std::string replacementTarget(const HostPath& host) {
     if (host.empty()) return "";
     char resolved[PATH_MAX];
     if (!realpath(host.c_str(), resolved)) return "";
@@ -155,10 +154,9 @@ void dropCopy() {
     haveUnfinishedCopy = 0;
 }
 
-bool openForUpdate(const std::string& programPath, FileHandle& file) {
-    if (accessMode() != AccessMode::ReadWrite) return openExisting(programPath, file);
+bool openForUpdate(const HostPath& host, FileHandle& file) {
     file.fd = -1;
-    std::string host = hostPathOf(programPath);
+    if (accessMode() != AccessMode::ReadWrite) return openExisting(host, file);
     if (host.empty()) return false;
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !mayWrite(host.c_str(), st)) return false;
@@ -172,16 +170,16 @@ bool openForUpdate(const std::string& programPath, FileHandle& file) {
     return true;
 }
 
-bool mayReplaceFile(const std::string& programPath) {
-    std::string target = replacementTarget(programPath);
+bool mayReplaceFile(const HostPath& hostPath) {
+    std::string target = replacementTarget(hostPath);
     struct stat st;
     return !target.empty() && stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            mayWrite(target.c_str(), st) && mayWriteDirectoryOf(target);
 }
 
-bool replaceFileRange(const std::string& programPath, FilePos base, const void* data, int count) {
+bool replaceFileRange(const HostPath& hostPath, FilePos base, const void* data, int count) {
     if (base < 0 || count < 0) return false;
-    std::string target = replacementTarget(programPath);
+    std::string target = replacementTarget(hostPath);
     if (target.empty()) return false;
 
     int from = open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -195,7 +193,8 @@ bool replaceFileRange(const std::string& programPath, FilePos base, const void* 
     return ok;
 }
 
-bool writeNewFile(const std::string& hostPath, const void* data, int count) {
+bool writeNewFile(const HostPath& host, const void* data, int count) {
+    const std::string& hostPath = host.text();
     if (hostPath.empty() || hostPath[0] != '/' || hostPath.back() == '/' || count < 0) return false;
     if (!makeDirectoriesAbove(hostPath) || !mayWriteDirectoryOf(hostPath)) return false;
     // A file created the ordinary way would get 0666 less the umask.

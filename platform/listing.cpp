@@ -103,12 +103,12 @@ bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, 
         namePattern = pattern;
     }
     if (namePattern.empty()) return false;
-    std::string hostDir = resolveProgramPath(dirPart, false);
+    const HostPath hostDir(resolveProgramPath(dirPart, false));
     if (hostDir.empty()) return false;
     return findFirstIn(hostDir, namePattern, mask, state, entry);
 }
 
-bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
+bool findFirstIn(const HostPath& hostPath, const std::string& namePattern, std::uint8_t mask,
                  FindState& state, DirEntry& entry, ListingDetail detail) {
     state.entries.clear();
     state.next = 0;
@@ -117,6 +117,7 @@ bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std
     state.directory.reset();
     if (namePattern.empty()) return false;
 
+    const std::string& hostDir = hostPath.text();
     DIR* d = opendir(hostDir.c_str());
     if (!d) {
         state.refused = true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace tvx {
 
 using FilePos = std::int64_t;  // every file position and size is 64-bit
@@ -62,7 +64,7 @@ bool findNext(FindState& state, DirEntry& entry);
 enum class ListingDetail : std::uint8_t { Full, ForSearch };
 // The same for a directory given by its host path and a name pattern ("*.*"). Names are
 // listed as the host has them, whatever bytes they hold.
-bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std::uint8_t mask,
+bool findFirstIn(const HostPath& hostDir, const std::string& namePattern, std::uint8_t mask,
                  FindState& state, DirEntry& entry, ListingDetail detail = ListingDetail::Full);
 
 }  // namespace tvx

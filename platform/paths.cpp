@@ -118,17 +118,9 @@ std::string resolveProgramPath(const std::string& programPath, bool keepMissingL
 
 // ---- Paths ---------------------------------------------------------------------
 
-std::string currentHostDirectory() { return hostCwd(); }
+HostPath currentDirectory() { return HostPath(hostCwd()); }
 
-std::string currentDirectory() {
-    std::string host = hostCwd();
-    return host.empty() ? "" : programPathOf(host);
-}
-
-std::string hostPathOf(const std::string& programPath) {
-    if (isHostPathForm(programPath)) return hostPathOfTyped(programPath);  // exactly as typed
-    return resolveProgramPath(programPath, true);
-}
+HostPath hostPathOf(const ProgramPath& programPath) { return hostPathOfTyped(programPath.text()); }
 
 namespace {
 
@@ -169,12 +161,12 @@ std::string driveCPath(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::string programPathOf(const std::string& hostPath) {
+ProgramPath programPathOf(const HostPath& hostPath) {
     std::vector<std::string> parts;
-    if (!hostNames(hostPath, parts)) return "";
+    if (hostPath.empty() || !hostNames(hostPath.text(), parts)) return {};
     for (const std::string& part : parts)
-        if (part.find('\\') != std::string::npos) return "";  // not a name the program can hold
-    return driveCPath(parts);
+        if (part.find('\\') != std::string::npos) return {};  // not a name the program can hold
+    return ProgramPath(driveCPath(parts));
 }
 
 std::string shownName(const std::string& name) {
@@ -186,14 +178,14 @@ std::string shownName(const std::string& name) {
     return out;
 }
 
-std::string shownPathOf(const std::string& hostPath) {
+std::string shownPathOf(const HostPath& hostPath) {
     std::vector<std::string> parts;
-    if (!hostNames(hostPath, parts)) return "";
+    if (!hostNames(hostPath.text(), parts)) return "";
     for (std::string& part : parts) part = shownName(part);
     return driveCPath(parts);
 }
 
-std::string homeHostDirectory() {
+HostPath homeDirectory() {
     const char* home = std::getenv("HOME");
     std::string host = home && home[0] == '/' ? home : "";
     if (host.empty()) {
@@ -204,12 +196,7 @@ std::string homeHostDirectory() {
             found->pw_dir[0] == '/')
             host = found->pw_dir;
     }
-    return host;
-}
-
-std::string homeDirectory() {
-    std::string host = homeHostDirectory();
-    return host.empty() ? "" : programPathOf(host);
+    return HostPath(host);
 }
 
 bool isHostPathForm(const std::string& text) {
@@ -218,31 +205,31 @@ bool isHostPathForm(const std::string& text) {
            startsWith("./") || startsWith("../");
 }
 
-std::string hostPathOfTyped(const std::string& text) {
-    if (!isHostPathForm(text)) return hostPathOf(text);
+HostPath hostPathOfTyped(const std::string& text) {
+    if (!isHostPathForm(text)) return HostPath(resolveProgramPath(text, true));
     std::string absolute = text;
     if (text[0] == '~') {
-        std::string home = homeHostDirectory();
-        if (home.empty()) return "";
-        absolute = home + text.substr(1);
+        const HostPath home = homeDirectory();
+        if (home.empty()) return {};
+        absolute = home.text() + text.substr(1);
     }
     std::vector<std::string> parts;  // relative forms count from the current directory
-    if (!hostNames(absolute, parts)) return "";
+    if (!hostNames(absolute, parts)) return {};
     std::string host;
     for (const std::string& part : parts) host += "/" + part;
-    return host.empty() ? "/" : host;
+    return HostPath(host.empty() ? "/" : host);
 }
 
-bool isHostDirectory(const std::string& hostPath) {
+bool isHostDirectory(const HostPath& hostPath) {
     struct stat st;
     return !hostPath.empty() && stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ownProgramPath() {
+ProgramPath ownProgramPath() {
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "";
-    return programPathOf(std::string(buffer, static_cast<std::size_t>(n)));
+    if (n <= 0) return {};
+    return programPathOf(HostPath(std::string(buffer, static_cast<std::size_t>(n))));
 }
 
 }  // namespace tvx

@@ -94,7 +94,7 @@ bool openPortStream(PrinterPort port, TextStream& stream) {
         return true;
     }
     if (route.kind != PortKind::Device) return false;
-    if (!openDeviceStream(route.device, printerPort, stream)) return false;
+    if (!openDeviceStream(HostPath(route.device), printerPort, stream)) return false;
     struct stat st;
     if (fstat(stream.fd, &st) != 0 || !usableDevice(st, devices().allowsFifo(printerPort))) {
         closeText(stream);
@@ -138,11 +138,9 @@ int portWriteTimeoutMs(int printerPort) {
     return ms / devices().timeoutDivisor();
 }
 
-bool fileExists(const std::string& name) { return fileExistsHost(hostPathOf(name)); }
-
-bool fileExistsHost(const std::string& hostPath) {
+bool fileExists(const HostPath& hostPath) {
     FileHandle file;
-    if (hostPath.empty() || !openExistingHost(hostPath, file)) return false;
+    if (hostPath.empty() || !openExisting(hostPath, file)) return false;
     closeFile(file);
     return true;
 }

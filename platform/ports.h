@@ -56,9 +56,8 @@ std::uint8_t portTimeoutCount(int printerPort);  // by port number; 0 outside 1.
 // The write time-out in force for a port (by number): count 1 about 2 s, count 20 about 45 s.
 int portWriteTimeoutMs(int printerPort);
 
-// Open the name as an existing file under the access mode and close it again at once.
-bool fileExists(const std::string& name);
-bool fileExistsHost(const std::string& hostPath);  // the same, by host path
+// Open the file as an existing file under the access mode and close it again at once.
+bool fileExists(const HostPath& hostPath);
 
 // Where the ports' devices are and how their time-outs are scaled. The host's table
 // (/dev/lp0.., /dev/ttyS0..) unless another is given: tests point ports at stand-in

@@ -15,13 +15,13 @@ namespace tvx {
 // access mode it refuses exactly what openExisting refuses there (not a regular file, no
 // write bit, no write permission), but the handle itself only reads, so a running program
 // file can be opened. Under the read-only access mode it is openExisting.
-bool openForUpdate(const std::string& programPath, FileHandle& file);
+bool openForUpdate(const HostPath& hostPath, FileHandle& file);
 
 // The file with count bytes from position base replaced by data: the same bytes an
 // in-place write at base would leave. The new copy keeps the permission bits (and owner
 // where allowed), is flushed to disk and renamed over the file; a symbolic link is
 // followed and the file it names is replaced. On any failure the file stays as it was.
-bool replaceFileRange(const std::string& programPath, FilePos base, const void* data, int count);
+bool replaceFileRange(const HostPath& hostPath, FilePos base, const void* data, int count);
 
 // A file written piece by piece in place of another: a new, empty copy beside target (an
 // absolute path, its symbolic links followed), named .NAME.XXXXXX, with the mode (and
@@ -46,12 +46,12 @@ void setCopyCreatedHook(void (*hook)());
 // Whether replaceFileRange can replace the file for this user: the file (a symbolic link
 // followed) and its directory have a write bit, and access(W_OK) lets this user write
 // them. Without the file it is false.
-bool mayReplaceFile(const std::string& programPath);
+bool mayReplaceFile(const HostPath& hostPath);
 
 // A new file at hostPath (absolute) holding the count bytes of data, written the same way
 // as a replacement: a new file beside it, flushed to disk and renamed over whatever is
 // there. Missing directories above it are made first, for this user alone (0700); the
 // file gets the usual 0666 less the umask. On failure no file changes.
-bool writeNewFile(const std::string& hostPath, const void* data, int count);
+bool writeNewFile(const HostPath& hostPath, const void* data, int count);
 
 }  // namespace tvx

@@ -103,14 +103,14 @@ enum class SendResult { Done, CannotOpen, HitLost };
 
 // The block is read from the hit's file while it goes out, so overwriting that file, by
 // any of its names, writes the new one beside it and puts it in place once it is whole.
-bool openFileDestination(const std::string& host, bool append, const Hit& hit, TextStream& out) {
-    if (!append && sameFileHost(host, hit.hostPath)) return openReplacingTextStream(host, out);
-    return openTextStreamHost(host, append, out);
+bool openFileDestination(const HostPath& host, bool append, const Hit& hit, TextStream& out) {
+    if (!append && sameFile(host, HostPath(hit.hostPath))) return openReplacingTextStream(host, out);
+    return openTextStream(host, append, out);
 }
 
 // Sends the current hit's block line by line, stepping the view down from the block's
 // first line. toPrinter: to the printer port, else to the file of host path host.
-SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool append) {
+SendResult sendBlock(Program& p, bool toPrinter, const HostPath& host, bool append) {
     Console& con = p.console;
     const UtilitySettings& settings = p.settings.utility;
     Viewer& viewer = p.viewer;
@@ -273,12 +273,12 @@ void sendToFile(Program& p) {
         // A host path names its file exactly, and is shown back in the C:\ form; taken
         // again unchanged, it still names the file it was accepted as.
         AcceptedFile file = acceptedFile(p.blockFileName);
-        if (!p.blockFileHost.empty() && programPathOf(p.blockFileHost) == file.shown) file.host = p.blockFileHost;
+        if (!p.blockFileHost.empty() && programPathOf(p.blockFileHost).text() == file.shown) file.host = p.blockFileHost;
         p.blockFileName = file.shown;
         p.blockFileHost = file.host;
         const std::string& name = file.shown;
         bool append = false;
-        if (fileExistsHost(file.host)) {
+        if (fileExists(file.host)) {
             writeTextRow(con, 18, "The file specified below already exists.  Press \"O\" to Overwrite it, press", true);
             writeTextRow(con, 19, "\"A\" to Append this block to the end of the file, or press ESC to quit.", true);
             writeTextRow(con, 20, "", false);
@@ -316,7 +316,7 @@ void sendToPrinter(Program& p) {
         drawInstructions(con);
         return;
     }
-    sendBlock(p, true, "", false);
+    sendBlock(p, true, HostPath(), false);
 }
 
 }  // namespace

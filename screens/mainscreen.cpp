@@ -209,7 +209,7 @@ struct MainScreen {
         const std::string& startPath = p.settings.specs.startPath;
         if (p.settings.specs.searchArea != SearchArea::WholeDrive && !startDirectoryNamed(startPath)) {
             con.errorBeep();
-            con.showMessage(currentHostDirectory().empty() ? MissingDirectory : UnnamedDirectory);
+            con.showMessage(currentDirectory().empty() ? MissingDirectory : UnnamedDirectory);
             return Outcome::MessageKey;
         }
         if (p.settings.specs.searchArea != SearchArea::WholeDrive && !trimmedBlanks(startPath).empty() &&

@@ -9,11 +9,11 @@
 namespace tvx {
 
 std::string computeBlockFileName() {
-    std::string dir = currentDirectory();
+    std::string dir = programPathOf(currentDirectory()).text();
     if (dir.empty()) {
         // The current directory has no program path: the user's home instead, but never the
         // drive's root in its place; without a home the user types a name.
-        dir = homeDirectory();
+        dir = programPathOf(homeDirectory()).text();
         if (dir == "C:\\") dir.clear();
         if (dir.empty()) return "";
     }
@@ -30,9 +30,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (line.displaySwitch.empty()) line.displaySwitch = argument;
             continue;
         }
-        const std::string host = directoryArgument(argument);
+        const HostPath host = directoryArgument(argument);
         if (!host.empty()) {
-            std::string path = programPathOf(host);
+            std::string path = programPathOf(host).text();
             // A start path loses the blanks at its ends; a final backslash keeps those that
             // end the directory's own name.
             if (!path.empty() && path.back() == ' ') path += '\\';

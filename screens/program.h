@@ -18,8 +18,8 @@ struct Program {
     DisplayChoice display;
     StartDefaults start;          // where the settings came from at start
     std::string blockFileName;    // default output file of the block screen
-    std::string blockFileHost;    // the host file blockFileName was last accepted as
-    std::string programFile;      // the program's own file (C:\...), taken at start
+    HostPath blockFileHost;       // the host file blockFileName was last accepted as
+    ProgramPath programFile;      // the program's own file, taken at start
     std::string programFileName;  // the program file the saving screen named last
     SearchRequest request;
     SearchSession session;        // the last search run and its hits

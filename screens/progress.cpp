@@ -79,10 +79,10 @@ void showFilesSearched(Console& con, int count) {
 }
 
 std::string startDirectoryText(const SearchSpecs& specs) {
-    std::string path = upperCase(fullPath(specs.startPath));
+    std::string path = upperCase(fullPath(specs.startPath).text());
     if (specs.startPath.empty()) {
         // The current directory as shown: a control character in a name must not reach the screen.
-        path = upperCase(shownPathOf(currentHostDirectory()));
+        path = upperCase(shownPathOf(currentDirectory()));
         if (path.size() > 3) path += '\\';
     }
     if (specs.searchArea == SearchArea::WholeDrive) return path.size() < 2 ? std::string("C:\\") : path.substr(0, 2) + "\\";

@@ -116,7 +116,7 @@ struct SaveScreen {
         const std::string typed = trimmedBlanks(entry);
         if (!isHostPathForm(typed)) return upperCase(typed);
         const AcceptedFile file = acceptedFile(typed);
-        return fileExistsHost(file.host) ? file.shown : typed;
+        return fileExists(file.host) ? file.shown : typed;
     }
 
     // The last step: the report of success and the closing prompt.
@@ -138,7 +138,9 @@ struct SaveScreen {
     Outcome updateFile(int row, BlockFinder find) {
         writeOpening(row, "", Found);
         pause2s(con);
-        if (!fileExists(programFileName)) {
+        // The name is resolved once, so that every step below works on the same file.
+        const HostPath host = hostPathOfTyped(programFileName);
+        if (!fileExists(host)) {
             // The longer outcome may need the name cut shorter.
             writeOpening(row, Missing, Missing);
             report(con, FileNotFound);
@@ -148,7 +150,7 @@ struct SaveScreen {
 
         setAccessMode(AccessMode::ReadWrite);
         FileHandle file;
-        bool opened = openForUpdate(programFileName, file);
+        bool opened = openForUpdate(host, file);
         writeLine(con, row + 1, "Searching for the default settings in the file...");
         pause2s(con);
         int index = 0;
@@ -167,7 +169,7 @@ struct SaveScreen {
 
         encodeDefaults(program.settings, window.bytes + index);
         // The window read last goes back where it came from, patches included.
-        if (!replaceFileRange(programFileName, window.base, window.bytes, window.fill)) {
+        if (!replaceFileRange(host, window.base, window.bytes, window.fill)) {
             closeFile(file);
             setAccessMode(AccessMode::ReadOnly);
             report(con, "Couldn't replace the settings in the file.  Press any key to continue.");
@@ -183,7 +185,7 @@ struct SaveScreen {
     // The user's defaults file: updated like a program file when it is there, else made new
     // from the built-in block with the current settings written into it.
     Outcome saveToDefaultsFile(int row) {
-        const std::string& defaultsFile = program.start.defaultsFile;
+        const HostPath& defaultsFile = program.start.defaultsFile;
         if (entryExists(defaultsFile)) return updateFile(row, findDefaultsFileBlock);
         const std::string creating = "Creating the file ", done = "done.", failed = "failed!";
         writeFileStep(row, creating, "", failed);
@@ -207,10 +209,10 @@ struct SaveScreen {
 
     // The next start reads the user's defaults file when it is there, so a save goes there
     // then; and there too when this user cannot replace the program file.
-    bool proposesDefaultsFile(const std::string& ownPath) const {
-        const std::string& defaults = program.start.defaultsFile;
+    bool proposesDefaultsFile(const ProgramPath& ownPath) const {
+        const HostPath& defaults = program.start.defaultsFile;
         if (defaults.empty() || programPathOf(defaults).empty()) return false;
-        return entryExists(defaults) || !mayReplaceFile(ownPath);
+        return entryExists(defaults) || !mayReplaceFile(hostPathOf(ownPath));
     }
 };
 
@@ -220,7 +222,7 @@ void saveDefaults(Program& program) {
     Console& con = program.console;
     SaveScreen screen{program, program.programFileName};
     std::string& programFileName = program.programFileName;
-    const std::string& ownPath = program.programFile;
+    const ProgramPath& ownPath = program.programFile;
     // A settings line longer than its field in the block is never cut: nothing is saved.
     if (const char* setting = settingThatDoesNotFit(program.settings)) {
         drawSaveScreen(con);
@@ -237,7 +239,7 @@ void saveDefaults(Program& program) {
         drawSaveScreen(con);
         if (mode != ManualEntry) {
             const bool defaultsFile = mode == ProposeDefaultsFile;
-            const std::string proposed = defaultsFile ? programPathOf(program.start.defaultsFile) : ownPath;
+            const std::string proposed = (defaultsFile ? programPathOf(program.start.defaultsFile) : ownPath).text();
             // A path longer than the row is shown by its drive and its end.
             const std::string label =
                 defaultsFile ? "The defaults file to be updated is: " : "The program file to be updated is: ";

@@ -115,7 +115,7 @@ int clampIndex(int value, int count) { return value >= 0 && value < count ? valu
 // The current drive and directory in upper case, without a final backslash except at a
 // drive root; a name that the path form cannot hold is shown with blanks.
 std::string currentLocation() {
-    std::string location = upperCase(shownPathOf(currentHostDirectory()));
+    std::string location = upperCase(shownPathOf(currentDirectory()));
     normaliseDirectory(location);
     return location;
 }
@@ -446,7 +446,7 @@ void drawSpecSummary(Console& con, const Settings& settings) {
     if (specs.startPath.empty()) {
         begin = currentLocation();
     } else {
-        begin = fullPath(specs.startPath);
+        begin = fullPath(specs.startPath).text();
         normaliseDirectory(begin);
     }
     if (specs.searchArea == SearchArea::WholeDrive) begin = begin.size() < 2 ? std::string("C:\\") : begin.substr(0, 2) + "\\";

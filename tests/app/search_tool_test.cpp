@@ -295,7 +295,7 @@ TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
         {"--start Documents --area 0 --select 0 parade '*.*'", inHome({"Documents/report.txt"}), ""},
         {"--start './My Notes' --area 0 --select 0 parade '*.txt'", inHome({"My Notes/to do list.txt"}), ""},
         {"--start '~/My Notes' --area 0 --select 0 parade '*.txt'", inHome({"My Notes/to do list.txt"}), ""},
-        {"--start " + shellQuoted(programPathOf(home) + "\\my notes") + " --area 0 --select 0 parade '*.txt'",
+        {"--start " + shellQuoted(test::programPathText(home) + "\\my notes") + " --area 0 --select 0 parade '*.txt'",
          inHome({"My Notes/to do list.txt"}), ""},
         // A start directory that cannot be entered is refused.
         {"--start locked --area 0 --select 0 parade '*.*'", {},

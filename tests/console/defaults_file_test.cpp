@@ -23,7 +23,7 @@ StartDefaults start;
 void loadDefaults() { settings() = startSettings(start, DisplayChoice{}); }
 DefaultsFileState readDefaultsFile() { return tvx::readDefaultsFile(start); }
 std::string defaultsFileProblem(DefaultsFileState state) { return tvx::defaultsFileProblem(state, start); }
-bool readProgramFileDefaults(const std::string& programPath) { return tvx::readProgramFileDefaults(programPath, start); }
+bool readProgramFileDefaults(const std::string& programPath) { return tvx::readProgramFileDefaults(ProgramPath(programPath), start); }
 
 // The search and display mode as the block stores it.
 int searchMode() {
@@ -75,7 +75,7 @@ protected:
 TEST_F(DefaultsFile, AValidFileGivesTheSettingsAStartLoads) {
     write(changedBlock());
     EXPECT_EQ(readAndLoad(), DefaultsFileState::Loaded);
-    EXPECT_EQ(start.defaultsFile, config.defaultsFile);
+    EXPECT_EQ(start.defaultsFile.text(), config.defaultsFile);
     EXPECT_EQ(defaultsFileProblem(DefaultsFileState::Loaded), "");
     expectChangedSettings();
     // The values are checked as the program file's are.
@@ -88,7 +88,7 @@ TEST_F(DefaultsFile, AValidFileGivesTheSettingsAStartLoads) {
 
 TEST_F(DefaultsFile, WithoutAFileTheBuiltInBlockHolds) {
     EXPECT_EQ(readAndLoad(), DefaultsFileState::Absent);
-    EXPECT_EQ(start.defaultsFile, config.defaultsFile);
+    EXPECT_EQ(start.defaultsFile.text(), config.defaultsFile);
     EXPECT_FALSE(start.startBlock);
     expectBuiltInSettings();
     EXPECT_EQ(defaultsFileProblem(DefaultsFileState::Absent), "");
@@ -96,7 +96,7 @@ TEST_F(DefaultsFile, WithoutAFileTheBuiltInBlockHolds) {
     // No place for one: neither variable gives an absolute directory.
     test::ScopedEnvironment noXdg("XDG_CONFIG_HOME", nullptr), noHome("HOME", nullptr);
     EXPECT_EQ(readAndLoad(), DefaultsFileState::Absent);
-    EXPECT_EQ(start.defaultsFile, "");
+    EXPECT_EQ(start.defaultsFile.text(), "");
 }
 
 TEST_F(DefaultsFile, AnInvalidFileIsIgnoredWithOneLine) {
@@ -181,14 +181,14 @@ TEST(ProgramFileDefaults, AnotherProgramFilesBlockBecomesTheStartBlock) {
         test::resetProgramState();
         start = StartDefaults{};
         std::string host = tmp.file("tolvenix", c.content);
-        EXPECT_EQ(readProgramFileDefaults(programPathOf(host)), c.found);
+        EXPECT_EQ(readProgramFileDefaults(test::programPathText(host)), c.found);
         loadDefaults();
         if (c.found)
             expectChangedSettings();
         else
             expectBuiltInSettings();
     }
-    EXPECT_FALSE(readProgramFileDefaults(programPathOf(tmp.host("missing"))));
+    EXPECT_FALSE(readProgramFileDefaults(test::programPathText(tmp.host("missing"))));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ std::vector<std::string> searchCase(const test::SearchCase& c) {
     const bool formatted = c.mode % 2 != 0;
     for (const test::CorpusFile& f : c.files) tmp.file(f.path, formatted ? withoutLoneLineFeeds(f.content) : f.content);
     test::WorkingDirectory here(tmp.path);
-    const std::string root = programPathOf(tmp.path) + "\\";
+    const std::string root = test::programPathText(tmp.path) + "\\";
 
     static SearchSession session;
     SilentSink sink;

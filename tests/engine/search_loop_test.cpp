@@ -38,7 +38,7 @@ protected:
     void SetUp() override { test::resetProgramState(); }
     TempDir tmp;
 
-    std::string programDir() const { return programPathOf(tmp.path) + "\\"; }
+    std::string programDir() const { return test::programPathText(tmp.path) + "\\"; }
 
     // Cuts the file from position from to its end as searchFile does and records every
     // window in file offsets; also checks that each window's bytes are byteAt's (blanks
@@ -46,7 +46,7 @@ protected:
     std::vector<Window> cutFile(const std::string& host, const std::function<char(FilePos)>& byteAt,
                                 bool formatted, FilePos sizeSeen = -1, FilePos from = 0) {
         FileHandle file;
-        EXPECT_TRUE(openExisting(programPathOf(host), file));
+        EXPECT_TRUE(openExisting(HostPath(host), file));
         FilePos fileSize = sizeSeen >= 0 ? sizeSeen : fileLength(file);
         WindowState w;
         FileBuffer& buffer = engine().buffer;
@@ -312,7 +312,7 @@ TEST_F(SearchLoopTest, WindowsAndRefillsBeyondFourGiBKeepTheirPositions) {
 TEST_F(SearchLoopTest, ReadWindowBlanksTheRestAndCountsTheBytes) {
     std::string host = tmp.file("r.txt", "hello world");
     FileHandle file;
-    ASSERT_TRUE(openExisting(programPathOf(host), file));
+    ASSERT_TRUE(openExisting(HostPath(host), file));
     std::memset(fileBytes, 'Q', FileBufferSize);
     bool err = true;
     EXPECT_EQ(readWindow(engine().buffer, file, 6, 100, err), 5);

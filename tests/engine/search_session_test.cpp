@@ -51,7 +51,7 @@ protected:
         SearchOptions o;
         o.searchText = text;
         o.fileSpec = "*.TXT";
-        o.startPath = programPathOf(tmp.path);
+        o.startPath = test::programPathText(tmp.path);
         o.area = SearchArea::WithSubdirectories;
         o.selection = FileSelection::FileSpec;
         o.layout = layout;
@@ -127,7 +127,7 @@ SearchOptions modeOptions(const std::string& start, const std::string& text, int
     SearchOptions o;
     o.searchText = text;
     o.fileSpec = "*.*";
-    o.startPath = programPathOf(start);
+    o.startPath = test::programPathText(start);
     o.area = SearchArea::WithSubdirectories;
     o.selection = FileSelection::FileSpec;
     o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
@@ -226,7 +226,7 @@ TEST(HitLines, RandomTreesGiveConsistentLinesInEveryMode) {
                     static MatchWindow window;
                     FileHandle file;
                     bool error = false;
-                    ASSERT_TRUE(openExistingHost(h.hostPath, file));
+                    ASSERT_TRUE(openExisting(HostPath(h.hostPath), file));
                     buffer.base = h.position;
                     readWindow(buffer, file, h.position, 0, error);
                     closeFile(file);

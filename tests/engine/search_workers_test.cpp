@@ -110,7 +110,7 @@ SearchOptions elefantParradeIn(const std::string& directory, SearchArea area, in
     SearchOptions o;
     o.searchText = "elefant parrade";
     o.fileSpec = "*.TXT";
-    o.startPath = programPathOf(directory);
+    o.startPath = test::programPathText(directory);
     o.area = area;
     o.selection = FileSelection::FileSpec;
     o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;

@@ -81,7 +81,7 @@ TEST(StartPath, TheDirectoryAPathNames) {
     tree.file("file.txt", "x");
     test::Environment home("HOME", tree.path.c_str());
     test::WorkingDirectory at(tree.host("notes"));
-    const std::string programTree = programPathOf(tree.path);
+    const std::string programTree = test::programPathText(tree.path);
     struct Case {
         std::string startPath, host;
     } cases[] = {
@@ -106,7 +106,7 @@ TEST(StartPath, TheDirectoryAPathNames) {
         {programTree + "\\missing", ""},
         {"D:\\", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(startDirectoryOf(c.startPath), c.host) << "[" << c.startPath << "]";
+    for (const Case& c : cases) EXPECT_EQ(startDirectoryOf(c.startPath).text(), c.host) << "[" << c.startPath << "]";
 }
 
 TEST(StartPath, AcceptedPathsAreShownInTheProgramsForm) {
@@ -114,7 +114,7 @@ TEST(StartPath, AcceptedPathsAreShownInTheProgramsForm) {
     tree.dir("Work/My Notes");
     test::Environment home("HOME", tree.path.c_str());
     test::WorkingDirectory at(tree.host("Work"));
-    const std::string programTree = programPathOf(tree.path);
+    const std::string programTree = test::programPathText(tree.path);
     struct Case {
         std::string typed, accepted;
     } cases[] = {
@@ -135,24 +135,24 @@ TEST(StartPath, FullFormOfAPath) {
     test::TempDir tree;
     tree.dir("Work");
     test::WorkingDirectory at(tree.host("Work"));
-    const std::string current = currentDirectory();
+    const std::string current = programPathOf(currentDirectory()).text();
     ASSERT_EQ(current.back(), 'k');  // host letter case kept: it names the directory exactly
 
-    EXPECT_EQ(fullPath(""), current + "\\");
-    EXPECT_EQ(fullPath("c:\\tools"), "C:\\TOOLS");
-    EXPECT_EQ(fullPath("C:\\"), "C:\\");
-    EXPECT_EQ(fullPath("d:\\hardware\\"), "D:\\HARDWARE\\");
+    EXPECT_EQ(fullPath("").text(), current + "\\");
+    EXPECT_EQ(fullPath("c:\\tools").text(), "C:\\TOOLS");
+    EXPECT_EQ(fullPath("C:\\").text(), "C:\\");
+    EXPECT_EQ(fullPath("d:\\hardware\\").text(), "D:\\HARDWARE\\");
     // Forms that are never accepted as start paths still resolve to a definite place.
-    EXPECT_EQ(fullPath("C:"), current + "\\");
-    EXPECT_EQ(fullPath("c:sub"), current + "\\SUB");
-    EXPECT_EQ(fullPath("sub"), current + "\\SUB");
-    EXPECT_EQ(fullPath("\\x"), "C:\\X");
-    EXPECT_EQ(fullPath("D:"), "D:\\");
+    EXPECT_EQ(fullPath("C:").text(), current + "\\");
+    EXPECT_EQ(fullPath("c:sub").text(), current + "\\SUB");
+    EXPECT_EQ(fullPath("sub").text(), current + "\\SUB");
+    EXPECT_EQ(fullPath("\\x").text(), "C:\\X");
+    EXPECT_EQ(fullPath("D:").text(), "D:\\");
 }
 
 TEST(StartPath, FullFormAtTheRoot) {
     test::WorkingDirectory at("/");
-    EXPECT_EQ(fullPath(""), "C:\\");
+    EXPECT_EQ(fullPath("").text(), "C:\\");
 }
 
 }  // namespace

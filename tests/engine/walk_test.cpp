@@ -28,7 +28,7 @@ class WalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::resetProgramState();
-        options.startPath = programPathOf(tmp.path);
+        options.startPath = test::programPathText(tmp.path);
         options.selection = FileSelection::FileSpec;
         options.fileSpec = "*.*";
         options.layout = DisplayLayout::Stream;
@@ -53,7 +53,7 @@ protected:
 
     // The files searched, in order (relative host paths).
     std::vector<std::string> listed() {
-        std::string prefix = programPathOf(tmp.path) + "\\";  // the walk names files in their host case
+        std::string prefix = test::programPathText(tmp.path) + "\\";  // the walk names files in their host case
         std::vector<std::string> names;
         for (std::string name : sink.started) {
             if (name.rfind(prefix, 0) != 0) continue;
@@ -181,7 +181,7 @@ TEST_F(WalkTest, LongPathsAreWalkedAndSearched) {
         shown.insert(session.hits().hits[k].fileName);
     }
     EXPECT_EQ(hosts, (std::set<std::string>{midFile, farFile}));
-    EXPECT_EQ(shown, (std::set<std::string>{shownPathOf(midFile), shownPathOf(farFile)}));
+    EXPECT_EQ(shown, (std::set<std::string>{shownPathOf(HostPath(midFile)), shownPathOf(HostPath(farFile))}));
 }
 
 namespace {
@@ -284,7 +284,7 @@ TEST_F(WalkTest, OddNamesAreSearchedAsThemselvesAndShownWithBlanks) {
     for (int k = 1; k <= session.hits().hitCount; ++k) {
         const Hit& hit = session.hits().hits[k];
         found.insert(hit.hostPath);
-        EXPECT_EQ(hit.fileName, shownPathOf(hit.hostPath));
+        EXPECT_EQ(hit.fileName, shownPathOf(HostPath(hit.hostPath)));
         EXPECT_EQ(hit.fileName.find_first_of("\t\n\x1b"), std::string::npos);
         // The hit's text is its own file's.
         std::string relative = hit.hostPath.substr(tmp.path.size() + 1);
@@ -300,7 +300,7 @@ TEST_F(WalkTest, OddNamesAreSearchedAsThemselvesAndShownWithBlanks) {
     std::string rows;
     for (const std::string& path : sink.started) rows += path + "|";
     for (const char* shown : {"a b\\x.txt", "tab name.txt", "new line.txt", "esc [1m.txt", "back slash.txt"})
-        EXPECT_NE(rows.find(programPathOf(tmp.path) + "\\" + shown + "|"), std::string::npos) << shown;
+        EXPECT_NE(rows.find(test::programPathText(tmp.path) + "\\" + shown + "|"), std::string::npos) << shown;
 }
 
 // A blank start path in a current directory that has no program path walks nothing: never

@@ -50,10 +50,16 @@ std::string upper(std::string s) {
     return s;
 }
 
+// The conversions between the two path forms, on their texts.
+std::string programText(const std::string& hostPath) { return programPathOf(HostPath(hostPath)).text(); }
+std::string hostText(const std::string& programPath) { return hostPathOf(ProgramPath(programPath)).text(); }
+
+HostPath resolved(const std::string& programPath) { return hostPathOf(ProgramPath(programPath)); }
+
 struct ProgramTree : ::testing::Test {
     TempDir tmp;
     std::string root;  // the temporary tree as the program names it, with a backslash
-    void SetUp() override { root = programPathOf(tmp.path) + "\\"; }
+    void SetUp() override { root = programText(tmp.path) + "\\"; }
 };
 
 // Runs a body with the current directory moved, and puts it back.
@@ -68,11 +74,11 @@ struct InDirectory {
 // ---- Paths ----------------------------------------------------------------------
 
 TEST(HostPaths, ProgramFormOfHostPaths) {
-    EXPECT_EQ(programPathOf("/"), "C:\\");
-    EXPECT_EQ(programPathOf("/home/User/work"), "C:\\home\\User\\work");
-    EXPECT_EQ(programPathOf("/a/b/"), "C:\\a\\b");
-    EXPECT_EQ(programPathOf("/a/./b/../c"), "C:\\a\\c");
-    EXPECT_EQ(programPathOf("/a/x\\y"), "");  // no program path can name it
+    EXPECT_EQ(programText("/"), "C:\\");
+    EXPECT_EQ(programText("/home/User/work"), "C:\\home\\User\\work");
+    EXPECT_EQ(programText("/a/b/"), "C:\\a\\b");
+    EXPECT_EQ(programText("/a/./b/../c"), "C:\\a\\c");
+    EXPECT_EQ(programText("/a/x\\y"), "");  // no program path can name it
 }
 
 TEST_F(ProgramTree, ExactNameWinsElseFirstInByteOrder) {
@@ -92,22 +98,22 @@ TEST_F(ProgramTree, ExactNameWinsElseFirstInByteOrder) {
         {"SUB\\DEEP\\NEW.OUT", "Sub/Deep/NEW.OUT"},  // a missing last name stays as typed
         {"SUB\\.\\DEEP\\..\\DEEP\\F.TXT", "Sub/Deep/f.txt"},
     };
-    for (const Case& c : cases) EXPECT_EQ(hostPathOf(root + c.typed), tmp.host(c.resolved)) << c.typed;
+    for (const Case& c : cases) EXPECT_EQ(hostText(root + c.typed), tmp.host(c.resolved)) << c.typed;
     // The tree's own prefix (C:\tmp\...) resolves when written in upper case too.
-    EXPECT_EQ(hostPathOf(upper(root) + "SUB\\DEEP\\F.TXT"), tmp.host("Sub/Deep/f.txt"));
-    EXPECT_EQ(hostPathOf(root + "NOSUCH\\F.TXT"), "");
+    EXPECT_EQ(hostText(upper(root) + "SUB\\DEEP\\F.TXT"), tmp.host("Sub/Deep/f.txt"));
+    EXPECT_EQ(hostText(root + "NOSUCH\\F.TXT"), "");
 }
 
 TEST_F(ProgramTree, OtherDrivesAreNotReady) {
     tmp.file("a.txt", "x");
-    EXPECT_EQ(hostPathOf("D:\\"), "");
-    EXPECT_EQ(hostPathOf("d:" + root.substr(2) + "a.txt"), "");
-    EXPECT_EQ(hostPathOf("c:" + root.substr(2) + "a.txt"), tmp.host("a.txt"));
+    EXPECT_EQ(hostText("D:\\"), "");
+    EXPECT_EQ(hostText("d:" + root.substr(2) + "a.txt"), "");
+    EXPECT_EQ(hostText("c:" + root.substr(2) + "a.txt"), tmp.host("a.txt"));
     FindState state;
     DirEntry e;
     EXPECT_FALSE(findFirst("D:\\*.*", 0x37, state, e));
     FileHandle f;
-    EXPECT_FALSE(openExisting("D:" + root.substr(2) + "a.txt", f));
+    EXPECT_FALSE(openExisting(resolved("D:" + root.substr(2) + "a.txt"), f));
 }
 
 TEST_F(ProgramTree, CurrentDirectoryAndRelativeNames) {
@@ -115,13 +121,13 @@ TEST_F(ProgramTree, CurrentDirectoryAndRelativeNames) {
     InDirectory in(tmp.path);
     char cwd[PATH_MAX];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-    EXPECT_EQ(currentDirectory(), programPathOf(cwd));
-    EXPECT_EQ(currentDirectory().substr(0, 3), "C:\\");
-    EXPECT_EQ(hostPathOf("HERE.TXT"), std::string(cwd) + "/Here.txt");
-    EXPECT_EQ(hostPathOf("C:HERE.TXT"), std::string(cwd) + "/Here.txt");
-    EXPECT_EQ(hostPathOf("\\"), "/");
+    EXPECT_EQ(programText(currentDirectory().text()), programText(cwd));
+    EXPECT_EQ(programText(currentDirectory().text()).substr(0, 3), "C:\\");
+    EXPECT_EQ(hostText("HERE.TXT"), std::string(cwd) + "/Here.txt");
+    EXPECT_EQ(hostText("C:HERE.TXT"), std::string(cwd) + "/Here.txt");
+    EXPECT_EQ(hostText("\\"), "/");
     InDirectory atRoot("/");
-    EXPECT_EQ(currentDirectory(), "C:\\");
+    EXPECT_EQ(programText(currentDirectory().text()), "C:\\");
 }
 
 // A name holding a "\\" has no program path: the current directory then has none either
@@ -130,28 +136,28 @@ TEST_F(ProgramTree, CurrentDirectoryWithoutAProgramPath) {
     std::string odd = tmp.dir("a\\b");
     {
         InDirectory in(odd);
-        EXPECT_EQ(currentDirectory(), "");
+        EXPECT_EQ(programText(currentDirectory().text()), "");
         char cwd[PATH_MAX];
         ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-        EXPECT_EQ(currentHostDirectory(), cwd);
-        EXPECT_EQ(shownPathOf(cwd), programPathOf(tmp.path) + "\\a b");
+        EXPECT_EQ(currentDirectory().text(), cwd);
+        EXPECT_EQ(shownPathOf(HostPath(cwd)), programText(tmp.path) + "\\a b");
     }
     std::string gone = tmp.dir("gone");
     InDirectory in(gone);
     ASSERT_EQ(rmdir(gone.c_str()), 0);
-    EXPECT_EQ(currentHostDirectory(), "");
-    EXPECT_EQ(currentDirectory(), "");
-    EXPECT_EQ(hostPathOf("X.TXT"), "");  // nothing resolves against a directory that is gone
-    EXPECT_EQ(hostPathOf("\\"), "/");
+    EXPECT_EQ(currentDirectory().text(), "");
+    EXPECT_EQ(programText(currentDirectory().text()), "");
+    EXPECT_EQ(hostText("X.TXT"), "");  // nothing resolves against a directory that is gone
+    EXPECT_EQ(hostText("\\"), "/");
 }
 
 TEST(HostPaths, OwnProgramPathNamesTheRunningFile) {
-    std::string own = ownProgramPath();
+    std::string own = ownProgramPath().text();
     ASSERT_EQ(own.substr(0, 3), "C:\\");
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(hostPathOf(own), std::string(exe, static_cast<std::size_t>(n)));
+    EXPECT_EQ(hostText(own), std::string(exe, static_cast<std::size_t>(n)));
 }
 
 // ---- Listing ----------------------------------------------------------------------
@@ -282,7 +288,7 @@ TEST_F(ProgramTree, EveryNameIsListedAsTheHostHasIt) {
     EXPECT_EQ(names(listing(root, 0x31)), expected);
     FindState state;
     DirEntry e;
-    ASSERT_TRUE(findFirstIn(tmp.path, "*.*", 0x31, state, e));
+    ASSERT_TRUE(findFirstIn(HostPath(tmp.path), "*.*", 0x31, state, e));
     std::vector<std::string> byHost = {e.name};
     while (findNext(state, e)) byHost.push_back(e.name);
     EXPECT_EQ(byHost, expected);
@@ -299,8 +305,8 @@ TEST(HostPaths, ShownFormHasOneBlankForEachCharacterItCannotShow) {
         {"/t/caf\xc3\xa9", "C:\\t\\caf\xc3\xa9"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(shownPathOf(c.host), c.shown) << c.host;
-        EXPECT_EQ(shownPathOf(c.host).size(), c.host.size() + 2);  // C: before the same bytes
+        EXPECT_EQ(shownPathOf(HostPath(c.host)), c.shown) << c.host;
+        EXPECT_EQ(shownPathOf(HostPath(c.host)).size(), c.host.size() + 2);  // C: before the same bytes
     }
     EXPECT_EQ(shownName("a\\b\tc"), "a b c");
 }
@@ -314,7 +320,7 @@ TEST_F(ProgramTree, PathsOfAnyLengthAreListed) {
     FindState state;
     DirEntry e;
     EXPECT_EQ(names(listing(root)), (std::vector<std::string>{".", "..", longDir, longName}));
-    ASSERT_TRUE(findFirstIn(tmp.host(longDir), "*.*", 0x31, state, e));
+    ASSERT_TRUE(findFirstIn(HostPath(tmp.host(longDir)), "*.*", 0x31, state, e));
     EXPECT_EQ(e.name, ".");
     EXPECT_FALSE(state.refused);
 }
@@ -334,7 +340,7 @@ TEST_F(ProgramTree, DirectoriesThatCannotBeListedAreRefused) {
         for (const char* dir : {"/closed", "/nosearch", "/open", "/missing"}) {
             FindState state;
             DirEntry e;
-            findFirstIn(path + dir, "*.*", 0x31, state, e);
+            findFirstIn(HostPath(path + dir), "*.*", 0x31, state, e);
             got += state.refused ? "r" : "-";
         }
         return got == "rr-r";
@@ -386,13 +392,13 @@ TEST_F(ProgramTree, AccessModeDecidesTheOpen) {
         SCOPED_TRACE(std::string(c.name) + (c.mode == AccessMode::ReadWrite ? " read-write" : " read-only"));
         setAccessMode(c.mode);
         FileHandle f;
-        EXPECT_EQ(openExisting(root + c.name, f), c.opens);
+        EXPECT_EQ(openExisting(resolved(root + c.name), f), c.opens);
         if (f.fd >= 0) {
             EXPECT_EQ(fcntl(f.fd, F_GETFL) & O_ACCMODE, c.mode == AccessMode::ReadWrite ? O_RDWR : O_RDONLY);
             EXPECT_TRUE(closeFile(f));
         }
         FileHandle r;
-        EXPECT_EQ(openForReading(root + c.name, r), c.reads);
+        EXPECT_EQ(openForReading(resolved(root + c.name), r), c.reads);
         if (r.fd >= 0) {
             EXPECT_EQ(fcntl(r.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
             EXPECT_TRUE(closeFile(r));
@@ -404,7 +410,7 @@ TEST_F(ProgramTree, AccessModeDecidesTheOpen) {
 TEST_F(ProgramTree, ReadOnlyOpenCannotWrite) {
     tmp.file("a.txt", "hello");
     FileHandle f;
-    ASSERT_TRUE(openExisting(root + "a.txt", f));
+    ASSERT_TRUE(openExisting(resolved(root + "a.txt"), f));
     EXPECT_FALSE(writeBlock(f, "x", 1));
     EXPECT_TRUE(closeFile(f));
     EXPECT_EQ(readHostFile(tmp.host("a.txt")), "hello");
@@ -415,7 +421,7 @@ TEST_F(ProgramTree, ReadSeekWriteAndShortReads) {
     tmp.file("a.txt", "0123456789");
     setAccessMode(AccessMode::ReadWrite);
     FileHandle f;
-    ASSERT_TRUE(openExisting(root + "a.txt", f));
+    ASSERT_TRUE(openExisting(resolved(root + "a.txt"), f));
     EXPECT_EQ(fileLength(f), 10);
     char buf[16] = {};
     int got = -1;
@@ -440,7 +446,7 @@ TEST_F(ProgramTree, PositionsPastFourGigabytes) {
     close(fd);
     if (!made) GTEST_SKIP() << "file system refuses a 5 GiB sparse file";
     FileHandle f;
-    ASSERT_TRUE(openExisting(root + "big", f));
+    ASSERT_TRUE(openExisting(resolved(root + "big"), f));
     EXPECT_EQ(fileLength(f), big);
     ASSERT_TRUE(seekFile(f, big - 2));
     char buf[4];
@@ -459,7 +465,7 @@ TEST_F(ProgramTree, PositionsPastFourGigabytes) {
 TEST_F(ProgramTree, NewStreamWritesLinesWithCrLf) {
     tmp.file("out.txt", "old contents that go");
     TextStream s;
-    ASSERT_TRUE(openTextStream(root + "OUT.TXT", false, s));  // the existing file, truncated
+    ASSERT_TRUE(openTextStream(resolved(root + "OUT.TXT"), false, s));  // the existing file, truncated
     EXPECT_TRUE(writeTextLine(s, "one"));
     EXPECT_TRUE(writeTextLine(s, ""));
     EXPECT_TRUE(writeTextByte(s, 0x0C));
@@ -468,7 +474,7 @@ TEST_F(ProgramTree, NewStreamWritesLinesWithCrLf) {
     EXPECT_TRUE(closeText(s));
     EXPECT_EQ(readHostFile(tmp.host("out.txt")), "one\r\n\r\n\x0c" + std::string(300, 'x') + "\r\n");
 
-    ASSERT_TRUE(openTextStream(root + "New.out", false, s));
+    ASSERT_TRUE(openTextStream(resolved(root + "New.out"), false, s));
     EXPECT_TRUE(closeText(s));
     EXPECT_EQ(readHostFile(tmp.host("New.out")), "");
 }
@@ -485,13 +491,13 @@ TEST_F(ProgramTree, AppendContinuesOverAFinalCtrlZ) {
     for (const Case& c : cases) {
         tmp.file("log.txt", c.before);
         TextStream s;
-        ASSERT_TRUE(openTextStream(root + "log.txt", true, s));
+        ASSERT_TRUE(openTextStream(resolved(root + "log.txt"), true, s));
         EXPECT_TRUE(writeTextLine(s, "more"));
         EXPECT_TRUE(closeText(s));
         EXPECT_EQ(readHostFile(tmp.host("log.txt")), c.after);
     }
     TextStream s;
-    ASSERT_TRUE(openTextStream(root + "fresh.txt", true, s));  // append to nothing: a new file
+    ASSERT_TRUE(openTextStream(resolved(root + "fresh.txt"), true, s));  // append to nothing: a new file
     EXPECT_TRUE(writeTextLine(s, "a"));
     EXPECT_TRUE(closeText(s));
     EXPECT_EQ(readHostFile(tmp.host("fresh.txt")), "a\r\n");
@@ -505,13 +511,13 @@ TEST_F(ProgramTree, StreamRefusesWhatItMustNotWrite) {
     for (bool append : {false, true}) {
         for (const char* name : {"ro.txt", "sub", "fifo", "nodir\\x.txt"}) {
             TextStream s;
-            EXPECT_FALSE(openTextStream(root + name, append, s)) << name;
+            EXPECT_FALSE(openTextStream(resolved(root + name), append, s)) << name;
             EXPECT_FALSE(writeTextLine(s, "x"));
         }
     }
     EXPECT_EQ(readHostFile(tmp.host("ro.txt")), "keep");
     TextStream s;
-    EXPECT_FALSE(openTextStream("D:\\OUT.TXT", false, s));
+    EXPECT_FALSE(openTextStream(resolved("D:\\OUT.TXT"), false, s));
 }
 
 // ---- Clock -----------------------------------------------------------------------------

@@ -261,7 +261,7 @@ TEST_F(Ports, SpoolerFailuresFailTheHandOver) {
 
 TEST_F(Ports, FileExistsUnderTheAccessMode) {
     TempDir tmp;
-    std::string root = programPathOf(tmp.path) + "\\";
+    std::string root = test::programPathText(tmp.path) + "\\";
     tmp.file("rw.txt", "x");
     tmp.file("ro.txt", "x");
     chmod(tmp.host("ro.txt").c_str(), 0444);
@@ -276,9 +276,9 @@ TEST_F(Ports, FileExistsUnderTheAccessMode) {
     };
     for (const Case& c : cases) {
         setAccessMode(AccessMode::ReadOnly);
-        EXPECT_EQ(fileExists(root + c.name), c.readOnly) << c.name;
+        EXPECT_EQ(fileExists(hostPathOf(ProgramPath(root + c.name))), c.readOnly) << c.name;
         setAccessMode(AccessMode::ReadWrite);
-        EXPECT_EQ(fileExists(root + c.name), c.readWrite) << c.name;
+        EXPECT_EQ(fileExists(hostPathOf(ProgramPath(root + c.name))), c.readWrite) << c.name;
     }
     setAccessMode(AccessMode::ReadOnly);
 }

@@ -138,7 +138,7 @@ TEST(TerminalSignals, ASaveCutShortLeavesNoNewCopy) {
     TempDir tmp;
     const std::string content(65536, 'p');
     const std::string target = tmp.file("tolvenix", content);
-    const std::string programPath = programPathOf(target);
+    const HostPath programPath(target);
     dirOfHook = tmp.path;
     struct Case {
         const char* what;
@@ -167,7 +167,7 @@ TEST(TerminalSignals, ASaveCutShortLeavesNoNewCopy) {
         {"signal during a replacing stream",
          [&] {
              TextStream stream;
-             if (!openReplacingTextStream(target, stream) || !writeTextLine(stream, "new text")) return 1;
+             if (!openReplacingTextStream(HostPath(target), stream) || !writeTextLine(stream, "new text")) return 1;
              raise(SIGTERM);
              return 1;
          },

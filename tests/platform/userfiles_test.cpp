@@ -39,18 +39,18 @@ TEST(UserDefaultsPath, XdgConfigHomeElseHomeDotConfig) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)"));
         ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home);
-        EXPECT_EQ(userDefaultsPath(), c.expected);
+        EXPECT_EQ(userDefaultsPath().text(), c.expected);
     }
 }
 
 TEST(EntryExists, OnlyANamedNothingIsMissing) {
     TempDir tmp;
     std::string file = tmp.file("file", "x");
-    EXPECT_TRUE(entryExists(file));
-    EXPECT_TRUE(entryExists(tmp.dir("dir")));
-    EXPECT_FALSE(entryExists(tmp.host("missing")));
-    EXPECT_FALSE(entryExists(tmp.host("missing/defaults")));
-    EXPECT_FALSE(entryExists(file + "/defaults"));  // under a file
+    EXPECT_TRUE(entryExists(HostPath(file)));
+    EXPECT_TRUE(entryExists(HostPath(tmp.dir("dir"))));
+    EXPECT_FALSE(entryExists(HostPath(tmp.host("missing"))));
+    EXPECT_FALSE(entryExists(HostPath(tmp.host("missing/defaults"))));
+    EXPECT_FALSE(entryExists(HostPath(file + "/defaults")));  // under a file
 }
 
 struct Replaceable : ::testing::Test {
@@ -79,21 +79,21 @@ TEST_F(Replaceable, TheModeBitsOfTheFileAndItsDirectoryDecideAlsoForRoot) {
         fs::permissions(dir, fs::perms(0755));
         fs::permissions(file, c.fileMode);
         fs::permissions(dir, c.dirMode);
-        EXPECT_EQ(mayReplaceFile(programPathOf(file)), c.expected);
+        EXPECT_EQ(mayReplaceFile(HostPath(file)), c.expected);
     }
     fs::permissions(dir, fs::perms(0755));
-    EXPECT_FALSE(mayReplaceFile(programPathOf(tmp.host("bin/missing"))));
-    EXPECT_FALSE(mayReplaceFile(programPathOf(dir)));  // not a regular file
-    EXPECT_FALSE(mayReplaceFile(""));
+    EXPECT_FALSE(mayReplaceFile(HostPath(tmp.host("bin/missing"))));
+    EXPECT_FALSE(mayReplaceFile(HostPath(dir)));  // not a regular file
+    EXPECT_FALSE(mayReplaceFile(HostPath()));
 }
 
 TEST_F(Replaceable, ASymbolicLinkIsJudgedByTheFileItNames) {
     std::string other = tmp.dir("elsewhere");
     fs::create_symlink(file, other + "/link");
     fs::permissions(dir, fs::perms(0555));
-    EXPECT_FALSE(mayReplaceFile(programPathOf(other + "/link")));
+    EXPECT_FALSE(mayReplaceFile(HostPath(other + "/link")));
     fs::permissions(dir, fs::perms(0755));
-    EXPECT_TRUE(mayReplaceFile(programPathOf(other + "/link")));
+    EXPECT_TRUE(mayReplaceFile(HostPath(other + "/link")));
 }
 
 TEST_F(Replaceable, AnotherUsersFileIsNotReplaceableThoughItsBitsAllowTheOwner) {
@@ -105,8 +105,7 @@ TEST_F(Replaceable, AnotherUsersFileIsNotReplaceableThoughItsBitsAllowTheOwner) 
     std::string writableIn = tmp.file("bin/everyone", "x");
     fs::permissions(shared, fs::perms(0666));
     fs::permissions(writableIn, fs::perms(0666));
-    const std::string programFile = programPathOf(file), sharedFile = programPathOf(shared),
-                      inClosedDir = programPathOf(writableIn);
+    const HostPath programFile(file), sharedFile(shared), inClosedDir(writableIn);
     std::optional<bool> result = test::asUnprivilegedUser([&] {
         return !mayReplaceFile(programFile) && !mayReplaceFile(inClosedDir) && mayReplaceFile(sharedFile);
     });
@@ -118,14 +117,14 @@ TEST(WriteNewFile, MakesTheFolderAndWritesTheFileWhole) {
     TempDir tmp;
     mode_t previous = umask(022);
     std::string target = tmp.host("config/tolvenix/defaults");
-    EXPECT_TRUE(writeNewFile(target, "first", 5));
+    EXPECT_TRUE(writeNewFile(HostPath(target), "first", 5));
     EXPECT_EQ(test::readHostFile(target), "first");
     EXPECT_EQ(fs::status(tmp.host("config")).permissions(), fs::perms(0700));
     EXPECT_EQ(fs::status(tmp.host("config/tolvenix")).permissions(), fs::perms(0700));
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
 
     // Again over the file: replaced whole, and nothing else left in the folder.
-    EXPECT_TRUE(writeNewFile(target, "2nd", 3));
+    EXPECT_TRUE(writeNewFile(HostPath(target), "2nd", 3));
     EXPECT_EQ(test::readHostFile(target), "2nd");
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.host("config/tolvenix")), fs::directory_iterator()), 1);
     umask(previous);
@@ -136,14 +135,14 @@ TEST(WriteNewFile, AFailureChangesNoFile) {
     std::string locked = tmp.dir("locked");
     std::string old = tmp.file("locked/defaults", "old");
     fs::permissions(locked, fs::perms(0555));
-    EXPECT_FALSE(writeNewFile(old, "new", 3));
+    EXPECT_FALSE(writeNewFile(HostPath(old), "new", 3));
     fs::permissions(locked, fs::perms(0755));
     EXPECT_EQ(test::readHostFile(old), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
 
     std::string plain = tmp.file("plain", "x");
-    EXPECT_FALSE(writeNewFile(plain + "/tolvenix/defaults", "new", 3));  // a file where a folder must be
-    EXPECT_FALSE(writeNewFile("relative/defaults", "new", 3));
+    EXPECT_FALSE(writeNewFile(HostPath(plain + "/tolvenix/defaults"), "new", 3));  // a file where a folder must be
+    EXPECT_FALSE(writeNewFile(HostPath("relative/defaults"), "new", 3));
     EXPECT_EQ(test::readHostFile(plain), "x");
 }
 

@@ -101,7 +101,7 @@ protected:
     void SetUp() override {
         test::resetProgramState();
         outHost = dir.host("OUT.TXT");
-        program().blockFileName = programPathOf(outHost);
+        program().blockFileName = test::programPathText(outHost);
         restorePortTimeouts();
     }
     void TearDown() override {
@@ -114,7 +114,7 @@ protected:
         std::string host = dir.file("HIT.TXT", content);
         Hit& hit = hits().hits[1];
         hit.score = 10;
-        hit.fileName = programPathOf(host);
+        hit.fileName = test::programPathText(host);
         hit.hostPath = host;
         hit.position = viewPos;
         hits().hitCount = 1;
@@ -449,8 +449,8 @@ TEST_F(Block, OverwritingTheHitsOwnFileLosesNoByte) {
             else
                 std::filesystem::create_hard_link(host, destination);
         }
-        program().blockFileName = programPathOf(destination);
-        program().blockFileHost = destination;
+        program().blockFileName = test::programPathText(destination);
+        program().blockFileHost = HostPath(destination);
         hit().markStart = 80;
         hit().markEnd = 80 * (Lines - 1);
         std::vector<std::string> lines;
@@ -677,7 +677,7 @@ TEST_F(Block, SuggestedNameLongerThanTheFieldScrollsWithinIt) {
     std::string sub = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE";
     dir.dir(sub);
     std::string host = dir.host(sub + "/TOLVENIX.OUT");
-    program().blockFileName = programPathOf(host);
+    program().blockFileName = test::programPathText(host);
     const std::string& name = program().blockFileName;
     ASSERT_GT(name.size(), 65u);
     useFile(streamLines(10), Stream);
@@ -699,7 +699,7 @@ TEST_F(Block, SuggestedNameLongerThanTheFieldHoldsIsTakenAsItIs) {
     while (dir.path.size() + sub.size() < 260) sub += std::string(40, 'd') + "/";
     dir.dir(sub);
     std::string host = dir.host(sub + "TOLVENIX.OUT");
-    program().blockFileName = programPathOf(host);
+    program().blockFileName = test::programPathText(host);
     ASSERT_GT(program().blockFileName.size(), 255u);
     useFile(streamLines(10), Stream);
     run(keys({MarkRows5To8, {KeyF9, 'x', KeyEnter, KeyEsc, KeyEsc}}));
@@ -722,7 +722,7 @@ TEST_F(Block, AHostPathNamesItsFileExactly) {
     const std::string lines = sent(header(hits().hits[1].fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"});
     EXPECT_EQ(test::readHostFile(dir.host("My Notes/out.txt")), lines);
     EXPECT_EQ(test::readHostFile(dir.host("My Notes/OUT.TXT")), "the twin");
-    EXPECT_EQ(program().blockFileName, programPathOf(dir.host("My Notes/out.txt")));
+    EXPECT_EQ(program().blockFileName, test::programPathText(dir.host("My Notes/out.txt")));
     // Taken again as shown, it names the same file: A appends to it.
     run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'A', KeyEsc, KeyEsc}}));
     // (The view stood on the block's last line, so the rows marked this time hold lines 3 to 6.)
@@ -753,7 +753,7 @@ TEST_F(Block, SubdirectoryNameIsRefusedAndAnEmptiedNameCancels) {
 
 TEST_F(Block, DestinationThatCannotBeOpenedOffersTheNameAgain) {
     useFile(streamLines(10), Stream);
-    program().blockFileName = programPathOf(dir.host("NODIR")) + "\\OUT.TXT";
+    program().blockFileName = test::programPathText(dir.host("NODIR")) + "\\OUT.TXT";
     run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEnter, KeyEsc, KeyEsc}}));
     bool message = false;
     for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         test::resetProgramState();
         // Searches stay inside the fixture directory.
-        settings().specs.startPath = programPathOf(dir.path);
+        settings().specs.startPath = test::programPathText(dir.path);
         settings().specs.searchArea = static_cast<SearchArea>(0);
     }
 
@@ -281,7 +281,7 @@ TEST_F(MainScreen, AStartPathNamingNoDirectoryIsNotSearched) {
     dir.file("PETS.TXT", "a hot dog stand");
     program().request.fileSpec = "*.*";
     program().request.searchText = "hot dog";
-    for (const std::string& path : {programPathOf(dir.path) + "\\gone", dir.host("PETS.TXT"), std::string("D:\\X")}) {
+    for (const std::string& path : {test::programPathText(dir.path) + "\\gone", dir.host("PETS.TXT"), std::string("D:\\X")}) {
         SCOPED_TRACE(path);
         settings().specs.startPath = path;
         EXPECT_FALSE(run({KeyF10}));
@@ -290,7 +290,7 @@ TEST_F(MainScreen, AStartPathNamingNoDirectoryIsNotSearched) {
     }
     // The whole drive needs no start directory.
     settings().specs.searchArea = static_cast<SearchArea>(2);
-    settings().specs.startPath = programPathOf(dir.path) + "\\gone";
+    settings().specs.startPath = test::programPathText(dir.path) + "\\gone";
     program().request.fileSpec = "ZQXJW7.ZQX";
     EXPECT_FALSE(run({KeyF10, SearchEnd}));
     EXPECT_NE(program().request.lastSearchSignature, 0);
@@ -606,12 +606,12 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
             const std::string host = dir.file("HIT" + std::to_string(item) + ".TXT", lines);
             KeysAndRemovals::files.push_back(host);
             hits().hits[item].score = static_cast<std::int16_t>(10 - item);
-            hits().hits[item].fileName = programPathOf(host);
+            hits().hits[item].fileName = test::programPathText(host);
             hits().hits[item].hostPath = host;
         }
         hits().hitCount = 2;
         resetViewer();  // hit 1 current
-        program().blockFileName = programPathOf(dir.host("OUT.TXT"));
+        program().blockFileName = test::programPathText(dir.host("OUT.TXT"));
         EXPECT_FALSE(KeysAndRemovals::run(c.keys));
         EXPECT_EQ(KeysAndRemovals::keys.size(), 0u);
         EXPECT_EQ(results().currentItem, -1);

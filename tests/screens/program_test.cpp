@@ -22,12 +22,12 @@ using namespace test;
 
 TEST(Startup, BlockFileNameFollowsTheCurrentDirectory) {
     test::TempDir dir;
-    std::string here = currentDirectory();
+    const HostPath here = currentDirectory();
     ASSERT_EQ(chdir("/"), 0);
     EXPECT_EQ(computeBlockFileName(), "C:\\TOLVENIX.OUT");
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    EXPECT_EQ(computeBlockFileName(), programPathOf(dir.path) + "\\TOLVENIX.OUT");
-    ASSERT_EQ(chdir(hostPathOf(here).c_str()), 0);
+    EXPECT_EQ(computeBlockFileName(), test::programPathText(dir.path) + "\\TOLVENIX.OUT");
+    ASSERT_EQ(chdir(here.c_str()), 0);
 }
 
 // A current directory that has no program path (a "\\" in a name) leaves the block file
@@ -41,7 +41,7 @@ TEST(Startup, BlockFileNameFallsBackToTheHomeDirectory) {
     struct Case {
         std::string home, expected;
     } cases[] = {
-        {home, programPathOf(home) + "\\TOLVENIX.OUT"},
+        {home, test::programPathText(home) + "\\TOLVENIX.OUT"},
         {"/", ""},
         {oddHome, ""},
     };
@@ -74,7 +74,7 @@ TEST(Startup, TheCommandLine) {
     tree.file("file.txt", "x");
     test::Environment home("HOME", tree.path.c_str());
     test::WorkingDirectory at(tree.path);
-    const std::string notes = programPathOf(tree.host("My Notes"));
+    const std::string notes = test::programPathText(tree.host("My Notes"));
     struct Case {
         std::vector<std::string> arguments;
         std::string displaySwitch, startPath;
@@ -84,7 +84,7 @@ TEST(Startup, TheCommandLine) {
         {{"M"}, "M", "", false},
         {{"c"}, "c", "", false},
         {{"C"}, "C", "", false},  // the switch, though a directory C is here
-        {{"./C"}, "", programPathOf(tree.host("C")), false},
+        {{"./C"}, "", test::programPathText(tree.host("C")), false},
         {{tree.host("My Notes")}, "", notes, false},
         {{"My Notes", "m"}, "m", notes, false},
         {{"M", "~/My Notes/"}, "M", notes, false},
@@ -120,12 +120,12 @@ TEST(Startup, ADirectoryOnTheCommandLineIsTakenExactly) {
     test::WorkingDirectory at(tree.path);
     for (bool twin : {true, false}) {
         if (!twin) std::filesystem::remove(tree.host("dir"));
-        for (const std::string& argument : {std::string("dir "), std::string("./dir "), blank, programPathOf(blank)}) {
+        for (const std::string& argument : {std::string("dir "), std::string("./dir "), blank, test::programPathText(blank)}) {
             SCOPED_TRACE(argument + (twin ? " beside dir" : " alone"));
             const char* argv[] = {"tolvenix", argument.c_str()};
             const CommandLine line = readCommandLine(2, argv);
             EXPECT_EQ(line.error, "");
-            EXPECT_EQ(startDirectoryOf(line.startPath), blank);
+            EXPECT_EQ(startDirectoryOf(line.startPath).text(), blank);
             EXPECT_TRUE(isValidStartPath(line.startPath));
         }
     }

@@ -34,7 +34,7 @@ class SearchRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::resetProgramState();
-        settings().specs.startPath = programPathOf(tmp.path);
+        settings().specs.startPath = test::programPathText(tmp.path);
         settings().specs.searchArea = static_cast<SearchArea>(0);
         settings().specs.fileSelection = static_cast<FileSelection>(0);
         program().request.searchText = "elefant parrade";
@@ -72,7 +72,7 @@ TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
     EXPECT_EQ(rowText(11), cp437("║                             FILES BEING SEARCHED:                            ║"));
     EXPECT_EQ(rowText(12), FrameSide);
     EXPECT_EQ(rowText(13), cp437("║ File Size  0%....100%  Drive\\Path\\Filename                                   ║"));
-    std::string path = programPathOf(tmp.path) + "\\a.txt";  // the host case, though typed in upper case
+    std::string path = test::programPathText(tmp.path) + "\\a.txt";  // the host case, though typed in upper case
     std::string line = "       33" + std::string(14, ' ');
     line.replace(11, 10, "..........");
     line += path;
@@ -175,7 +175,7 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
         console().resetScreen();
         settings().specs.searchArea = static_cast<SearchArea>(area);
         showSearchSpec(console(), settings(), program().request.fileSpec);
-        std::string begin = area == 2 ? "C:\\" : upperCase(programPathOf(tmp.path)) + "\\T N B E ";
+        std::string begin = area == 2 ? "C:\\" : upperCase(test::programPathText(tmp.path)) + "\\T N B E ";
         EXPECT_EQ(rowText(7).substr(2, 17 + begin.size()), "BEGIN SEARCH AT: " + begin);
         EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
     }
@@ -397,7 +397,7 @@ TEST_F(SearchRunTest, ASearchOnWorkerThreadsShowsWhatOneThreadShows) {
         SCOPED_TRACE(testing::Message() << "case " << seed << " mode " << c.mode);
         TempDir corpus;
         for (const CorpusFile& f : c.files) corpus.file(f.path, f.content);
-        settings().specs.startPath = programPathOf(corpus.path);
+        settings().specs.startPath = test::programPathText(corpus.path);
         settings().specs.searchArea = static_cast<SearchArea>(c.area);
         settings().specs.fileSelection = static_cast<FileSelection>(c.selection);
         settings().specs.skipList[0] = c.skipList;

@@ -116,7 +116,7 @@ protected:
         s.directory = dir.dir(std::string(deep - dir.path.size() - 1, 'd'));
         s.held = madeUpProgram(s.directory.substr(dir.path.size() + 1) + "/" + s.name);
         s.longer = madeUpProgram(s.directory.substr(dir.path.size() + 1) + "/" + s.name + ".new");
-        EXPECT_EQ(programPathOf(s.held).size(), 80u);
+        EXPECT_EQ(test::programPathText(s.held).size(), 80u);
         return s;
     }
 
@@ -150,7 +150,7 @@ TEST_F(SaveDefaults, WritesTheCurrentSettingsIntoACopyOfTheProgram) {
     settings().specs.scanList[0] = std::string(80, 'S');
     settings().specs.scanList[1] = "README";
 
-    std::string name = programPathOf(host);
+    std::string name = test::programPathText(host);
     ASSERT_TRUE(run(manualEntry(name, {'x'})));
 
     EXPECT_EQ(trimmed(text(4, 20)), "Trying to open the file " + upperCase(name) + "...found it.");
@@ -195,7 +195,7 @@ TEST_F(SaveDefaults, WritesTheCurrentSettingsIntoACopyOfTheProgram) {
 TEST_F(SaveDefaults, DeliveredSettingsAndBeepOnErrorsAsOne) {
     std::string host = copyOfProgram();
     std::string before = test::readHostFile(host);
-    ASSERT_TRUE(run(manualEntry(programPathOf(host), {'x'})));
+    ASSERT_TRUE(run(manualEntry(test::programPathText(host), {'x'})));
     std::string after = test::readHostFile(host);
     std::size_t m = after.find(defaultsMarker());
     ASSERT_NE(m, std::string::npos);
@@ -225,7 +225,7 @@ TEST_F(SaveDefaults, FindsTheMarkerWhereverItLies) {
         std::string host = dir.file("made-up.bin", content);
 
         FileHandle file;
-        ASSERT_TRUE(openExisting(programPathOf(host), file));
+        ASSERT_TRUE(openExisting(HostPath(host), file));
         int index = -1;
         bool ioError = true;
         static DefaultsWindow window;
@@ -250,7 +250,7 @@ TEST_F(SaveDefaults, AMarkerAcrossTheWindowBoundaryIsSavedInPlace) {
     std::string host = dir.file("made-up.bin", content);
     settings().utility.tabWidth = 9;
     settings().specs.startPath = "C:\\WORK";
-    ASSERT_TRUE(run(manualEntry(programPathOf(host), {'x'})));
+    ASSERT_TRUE(run(manualEntry(test::programPathText(host), {'x'})));
     std::string after = test::readHostFile(host);
     std::string expected = content;
     expected[11995 + 12] = 9;
@@ -262,14 +262,14 @@ TEST_F(SaveDefaults, AFileWithoutTheMarkerIsLeftAsItWas) {
     std::string content(50000, 'q');
     content.replace(20000, 10, defaultsMarker().substr(0, 10));  // one character short
     std::string host = dir.file("other.bin", content);
-    EXPECT_FALSE(run(manualEntry(programPathOf(host), {})));  // the message waits for a key
+    EXPECT_FALSE(run(manualEntry(test::programPathText(host), {})));  // the message waits for a key
     EXPECT_EQ(trimmed(text(4, 21)), "Searching for the default settings in the file...can't find them!");
     EXPECT_EQ(trimmed(rowText(25)), "Couldn't find the settings in the file.  Press any key to continue.");
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
     EXPECT_TRUE(test::readHostFile(host) == content);
 
     // The key dismisses the message; the manual entry follows, and Esc leaves.
-    ASSERT_TRUE(run(manualEntry(programPathOf(host), {'x', KeyEsc})));
+    ASSERT_TRUE(run(manualEntry(test::programPathText(host), {'x', KeyEsc})));
     EXPECT_EQ(trimmed(text(4, 9)), "                     MANUAL PROGRAM-LOCATION ENTRY:");
     EXPECT_TRUE(test::readHostFile(host) == content);
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
@@ -279,7 +279,7 @@ TEST_F(SaveDefaults, AReadOnlyProgramFileCannotBeUpdated) {
     std::string host = copyOfProgram();
     fs::permissions(host, fs::perms(0555));
     std::string before = test::readHostFile(host);
-    EXPECT_FALSE(run(manualEntry(programPathOf(host), {})));
+    EXPECT_FALSE(run(manualEntry(test::programPathText(host), {})));
     EXPECT_NE(text(4, 20).find("...found it."), std::string::npos);
     EXPECT_EQ(trimmed(text(4, 21)), "Searching for the default settings in the file...can't find them!");
     EXPECT_EQ(trimmed(rowText(25)), "Couldn't find the settings in the file.  Press any key to continue.");
@@ -293,7 +293,7 @@ TEST_F(SaveDefaults, ADirectoryThatCannotBeWrittenEndsInTheWriteFailure) {
     fs::copy_file(TOLVENIX_BINARY, host);
     std::string before = test::readHostFile(host);
     fs::permissions(sub, fs::perms(0555));
-    EXPECT_FALSE(run(manualEntry(programPathOf(host), {})));
+    EXPECT_FALSE(run(manualEntry(test::programPathText(host), {})));
     EXPECT_NE(text(4, 21).find("...found them."), std::string::npos);
     EXPECT_EQ(trimmed(rowText(25)), "Couldn't replace the settings in the file.  Press any key to continue.");
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
@@ -307,13 +307,13 @@ TEST_F(SaveDefaults, ATruncatedBlockIsNotReportedAsSaved) {
     std::string content(5000, 'k');
     content += deliveredBlock().substr(0, 200);
     std::string host = dir.file("cut.bin", content);
-    EXPECT_FALSE(run(manualEntry(programPathOf(host), {})));
+    EXPECT_FALSE(run(manualEntry(test::programPathText(host), {})));
     EXPECT_NE(text(4, 21).find("can't find them!"), std::string::npos);
     EXPECT_TRUE(test::readHostFile(host) == content);
 }
 
 TEST_F(SaveDefaults, ANameThatDoesNotExistLeadsBackToAnEmptyEntry) {
-    std::string name = programPathOf(dir.host("NONE"));
+    std::string name = test::programPathText(dir.host("NONE"));
     EXPECT_FALSE(run(manualEntry(name, {})));
     EXPECT_EQ(trimmed(text(4, 20)), "Trying to open the file " + upperCase(name) + "...can't find it!");
     EXPECT_EQ(trimmed(rowText(25)), "Couldn't find the specified file.  Press any key to continue.");
@@ -346,12 +346,12 @@ TEST_F(SaveDefaults, TheManualEntryTakesABurstWhole) {
 TEST_F(SaveDefaults, TheProposalAndTheWaysOutWithoutSaving) {
     EXPECT_FALSE(run({}));
     EXPECT_EQ(rowText(1).substr(18, 41), " SAVING CURRENT DEFAULT SETTINGS TO DISK ");
-    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(ownProgramPath(), 41));
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(ownProgramPath().text(), 41));
     EXPECT_EQ(rowText(9)[79], '\xBA');  // a long path keeps off the frame
     EXPECT_EQ(trimmed(text(4, 10)), "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
     EXPECT_FALSE(screen().cursorVisible);
 
-    std::string own = test::readHostFile(hostPathOf(ownProgramPath()));
+    std::string own = test::readHostFile(hostPathOf(ownProgramPath()).text());
     // Other keys are ignored at the proposal; Esc returns.
     EXPECT_TRUE(run({'x', KeyF10, KeyEsc}));
     // "c" leads to the manual entry; Enter on the empty entry returns.
@@ -361,18 +361,18 @@ TEST_F(SaveDefaults, TheProposalAndTheWaysOutWithoutSaving) {
     // Esc in the manual entry returns too, also after some typing.
     EXPECT_TRUE(run({'C', 'a', 'b', KeyEsc}));
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
-    EXPECT_TRUE(test::readHostFile(hostPathOf(ownProgramPath())) == own);
+    EXPECT_TRUE(test::readHostFile(hostPathOf(ownProgramPath()).text()) == own);
 }
 
 TEST_F(SaveDefaults, TheOwnPathIsUsedWhole) {
     Siblings files = siblings();
     const std::string before = test::readHostFile(files.longer);
-    program().programFile = programPathOf(files.held);
+    program().programFile = ProgramPath(test::programPathText(files.held));
     settings().utility.tabWidth = 6;
     ASSERT_TRUE(run({KeyEnter, 'x'}));
-    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(program().programFile, 41));
-    EXPECT_EQ(program().programFileName, program().programFile);
-    EXPECT_EQ(trimmed(text(4, 13)), opening(program().programFile, "found it."));
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(program().programFile.text(), 41));
+    EXPECT_EQ(program().programFileName, program().programFile.text());
+    EXPECT_EQ(trimmed(text(4, 13)), opening(program().programFile.text(), "found it."));
     EXPECT_EQ(trimmed(text(4, 15)), "Default settings now successfully changed in the file.");
     expectInsideFrame();
     EXPECT_EQ(savedTabWidth(files.held), 6);
@@ -384,13 +384,13 @@ TEST_F(SaveDefaults, TheOwnPathIsUsedWhole) {
 TEST_F(SaveDefaults, AnOwnPathLongerThanEightyCharactersIsProposedWhole) {
     Siblings files = siblings();
     const std::string before = test::readHostFile(files.held);
-    program().programFile = programPathOf(files.longer);
-    ASSERT_GT(program().programFile.size(), 80u);
+    program().programFile = ProgramPath(test::programPathText(files.longer));
+    ASSERT_GT(program().programFile.text().size(), 80u);
     settings().utility.tabWidth = 6;
     ASSERT_TRUE(run({KeyEnter, 'x'}));
-    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(program().programFile, 41));
-    EXPECT_EQ(program().programFileName, program().programFile);
-    EXPECT_EQ(trimmed(text(4, 13)), opening(program().programFile, "found it."));
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(program().programFile.text(), 41));
+    EXPECT_EQ(program().programFileName, program().programFile.text());
+    EXPECT_EQ(trimmed(text(4, 13)), opening(program().programFile.text(), "found it."));
     EXPECT_EQ(trimmed(text(4, 15)), "Default settings now successfully changed in the file.");
     expectInsideFrame();
     EXPECT_EQ(savedTabWidth(files.longer), 6);
@@ -405,9 +405,9 @@ TEST_F(SaveDefaults, AHostPathTypedNamesTheProgramFileExactly) {
     test::Environment home("HOME", dir.path.c_str());
     settings().utility.tabWidth = 7;
     ASSERT_TRUE(run(manualEntry("  ~/My Tools/tv ", {'x'})));
-    EXPECT_EQ(program().programFileName, programPathOf(host));
-    EXPECT_EQ(trimmed(text(25, 18)), programPathOf(host).substr(0, 50));
-    EXPECT_EQ(trimmed(text(4, 20)), opening(programPathOf(host), "found it."));
+    EXPECT_EQ(program().programFileName, test::programPathText(host));
+    EXPECT_EQ(trimmed(text(25, 18)), test::programPathText(host).substr(0, 50));
+    EXPECT_EQ(trimmed(text(4, 20)), opening(test::programPathText(host), "found it."));
     EXPECT_EQ(savedTabWidth(host), 7);
 
     settings().utility.tabWidth = 8;
@@ -420,7 +420,7 @@ TEST_F(SaveDefaults, AHostPathTypedNamesTheProgramFileExactly) {
 // says which one and nothing is saved.
 TEST_F(SaveDefaults, ASettingThatDoesNotFitSavesNothing) {
     const std::string host = madeUpProgram("tv");
-    program().programFile = programPathOf(host);
+    program().programFile = ProgramPath(test::programPathText(host));
     const std::string before = test::readHostFile(host);
     struct Case {
         std::string* line;
@@ -450,11 +450,11 @@ TEST_F(SaveDefaults, ASettingThatDoesNotFitSavesNothing) {
 
 TEST_F(SaveDefaults, ASecondSaveInTheSameRunPatchesTheSameFile) {
     std::string host = madeUpProgram("prog/tv");
-    program().programFile = programPathOf(host);
+    program().programFile = ProgramPath(test::programPathText(host));
     for (std::uint8_t tabs : {6, 7}) {
         settings().utility.tabWidth = tabs;
         ASSERT_TRUE(run({KeyEnter, 'x'}));
-        EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + programPathOf(host));
+        EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + test::programPathText(host));
         EXPECT_EQ(trimmed(text(4, 15)), "Default settings now successfully changed in the file.");
         EXPECT_EQ(savedTabWidth(host), tabs);
     }
@@ -489,8 +489,8 @@ void recordReport(const CellView& view, bool force) {
 
 TEST_F(SaveDefaults, EachStepIsShownBeforeItsPause) {
     std::string host = madeUpProgram("tv");
-    const std::string name = programPathOf(host);
-    program().programFile = name;
+    const std::string name = test::programPathText(host);
+    program().programFile = ProgramPath(name);
     reportShown.clear();
     console().setPresenter(recordReport);
     bool ended = run({KeyEnter, 'x'});
@@ -530,7 +530,7 @@ protected:
         SaveDefaults::SetUp();
         programCopy = madeUpProgram("prog/tolvenix");
         programBefore = test::readHostFile(programCopy);
-        program().programFile = programPathOf(programCopy);
+        program().programFile = ProgramPath(test::programPathText(programCopy));
         readDefaultsFile(program().start);  // the place looked up as at start
         settings().utility.tabWidth = 7;
         settings().specs.startPath = "C:\\WORK";
@@ -539,7 +539,7 @@ protected:
         fs::permissions(dir.host("prog"), fs::perms(0755));
         SaveDefaults::TearDown();
     }
-    std::string name() const { return programPathOf(config.defaultsFile); }
+    std::string name() const { return test::programPathText(config.defaultsFile); }
     void writeDefaultsFile(const std::string& content) const {
         fs::create_directories(fs::path(config.defaultsFile).parent_path());
         test::writeHostFile(config.defaultsFile, content);
@@ -607,7 +607,7 @@ TEST_F(SaveToDefaultsFile, AnExistingDefaultsFileIsProposedAndUpdatedInPlace) {
 
 TEST_F(SaveToDefaultsFile, CStillNamesAProgramFile) {
     writeDefaultsFile(deliveredBlock());
-    ASSERT_TRUE(run(manualEntry(programPathOf(programCopy), {'x'})));
+    ASSERT_TRUE(run(manualEntry(test::programPathText(programCopy), {'x'})));
     EXPECT_EQ(trimmed(text(4, 22)), "Default settings now successfully changed in the file.");
     EXPECT_EQ(savedTabWidth(programCopy), 7);
     EXPECT_TRUE(test::readHostFile(config.defaultsFile) == deliveredBlock());
@@ -642,12 +642,12 @@ TEST_F(SaveToDefaultsFile, AFolderThatCannotBeMadeEndsInTheManualEntry) {
 
 TEST_F(SaveToDefaultsFile, TheProgramFileIsProposedWhenItCanBeReplacedOrThereIsNoPlace) {
     EXPECT_FALSE(run({}));
-    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + programPathOf(programCopy));
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + test::programPathText(programCopy));
     // Without a place for a defaults file the read-only program file is proposed as ever.
-    program().start.defaultsFile.clear();
+    program().start.defaultsFile = HostPath();
     fs::permissions(programCopy, fs::perms(0555));
     EXPECT_FALSE(run({}));
-    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + programPathOf(programCopy));
+    EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + test::programPathText(programCopy));
     fs::permissions(programCopy, fs::perms(0755));
 }
 
@@ -702,10 +702,10 @@ TEST(ReplaceFileRange, UpdatesARunningProgram) {
 
     setAccessMode(AccessMode::ReadWrite);
     FileHandle file;
-    EXPECT_TRUE(openForUpdate(programPathOf(host), file));
+    EXPECT_TRUE(openForUpdate(HostPath(host), file));
     closeFile(file);
     setAccessMode(AccessMode::ReadOnly);
-    EXPECT_TRUE(replaceFileRange(programPathOf(host), 1000, "PATCHED", 7));
+    EXPECT_TRUE(replaceFileRange(HostPath(host), 1000, "PATCHED", 7));
 
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -720,10 +720,10 @@ TEST(ReplaceFileRange, FollowsASymbolicLinkAndMayGrowTheFile) {
     test::TempDir dir;
     std::string real = dir.file("real.bin", "0123456789");
     fs::create_symlink(real, dir.host("link.bin"));
-    EXPECT_TRUE(replaceFileRange(programPathOf(dir.host("link.bin")), 8, "abcd", 4));
+    EXPECT_TRUE(replaceFileRange(HostPath(dir.host("link.bin")), 8, "abcd", 4));
     EXPECT_TRUE(fs::is_symlink(dir.host("link.bin")));
     EXPECT_EQ(test::readHostFile(real), "01234567abcd");
-    EXPECT_FALSE(replaceFileRange(programPathOf(dir.host("missing.bin")), 0, "x", 1));
+    EXPECT_FALSE(replaceFileRange(HostPath(dir.host("missing.bin")), 0, "x", 1));
 }
 
 }  // namespace

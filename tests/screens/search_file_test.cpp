@@ -70,8 +70,8 @@ protected:
         pending = PendingRun{};
         emptyHitList();
     }
-    std::string programDir() const { return programPathOf(tmp.path) + "\\"; }
-    DirectoryPaths here() const { return directoryPathsOf(tmp.path); }
+    std::string programDir() const { return test::programPathText(tmp.path) + "\\"; }
+    DirectoryPaths here() const { return directoryPathsOf(HostPath(tmp.path)); }
     int filesSearched() { return session().filesSearched(); }
     void searchFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
         FileOutcome outcome = session().searchFile(directory, name, progress());
@@ -170,7 +170,7 @@ TEST_F(SearchFileTest, LongPathsAreShownByTheirDriveAndTheirEnd) {
         tmp.file(sub + "/x.txt", "some text");
         prepareRequest("text");
         bool aborted, failed;
-        searchFile(directoryPathsOf(tmp.host(sub)), "x.txt", aborted, failed);
+        searchFile(directoryPathsOf(HostPath(tmp.host(sub))), "x.txt", aborted, failed);
         std::string path = programDir() + sub + "\\x.txt";
         for (char& c : path)
             if (c == '/') c = '\\';

@@ -188,7 +188,7 @@ TEST_F(SpecScreen, NoFileSpecIsShownAsSuch) {
 TEST_F(SpecScreen, StartPathTakesWhatANameMayHoldAndRefusesOtherKeys) {
     test::TempDir tree;
     tree.dir("A.+ x");
-    const std::string base = programPathOf(tree.path) + "\\A";
+    const std::string base = test::programPathText(tree.path) + "\\A";
     settings().specs.startPath = base;
     runUntilWaiting({KeyF2, KeyTab});
     EXPECT_EQ(rowText(25).substr(0, InvalidPathKey.size()), InvalidPathKey);
@@ -253,7 +253,7 @@ TEST_F(SpecScreen, IncompleteStartPathKeepsTheEditorOpen) {
 TEST_F(SpecScreen, StartPathIsStoredAsTyped) {
     test::TempDir tree;
     tree.dir("tooxls");
-    const std::string base = programPathOf(tree.path) + "\\";
+    const std::string base = test::programPathText(tree.path) + "\\";
     settings().specs.startPath = base + "OLD";
     run(keys({{KeyF2, KeyBackspace, KeyBackspace, KeyBackspace}, text("tools"), {KeyLeft, KeyLeft},
               text("x"), {KeyEnter, KeyEsc}}));
@@ -273,7 +273,7 @@ TEST_F(SpecScreen, StartPathTakesHostPathsAndNeedsADirectory) {
     tree.dir("Notes");
     tree.file("file.txt", "x");
     test::Environment home("HOME", tree.path.c_str());
-    const std::string programTree = programPathOf(tree.path);
+    const std::string programTree = test::programPathText(tree.path);
     struct Case {
         std::string typed, stored;
     } cases[] = {
@@ -310,7 +310,7 @@ TEST_F(SpecScreen, LongStartPathsScrollWithinTheField) {
     std::string sub;
     while (tree.path.size() + sub.size() < 200) sub += std::string(30, 'd') + "/";
     const std::string host = tree.dir(sub + "End");
-    const std::string path = programPathOf(host);
+    const std::string path = test::programPathText(host);
     ASSERT_GT(path.size(), 61u);
     ASSERT_LE(path.size(), 255u);
     run(keys({{KeyF2}, text(path), {KeyEnter, KeyEsc}}));
@@ -327,7 +327,7 @@ TEST_F(SpecScreen, PastesTypeOnlyWhatEachFieldAccepts) {
     // A path takes blanks and periods; a list line no colon, and it ends at the paste's line end.
     test::TempDir tree;
     tree.dir("MY DIR.X/SUB");
-    const std::string path = programPathOf(tree.path) + "\\MY DIR.X\\SUB";
+    const std::string path = test::programPathText(tree.path) + "\\MY DIR.X\\SUB";
     run({KeyF2, ScriptPaste(path), KeyEnter, KeyF5, ScriptPaste("*.BAK : *.OBJ\nTEMP"), KeyEnter, KeyEsc});
     EXPECT_EQ(settings().specs.startPath, path);
     EXPECT_EQ(settings().specs.skipList[0], "*.BAK  *.OBJ");
@@ -527,7 +527,7 @@ TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
         settings().specs.startPath = "";
         settings().specs.searchArea = static_cast<SearchArea>(0);
         drawSpecSummary(console(), settings());
-        std::string location = upperCase(programPathOf(tree.path) + "\\" + shownName(name));
+        std::string location = upperCase(test::programPathText(tree.path) + "\\" + shownName(name));
         EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
         EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
     }
@@ -599,7 +599,7 @@ TEST_F(SpecScreen, ABurstOfFortyCharactersIsTypedWholeIntoEachField) {
     test::TempDir tree;
     const std::string name = std::string(40 - 1, 'd');
     tree.dir(name);
-    settings().specs.startPath = programPathOf(tree.path);
+    settings().specs.startPath = test::programPathText(tree.path);
     const std::string list = "*.BAK *.OBJ *.TMP BUILD\\ CACHE\\ NODE.MOD";
     ASSERT_EQ(list.size(), 40u);
     const std::string scan = list.substr(0, 17) + " A.TXT B.TXT C.TXT D.TX";
@@ -630,11 +630,11 @@ TEST_F(SpecScreen, LettersBeyondAsciiAreTakenWhereALetterIs) {
     if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
     test::TempDir tree;
     tree.dir("ĪĿ");
-    settings().specs.startPath = programPathOf(tree.path);
+    settings().specs.startPath = test::programPathText(tree.path);
     run({KeyF6, characterKey(U'ĺ'), characterKey(U'Ŝ'), characterKey(U'į'), '.', 'T', KeyEnter,
          KeyF2, '\\', characterKey(U'Ī'), characterKey(U'Ŀ'), KeyEnter, KeyEsc});
     EXPECT_EQ(settings().specs.scanList[0], "ĺŜį.T");
-    EXPECT_EQ(settings().specs.startPath, programPathOf(tree.path) + "\\ĪĿ");
+    EXPECT_EQ(settings().specs.startPath, test::programPathText(tree.path) + "\\ĪĿ");
     EXPECT_EQ(rowText(25), std::string(80, ' '));
     showUtf8(false);
 }

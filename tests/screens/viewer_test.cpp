@@ -53,7 +53,7 @@ protected:
         std::string host = dir.file("HIT.TXT", content);
         for (int k = 1; k <= count; ++k) {
             hits().hits[k].score = 10;
-            hits().hits[k].fileName = programPathOf(host);
+            hits().hits[k].fileName = test::programPathText(host);
             hits().hits[k].hostPath = host;
             hitView(k).viewPos = viewPos;
         }
@@ -465,7 +465,7 @@ TEST_F(ViewerTest, HeaderFields) {
 
     std::string longName = dir.dir(std::string(40, 'D')) + "/" + std::string(8, 'N') + ".TXT";
     test::writeHostFile(longName, "text");
-    hits().hits[1].fileName = programPathOf(longName);
+    hits().hits[1].fileName = test::programPathText(longName);
     hits().hits[1].hostPath = longName;
     hitView(1).viewPos = 0;
     ASSERT_GT(hits().hits[1].fileName.size(), 57u);
@@ -604,7 +604,7 @@ TEST_F(ViewerTest, AHitOfASearchShowsTheLineOfItsWindow) {
         SearchOptions o;
         o.searchText = "elephants parade";
         o.fileSpec = "*.TXT";
-        o.startPath = programPathOf(dir.path);
+        o.startPath = test::programPathText(dir.path);
         o.area = SearchArea::StartDirectory;
         o.layout = settings().utility.layout;
         SilentSink sink;
@@ -629,7 +629,7 @@ TEST_F(ViewerTest, ALongPathShowsOnTheMessageLineByItsEnd) {
     const std::string host = dir.file(sub + "notes.txt", "text\n");
     useFile("");
     hits().hits[1].hostPath = host;
-    hits().hits[1].fileName = programPathOf(host);
+    hits().hits[1].fileName = test::programPathText(host);
     show(0);
     const std::string row = rowText(25);
     EXPECT_EQ(row.substr(0, 11), "Line 1  ...");
@@ -725,7 +725,7 @@ TEST_F(ViewerTest, AHitIsOpenedByItsHostPath) {
     Hit& hit = hits().hits[1];
     hit.score = 10;
     hit.hostPath = own;
-    hit.fileName = shownPathOf(own);
+    hit.fileName = shownPathOf(HostPath(own));
     hits().hitCount = 1;
     results().currentItem = 1;
     show(0);

@@ -54,6 +54,8 @@ std::string TempDir::dir(const std::string& relative) const {
     return p;
 }
 
+std::string programPathText(const std::string& hostPath) { return tvx::programPathOf(HostPath(hostPath)).text(); }
+
 std::string readHostFile(const std::string& hostPath) {
     std::ifstream in(hostPath, std::ios::binary);
     std::ostringstream s;
