@@ -77,6 +77,7 @@ SearchOptions searchOptionsOf(const Settings& settings, const std::string& searc
     o.layout = settings.utility.layout;
     o.matches = settings.utility.matches;
     o.tabWidth = settings.utility.tabWidth;
+    o.rules = settings.specs.rules;
     return o;
 }
 

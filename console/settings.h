@@ -22,6 +22,7 @@ struct SearchSpecs {
     FileSelection fileSelection = FileSelection::FileSpecLessSkipList;
     std::string skipList[2];
     std::string scanList[2];
+    FileChoiceRules rules;  // stored after the defaults block, in the user's defaults file
 };
 
 struct UtilitySettings {

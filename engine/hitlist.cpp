@@ -30,6 +30,7 @@ Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, c
     h.score = score;
     h.fileName = fileName;
     h.hostPath = hostPath;
+    h.compression = Compression::None;
     h.viewPos = position;
     h.viewLinePos = position;
     h.viewLine = 0;
@@ -62,6 +63,7 @@ void sortHits(HitList& hitList) {
         std::swap(a.score, b.score);
         std::swap(a.fileName, b.fileName);
         std::swap(a.hostPath, b.hostPath);
+        std::swap(a.compression, b.compression);
         std::swap(a.viewPos, b.viewPos);
         std::swap(a.windowLine, b.windowLine);
         std::swap(a.matchOffset, b.matchOffset);

@@ -5,6 +5,7 @@
 
 #include "engine/search_options.h"
 #include "platform/host.h"
+#include "platform/streams.h"
 
 namespace tvx {
 
@@ -14,6 +15,7 @@ struct Hit {
     std::int16_t score = 0;  // 0 marks an empty slot
     std::string fileName;    // directory path and name as shown (C:\..., never cut)
     std::string hostPath;    // the file itself, opened by this name
+    Compression compression = Compression::None;  // how the search read it: positions are in that text
     FilePos viewPos = 0;     // file offset where the hit's display begins
     // Lines counted by LF, as editors count them (a CR LF pair is one line end, a lone CR
     // none), 1-based, as the search stored the hit (viewPos moves as the hit is scrolled).

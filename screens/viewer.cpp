@@ -95,7 +95,7 @@ bool Viewer::loadHit(int item, bool toEnd) {
     Hit& hit = list.hits[item];
     loadedItem = static_cast<std::int16_t>(item);
     FileHandle file;
-    if (!openForReadingHost(hit.hostPath, file)) {
+    if (!openForReadingAs(hit.hostPath, hit.compression, file)) {
         showMessage("Disk-reading error - search results lost. Press any key.");
         clearHitList(list);
         return false;
@@ -145,7 +145,7 @@ void Viewer::countLines(Hit& hit, FileHandle* file) {
         count = countLineEnds(buffer_.bytes + (from - buffer_.base), static_cast<int>(to - from));
     } else {
         FileHandle opened;
-        if (!file && !openForReadingHost(hit.hostPath, opened)) return;
+        if (!file && !openForReadingAs(hit.hostPath, hit.compression, opened)) return;
         const bool counted = countFileLineEnds(file ? *file : opened, from, to, count);
         if (!file) closeFile(opened);
         if (!counted) return;

@@ -98,9 +98,9 @@ TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
 TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     const char* cases[] = {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
-        "--tab 10 x",          "x .TXT",             "x 'sub/*.TXT'",    "--start nowhere x",
+        "--tab 10 x",          "x ';'",             "x 'sub/*.TXT'",    "--start nowhere x",
         "--bogus 1 x",         "",                   "x y z",            "--area",
-        "--skip '.TXT' x '*.*'", "'' '*.*'",          "'   ' '*.*'",       "--scan 'SRC/' x '*.*'",
+        "--skip '..' x '*.*'", "'' '*.*'",          "'   ' '*.*'",       "--scan 'SRC/' x '*.*'",
         "--skip 'BUILD//' x '*.*'", "x '**.TXT'",     "--start a.txt x '*.*'", "--start 'C:\\nowhere' x '*.*'",
         "--format csv x '*.*'",
         "--format x",          "--limit 0 x '*.*'",  "--limit -3 x '*.*'", "--limit ten x '*.*'",
@@ -199,12 +199,14 @@ protected:
         deep150 = tree.file("home/" + sub + "deep150.txt", text);
         while (tree.path.size() + sub.size() < 290) sub += "long-directory-name/";
         deep300 = tree.file("home/" + sub + "deep300.txt", text);
-        for (const char* name : {"Documents/report.txt", "My Notes/to do list.txt", "x.json", "archive.tar.gz",
+        for (const char* name : {"Documents/report.txt", "My Notes/to do list.txt", "x.json", "archive.tar",
                                  "Makefile", "README", "CMakeLists.txt", ".hidden.txt", ".cache/inner.txt",
                                  "locked/secret.txt", "build/out.txt", "build/obj/deeper.txt", "src/main.c",
                                  "src/build/generated.c"})
             tree.file(std::string("home/") + name, text);
         home = tree.host("home");
+        // Read as the text it holds.
+        ASSERT_EQ(std::system(("gzip -n " + shellQuoted(home + "/archive.tar")).c_str()), 0);
         config = tree.dir("config");
         results = tree.dir("results");
         tool = tree.host("bin/tolvenix-search");
@@ -259,6 +261,9 @@ protected:
 TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
     const std::string oneNotSearched =
         "tolvenix-search: 1 file or directory was not searched: gone, or could not be opened or listed\n";
+    // .cache/ is left out as hidden, and so is .hidden.txt when the file spec takes it.
+    const std::string hiddenDirectory = oneNotSearched + "tolvenix-search: left out: 1 hidden\n";
+    const std::string hiddenBoth = oneNotSearched + "tolvenix-search: left out: 2 hidden\n";
     struct Case {
         std::string args;
         std::vector<std::string> found;
@@ -272,25 +277,31 @@ TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
           home + "/archive.tar.gz", home + "/CMakeLists.txt", home + "/Makefile", home + "/README",
           home + "/build/out.txt", home + "/build/obj/deeper.txt", home + "/src/main.c",
           home + "/src/build/generated.c"},
+         hiddenBoth},
+        // Names without a period; every name.
+        {"--area 1 --select 0 parade '*.'", inHome({"Makefile", "README"}), hiddenDirectory},
+        {"--area 1 --select 0 --hidden parade '*.'", inHome({"Makefile", "README"}), oneNotSearched},
+        {"--area 1 --select 0 --hidden parade '*.TXT'",
+         {deep150, deep300, home + "/Documents/report.txt", home + "/My Notes/to do list.txt",
+          home + "/CMakeLists.txt", home + "/build/out.txt", home + "/build/obj/deeper.txt", home + "/.hidden.txt",
+          home + "/.cache/inner.txt"},
          oneNotSearched},
-        // Names without a period.
-        {"--area 1 --select 0 parade '*'", inHome({"Makefile", "README"}), oneNotSearched},
-        {"--area 1 --select 0 parade '*.json'", inHome({"x.json"}), oneNotSearched},
-        {"--area 1 --select 0 parade '*.GZ'", inHome({"archive.tar.gz"}), oneNotSearched},
-        {"--area 1 --select 0 parade '*.TAR'", {}, oneNotSearched},
-        {"--area 1 --select 0 parade '*.tar.gz'", inHome({"archive.tar.gz"}), oneNotSearched},
-        {"--area 1 --select 0 parade CMakeLists.txt", inHome({"CMakeLists.txt"}), oneNotSearched},
-        {"--area 1 --select 0 parade makefile", inHome({"Makefile"}), oneNotSearched},
+        {"--area 1 --select 0 parade '*.json'", inHome({"x.json"}), hiddenDirectory},
+        {"--area 1 --select 0 parade '*.GZ'", inHome({"archive.tar.gz"}), hiddenDirectory},
+        {"--area 1 --select 0 parade '*.TAR'", {}, hiddenDirectory},
+        {"--area 1 --select 0 parade '*.tar.gz'", inHome({"archive.tar.gz"}), hiddenDirectory},
+        {"--area 1 --select 0 parade CMakeLists.txt", inHome({"CMakeLists.txt"}), hiddenDirectory},
+        {"--area 1 --select 0 parade makefile", inHome({"Makefile"}), hiddenDirectory},
         {"--area 1 --select 0 parade '*.TXT'",
          {deep150, deep300, home + "/Documents/report.txt", home + "/My Notes/to do list.txt",
           home + "/CMakeLists.txt", home + "/build/out.txt", home + "/build/obj/deeper.txt"},
-         oneNotSearched},
+         hiddenBoth},
         // A Skip List directory entry keeps build/ out at any depth; what it skips is not counted.
-        {"--area 1 --select 1 --skip 'build/ *.TXT' parade '*.c'", inHome({"src/main.c"}), oneNotSearched},
+        {"--area 1 --select 1 --skip 'build/ *.TXT' parade '*.c'", inHome({"src/main.c"}), hiddenDirectory},
         {"--area 1 --select 3 --skip 'BUILD\\' --scan 'Makefile' parade '*.c'", inHome({"Makefile", "src/main.c"}),
-         oneNotSearched},
+         hiddenDirectory},
         {"--area 1 --select 0 --skip 'build/' parade '*.c'", inHome({"src/build/generated.c", "src/main.c"}),
-         oneNotSearched},
+         hiddenDirectory},
         // Start directories as host paths and as C:\ paths; a 9-character name and a blank in one.
         {"--start Documents --area 0 --select 0 parade '*.*'", inHome({"Documents/report.txt"}), ""},
         {"--start './My Notes' --area 0 --select 0 parade '*.txt'", inHome({"My Notes/to do list.txt"}), ""},
@@ -305,7 +316,7 @@ TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
     // One thread counts what the workers count.
     const int oneThread = add("--jobs 1 --area 1 --select 0 parade '*.*'");
     if (!runAll()) GTEST_SKIP() << "no unprivileged user to run as";
-    EXPECT_EQ(err(oneThread), oneNotSearched);
+    EXPECT_EQ(err(oneThread), hiddenBoth);
     EXPECT_EQ(test::readHostFile(results + "/" + std::to_string(oneThread) + ".out"),
               test::readHostFile(results + "/0.out"));
     for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {
