@@ -26,11 +26,7 @@ struct ToolResult {
     std::string out, err;
 };
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using test::shellQuoted;
 
 class SearchToolTest : public ::testing::Test {
 protected:

@@ -28,11 +28,7 @@ using test::TempDir;
 
 const std::string Text = "The elephants on parade were big.\n";
 
-std::string shellQuoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using test::shellQuoted;
 
 // The tree: every file holds the text once (late.txt twice, around its NUL byte).
 class FileChoiceTree : public ::testing::Test {
@@ -91,14 +87,19 @@ protected:
         bool operator==(const Run&) const = default;
     };
 
+    SearchOptions options(const std::string& text, const std::string& spec, SearchArea area) const {
+        SearchOptions o;
+        o.searchText = text;
+        o.fileSpec = spec;
+        o.startPath = programPathOf(root);
+        o.area = area;
+        o.selection = FileSelection::FileSpec;
+        return o;
+    }
+
     Run search(const FileChoiceRules& rules, int jobs) const {
         static SearchSession session;
-        SearchOptions o;
-        o.searchText = "elephants on parade";
-        o.fileSpec = "*";
-        o.startPath = programPathOf(root);
-        o.area = SearchArea::WithSubdirectories;
-        o.selection = FileSelection::FileSpec;
+        SearchOptions o = options("elephants on parade", "*", SearchArea::WithSubdirectories);
         o.layout = DisplayLayout::Stream;
         o.rules = rules;
         session.prepare(o);
@@ -190,12 +191,7 @@ TEST_F(FileChoiceTree, EachSettingLeavesOutWhatItSays) {
 // The hits in a compressed file lie where they lie in its text, on the lines of its text.
 TEST_F(FileChoiceTree, HitsInCompressedTextKeepTheTextsPositions) {
     static SearchSession session;
-    SearchOptions o;
-    o.searchText = "filler text line 7919";
-    o.fileSpec = "e.gz";
-    o.startPath = programPathOf(root);
-    o.area = SearchArea::StartDirectory;
-    o.selection = FileSelection::FileSpec;
+    SearchOptions o = options("filler text line 7919", "e.gz", SearchArea::StartDirectory);
     o.layout = DisplayLayout::Formatted;
     o.matches = MatchesPerFile::Best;
     session.prepare(o);

@@ -32,11 +32,7 @@ const char* const Patterns[] = {
     "#not a pattern", "",  "g.md   ", "!doc/",      "c.h/",     "/*.txt",      "src/*/e.log", "**/x/**",
 };
 
-std::string shellQuoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using test::shellQuoted;
 
 std::string commandOutput(const std::string& command) {
     std::string out;

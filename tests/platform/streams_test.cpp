@@ -17,11 +17,7 @@ namespace {
 
 using test::TempDir;
 
-std::string shellQuoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using test::shellQuoted;
 
 std::string someText(std::size_t size) {
     std::string s;
