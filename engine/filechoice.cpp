@@ -85,6 +85,21 @@ std::string leftOutSummary(const LeftOutCounts& counts) {
     return out;
 }
 
+std::string rulesInWords(const FileChoiceRules& rules) {
+    std::string out;
+    auto add = [&out](bool on, const char* word) {
+        if (!on) return;
+        if (!out.empty()) out += ", ";
+        out += word;
+    };
+    add(rules.skipBinary, "binary");
+    add(rules.ignoreFiles, "ignored");
+    add(!rules.includeHidden, "hidden");
+    add(!rules.followLinks, "links");
+    if (out.empty()) out = "nothing";
+    return out + (rules.decompress ? "; compressed read as text" : "; compressed read as stored");
+}
+
 std::shared_ptr<const IgnoreScope> FileChoice::scopeOf(const DirectoryPaths& directory,
                                                        const std::shared_ptr<const IgnoreScope>& parent,
                                                        const std::vector<DirEntry>& entries) const {

@@ -42,6 +42,10 @@ struct LeftOutCounts {
 // above, thousands grouped by commas; "" when none did.
 std::string leftOutSummary(const LeftOutCounts& counts);
 
+// The rules in a few words, for the screens: "binary, ignored, hidden, links; compressed
+// read as text" ("nothing" when no rule leaves anything out).
+std::string rulesInWords(const FileChoiceRules& rules);
+
 // The rules of one search.
 class FileChoice {
 public:

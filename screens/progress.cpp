@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "engine/chars.h"
+#include "engine/filechoice.h"
 #include "engine/startpath.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -133,6 +134,7 @@ void showSearchSpec(const Settings& settings, const std::string& fileSpec) {
                            : "The above entire drive";
     writeSpecLine(8, "SEARCH AREA: " + area);
     writeSpecLine(9, "SEARCH FILES: " + searchFilesText(specs, fileSpec));
+    writeSpecLine(6, "LEAVING OUT: " + rulesInWords(specs.rules));
 }
 
 // ---- The sink ---------------------------------------------------------------------------
@@ -286,6 +288,13 @@ void conductSearch(Program& program) {
         writeText(std::to_string(count) + (count == 1 ? " FILE OR DIRECTORY" : " FILES OR DIRECTORIES") +
                   " COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).");
         setNormalColours();
+    }
+    {
+        // In place of the rules: what each of them left out.
+        const std::string counts = leftOutSummary(session.leftOut());
+        std::string line = "LEFT OUT: " + (counts.empty() ? std::string("nothing") : counts);
+        line.resize(SpecLineRoom, ' ');
+        writeSpecLine(6, line);
     }
     if (session.filesSearched() == 0) {
         setNormalColours();

@@ -66,7 +66,8 @@ TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
     EXPECT_EQ(rowText(3), row3);
     EXPECT_EQ(rowText(4), cp437("╟───────────────────────────────────────────────────────────┴──────────────────╢"));
     EXPECT_EQ(rowText(5), cp437("║                             SEARCH SPECIFICATION:                            ║"));
-    EXPECT_EQ(rowText(6), FrameSide);
+    // What the rules left out, in place of the rules themselves once the run is over.
+    EXPECT_EQ(rowText(6), overlay(FrameSide, 3, "LEFT OUT: nothing"));
     EXPECT_EQ(rowText(10), FrameRule);
     EXPECT_EQ(rowText(11), cp437("║                             FILES BEING SEARCHED:                            ║"));
     EXPECT_EQ(rowText(12), FrameSide);
