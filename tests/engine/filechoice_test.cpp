@@ -15,6 +15,7 @@
 
 #include "engine/filechoice.h"
 #include "engine/ignore.h"
+#include "engine/search_report.h"
 #include "engine/search_session.h"
 #include "platform/host.h"
 #include "support/fixture.h"
@@ -204,6 +205,13 @@ TEST_F(FileChoiceTree, HitsInCompressedTextKeepTheTextsPositions) {
     ASSERT_LT(hit.matchOffset, static_cast<FilePos>(eText.size()));
     EXPECT_EQ(hit.matchLine, 1 + std::count(eText.begin(), eText.begin() + hit.matchOffset, '\n'));
     EXPECT_LE(hit.matchLine, 4);
+    // tolvenix-search's grep lines read the text's line.
+    FilePos column = 0;
+    std::string line;
+    ASSERT_TRUE(readLineAround(hit.hostPath, hit.matchOffset, column, line, hit.compression));
+    const std::size_t start = eText.rfind('\n', static_cast<std::size_t>(hit.matchOffset) - 1) + 1;
+    EXPECT_EQ(line, eText.substr(start, eText.find('\n', start) - start));
+    EXPECT_EQ(column, hit.matchOffset - static_cast<FilePos>(start) + 1);
     // The file's line on the progress screen gives its stored size; the marks follow the stored bytes.
     ASSERT_FALSE(sink.progress.empty());
     for (FilePos p : sink.progress) EXPECT_LE(p, static_cast<FilePos>(std::filesystem::file_size(root + "/e.gz")));

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -275,6 +277,18 @@ TEST_F(Block, ABlockFromAUtf8LfFileHoldsTheLinesAsDrawn) {
         run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
         EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
     }
+}
+
+// A block of a hit inside a compressed file holds the lines of the text it holds, under
+// the file's real name.
+TEST_F(Block, ABlockOfAGzipFileHoldsItsText) {
+    useFile("alpha\nbeta\n\ngamma\tx\ndelta\nepsilon\n", Formatted);
+    ASSERT_EQ(std::system(("gzip -n " + test::shellQuoted(hit().hostPath)).c_str()), 0);
+    hit().hostPath += ".gz";
+    hit().fileName += ".gz";
+    hit().compression = Compression::Gzip;
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(out(), sent(header(hit().fileName), {"alpha", "beta", "", "gamma     x"}));
 }
 
 TEST_F(Block, MarkedRowsShowInTheHighlightColours) {
