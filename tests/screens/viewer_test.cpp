@@ -64,6 +64,24 @@ protected:
     }
 
     static void show(int action) { showHit(hits().currentItem, true, action, 0, 0, true); }
+    // A search of the directory for "elephants parade" in the files of spec, in the current
+    // mode; its first hit shown. False when it found nothing.
+    bool showFirstHitOf(const std::string& spec) {
+        SearchOptions o;
+        o.searchText = "elephants parade";
+        o.fileSpec = spec;
+        o.startPath = programPathOf(dir.path);
+        o.area = SearchArea::StartDirectory;
+        o.layout = settings().utility.layout;
+        SilentSink sink;
+        program().session.prepare(o);
+        program().session.run(sink);
+        if (hits().hitCount < 1) return false;
+        hits().currentItem = 1;
+        resetViewer();
+        show(0);
+        return true;
+    }
     static FilePos viewPos() { return hits().hits[hits().currentItem].viewPos; }
     static std::string textRow(int n) { return rowText(4 + n); }  // n-th of the twelve rows
     static std::string percentage() { return rowText(3).substr(65, 14); }
@@ -580,19 +598,7 @@ TEST_F(ViewerTest, AHitOfASearchShowsTheLineOfItsWindow) {
     for (int mode : {Formatted, Stream}) {
         SCOPED_TRACE(mode);
         setSearchMode(mode);
-        SearchOptions o;
-        o.searchText = "elephants parade";
-        o.fileSpec = "*.TXT";
-        o.startPath = programPathOf(dir.path);
-        o.area = SearchArea::StartDirectory;
-        o.layout = settings().utility.layout;
-        SilentSink sink;
-        program().session.prepare(o);
-        program().session.run(sink);
-        ASSERT_GE(hits().hitCount, 1);
-        hits().currentItem = 1;
-        resetViewer();
-        show(0);
+        ASSERT_TRUE(showFirstHitOf("*.TXT"));
         const FilePos at = viewPos();
         ASSERT_LE(at, static_cast<FilePos>(content.find("elephants")));
         const long long line = 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at), '\n');
@@ -610,19 +616,7 @@ TEST_F(ViewerTest, AHitInsideAGzipFileShowsItsText) {
     ASSERT_EQ(std::system(("gzip -n " + test::shellQuoted(dir.host("DEEP.TXT"))).c_str()), 0);
     const std::string host = dir.host("DEEP.TXT.gz");
     setSearchMode(Formatted);
-    SearchOptions o;
-    o.searchText = "elephants parade";
-    o.fileSpec = "*.gz";
-    o.startPath = programPathOf(dir.path);
-    o.area = SearchArea::StartDirectory;
-    o.layout = settings().utility.layout;
-    SilentSink sink;
-    program().session.prepare(o);
-    program().session.run(sink);
-    ASSERT_GE(hits().hitCount, 1);
-    hits().currentItem = 1;
-    resetViewer();
-    show(0);
+    ASSERT_TRUE(showFirstHitOf("*.gz"));
     const FilePos at = viewPos();
     ASSERT_LE(at, static_cast<FilePos>(content.find("elephants")));
     const long long line = 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at), '\n');
