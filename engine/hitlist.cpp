@@ -9,6 +9,7 @@ void clearHitList(HitList& hitList) {
         h.score = 0;
         h.fileName.clear();
         h.hostPath.clear();
+        h.compression = Compression::None;
         h.viewPos = 0;
         h.windowLine = 1;
         h.matchOffset = 0;
