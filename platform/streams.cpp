@@ -15,7 +15,9 @@ namespace tvx {
 
 namespace {
 
-constexpr std::size_t InputRoom = 256 * 1024;  // stored bytes read at a time
+// Stored bytes read at a time: below the size the allocator maps afresh for each file (a
+// search opens thousands, on several threads at once).
+constexpr std::size_t InputRoom = 64 * 1024;
 constexpr std::size_t SkipRoom = 64 * 1024;    // text decompressed and dropped at a time
 
 // One step of a codec: the input it used and the text it gave, and what it met.
@@ -37,7 +39,7 @@ public:
     FilePos limit = 0;
     StreamState state = StreamState::Reading;
     bool ioError = false;
-    std::vector<std::uint8_t> in = std::vector<std::uint8_t>(InputRoom);
+    std::unique_ptr<std::uint8_t[]> in{new std::uint8_t[InputRoom]};
     std::size_t inPos = 0, inLen = 0;
     bool inEnd = false;  // the stored file has been read to its end
 
@@ -65,7 +67,7 @@ public:
             if (inPos == inLen && !inEnd && !fill()) break;
             const std::size_t want = static_cast<std::size_t>(std::min<FilePos>(room - given, limit - produced));
             std::size_t used = 0, made = 0;
-            const Step step = decode(in.data() + inPos, inLen - inPos, out + given, want, used, made);
+            const Step step = decode(in.get() + inPos, inLen - inPos, out + given, want, used, made);
             inPos += used;
             given += made;
             produced += static_cast<FilePos>(made);
@@ -95,7 +97,7 @@ private:
     bool fill() {
         inPos = inLen = 0;
         for (;;) {
-            const ssize_t n = read(fd, in.data(), in.size());
+            const ssize_t n = read(fd, in.get(), InputRoom);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 ioError = true;
