@@ -452,6 +452,7 @@ private:
             // A range that ends its file before its last (a NUL byte, a file cut short): the
             // later ranges are not wanted.
             if (!slot(replayed_).lastRange) {
+                rangeEndedFile_ = true;
                 dropping_ = true;
                 const std::uint64_t file = slot(replayed_).fileNumber;
                 overFile_ = file;
@@ -493,7 +494,9 @@ private:
         const FileOutcome outcome = job.outcome;
         const bool wanted = !ending_ && !dropping_;
         if (wanted && outcome.notSearched) ++session_.filesNotSearched_;
-        if (wanted || (outcome.binary && !ending_)) session_.tally(outcome);
+        // A range that ended its file is told as on one thread, though the rest is dropped.
+        if (wanted || rangeEndedFile_) session_.tally(outcome);
+        rangeEndedFile_ = false;
         if (wanted && outcome.failed) {
             fileEnded_ = true;
             stop(WalkStatus::Failed);
@@ -569,6 +572,7 @@ private:
     bool fileEnded_ = false;  // its end is told
     FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed
     bool dropping_ = false;   // the rest of its events are not wanted
+    bool rangeEndedFile_ = false;  // the range being replayed ended its file before its last range
 };
 
 bool runOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {

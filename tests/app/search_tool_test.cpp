@@ -91,6 +91,57 @@ TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
     }
 }
 
+// Each rule's flag brings back what the rule leaves out; what is left out is counted on
+// standard error. The defaults file's rules are those the flags start from.
+TEST_F(SearchToolTest, FlagsBringBackWhatTheRulesLeaveOut) {
+    tmp.file("bin.txt", std::string("\0", 1) + "elephants on parade\n");
+    tmp.file(".hidden.txt", "elephants on parade\n");
+    tmp.file("ignored.txt", "elephants on parade\n");
+    tmp.file(".ignore", "ignored.txt\n");
+    tmp.file("z.txt", "elephants on parade\n");
+    ASSERT_EQ(std::system(("gzip -n " + shellQuoted(tmp.host("z.txt"))).c_str()), 0);
+    std::filesystem::create_symlink("a.txt", tmp.host("link.txt"));
+    auto hitFiles = [](const std::string& out) {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < out.size();) {
+            const std::size_t end = out.find('\n', at);
+            std::string line = out.substr(at, end - at);
+            const std::size_t from = line.find('\t', line.find('\t') + 1) + 1;
+            std::string path = line.substr(from, line.find('\t', from) - from);
+            names.push_back(path.substr(path.rfind('/') + 1));
+            at = end + 1;
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> base = {"a.txt", "c.doc", "notes.TXT", "z.txt.gz"};
+    auto plus = [&](std::vector<std::string> more) {
+        more.insert(more.end(), base.begin(), base.end());
+        std::sort(more.begin(), more.end());
+        return more;
+    };
+    struct Case {
+        std::string flags;
+        std::vector<std::string> hits;
+        std::string err;
+    } cases[] = {
+        {"", base, "1 binary, 1 ignored, 2 hidden, 1 links"},
+        {"--binary", plus({"bin.txt"}), "1 ignored, 2 hidden, 1 links"},
+        {"--no-ignore", plus({"ignored.txt"}), "1 binary, 2 hidden, 1 links"},
+        {"--follow", plus({"link.txt"}), "1 binary, 1 ignored, 2 hidden"},
+        {"--hidden", plus({".hidden.txt"}), "1 binary, 1 ignored, 1 links"},
+        {"--no-decompress", {"a.txt", "c.doc", "notes.TXT"}, "2 binary, 1 ignored, 2 hidden, 1 links"},
+        {"--binary --no-ignore --follow --hidden --no-decompress",
+         {".hidden.txt", "a.txt", "bin.txt", "c.doc", "ignored.txt", "link.txt", "notes.TXT"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ToolResult r = run(c.flags + " --area 0 --select 0 --mode 2 'elephants on parade' '*'");
+        EXPECT_EQ(hitFiles(r.out), c.hits);
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "tolvenix-search: left out: " + c.err + "\n");
+    }
+}
+
 TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     const char* cases[] = {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
