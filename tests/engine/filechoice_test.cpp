@@ -189,6 +189,49 @@ TEST_F(FileChoiceTree, EachSettingLeavesOutWhatItSays) {
     }
 }
 
+// The start directory may itself be a link: the search starts in the tree it names.
+TEST_F(FileChoiceTree, TheStartDirectoryMayBeALink) {
+    std::filesystem::create_directory_symlink(root, tmp.host("start"));
+    const Run direct = search(FileChoiceRules{}, 1);
+    const std::string linked = root;
+    root = tmp.host("start");
+    const Run viaLink = search(FileChoiceRules{}, 1);
+    root = linked;
+    EXPECT_EQ(viaLink, direct);
+}
+
+// A big file that Stream mode reads in ranges on the workers, with a NUL byte in a later
+// range: the hits before it are kept, none after it, and the file counts as binary once,
+// as on one thread.
+TEST(BinaryInRanges, ANulInALaterRangeEndsTheFileThere) {
+    TempDir tmp;
+    std::string text;
+    while (text.size() < 12'000'000) text += "filler words of a long file, line by line\n";
+    text.replace(1'000'000, 20, "elephants on parade ");
+    text.replace(9'500'000, 1, std::string(1, '\0'));
+    text.replace(10'000'000, 20, "elephants on parade ");
+    tmp.file("big.txt", text);
+    SearchOptions o;
+    o.searchText = "elephants on parade";
+    o.fileSpec = "*.txt";
+    o.startPath = programPathOf(tmp.path);
+    o.area = SearchArea::StartDirectory;
+    o.selection = FileSelection::FileSpec;
+    o.layout = DisplayLayout::Stream;
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        static SearchSession session;
+        session.prepare(o);
+        test::RecordingSink sink;
+        session.run(sink, jobs);
+        ASSERT_GE(session.hits().hitCount, 1);
+        for (int k = 1; k <= session.hits().hitCount; ++k) EXPECT_LT(session.hits().hits[k].viewPos, 9'500'000);
+        EXPECT_EQ(session.hits().hits[1].matchOffset, 1'000'000);
+        EXPECT_EQ(leftOutSummary(session.leftOut()), "1 binary");
+        EXPECT_EQ(sink.ended, std::vector<FileEnd>{FileEnd::Completed});
+    }
+}
+
 // The hits in a compressed file lie where they lie in its text, on the lines of its text.
 TEST_F(FileChoiceTree, HitsInCompressedTextKeepTheTextsPositions) {
     static SearchSession session;
