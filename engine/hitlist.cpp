@@ -4,27 +4,6 @@
 
 namespace tvx {
 
-void clearHitList(HitList& hitList) {
-    for (Hit& h : hitList.hits) {
-        h.score = 0;
-        h.fileName.clear();
-        h.hostPath.clear();
-        h.compression = Compression::None;
-        h.viewPos = 0;
-        h.windowLine = 1;
-        h.matchOffset = 0;
-        h.matchLine = 1;
-        h.markStart = -1;
-        h.markEnd = -1;
-        h.viewLinePos = 0;
-        h.viewLine = 0;
-    }
-    hitList.minScore = 0;
-    hitList.minSlot = 1;
-    hitList.hitCount = 0;
-    hitList.currentItem = -1;
-}
-
 Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, const std::string& hostPath,
             FilePos position) {
     Hit& h = hitList.hits[hitList.minSlot];
@@ -32,9 +11,7 @@ Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, c
     h.fileName = fileName;
     h.hostPath = hostPath;
     h.compression = Compression::None;
-    h.viewPos = position;
-    h.viewLinePos = position;
-    h.viewLine = 0;
+    h.position = position;
 
     // Strictly lower, so of equal minima the lowest-numbered slot is the next to go.
     int slot = 1;
@@ -58,19 +35,7 @@ void sortHits(HitList& hitList) {
         int best = k;
         for (int j = k + 1; j <= count; ++j)
             if (hitList.hits[j].score > hitList.hits[best].score) best = j;
-        if (best == k) continue;
-        Hit& a = hitList.hits[k];
-        Hit& b = hitList.hits[best];
-        std::swap(a.score, b.score);
-        std::swap(a.fileName, b.fileName);
-        std::swap(a.hostPath, b.hostPath);
-        std::swap(a.compression, b.compression);
-        std::swap(a.viewPos, b.viewPos);
-        std::swap(a.windowLine, b.windowLine);
-        std::swap(a.matchOffset, b.matchOffset);
-        std::swap(a.matchLine, b.matchLine);
-        std::swap(a.viewLinePos, b.viewLinePos);
-        std::swap(a.viewLine, b.viewLine);
+        if (best != k) std::swap(hitList.hits[k], hitList.hits[best]);
     }
 }
 

@@ -69,8 +69,6 @@ struct FileSelector {
 };
 
 FileSelector prepareFileSelection(const SearchOptions& options);
-bool matchesFileSpec(const FileSelector& s, const std::string& name);
-bool isOnScanList(const FileSelector& s, const std::string& name);
 bool isOnSkipList(const FileSelector& s, const std::string& name);
 bool isFileSelected(const FileSelector& s, const std::string& name);
 // Whether a pattern of the file spec that begins with a period (.bashrc, .*rc) matches the

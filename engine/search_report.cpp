@@ -104,7 +104,7 @@ int writeSearchReport(const HitList& hits, int filesNotSearched, const ReportOpt
             std::fprintf(out, "%s:%lld:%lld:%s\n", path.c_str(), static_cast<long long>(hit.matchLine),
                          static_cast<long long>(column), text.c_str());
         } else {
-            std::fprintf(out, "%d\t%lld\t%s\t%lld\t%lld\t%lld\n", hit.score, static_cast<long long>(hit.viewPos),
+            std::fprintf(out, "%d\t%lld\t%s\t%lld\t%lld\t%lld\n", hit.score, static_cast<long long>(hit.position),
                          path.c_str(), static_cast<long long>(hit.windowLine),
                          static_cast<long long>(hit.matchOffset), static_cast<long long>(hit.matchLine));
         }

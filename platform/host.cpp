@@ -22,7 +22,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/config.h"
 #include "platform/ports.h"
+#include "platform/replace.h"
 
 namespace tvx {
 
@@ -270,8 +272,6 @@ bool wanted(std::uint8_t attr, std::uint8_t mask) {
 
 // ---- Existing files ------------------------------------------------------------
 
-AccessMode currentAccessMode = AccessMode::ReadOnly;
-
 bool hasWriteBit(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
@@ -496,8 +496,8 @@ bool findNext(FindState& state, DirEntry& entry) {
 
 // ---- Existing files ----------------------------------------------------------------
 
-void setAccessMode(AccessMode mode) { currentAccessMode = mode; }
-AccessMode accessMode() { return currentAccessMode; }
+void setAccessMode(AccessMode mode) { hostConfig.accessMode = mode; }
+AccessMode accessMode() { return hostConfig.accessMode; }
 
 namespace {
 
@@ -538,7 +538,7 @@ bool openExisting(const std::string& programPath, FileHandle& file) {
 }
 
 bool openExistingHost(const std::string& hostPath, FileHandle& file) {
-    return openRegularHost(hostPath, currentAccessMode == AccessMode::ReadWrite, file);
+    return openRegularHost(hostPath, hostConfig.accessMode == AccessMode::ReadWrite, file);
 }
 
 bool openForReadingHost(const std::string& hostPath, FileHandle& file) {
@@ -547,7 +547,7 @@ bool openForReadingHost(const std::string& hostPath, FileHandle& file) {
 
 OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
                       FileHandle& file, bool checked) {
-    const bool readWrite = currentAccessMode == AccessMode::ReadWrite;
+    const bool readWrite = hostConfig.accessMode == AccessMode::ReadWrite;
     if (directory) return openRegularAt(directory->fd(), name.c_str(), readWrite, checked && !readWrite, file);
     return openRegularAt(AT_FDCWD, hostPath.c_str(), readWrite, checked && !readWrite, file);
 }
@@ -776,6 +776,40 @@ bool openTextStreamHost(const std::string& host, bool append, TextStream& stream
     return true;
 }
 
+bool openReplacingTextStream(const std::string& host, TextStream& stream) {
+    stream = TextStream{};
+    if (host.empty()) return false;
+    char* resolved = realpath(host.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    const std::string target = resolved;
+    std::free(resolved);
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !hasWriteBit(st)) return false;
+    const int fd = createCopyBeside(target, st.st_mode, st.st_uid, st.st_gid);
+    if (fd < 0) return false;
+    stream.fd = fd;
+    stream.replaces = target;
+    return true;
+}
+
+bool commitText(TextStream& stream) {
+    if (stream.fd < 0 || stream.failed) return false;
+    if (stream.replaces.empty()) return true;
+    if (!putCopyInPlace(stream.fd, stream.replaces)) {
+        stream.failed = true;
+        stream.replaces.clear();  // the copy is gone
+        return false;
+    }
+    stream.replaces.clear();
+    return true;
+}
+
+bool sameFileHost(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream) {
     stream = TextStream{};
     if (port < 1 || port > PortCount) return false;
@@ -821,6 +855,7 @@ bool flushText(TextStream& stream) {
 bool closeText(TextStream& stream) {
     if (stream.fd < 0) return false;
     bool ok = close(stream.fd) == 0 && !stream.failed;
+    if (!stream.replaces.empty()) dropCopy();  // never put in place
     stream = TextStream{};
     return ok;
 }

@@ -1,6 +1,6 @@
 #include "screens/program.h"
 
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/search_report.h"
 #include "engine/startpath.h"
 #include "platform/host.h"
@@ -32,7 +32,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         }
         const std::string host = directoryArgument(argument);
         if (!host.empty()) {
-            const std::string path = programPathOf(host);
+            std::string path = programPathOf(host);
+            // A start path loses the blanks at its ends; a final backslash keeps those that
+            // end the directory's own name.
+            if (!path.empty() && path.back() == ' ') path += '\\';
             if (path.empty())
                 line.error = "the directory " + escapedForLine(argument) +
                              " has a name holding a \"\\\", which no program path can hold";
@@ -48,16 +51,16 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
 }
 
 void initialiseProgram(Program& program) {
+    Console& con = program.console;
     // Break checking is off by the terminal's raw mode (platform).
     setAccessMode(AccessMode::ReadOnly);
-    captureDisplayState();
+    con.captureDisplayState();
     program.blockFileName = computeBlockFileName();
     program.programFile = ownProgramPath();
     savePortTimeouts();
-    screen.attribute = displayState.startAttribute;
-    program.settings = startSettings(program.start, program.display);
-    bindSettings(program.settings);
-    setNormalColours();
+    con.screen.attribute = con.display.startAttribute;
+    program.settings = startSettings(program.start, program.display);  // the console follows them
+    con.setNormalColours();
     program.request = SearchRequest{};
 }
 

@@ -225,7 +225,7 @@ TEST(BinaryInRanges, ANulInALaterRangeEndsTheFileThere) {
         test::RecordingSink sink;
         session.run(sink, jobs);
         ASSERT_GE(session.hits().hitCount, 1);
-        for (int k = 1; k <= session.hits().hitCount; ++k) EXPECT_LT(session.hits().hits[k].viewPos, 9'500'000);
+        for (int k = 1; k <= session.hits().hitCount; ++k) EXPECT_LT(session.hits().hits[k].position, 9'500'000);
         EXPECT_EQ(session.hits().hits[1].matchOffset, 1'000'000);
         EXPECT_EQ(leftOutSummary(session.leftOut()), "1 binary");
         EXPECT_EQ(sink.ended, std::vector<FileEnd>{FileEnd::Completed});

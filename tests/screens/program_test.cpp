@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "console/console.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
@@ -57,9 +59,9 @@ TEST(Startup, BlockFileNameFallsBackToTheHomeDirectory) {
 
 TEST(Startup, InitialiseSetsStartValues) {
     initialiseProgram(program());
-    EXPECT_EQ(screen.attribute, 0x1E);
+    EXPECT_EQ(screen().attribute, 0x1E);
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
-    EXPECT_EQ(displayState.startAttribute, 0x07);
+    EXPECT_EQ(console().display.startAttribute, 0x07);
     EXPECT_EQ(program().programFile, ownProgramPath());  // the file saves go to
 }
 
@@ -109,11 +111,31 @@ TEST(Startup, TheCommandLine) {
     EXPECT_EQ(readCommandLine(2, odd).error, "no such directory: /no\\x1b[2Jwhere");
 }
 
+// A directory whose name ends in a blank is the one searched, not the one without the
+// blank beside it, nor, when that is gone, none.
+TEST(Startup, ADirectoryOnTheCommandLineIsTakenExactly) {
+    test::TempDir tree;
+    const std::string blank = tree.dir("dir ");
+    tree.dir("dir");
+    test::WorkingDirectory at(tree.path);
+    for (bool twin : {true, false}) {
+        if (!twin) std::filesystem::remove(tree.host("dir"));
+        for (const std::string& argument : {std::string("dir "), std::string("./dir "), blank, programPathOf(blank)}) {
+            SCOPED_TRACE(argument + (twin ? " beside dir" : " alone"));
+            const char* argv[] = {"tolvenix", argument.c_str()};
+            const CommandLine line = readCommandLine(2, argv);
+            EXPECT_EQ(line.error, "");
+            EXPECT_EQ(startDirectoryOf(line.startPath), blank);
+            EXPECT_TRUE(isValidStartPath(line.startPath));
+        }
+    }
+}
+
 TEST(Startup, TheDisplayChoiceAdjustsTheSettingsLoaded) {
     program().display = DisplayChoice{"M", false};
     initialiseProgram(program());
     EXPECT_EQ(settings().utility.colourScheme, 0);
-    EXPECT_EQ(screen.attribute, 0x0F);  // scheme 0's normal colours
+    EXPECT_EQ(screen().attribute, 0x0F);  // scheme 0's normal colours
 }
 
 }  // namespace
