@@ -131,7 +131,8 @@ bool FileChoice::leftOut(const DirectoryPaths& directory, const DirEntry& entry,
     }
     if (rules_.ignoreFiles &&
         ((isDirectory && entry.name == GitDirectory) ||
-         (directory.ignores && isIgnored(*directory.ignores, directory.host + entry.name, isDirectory)))) {
+         (directory.ignores && !directory.ignores->empty() &&
+          isIgnored(*directory.ignores, directory.host + entry.name, isDirectory)))) {
         rule = LeftOutRule::Ignored;
         return true;
     }

@@ -38,6 +38,7 @@ struct IgnoreScope {
     std::vector<std::shared_ptr<const IgnoreFile>> gitIgnores;
     std::shared_ptr<const IgnoreFile> gitExclude;
     bool inGitTree = false;
+    bool empty() const { return dotIgnores.empty() && gitIgnores.empty() && !gitExclude; }
 };
 
 // Whether the entry at hostPath is left out: any .ignore before any .gitignore, before the
