@@ -354,6 +354,10 @@ TEST_F(MainScreen, SignatureIgnoresOrderAndThePrinterAndColours) {
     settings().utility.tabWidth = 4;
     computeSearchSignature(settings(), program().request);
     EXPECT_EQ(program().request.searchSignature, first - 1);
+    // What the search leaves out counts too: binary files taken back in.
+    settings().specs.rules.skipBinary = false;
+    computeSearchSignature(settings(), program().request);
+    EXPECT_EQ(program().request.searchSignature, first - 2);
 }
 
 TEST_F(MainScreen, RepeatedSearchAsksFirst) {
