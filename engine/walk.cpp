@@ -23,8 +23,11 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
     FindState find;
     DirEntry entry;
     // The files are taken as their directory entries type them: opening each finds out the rest.
-    bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrHidden | AttrDirectory | AttrArchive, find, entry,
-                             ListingDetail::ForSearch);
+    bool found = false;
+    do {
+        found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrHidden | AttrDirectory | AttrArchive, find, entry,
+                            ListingDetail::ForSearch);
+    } while (find.noDescriptor && visitor.freeDescriptors());
     if (find.refused) visitor.onDirectoryRefused(dir);
     dir.held = find.directory;
     if (found) visitor.onDirectoryListed(dir, find.entries);

@@ -55,6 +55,9 @@ public:
         (void)directory;
         return !(entry.attr & AttrHidden);
     }
+    // A directory could not be listed for want of a file descriptor: true when the visitor
+    // has closed some of its own (the listing is then tried again).
+    virtual bool freeDescriptors() { return false; }
 };
 
 // Walks the start directory (a start path as typed, see startDirectoryOf; blank: the
