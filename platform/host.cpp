@@ -1,5 +1,6 @@
 // Host file I/O: existing files opened under the access mode, and text output streams.
 #include "platform/host.h"
+#include "platform/streams.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -92,19 +93,39 @@ FilePos regularFileSize(const HeldDirectory* directory, const std::string& name,
     return r == 0 && S_ISREG(st.st_mode) ? static_cast<FilePos>(st.st_size) : -1;
 }
 
+bool readSmallFileIn(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath,
+                     std::size_t limit, std::string& text) {
+    FileHandle file;
+    if (openRegularAt(directory ? directory->fd() : AT_FDCWD, directory ? name.c_str() : hostPath.c_str(), false,
+                      false, file) != OpenResult::Opened)
+        return false;
+    bool read = file.size >= 0 && static_cast<std::size_t>(file.size) <= limit;
+    int got = 0;
+    if (read) {
+        text.resize(static_cast<std::size_t>(file.size));
+        read = readBlockAt(file, text.data(), static_cast<int>(text.size()), 0, got);
+        text.resize(static_cast<std::size_t>(got));
+    }
+    closeFile(file);
+    return read;
+}
+
 FilePos fileLength(FileHandle& file) {
+    if (file.decoder) return decodedLength(file);
     struct stat st;
     if (file.fd < 0 || fstat(file.fd, &st) != 0) return -1;
     return st.st_size;
 }
 
 bool seekFile(FileHandle& file, FilePos position) {
+    if (file.decoder) return position >= 0 && seekDecoded(file, position);
     return file.fd >= 0 && position >= 0 && lseek(file.fd, position, SEEK_SET) == position;
 }
 
 bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
     got = 0;
     if (file.fd < 0 || count < 0) return false;
+    if (file.decoder) return readDecoded(file, buffer, count, -1, got);
     char* out = static_cast<char*>(buffer);
     while (got < count) {
         ssize_t n = read(file.fd, out + got, static_cast<std::size_t>(count - got));
@@ -119,6 +140,7 @@ bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
 bool readBlockAt(FileHandle& file, void* buffer, int count, FilePos position, int& got) {
     got = 0;
     if (file.fd < 0 || count < 0 || position < 0) return false;
+    if (file.decoder) return readDecoded(file, buffer, count, position, got);
     char* out = static_cast<char*>(buffer);
     while (got < count) {
         ssize_t n = pread(file.fd, out + got, static_cast<std::size_t>(count - got), position + got);
@@ -144,6 +166,7 @@ bool writeBlock(FileHandle& file, const void* buffer, int count) {
 }
 
 bool closeFile(FileHandle& file) {
+    file.decoder.reset();
     if (file.fd < 0) return false;
     int fd = file.fd;
     file.fd = -1;

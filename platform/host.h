@@ -20,9 +20,16 @@ enum class AccessMode { ReadOnly, ReadWrite };
 void setAccessMode(AccessMode mode);  // how the next open of an existing file is made
 AccessMode accessMode();
 
+class StreamDecoder;  // platform/streams.h
+
 struct FileHandle {
     int fd = -1;
-    FilePos size = -1;  // the file's length when it was opened
+    // The file's length when it was opened; of a decompressed file, the length of its text
+    // once its end has been read, -1 until then.
+    FilePos size = -1;
+    // Set: the file is a compressed stream, and every read gives the text it decompresses
+    // to (platform/streams.h).
+    std::shared_ptr<StreamDecoder> decoder;
 };
 
 bool openExisting(const HostPath& hostPath, FileHandle& file);  // obeys the access mode
@@ -41,6 +48,10 @@ OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, c
                       FileHandle& file, bool checked = false);
 // The size of that file, links followed; -1 when it is not a regular file (or not there).
 FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath);
+// A small text file of a listed directory, whole (at most limit bytes; false when it is
+// longer, not a regular file, or cannot be read).
+bool readSmallFileIn(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath,
+                     std::size_t limit, std::string& text);
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error

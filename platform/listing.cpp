@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char
         return;
     }
     bool link = S_ISLNK(st.st_mode);
+    entry.link = link;
     if (link && fstatat(dfd, name, &st, 0) != 0) {  // a dangling link
         entry.attr |= AttrSystem;
         return;
@@ -85,6 +87,10 @@ bool wanted(std::uint8_t attr, std::uint8_t mask) {
 }
 
 }  // namespace
+
+bool wildcardMatches(const std::string& pattern, const std::string& name) {
+    return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+}
 
 bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry) {
     state.entries.clear();

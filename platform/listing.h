@@ -25,6 +25,7 @@ struct DirEntry {
     std::string name;  // the real name (its letter case kept)
     std::uint8_t attr = 0;
     FilePos size = 0;
+    bool link = false;  // a symbolic link (attr and size are those of what it points to)
 };
 
 // A listed directory held open, so that its files are opened relative to it without
@@ -64,6 +65,10 @@ bool findNext(FindState& state, DirEntry& entry);
 enum class ListingDetail : std::uint8_t { Full, ForSearch };
 // The same for a directory given by its host path and a name pattern ("*.*"). Names are
 // listed as the host has them, whatever bytes they hold.
+// A name against a shell wildcard pattern as the host matches them (fnmatch): * and ?,
+// [...] classes, \ escaping the next character; a leading period is an ordinary character.
+bool wildcardMatches(const std::string& pattern, const std::string& name);
+
 bool findFirstIn(const HostPath& hostDir, const std::string& namePattern, std::uint8_t mask,
                  FindState& state, DirEntry& entry, ListingDetail detail = ListingDetail::Full);
 
