@@ -12,33 +12,26 @@ namespace tvx {
 // ProgramPath, the program's C:\ form (C:\home\user\notes.txt), stored in the settings
 // and written back to the user. A path as the user typed it stays text until one of the
 // functions below resolves it; the shown form (shownPathOf) is text for the screen only.
-// Empty: no path (it could not be resolved, or there is none).
-class HostPath {
+// Each holds its text alone, and converts to no other form by itself. Empty: no path (it
+// could not be resolved, or there is none).
+template <typename Form>
+class PathIn {
 public:
-    HostPath() = default;
-    explicit HostPath(std::string path) : text_(std::move(path)) {}
+    PathIn() = default;
+    explicit PathIn(std::string path) : text_(std::move(path)) {}
     const std::string& text() const& { return text_; }
     std::string text() && { return std::move(text_); }  // a temporary's text, taken over
     const char* c_str() const { return text_.c_str(); }
     bool empty() const { return text_.empty(); }
-    bool operator==(const HostPath&) const = default;
+    bool operator==(const PathIn&) const = default;
 
 private:
     std::string text_;
 };
-
-class ProgramPath {
-public:
-    ProgramPath() = default;
-    explicit ProgramPath(std::string path) : text_(std::move(path)) {}
-    const std::string& text() const& { return text_; }
-    std::string text() && { return std::move(text_); }  // a temporary's text, taken over
-    bool empty() const { return text_.empty(); }
-    bool operator==(const ProgramPath&) const = default;
-
-private:
-    std::string text_;
-};
+struct HostForm;
+struct ProgramForm;
+using HostPath = PathIn<HostForm>;
+using ProgramPath = PathIn<ProgramForm>;
 
 // C:\A\B\NAME is the host path /A/B/NAME; each component resolves to the exact name when
 // present, else the first name in byte order equal to it ignoring letter case. Other
