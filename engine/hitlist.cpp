@@ -13,6 +13,10 @@ void clearHitList(HitList& hitList) {
         h.windowLine = 1;
         h.matchOffset = 0;
         h.matchLine = 1;
+        h.bestOffset = 0;
+        h.bestLine = 1;
+        h.scoredStart = 0;
+        h.scoredLength = 0;
         h.markStart = -1;
         h.markEnd = -1;
         h.viewLinePos = 0;
@@ -66,6 +70,10 @@ void sortHits(HitList& hitList) {
         std::swap(a.windowLine, b.windowLine);
         std::swap(a.matchOffset, b.matchOffset);
         std::swap(a.matchLine, b.matchLine);
+        std::swap(a.bestOffset, b.bestOffset);
+        std::swap(a.bestLine, b.bestLine);
+        std::swap(a.scoredStart, b.scoredStart);
+        std::swap(a.scoredLength, b.scoredLength);
         std::swap(a.viewLinePos, b.viewLinePos);
         std::swap(a.viewLine, b.viewLine);
     }

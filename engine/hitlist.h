@@ -20,6 +20,12 @@ struct Hit {
     FilePos windowLine = 1;  // the line of the window's first shown byte
     FilePos matchOffset = 0; // file offset of the window's first matched byte
     FilePos matchLine = 1;   // the line of matchOffset
+    // The line that matters: the window's line with the most strongly matched letters
+    // (the first of equal ones), and its first such letter.
+    FilePos bestOffset = 0;
+    FilePos bestLine = 1;
+    FilePos scoredStart = 0; // the window's bytes as the search scored them
+    int scoredLength = 0;
     FilePos markStart = -1;  // marked block of the block screen, -1 when none
     FilePos markEnd = -1;
     // The viewer's count of lines as the view moves: viewLine is the line of the byte at
