@@ -32,6 +32,11 @@ std::string shellQuoted(const std::string& s) {
     return q + "'";
 }
 
+// Whether the host has the named program on its PATH.
+bool haveProgram(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 class SearchToolTest : public ::testing::Test {
 protected:
     TempDir tmp, io;
@@ -518,6 +523,7 @@ TEST_F(SearchToolTest, HelpVersionAndStandardErrorMessages) {
 
 // The JSON lines of a fixed search, field by field, read by jq.
 TEST_F(SearchToolTest, JsonLinesHoldEachHitAndASummary) {
+    if (!haveProgram("jq")) GTEST_SKIP() << "jq is not installed";
     const std::string args = "--format json --area 1 --select 0 --mode 0 'elephants on parade' '*.txt'";
     const ToolResult r = run(args);
     ASSERT_EQ(r.status, 0);
@@ -547,6 +553,7 @@ TEST_F(SearchToolTest, JsonLinesHoldEachHitAndASummary) {
 // Text and paths that are not UTF-8 come as {"bytes": base64}, control bytes as \u00NN:
 // every line is valid JSON, and nothing raw reaches a terminal.
 TEST_F(SearchToolTest, JsonWritesOtherBytesAsRipgrepDoes) {
+    if (!haveProgram("jq")) GTEST_SKIP() << "jq is not installed";
     TempDir odd;
     odd.file("caf\xe9.txt", "elephants on parade \xff\n");
     odd.file("esc.txt", "elephants on \x1b[31mparade \"quoted\" caf\xc3\xa9\n");
@@ -569,6 +576,7 @@ TEST_F(SearchToolTest, JsonWritesOtherBytesAsRipgrepDoes) {
 // Colour on a terminal (a pseudo-terminal through script), never into a pipe or a file
 // unless asked, and never with NO_COLOR.
 TEST_F(SearchToolTest, GrepLinesAreColouredOnATerminalOnly) {
+    if (!haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
     const std::string args = " --format grep --area 0 --select 0 'elephants on parade' a.txt";
     const std::string coloured = "\x1b[35m" + tmp.host("a.txt") + "\x1b[0m:\x1b[32m1\x1b[0m:5:The \x1b[7melephants"
                                  "\x1b[0m \x1b[7mon\x1b[0m \x1b[7mparade\x1b[0m were big.";
@@ -601,7 +609,8 @@ TEST_F(SearchToolTest, StandardInputIsSearchedAsStdin) {
         {"cat " + piped + " |", request, "", "109\t0\t<stdin>\t1\t0\t1\t6\n"},
         {"", request, "<" + piped, "109\t0\t<stdin>\t1\t0\t1\t6\n"},
         {"cat " + piped + " |", "--format grep " + request, "", "<stdin>:6:5:the elephants on parade\n"},
-        {"cat " + piped + " |", "--format json " + request + " - | jq -r .data.path.text", "", "<stdin>\nnull\n"},
+        {"cat " + piped + " |", "--format json " + request + " - | cut -c 1-49", "",
+         "{\"type\":\"match\",\"data\":{\"path\":{\"text\":\"<stdin>\"}\n{\"type\":\"summary\",\"data\":{\"elapsed_total\":{\"secs\"\n"},
         // The start directory, the area and the lists play no part.
         {"", "--start sub --area 2 --select 3 --skip 'STDIN *.*' " + request + " -", "<" + piped,
          "109\t0\t<stdin>\t1\t0\t1\t6\n"},
