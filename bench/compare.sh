@@ -8,7 +8,8 @@
 # /usr/include, a copy of /usr/share/doc, many small files, one big file. Each is searched
 # by tolvenix-search (Formatted and Stream), ugrep -Z2 and rg -i, on one core (pinned with
 # taskset) and on all cores; hyperfine gives the wall times, GNU time the peak RSS, and
-# strace -c -f the system calls per small file. Missing tools are installed with apt-get.
+# strace -c -f the system calls per small file. Missing tools are installed by
+# scripts/deps.sh --bench.
 #
 # Environment (defaults in brackets; smaller values make a quick run):
 #   BENCH_TREE_MB      at most this many MB of each tree copy, 0 for all of it [0]
@@ -42,21 +43,8 @@ calls_large=2000
 
 say() { echo "compare.sh: $*" >&2; }
 
-need() {
-    local missing=() tool
-    for tool in "$@"; do
-        local pkg=${tool%%:*} cmd=${tool##*:}
-        command -v "$cmd" >/dev/null 2>&1 || missing+=("$pkg")
-    done
-    if ((${#missing[@]})); then
-        say "installing ${missing[*]}"
-        local sudo_cmd=()
-        [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-        "${sudo_cmd[@]}" apt-get update -qq >&2
-        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >&2
-    fi
-}
-need ugrep:ugrep ripgrep:rg hyperfine:hyperfine strace:strace time:/usr/bin/time util-linux:taskset
+# The tools compared and measured with (taskset comes with util-linux, always installed).
+bash "$here/scripts/deps.sh" --bench >&2
 
 # The program, built in a directory of its own.
 say "building tolvenix-search in $build"
