@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "console/settings.h"
+#include "engine/settings.h"
 #include "engine/chars.h"
 #include "engine/patterns.h"
 #include "engine/search_report.h"
