@@ -1,6 +1,7 @@
 #include "platform/cmdline.h"
 
 #include <getopt.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,39 @@ int indexOfLetter(const std::vector<OptionName>& table, int letter) {
     for (std::size_t k = 0; k < table.size(); ++k)
         if (table[k].letter != 0 && table[k].letter == letter) return static_cast<int>(k);
     return -1;
+}
+
+// The standard input file and its directory, for the handlers of the signals that end
+// the program (a closed pipe, Ctrl-C, kill), which remove them before the signal's own end.
+char removedFile[4096], removedDirectory[4096];
+constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXCPU, SIGXFSZ};
+
+extern "C" void removeAndEnd(int signal) {
+    if (removedFile[0]) unlink(removedFile);
+    if (removedDirectory[0]) rmdir(removedDirectory);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(signal, &standard, nullptr);
+    raise(signal);
+}
+
+// Copies text into one of the buffers above; false when it does not fit.
+bool keep(char (&buffer)[4096], const std::string& text) {
+    if (text.size() >= sizeof buffer) return false;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+void removeOnEndingSignals() {
+    struct sigaction action {};
+    action.sa_handler = removeAndEnd;
+    sigfillset(&action.sa_mask);
+    for (int signal : EndingSignals) {
+        struct sigaction old {};
+        // A signal the caller ignores stays ignored (nohup).
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 // The names of the table that begin with the word's name (its "=VALUE" left out).
@@ -105,6 +139,8 @@ bool StandardInputFile::copyIn(const std::string& name, std::string& error) {
     }
     directory_ = pattern + "/";
     const std::string path = directory_ + name;
+    // Both names are kept before the file exists, so that no signal leaves it behind.
+    if (keep(removedDirectory, pattern) && keep(removedFile, path)) removeOnEndingSignals();
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot make " + path + ": " + hostErrorText(errno);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -624,7 +625,14 @@ TEST_F(SearchToolTest, StandardInputIsSearchedAsStdin) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, "");
     }
-    // Nothing is left in the temporary directory.
+    // Nothing is left in the temporary directory, also when a closed pipe ends the tool:
+    // its reader is gone before standard input comes (the FIFO says when).
+    const std::string go = io.host("go");
+    const std::string closedPipe = "mkfifo " + go + " && (read x <" + go + "; cat " + piped + ") | env TMPDIR=" +
+                                   tmpdir + " " + shellQuoted(TOLVENIX_SEARCH_BINARY) + " " + request +
+                                   " - | (exec 0<&-; echo >" + go + "); exit ${PIPESTATUS[1]}";
+    const int ended = std::system(("bash -c " + shellQuoted(closedPipe)).c_str());
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 128 + SIGPIPE) << ended;
     EXPECT_TRUE(std::filesystem::is_empty(tmpdir));
     // Nothing piped in: no hit.
     EXPECT_EQ(runIn(tmp.path, request + " -", false, TOLVENIX_SEARCH_BINARY, "", "</dev/null").status, 1);
