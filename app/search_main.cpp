@@ -25,35 +25,39 @@ using namespace tvx;
 const char* const UsageHead =
     "usage: tolvenix-search [OPTION]... TEXT [FILESPEC | -]\n"
     "\n"
-    "Searches the files of the search area for TEXT (at most 80 printable characters) and\n"
-    "prints one line per hit, best first. The tsv format (the default) has seven tab-separated\n"
-    "columns: the score, the file offset where the hit's window begins, the host path, the\n"
-    "line of that offset, the offset of the hit's first matched byte, the line of it, and\n"
-    "the line of the hit's strongest match (the window's line with the most strongly\n"
-    "matched letters). The grep format writes PATH:LINE:COLUMN:TEXT of the strongest match:\n"
-    "its line, the column (in bytes) of its first strong letter and that line of the file,\n"
-    "at most 200 bytes of it, control bytes as blanks, for vim -q or fzf --delimiter :.\n"
-    "The json format writes one JSON object a line: a match for each hit, then a summary.\n"
-    "Lines are counted by LF from 1, so a CR LF pair ends one line and a lone CR none;\n"
-    "offsets count from 0.\n"
-    "In a path, \\\\ stands for a backslash, \\t, \\n and \\r for tab, line feed and carriage\n"
-    "return, \\xNN for another control byte. Selected files that were gone or could not be\n"
-    "opened when reached, and directories that could not be listed, are not searched; their\n"
-    "count goes to standard error.\n"
-    "A FILESPEC of - (or none, when standard input is a pipe or a file and no scan list\n"
-    "names the files) searches standard input, named <stdin>.\n"
-    "Exit status: 0 when a hit was printed, 1 when none, 2 on an error (a file that could\n"
-    "not be read among them).\n"
+    "Searches the files of the search area for TEXT (at most 80 printable\n"
+    "characters) and prints one line per hit, best first.\n"
+    "The tsv format (the default) has seven tab-separated columns: the score, the\n"
+    "file offset where the hit's window begins, the host path, the line of that\n"
+    "offset, the offset of the hit's first matched byte, the line of it, and the\n"
+    "line of the hit's strongest match (the window's line with the most strongly\n"
+    "matched letters).\n"
+    "The grep format writes PATH:LINE:COLUMN:TEXT of the strongest match: its line,\n"
+    "the column (in bytes) of its first strong letter and that line of the file, at\n"
+    "most 200 bytes of it, control bytes as blanks, for vim -q or fzf --delimiter :.\n"
+    "The json format writes one JSON object a line: a match for each hit, then a\n"
+    "summary.\n"
+    "Lines are counted by LF from 1, so a CR LF pair ends one line and a lone CR\n"
+    "none; offsets count from 0.\n"
+    "In a path, \\\\ stands for a backslash, \\t, \\n and \\r for tab, line feed and\n"
+    "carriage return, \\xNN for another control byte. Selected files that were gone\n"
+    "or could not be opened when reached, and directories that could not be listed,\n"
+    "are not searched; their count goes to standard error.\n"
+    "A FILESPEC of - (or none, when standard input is a pipe or a file and no scan\n"
+    "list names the files) searches standard input, named <stdin>.\n"
+    "Exit status: 0 when a hit was printed, 1 when none, 2 on an error (a file that\n"
+    "could not be read among them).\n"
     "\n";
 
 const char* const UsageTail =
-    "  FILESPEC          a name or pattern such as *.TXT, *.json or CMakeLists.txt; may be\n"
-    "                    left out (or empty) only when --select 2 or 3 and a scan list name\n"
-    "                    the files\n"
-    "Settings not given come from the defaults tolvenix starts with: the defaults file\n"
-    "$XDG_CONFIG_HOME/tolvenix/defaults (else ~/.config/tolvenix/defaults) when it exists,\n"
-    "else the defaults block of the tolvenix program file in this program's directory.\n"
-    "An unreadable defaults file is an error (exit status 2); an invalid one is ignored.\n";
+    "  FILESPEC          a name or pattern such as *.TXT, *.json or CMakeLists.txt;\n"
+    "                    may be left out (or empty) only when --select 2 or 3 and a\n"
+    "                    scan list name the files\n"
+    "Settings not given come from the defaults tolvenix starts with: the defaults\n"
+    "file $XDG_CONFIG_HOME/tolvenix/defaults (else ~/.config/tolvenix/defaults) when\n"
+    "it exists, else the defaults block of the tolvenix program file in this\n"
+    "program's directory. An unreadable defaults file is an error (exit status 2);\n"
+    "an invalid one is ignored.\n";
 
 // Whether the grep lines are coloured.
 enum class ColourChoice { Auto, Always, Never };
@@ -125,20 +129,16 @@ struct ToolOption {
 
 const std::vector<ToolOption>& toolOptions() {
     static const std::vector<ToolOption> options = {
-        {{"start", 0, true}, "DIR", "directory where the search starts (default: the current directory):\n"
-                                    "a host path (/usr/share/doc, notes, ./sub, ~/notes) or a C:\\ path",
+        {{"start", 0, true}, "DIR", "directory where the search starts (default: the current directory): a host path (/usr/share/doc, notes, ./sub, ~/notes) or a C:\\ path",
          [](Request& r, const std::string& v) { r.start = v, r.haveStart = true; return std::string(); }},
-        {{"area", 0, true}, "WHERE", "dir (0) that directory only, tree (1) and the directories below it,\n"
-                                     "drive (2) its whole drive",
+        {{"area", 0, true}, "WHERE", "dir (0) that directory only, tree (1) and the directories below it, drive (2) its whole drive",
          [](Request& r, const std::string& v) {
              int n = 0;
              if (!parseChoice(v, {"dir", "tree", "drive"}, n)) return std::string("--area must be dir, tree or drive (0 to 2)");
              r.settings.specs.searchArea = static_cast<SearchArea>(n);
              return std::string();
          }},
-        {{"select", 0, true}, "WHICH", "spec (0) FILESPEC, spec-skip (1) FILESPEC but not the skip list,\n"
-                                       "spec-scan (2) FILESPEC or the scan list, spec-scan-skip (3)\n"
-                                       "FILESPEC or the scan list but not the skip list",
+        {{"select", 0, true}, "WHICH", "spec (0) FILESPEC, spec-skip (1) FILESPEC but not the skip list, spec-scan (2) FILESPEC or the scan list, spec-scan-skip (3) FILESPEC or the scan list but not the skip list",
          [](Request& r, const std::string& v) {
              int n = 0;
              if (!parseChoice(v, {"spec", "spec-skip", "spec-scan", "spec-scan-skip"}, n))
@@ -146,8 +146,7 @@ const std::vector<ToolOption>& toolOptions() {
              r.settings.specs.fileSelection = static_cast<FileSelection>(n);
              return std::string();
          }},
-        {{"skip", 0, true}, "TEXT", "the skip list (names separated by blanks; NAME/ keeps directories of\n"
-                                    "that name out of the search)",
+        {{"skip", 0, true}, "TEXT", "the skip list (names separated by blanks; NAME/ keeps directories of that name out of the search)",
          [](Request& r, const std::string& v) {
              return setListLine(r.settings.specs.skipList, v, ListKind::Skip) ? std::string()
                                                                              : "invalid skip list: " + escapedForLine(v);
@@ -157,8 +156,7 @@ const std::vector<ToolOption>& toolOptions() {
              return setListLine(r.settings.specs.scanList, v, ListKind::Scan) ? std::string()
                                                                              : "invalid scan list: " + escapedForLine(v);
          }},
-        {{"mode", 0, true}, "MODE", "stream or formatted windows; or 0 Stream/all, 1 Formatted/all,\n"
-                                    "2 Stream/one per file, 3 Formatted/one per file",
+        {{"mode", 0, true}, "MODE", "stream or formatted windows; or 0 Stream/all, 1 Formatted/all, 2 Stream/one per file, 3 Formatted/one per file",
          [](Request& r, const std::string& v) {
              UtilitySettings& u = r.settings.utility;
              int n = 0;
@@ -186,8 +184,7 @@ const std::vector<ToolOption>& toolOptions() {
              r.report.format = static_cast<ReportFormat>(n);
              return std::string();
          }},
-        {{"color", 0, true}, "WHEN", "auto (the default: on a terminal, unless NO_COLOR is set), always\n"
-                                     "or never: the grep lines' path, line and matched letters coloured",
+        {{"color", 0, true}, "WHEN", "auto (the default: on a terminal, unless NO_COLOR is set), always or never: the grep lines' path, line and matched letters coloured",
          [](Request& r, const std::string& v) {
              int n = 0;
              if (!parseChoice(v, {"auto", "always", "never"}, n, Numbers::Refused))
@@ -199,8 +196,7 @@ const std::vector<ToolOption>& toolOptions() {
          [](Request& r, const std::string& v) {
              return parseNumber(v, 1, 999999999, r.report.limit) ? std::string() : "--limit must be a number from 1";
          }},
-        {{"jobs", 'j', true}, "N", "search on N threads, 1 to 256 (default: one per processor); the\n"
-                                   "hits are the same whatever N is",
+        {{"jobs", 'j', true}, "N", "search on N threads, 1 to 256 (default: one per processor); the hits are the same whatever N is",
          [](Request& r, const std::string& v) {
              return parseNumber(v, 1, MaxJobs, r.jobs) ? std::string() : "--jobs must be 1 to 256";
          }},
@@ -212,21 +208,36 @@ const std::vector<ToolOption>& toolOptions() {
     return options;
 }
 
-// The option lines of the usage, from the table: "  -x, --name VALUE" and the text.
+// The option lines of the usage, from the table: "  -x, --name VALUE" and the text,
+// wrapped at the usage's width.
 std::string usage() {
-    constexpr std::size_t TextColumn = 20;
+    constexpr std::size_t TextColumn = 20, Width = 79;
     std::string text = UsageHead;
     for (const ToolOption& o : toolOptions()) {
-        std::string head = "  ";
-        if (o.name.letter) head += std::string("-") + o.name.letter + ", ";
-        head += std::string("--") + o.name.name;
-        if (*o.valueName) head += std::string(" ") + o.valueName;
-        head += head.size() + 2 <= TextColumn ? std::string(TextColumn - head.size(), ' ') : "\n" + std::string(TextColumn, ' ');
-        for (const char* c = o.help; *c; ++c) {
-            head += *c;
-            if (*c == '\n') head += std::string(TextColumn, ' ');
+        std::string line = "  ";
+        if (o.name.letter) line += std::string("-") + o.name.letter + ", ";
+        line += std::string("--") + o.name.name;
+        if (*o.valueName) line += std::string(" ") + o.valueName;
+        if (line.size() + 2 > TextColumn) {
+            text += line + "\n";
+            line.clear();
         }
-        text += head + "\n";
+        line.resize(TextColumn, ' ');
+        std::string word;
+        const std::string help = std::string(o.help) + " ";
+        for (char c : help) {
+            if (c != ' ') {
+                word += c;
+                continue;
+            }
+            if (line.size() + word.size() > Width) {
+                text += line + "\n";
+                line.assign(TextColumn, ' ');
+            }
+            line += (line.size() > TextColumn ? " " : "") + word;
+            word.clear();
+        }
+        text += line + "\n";
     }
     text += "  --                ends the options: every word after it is TEXT or FILESPEC\n";
     return text + UsageTail;
