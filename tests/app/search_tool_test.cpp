@@ -46,11 +46,13 @@ protected:
         return runIn(tmp.path, args, false, binary);
     }
 
-    // In directory dir; args as a shell reads them. Standard input is /dev/null unless
-    // input redirects it ("<FILE"), or prefix pipes into the tool ("cat FILE |").
+    // In directory dir; args as a shell reads them. Standard input is a device (as a job
+    // started by cron has /dev/null) unless input redirects it ("<FILE"), or prefix pipes
+    // into the tool ("cat FILE |"). /dev/zero: other programs on a shared machine have been
+    // seen to replace /dev/null for a moment.
     ToolResult runIn(const std::string& dir, const std::string& args, bool bash = false,
                      const std::string& binary = TOLVENIX_SEARCH_BINARY, const std::string& prefix = "",
-                     const std::string& input = "</dev/null") {
+                     const std::string& input = "</dev/zero") {
         std::string out = io.host("out"), err = io.host("err");
         std::string command = "cd " + shellQuoted(dir) + " && " + prefix + " " + shellQuoted(binary) + " " + args +
                               " " + input + " >" + shellQuoted(out) + " 2>" + shellQuoted(err);
@@ -419,7 +421,7 @@ TEST_F(SearchToolTest, TheOutputIsTheSameOnOneThreadAndOnEight) {
         SCOPED_TRACE(args);
         const ToolResult one = runIn(corpus.path, "--jobs 1 " + args);
         const ToolResult eight = runIn(corpus.path, "--jobs 8 " + args);
-        EXPECT_EQ(eight.status, one.status);
+        EXPECT_EQ(eight.status, one.status) << eight.err << one.err;
         EXPECT_EQ(eight.out, one.out);
         EXPECT_EQ(eight.err, one.err);
         withHits += one.out.empty() ? 0 : 1;
@@ -485,7 +487,7 @@ TEST_F(SearchToolTest, HelpVersionAndStandardErrorMessages) {
     for (const char* help : {"-h", "--help", "--he", "--help --area 9", "x --help"}) {
         SCOPED_TRACE(help);
         const ToolResult r = run(help);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, run("--help").out);
         EXPECT_EQ(r.out.rfind("usage: tolvenix-search", 0), 0u);
     }
@@ -585,7 +587,8 @@ TEST_F(SearchToolTest, GrepLinesAreColouredOnATerminalOnly) {
     auto onTerminal = [&](const std::string& environment, const std::string& options) {
         const std::string command = "env " + environment + " TERM=xterm " + shellQuoted(TOLVENIX_SEARCH_BINARY) +
                                     options + args;
-        return runIn(tmp.path, "-qec " + shellQuoted(command) + " /dev/null", false, "script").out;
+        return runIn(tmp.path, "-qec " + shellQuoted(command) + " /dev/null", false, "script", "",
+                     "<" + io.file("nothing", "")).out;
     };
     EXPECT_EQ(onTerminal("-u NO_COLOR", ""), coloured + "\r\n");
     EXPECT_EQ(onTerminal("NO_COLOR=1", ""), plain + "\r\n");
@@ -635,7 +638,7 @@ TEST_F(SearchToolTest, StandardInputIsSearchedAsStdin) {
     EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 128 + SIGPIPE) << ended;
     EXPECT_TRUE(std::filesystem::is_empty(tmpdir));
     // Nothing piped in: no hit.
-    EXPECT_EQ(runIn(tmp.path, request + " -", false, TOLVENIX_SEARCH_BINARY, "", "</dev/null").status, 1);
+    EXPECT_EQ(runIn(tmp.path, request + " -", false, TOLVENIX_SEARCH_BINARY, "", "<" + io.file("empty", "")).status, 1);
     // Without a pipe or a file, TEXT alone still needs a FILESPEC; and a Scan List in use
     // names the files even when something is piped in.
     EXPECT_EQ(run("--select spec " + request).status, 2);
