@@ -3,8 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "platform/terminal.h"
 #include "screens/opening.h"
 #include "screens/program.h"
@@ -61,16 +60,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvenix: %s\n", error.c_str());
         return 2;
     }
-    tvx::setPresenter(presentOnTerminal);
-    tvx::setKeySource(&tvx::terminalKeySource());
-    tvx::setExitHook(leaveTerminal);
+    tvx::Console& console = program.console;
+    console.setPresenter(presentOnTerminal);
+    console.setKeySource(&tvx::terminalKeySource());
+    console.setExitHook(leaveTerminal);
 
     program.display.displaySwitch = commandLine.displaySwitch;
     program.display.monochromeDisplay = info.monochrome;
-    tvx::resetScreen();
+    console.resetScreen();
     tvx::initialiseProgram(program);
-    tvx::displayState.unicode = info.utf8;
+    console.display.unicode = info.utf8;
     if (!commandLine.startPath.empty()) program.settings.specs.startPath = commandLine.startPath;
-    tvx::forceNumLockOff();
+    console.forceNumLockOff();
     tvx::openingScreen(program);
 }

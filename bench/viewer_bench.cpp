@@ -26,15 +26,14 @@ void ShowHitWithLoad(benchmark::State& state) {
     setAccessMode(AccessMode::ReadOnly);
     static Program program;
     program.settings.utility.layout = state.range(0) ? DisplayLayout::Formatted : DisplayLayout::Stream;
-    bindSettings(program.settings);
     program.session.prepare(searchOptionsOf(program.settings, "elefant parrade", "*.TXT"));
     HitList& hits = program.session.hits();
     hits.hits[1].score = 10;
     hits.hits[1].fileName = programPathOf(host);
     hits.hits[1].hostPath = host;
-    hits.hits[1].viewPos = 60000;
+    hits.hits[1].position = 60000;
     hits.hitCount = 1;
-    hits.currentItem = 1;
+    program.results.reset();
     for (auto _ : state) program.viewer.show(1, ViewAction::Load, ViewDrawing{});
     std::filesystem::remove(host);
 }

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "console/keys.h"
-#include "console/screen.h"
-#include "console/textrow.h"
+#include "console/console.h"
 
 namespace tvx {
 
@@ -23,34 +21,35 @@ int firstShown(int first, int cursor, int length, int columns) {
 
 // The visible part of a scrolling field: its text in the field's colours, the columns
 // after the text's end blank in the normal colours.
-void drawShown(const std::string& text, int column, int row, int columns, int first, bool highlighted) {
+void drawShown(Console& con, const std::string& text, int column, int row, int columns, int first, bool highlighted) {
     std::string shown;
     if (static_cast<std::size_t>(first - 1) < text.size())
         shown = text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(columns));
-    setColours(highlighted);
-    writeAt(column, row, shown);
-    setNormalColours();
-    writeText(std::string(static_cast<std::size_t>(columns) - shown.size(), ' '));
-    setColours(highlighted);
+    con.setColours(highlighted);
+    con.writeAt(column, row, shown);
+    con.setNormalColours();
+    con.writeText(std::string(static_cast<std::size_t>(columns) - shown.size(), ' '));
+    con.setColours(highlighted);
 }
 
 }  // namespace
 
-void editField(std::string& text, int column, int row, int& cursor, int width, bool highlighted, int key) {
+void editField(Console& con, std::string& text, int column, int row, int& cursor, int width, bool highlighted,
+               int key) {
     FieldScroll scroll{cursor == FieldNotShown ? 0 : 1};
-    editField(text, column, row, cursor, width, width, scroll, highlighted, key);
+    editField(con, text, column, row, cursor, width, width, scroll, highlighted, key);
 }
 
-void editField(std::string& text, int column, int row, int& cursor, int columns, int maxLength,
+void editField(Console& con, std::string& text, int column, int row, int& cursor, int columns, int maxLength,
                FieldScroll& scroll, bool highlighted, int key) {
-    hideCursor();
-    setColours(highlighted);
+    con.hideCursor();
+    con.setColours(highlighted);
     auto len = [&] { return static_cast<int>(text.size()); };
     // A field of fixed text writes what each key changes; a scrolling one is drawn whole
     // once the key has acted, since any key may move what it shows.
     const bool scrolls = maxLength > columns;
     auto put = [&](int position, const std::string& s) {
-        if (!scrolls) writeAt(column + position - 1, row, s);
+        if (!scrolls) con.writeAt(column + position - 1, row, s);
     };
     const int limit = std::min(maxLength, MaxFieldLength);
 
@@ -62,7 +61,7 @@ void editField(std::string& text, int column, int row, int& cursor, int columns,
         scroll.first = 1;
         moved = scrolls;  // a fixed field's cursor already stands after its text
     } else if (cursor <= maxLength + 1) {
-        gotoCell(column + cursor - scroll.first, row);
+        con.gotoCell(column + cursor - scroll.first, row);
         if (key == KeyRight) {
             if (cursor < len() + 1) ++cursor;
         } else if (key == KeyLeft) {
@@ -74,9 +73,9 @@ void editField(std::string& text, int column, int row, int& cursor, int columns,
                 --cursor;
                 put(cursor, text.substr(static_cast<std::size_t>(cursor - 1)));
                 if (!scrolls) {
-                    setNormalColours();
-                    writeText(" ");
-                    setColours(highlighted);
+                    con.setNormalColours();
+                    con.writeText(" ");
+                    con.setColours(highlighted);
                 }
             }
         } else if (key == 0) {
@@ -102,17 +101,17 @@ void editField(std::string& text, int column, int row, int& cursor, int columns,
     if (moved) {
         if (scrolls) {
             scroll.first = firstShown(scroll.first, cursor, len(), columns);
-            drawShown(text, column, row, columns, scroll.first, highlighted);
+            drawShown(con, text, column, row, columns, scroll.first, highlighted);
         }
-        gotoCell(column + cursor - scroll.first, row);
+        con.gotoCell(column + cursor - scroll.first, row);
     }
-    showCursor();
-    setNormalColours();
+    con.showCursor();
+    con.setNormalColours();
 }
 
-bool pasteIntoField(int key, bool (*accepts)(int), const std::function<void(int)>& type) {
+bool pasteIntoField(const Console& con, int key, bool (*accepts)(int), const std::function<void(int)>& type) {
     if (key != KeyPaste) return false;
-    for (unsigned char c : pastedText()) {
+    for (unsigned char c : con.pastedText()) {
         if (c == '\r' || c == '\n') break;
         if (c < 32 || c > 126) continue;  // a control code, or a byte of a non-ASCII character
         if (!accepts || accepts(c)) type(c);
@@ -120,11 +119,11 @@ bool pasteIntoField(int key, bool (*accepts)(int), const std::function<void(int)
     return true;
 }
 
-void showMessage(const std::string& text) {
+void Console::showMessage(const std::string& text) {
     if (text.size() > 78) return;
     setHighlightColours();
     int c = screen.cursorColumn, r = screen.cursorRow;
-    writeAt(1, 25, text);
+    writeAt(1, screen.rows, text);
     screen.cursorColumn = c;
     screen.cursorRow = r;
     waitForKey();
@@ -134,19 +133,19 @@ void showMessage(const std::string& text) {
     screen.cursorRow = r;
 }
 
-void setMessageLineRest(const std::string& text) {
+void Console::setMessageLineRest(const std::string& text) {
     screen.messageLineRest = text;
     restMessageLine();
 }
 
-void restMessageLine() {
-    constexpr int Columns = ScreenColumns - 1;  // column 80 of row 25 is never written: nothing scrolls
+void Console::restMessageLine() {
+    const int Columns = screen.columns - 1;  // column 80 of row 25 is never written: nothing scrolls
     const std::uint8_t attribute = screen.attribute;
     const int c = screen.cursorColumn, r = screen.cursorRow;
     setNormalColours();
     DrawnRow row;
-    composeText(screen.messageLineRest, Columns, displayState.unicode, row);
-    gotoCell(1, 25);
+    composeText(screen.messageLineRest, Columns, display.unicode, row);
+    gotoCell(1, screen.rows);
     drawRow(row, false, Columns);
     screen.attribute = attribute;
     screen.cursorColumn = c;

@@ -1,9 +1,11 @@
-// Line editor and message line.
+// Line editor; the message line is the console's.
 #pragma once
 #include <functional>
 #include <string>
 
 namespace tvx {
+
+class Console;
 
 // The cursor value of a field that has not been shown yet.
 constexpr int FieldNotShown = 255;
@@ -12,7 +14,7 @@ constexpr int MaxFieldLength = 255;
 
 // Applies one key (0: none, a redraw) to a field of width columns that holds at most
 // width characters; cursor is the text position the next character goes to.
-void editField(std::string& text, int column, int row, int& cursor, int width, bool highlighted,
+void editField(Console& con, std::string& text, int column, int row, int& cursor, int width, bool highlighted,
                int key);
 
 // Where a field whose text may be longer than its columns shows its text from: the text
@@ -25,7 +27,7 @@ struct FieldScroll {
 // When maxLength is larger, the field shows the part of its text around the cursor and
 // scrolls as the cursor moves; "not shown yet" is then scroll.first == 0, whatever the
 // cursor. With maxLength == columns it is the field above.
-void editField(std::string& text, int column, int row, int& cursor, int columns, int maxLength,
+void editField(Console& con, std::string& text, int column, int row, int& cursor, int columns, int maxLength,
                FieldScroll& scroll, bool highlighted, int key);
 
 // For the key loop of a text field that reads keys with readTextKey: when key is KeyPaste,
@@ -34,17 +36,6 @@ void editField(std::string& text, int column, int row, int& cursor, int columns,
 // printable character) and the field has room for it; the others, control codes and
 // non-ASCII characters among them, are dropped without a word. A line end ends the paste
 // (it is no Enter).
-bool pasteIntoField(int key, bool (*accepts)(int key), const std::function<void(int key)>& type);
-
-// Shows text on the message line until a key is pressed (the key stays for the caller),
-// then puts the line back to rest.
-void showMessage(const std::string& text);
-
-// The message line at rest: text (at most 79 columns, drawn as file text is, in the
-// normal colours) stands on row 25 whenever no message does; empty for a blank line. Shown
-// at once; the current colours and the cursor stay as they were.
-void setMessageLineRest(const std::string& text);
-// Row 25 back to rest after a message.
-void restMessageLine();
+bool pasteIntoField(const Console& con, int key, bool (*accepts)(int key), const std::function<void(int key)>& type);
 
 }  // namespace tvx

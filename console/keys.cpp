@@ -1,8 +1,5 @@
 #include "console/keys.h"
 
-#include <stdexcept>
-
-#include "console/screen.h"
 #include "platform/terminal.h"
 
 namespace tvx {
@@ -23,61 +20,14 @@ public:
     const std::string& pasted() const override { return terminalPastedText(); }
 };
 
-TerminalKeys terminalKeys;
-// The process's one key source binding, set at start.
-KeySource* source = nullptr;
-
-int readAnyKey(bool paste) {
-    waitForKey();
-    int k = source->read();
-    flushKeyboard();
-    return k == KeyPaste && !paste ? KeyOther : k;
-}
-
 }  // namespace
 
 const std::string& KeySource::pasted() const { return noText; }
 
-void setKeySource(KeySource* s) { source = s; }
-KeySource& terminalKeySource() { return terminalKeys; }
-int keyLookIntervalMs() { return source ? source->lookIntervalMs() : 0; }
-
-bool keyPending() { return source && source->pending(); }
-
-bool waitKeyPending(int ms) {
-    refreshScreen(true);
-    if (!source) {
-        if (ms < 0) throw std::logic_error("waiting for a key without a key source");
-        return false;
-    }
-    return source->waitPending(ms);
-}
-
-void flushKeyboard() {
-    if (source) source->flush();
-}
-
-void forceNumLockOff() {}
-
-void waitForKey() {
-    forceNumLockOff();
-    waitKeyPending(-1);
-}
-
-int readKey() { return readAnyKey(false); }
-
-int readTextKey() { return readAnyKey(true); }
-
-const std::string& pastedText() { return source ? source->pasted() : noText; }
-
-int readChoiceKey() {
-    for (;;) {
-        int k = readKey();
-        if (k == KeyEnter || k == KeyUp || k == KeyDown || k == KeyEsc) {
-            flushKeyboard();
-            return k;
-        }
-    }
+KeySource& terminalKeySource() {
+    // Stateless: the terminal's keys are the process's own.
+    static TerminalKeys terminalKeys;
+    return terminalKeys;
 }
 
 }  // namespace tvx

@@ -1,5 +1,4 @@
-// Key reading: the key source (the terminal, or another that a test gives), readKey and
-// readChoiceKey.
+// Where the console's keys come from: the key source, and the terminal's own.
 #pragma once
 #include <string>
 
@@ -20,28 +19,7 @@ public:
     // The text of the KeyPaste read last.
     virtual const std::string& pasted() const;
 };
-// The source every read below uses; nullptr: no key is ever pending, and a wait for one
-// is a fault of the caller.
-void setKeySource(KeySource* source);
+// The keys typed at the terminal.
 KeySource& terminalKeySource();
-// How often long work looks at the keys of the source in use (0 without one).
-int keyLookIntervalMs();
-
-bool keyPending();
-bool waitKeyPending(int ms);  // forces a screen refresh first
-void flushKeyboard();
-void forceNumLockOff();       // nothing to do on a terminal
-int readKey();      // a paste reads as one key of code -1
-int readTextKey();  // as readKey, for a text field: a paste reads as KeyPaste
-const std::string& pastedText();  // the text of the KeyPaste that readTextKey returned last
-int readChoiceKey();
-void waitForKey();            // waits until a keystroke is pending; does not read it
-
-// Reads every key already typed, one readKey at a time (each read discards the rest of
-// what was typed with it), and hands each to take.
-template <typename Take>
-void readPendingKeys(Take take) {
-    while (keyPending()) take(readKey());
-}
 
 }  // namespace tvx

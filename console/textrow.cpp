@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/screen.h"
+#include "console/console.h"
 #include "platform/unicode.h"
 
 namespace tvx {
@@ -40,7 +40,7 @@ void composeText(const std::string& bytes, int count, bool unicode, DrawnRow& ro
     composeRow(cells, source, nullptr, n, unicode, row);
 }
 
-void drawRow(const DrawnRow& row, bool fill, int width) {
+void Console::drawRow(const DrawnRow& row, bool fill, int width) {
     std::string run;  // characters of the same colours, written at once
     bool runLit = false;
     auto flush = [&] {

@@ -39,10 +39,7 @@ inline void composeRow(const std::uint8_t* cells, const std::uint8_t* source, co
 // Text bytes (at most count of them) as a row: each byte a cell by its low seven bits,
 // controls as blanks, and with unicode its UTF-8 characters composed as above.
 void composeText(const std::string& bytes, int count, bool unicode, DrawnRow& row);
-
-// Writes the row at the cursor in the normal or highlight colours by each character's lit,
-// then blanks up to width columns in the colours of fill (false: normal).
-void drawRow(const DrawnRow& row, bool fill, int width = ScreenColumns);
+// A row is written by the console's drawRow.
 
 // The row's characters in UTF-8 (ASCII stays as it is), without its trailing blanks.
 std::string rowUtf8Text(const DrawnRow& row);

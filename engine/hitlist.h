@@ -1,4 +1,5 @@
-// The ranked list of a search's hits.
+// The ranked list of a search's hits. A hit is what the search found and nothing more: where
+// the user looks at it from, and what is marked in it, belong to the results view.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,10 +15,10 @@ struct Hit {
     std::int16_t score = 0;  // 0 marks an empty slot
     std::string fileName;    // directory path and name as shown (C:\..., never cut)
     std::string hostPath;    // the file itself, opened by this name
-    FilePos viewPos = 0;     // file offset where the hit's display begins
+    FilePos position = 0;    // file offset of the window's first shown byte
     // Lines counted by LF, as editors count them (a CR LF pair is one line end, a lone CR
-    // none), 1-based, as the search stored the hit (viewPos moves as the hit is scrolled).
-    FilePos windowLine = 1;  // the line of the window's first shown byte
+    // none), 1-based.
+    FilePos windowLine = 1;  // the line of position
     FilePos matchOffset = 0; // file offset of the window's first matched byte
     FilePos matchLine = 1;   // the line of matchOffset
     // The line that matters: the window's line with the most strongly matched letters
@@ -26,13 +27,6 @@ struct Hit {
     FilePos bestLine = 1;
     FilePos scoredStart = 0; // the window's bytes as the search scored them
     int scoredLength = 0;
-    FilePos markStart = -1;  // marked block of the block screen, -1 when none
-    FilePos markEnd = -1;
-    // The viewer's count of lines as the view moves: viewLine is the line of the byte at
-    // viewLinePos; 0 until the viewer first counts, windowLine then standing for the
-    // hit's own position.
-    FilePos viewLinePos = 0;
-    FilePos viewLine = 0;
 };
 
 // Slots 1..200 hold hits; slot 0 is never used. During a run the filled slots are always
@@ -42,9 +36,8 @@ struct HitList {
     std::int16_t minScore = 0;     // lowest score of slots 1..200; 0 while one is empty
     std::int16_t minSlot = 1;      // the lowest-numbered slot holding minScore
     std::int16_t hitCount = 0;     // set by sortHits
-    std::int16_t currentItem = -1; // the hit shown, 1..hitCount, or -1 for none
 };
-void clearHitList(HitList& list);
+inline void clearHitList(HitList& list) { list = HitList{}; }
 // Stores a hit in place of the weakest one and returns it, its window line and first
 // match left for the caller to set. Callers offer only scores above minScore.
 Hit& addHit(HitList& list, std::int16_t score, const std::string& fileName, const std::string& hostPath,

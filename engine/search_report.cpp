@@ -200,7 +200,7 @@ void writeJsonMatch(std::FILE* out, const Hit& hit, const std::string& path, con
     std::fprintf(out,
                  "{\"type\":\"match\",\"data\":{\"path\":%s,\"score\":%d,\"window\":{\"offset\":%lld,\"line\":%lld},"
                  "\"line_number\":%lld,\"column\":%lld,\"absolute_offset\":%lld,\"lines\":%s,\"submatches\":[%s]}}\n",
-                 jsonData(path).c_str(), hit.score, static_cast<long long>(hit.viewPos),
+                 jsonData(path).c_str(), hit.score, static_cast<long long>(hit.position),
                  static_cast<long long>(hit.windowLine), static_cast<long long>(hit.bestLine),
                  static_cast<long long>(hit.bestOffset - line.start + 1), static_cast<long long>(line.start),
                  jsonData(line.text).c_str(), submatches.c_str());
@@ -278,7 +278,7 @@ int writeSearchReport(const HitList& hits, const PreparedRequest& request, const
         const Hit& hit = hits.hits[k];
         const std::string name = nameOf(hit, options);
         if (options.format == ReportFormat::Tsv) {
-            std::fprintf(out, "%d\t%lld\t%s\t%lld\t%lld\t%lld\t%lld\n", hit.score, static_cast<long long>(hit.viewPos),
+            std::fprintf(out, "%d\t%lld\t%s\t%lld\t%lld\t%lld\t%lld\n", hit.score, static_cast<long long>(hit.position),
                          escapedForLine(name).c_str(), static_cast<long long>(hit.windowLine),
                          static_cast<long long>(hit.matchOffset), static_cast<long long>(hit.matchLine),
                          static_cast<long long>(hit.bestLine));

@@ -68,7 +68,6 @@ WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
         status = walkSearchArea(options_.startPath, options_.area, visitor);
     }
     sortHits(hits_);
-    hits_.currentItem = hits_.hits[1].score > 0 ? 1 : -1;
     return status;
 }
 

@@ -23,7 +23,8 @@ struct Cell {
 
 // What the presenter needs to show: the cells, the cursor and the beeps sounded so far.
 struct CellView {
-    const Cell (*cells)[ScreenColumns];  // [row 0..24][column 0..79]
+    const Cell* cells;  // row by row, columns cells each
+    int columns, rows;
     int cursorColumn;                    // 1-based screen column
     int cursorRow;                       // 1-based screen row
     bool cursorVisible;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/config.h"
+
 namespace tvx {
 
 namespace {
@@ -36,16 +38,16 @@ public:
 };
 
 HostClock theHostClock;
-// The process's one clock binding, set once at start (or by a test).
-Clock* clock = &theHostClock;
+
+Clock& clockInUse() { return hostConfig.clock ? *hostConfig.clock : theHostClock; }
 
 }  // namespace
 
-void useClock(Clock* c) { clock = c ? c : &theHostClock; }
+void useClock(Clock* c) { hostConfig.clock = c; }
 Clock& hostClock() { return theHostClock; }
 
-TimeOfDay timeOfDay() { return clock->timeOfDay(); }
-void sleepMs(int milliseconds) { clock->sleepMs(milliseconds); }
-std::int64_t monotonicMs() { return clock->monotonicMs(); }
+TimeOfDay timeOfDay() { return clockInUse().timeOfDay(); }
+void sleepMs(int milliseconds) { clockInUse().sleepMs(milliseconds); }
+std::int64_t monotonicMs() { return clockInUse().monotonicMs(); }
 
 }  // namespace tvx

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/config.h"
 #include "platform/ports.h"
 
 namespace tvx {
@@ -267,8 +268,6 @@ bool wanted(std::uint8_t attr, std::uint8_t mask) {
 
 // ---- Existing files ------------------------------------------------------------
 
-AccessMode currentAccessMode = AccessMode::ReadOnly;
-
 bool hasWriteBit(const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
@@ -493,8 +492,8 @@ bool findNext(FindState& state, DirEntry& entry) {
 
 // ---- Existing files ----------------------------------------------------------------
 
-void setAccessMode(AccessMode mode) { currentAccessMode = mode; }
-AccessMode accessMode() { return currentAccessMode; }
+void setAccessMode(AccessMode mode) { hostConfig.accessMode = mode; }
+AccessMode accessMode() { return hostConfig.accessMode; }
 
 namespace {
 
@@ -535,7 +534,7 @@ bool openExisting(const std::string& programPath, FileHandle& file) {
 }
 
 bool openExistingHost(const std::string& hostPath, FileHandle& file) {
-    return openRegularHost(hostPath, currentAccessMode == AccessMode::ReadWrite, file);
+    return openRegularHost(hostPath, hostConfig.accessMode == AccessMode::ReadWrite, file);
 }
 
 bool openForReadingHost(const std::string& hostPath, FileHandle& file) {
@@ -544,7 +543,7 @@ bool openForReadingHost(const std::string& hostPath, FileHandle& file) {
 
 OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
                       FileHandle& file, bool checked) {
-    const bool readWrite = currentAccessMode == AccessMode::ReadWrite;
+    const bool readWrite = hostConfig.accessMode == AccessMode::ReadWrite;
     if (directory) return openRegularAt(directory->fd(), name.c_str(), readWrite, checked && !readWrite, file);
     return openRegularAt(AT_FDCWD, hostPath.c_str(), readWrite, checked && !readWrite, file);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/config.h"
 #include "platform/replace.h"
 
 namespace tvx {
@@ -22,7 +23,6 @@ char copyBuffer[65536];
 // so a handler never sees a name half made.
 char unfinishedCopy[PATH_MAX];
 volatile sig_atomic_t haveUnfinishedCopy = 0;
-void (*copyCreatedHook)() = nullptr;
 
 // mkostemp into unfinishedCopy, with the signals blocked until the name is recorded.
 int createCopy(const std::string& pattern) {
@@ -83,7 +83,7 @@ bool writeBesideAndRename(const std::string& target, mode_t mode, uid_t owner, g
     int to = createCopy(target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX");
     if (to < 0) return false;
     const std::string temporary = unfinishedCopy;
-    if (copyCreatedHook) copyCreatedHook();
+    if (hostConfig.copyCreatedHook) hostConfig.copyCreatedHook();
     bool ok = fill(to);
     if (ok && fchown(to, owner, group) != 0) {
         // Another owner cannot be given away by an ordinary user; the copy stays ours.
@@ -204,6 +204,6 @@ void removeUnfinishedCopy() {
     if (haveUnfinishedCopy) unlink(unfinishedCopy);
 }
 
-void setCopyCreatedHook(void (*hook)()) { copyCreatedHook = hook; }
+void setCopyCreatedHook(void (*hook)()) { hostConfig.copyCreatedHook = hook; }
 
 }  // namespace tvx

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/config.h"
 #include "platform/spooler.h"
 
 namespace tvx {
@@ -29,13 +30,8 @@ public:
     int timeoutDivisor() const override { return 1; }
 };
 const HostPortDevices hostDevices;
-// The process's one binding of the device table, set by a test at most.
-const PortDeviceTable* devices = &hostDevices;
 
-// The counts as the PC's firmware sets them at power-on: 20 for the parallel ports,
-// 1 for the serial ones. Nothing else changes them on this machine.
-std::uint8_t portTimeouts[PortCount] = {20, 20, 20, 1, 1, 1, 1};
-std::uint8_t savedPortTimeouts[PortCount] = {20, 20, 20, 1, 1, 1, 1};
+const PortDeviceTable& devices() { return hostConfig.portDevices ? *hostConfig.portDevices : hostDevices; }
 
 bool validPort(int printerPort) { return printerPort >= 1 && printerPort <= PortCount; }
 
@@ -68,10 +64,10 @@ PortRoute portRoute(PrinterPort port) {
     PortRoute route;
     const int printerPort = portNumber(port);
     if (!validPort(printerPort)) return route;
-    const std::string device = devices->devicePath(printerPort);
+    const std::string device = devices().devicePath(printerPort);
     struct stat st;
     if (stat(device.c_str(), &st) == 0) {
-        if (usableDevice(st, devices->allowsFifo(printerPort))) {
+        if (usableDevice(st, devices().allowsFifo(printerPort))) {
             route.kind = PortKind::Device;
             route.device = device;
         }
@@ -100,7 +96,7 @@ bool openPortStream(PrinterPort port, TextStream& stream) {
     if (route.kind != PortKind::Device) return false;
     if (!openDeviceStream(route.device, printerPort, stream)) return false;
     struct stat st;
-    if (fstat(stream.fd, &st) != 0 || !usableDevice(st, devices->allowsFifo(printerPort))) {
+    if (fstat(stream.fd, &st) != 0 || !usableDevice(st, devices().allowsFifo(printerPort))) {
         closeText(stream);
         return false;
     }
@@ -118,14 +114,20 @@ bool finishText(TextStream& stream) {
     return closeText(stream) && done;
 }
 
-void savePortTimeouts() { std::memcpy(savedPortTimeouts, portTimeouts, sizeof portTimeouts); }
+void savePortTimeouts() {
+    std::memcpy(hostConfig.savedPortTimeouts, hostConfig.portTimeouts, sizeof hostConfig.portTimeouts);
+}
 
-void setPortTimeouts(std::uint8_t count) { std::memset(portTimeouts, count, sizeof portTimeouts); }
+void setPortTimeouts(std::uint8_t count) {
+    std::memset(hostConfig.portTimeouts, count, sizeof hostConfig.portTimeouts);
+}
 
-void restorePortTimeouts() { std::memcpy(portTimeouts, savedPortTimeouts, sizeof portTimeouts); }
+void restorePortTimeouts() {
+    std::memcpy(hostConfig.portTimeouts, hostConfig.savedPortTimeouts, sizeof hostConfig.portTimeouts);
+}
 
 std::uint8_t portTimeoutCount(int printerPort) {
-    return validPort(printerPort) ? portTimeouts[printerPort - 1] : 0;
+    return validPort(printerPort) ? hostConfig.portTimeouts[printerPort - 1] : 0;
 }
 
 int portWriteTimeoutMs(int printerPort) {
@@ -133,7 +135,7 @@ int portWriteTimeoutMs(int printerPort) {
     if (count == 0) return 0;
     // Linear through the two counts the program uses: 1 -> 2 s, 20 -> 45 s.
     int ms = 2000 + (count - 1) * 43000 / 19;
-    return ms / devices->timeoutDivisor();
+    return ms / devices().timeoutDivisor();
 }
 
 bool fileExists(const std::string& name) { return fileExistsHost(hostPathOf(name)); }
@@ -145,7 +147,7 @@ bool fileExistsHost(const std::string& hostPath) {
     return true;
 }
 
-void usePortDevices(const PortDeviceTable* table) { devices = table ? table : &hostDevices; }
+void usePortDevices(const PortDeviceTable* table) { hostConfig.portDevices = table; }
 const PortDeviceTable& hostPortDevices() { return hostDevices; }
 
 }  // namespace tvx

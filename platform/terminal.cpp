@@ -524,7 +524,10 @@ void terminalResume() {
 
 void terminalPresent(const CellView& view, bool force) {
     if (!term.started) return;
-    std::memcpy(term.view, view.cells, sizeof term.view);
+    // The terminal shows an 80 x 25 screen; a view of another size gives what fits.
+    for (int r = 0; r < ScreenRows; ++r)
+        for (int c = 0; c < ScreenColumns; ++c)
+            term.view[r][c] = r < view.rows && c < view.columns ? view.cells[r * view.columns + c] : Cell{' ', 0x07};
     term.cursorColumn = view.cursorColumn;
     term.cursorRow = view.cursorRow;
     term.cursorVisible = view.cursorVisible;

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "console/editor.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/patterns.h"
 #include "engine/startpath.h"
@@ -31,60 +30,57 @@ const char* const CannotOpen = "Cannot open the block's destination!  Press any 
 const char* const WriteProblem = "Problem with the block's destination!  Press any key.";
 const char* const NameErrors = "Filename contains errors.  Must fix before continuing.";
 
-Hit& currentHit(Program& p) {
-    HitList& hits = p.session.hits();
-    return hits.hits[hits.currentItem];
-}
-// A disk-reading error in the viewer empties the hit list: nothing is left to show.
-bool hitLost(const Program& p) { return p.session.hits().currentItem < 1; }
+// A disk-reading error in the viewer loses the results: nothing is left to show.
+bool hitLost(const Program& p) { return p.results.currentItem < 1; }
 
 // The message-line prompt; the key that dismisses it does nothing else.
-void promptMessage(const std::string& text) {
-    showMessage(text);
-    flushKeyboard();
+void promptMessage(Console& con, const std::string& text) {
+    con.showMessage(text);
+    con.flushKeyboard();
 }
 
-void writeTextRow(int row, const std::string& text, bool highlighted) {
+void writeTextRow(Console& con, int row, const std::string& text, bool highlighted) {
     std::string padded = text;
     padded.resize(TextWidth, ' ');
-    setColours(highlighted);
-    writeAt(TextColumn, row, padded);
-    setNormalColours();
+    con.setColours(highlighted);
+    con.writeAt(TextColumn, row, padded);
+    con.setNormalColours();
 }
 
-void writeTextRows(const char* const (&texts)[4], bool highlighted) {
-    for (int k = 0; k < 4; ++k) writeTextRow(18 + k, texts[k], highlighted);
+void writeTextRows(Console& con, const char* const (&texts)[4], bool highlighted) {
+    for (int k = 0; k < 4; ++k) writeTextRow(con, 18 + k, texts[k], highlighted);
 }
 
-void drawInstructions() {
+void drawInstructions(Console& con) {
     static const char* const texts[4] = {
         "TO MARK A BLOCK OF TEXT AND SEND IT TO A FILE OR PRINTER:  Move the cursor",
         "using the up/down arrow keys and the PgUp/PgDn and Home/End keys.  Press F5 to",
         "mark the start, and F6 to mark the end of the block at the cursor location.",
         "Press F9 to send the block to a disk file, or F10 to send it to a printer.",
     };
-    writeTextRows(texts, false);
+    writeTextRows(con, texts, false);
 }
 
 void drawScreen(Program& p) {
-    setNormalColours();
-    writeAt(1, 1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"));
-    writeAt(1, 2, cp437("║Seeking:                                                   │                  ║"));
-    writeAt(1, 3, cp437("║File:                                                      │                  ║"));
-    writeAt(1, 4, cp437("╙───────────────────────────────────────────────────────────┴──────────────────╜"));
-    writeAt(1, 17, FrameTop);
-    for (int row = 18; row <= 21; ++row) writeAt(1, row, FrameSide);
-    writeAt(1, 22, cp437("╟────────┬──────────────┬────────────┬──────────────┬────────────────┬─────────╢"));
-    writeAt(1, 23, cp437("║F1=Help │F5=Mark Start │F6=Mark End │F9=File Block │F10=Print Block │ESC=Exit ║"));
-    writeAt(1, 24, cp437("╚════════╧══════════════╧════════════╧══════════════╧════════════════╧═════════╝"));
-    writeCentredHighlighted(1, " BLOCK MARK/PRINT ");
-    drawInstructions();
-    showItemCounter(p.session.hits());
-    showSearchText(p.request);
+    Console& con = p.console;
+    con.setNormalColours();
+    con.writeAt(1, 1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"));
+    con.writeAt(1, 2, cp437("║Seeking:                                                   │                  ║"));
+    con.writeAt(1, 3, cp437("║File:                                                      │                  ║"));
+    con.writeAt(1, 4, cp437("╙───────────────────────────────────────────────────────────┴──────────────────╜"));
+    con.writeAt(1, 17, FrameTop);
+    for (int row = 18; row <= 21; ++row) con.writeAt(1, row, FrameSide);
+    con.writeAt(1, 22, cp437("╟────────┬──────────────┬────────────┬──────────────┬────────────────┬─────────╢"));
+    con.writeAt(1, 23, cp437("║F1=Help │F5=Mark Start │F6=Mark End │F9=File Block │F10=Print Block │ESC=Exit ║"));
+    con.writeAt(1, 24, cp437("╚════════╧══════════════╧════════════╧══════════════╧════════════════╧═════════╝"));
+    con.writeCentredHighlighted(1, " BLOCK MARK/PRINT ");
+    drawInstructions(con);
+    showItemCounter(con, p.results);
+    showSearchText(con, p.request);
     redrawText(p);
 }
 
-void drawSendingTexts(bool append, const std::string& destination) {
+void drawSendingTexts(Console& con, bool append, const std::string& destination) {
     static const char* const sending[4] = {
         "SENDING THE MARKED BLOCK TO:",
         "",
@@ -93,8 +89,8 @@ void drawSendingTexts(bool append, const std::string& destination) {
     };
     static const char* const appending[4] = {
         "APPENDING THE MARKED BLOCK TO:", sending[1], sending[2], sending[3]};
-    writeTextRows(append ? appending : sending, false);
-    writeAt(append ? 33 : 31, 18, fitPath(destination, 46));
+    writeTextRows(con, append ? appending : sending, false);
+    con.writeAt(append ? 33 : 31, 18, fitPath(destination, 46));
 }
 
 // Every way out of a sending, and of a prompt that led to none.
@@ -108,13 +104,15 @@ enum class SendResult { Done, CannotOpen, HitLost };
 // Sends the current hit's block line by line, stepping the view down from the block's
 // first line. toPrinter: to the printer port, else to the file of host path host.
 SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool append) {
+    Console& con = p.console;
     const UtilitySettings& settings = p.settings.utility;
     Viewer& viewer = p.viewer;
-    const int item = p.session.hits().currentItem;
-    Hit& hit = currentHit(p);
-    const FilePos markEnd = hit.markEnd;
+    const int item = p.results.currentItem;
+    const Hit& hit = p.results.currentHit();
+    HitView& view = p.results.currentView();
+    const FilePos markEnd = view.markEnd;
     const int margin = toPrinter ? settings.printerMargin : 0;
-    hit.viewPos = hit.markStart;
+    view.viewPos = view.markStart;
     viewer.show(item, ViewAction::Load, ViewDrawing{false, 0, 0, false});
     if (hitLost(p)) {
         endSending();
@@ -127,9 +125,9 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
     bool opened = toPrinter ? openPortStream(settings.printerPort, out) : openTextStreamHost(host, append, out);
     if (!opened) {
         endSending();
-        errorBeep();
-        promptMessage(CannotOpen);
-        drawInstructions();
+        con.errorBeep();
+        promptMessage(con, CannotOpen);
+        drawInstructions(con);
         return SendResult::CannotOpen;
     }
     // Every way out once the stream is open. The close counts like a write: it can be the
@@ -140,10 +138,10 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
         endSending();
         if (!(handOver ? finishText(out) : closeText(out))) written = false;
         if (!written) {
-            errorBeep();
-            promptMessage(WriteProblem);
+            con.errorBeep();
+            promptMessage(con, WriteProblem);
         }
-        drawInstructions();
+        drawInstructions(con);
         return SendResult::Done;
     };
     auto failed = [&] { return finish(false); };
@@ -151,7 +149,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
     // (a job for the spooler is dropped whole).
     auto escaped = [&] {
         bool esc = false;
-        readPendingKeys([&esc](int k) { esc = esc || k == KeyEsc; });
+        con.readPendingKeys([&esc](int k) { esc = esc || k == KeyEsc; });
         if (!esc) return false;
         finish(true);
         return true;
@@ -170,7 +168,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
         viewer.composeRow(0, nullptr, line);
         if (!writeTextLine(out, blockOutputLine(line, margin))) return failed();
         if (escaped()) return SendResult::Done;
-        const FilePos before = hit.viewPos;
+        const FilePos before = view.viewPos;
         viewer.moveView(item, ViewAction::LineDown);  // one display line, by the layout's rule
         if (hitLost(p)) {
             endSending();
@@ -179,8 +177,8 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
         }
         // A step down that no longer moves ends the block too: an end mark beyond every
         // reachable line would otherwise repeat the last line for ever.
-        if (hit.viewPos == before) break;
-        if (hit.viewPos >= markEnd) {
+        if (view.viewPos == before) break;
+        if (view.viewPos >= markEnd) {
             viewer.moveView(item, ViewAction::LineUp);  // the block's last line at the top
             break;
         }
@@ -191,14 +189,14 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
     if (!writeTextLine(out, "") || !flushText(out)) return failed();
 
     for (;;) {
-        writeAt(TextColumn, 21, std::string(TextWidth, ' '));
-        delay(100);  // the blank-and-wait makes the prompt flash
+        con.writeAt(TextColumn, 21, std::string(TextWidth, ' '));
+        con.delay(100);  // the blank-and-wait makes the prompt flash
         // Only the text is highlighted; the rest of the blanked row keeps the normal colours.
-        setHighlightColours();
-        writeAt(TextColumn, 21, "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.");
-        setNormalColours();
+        con.setHighlightColours();
+        con.writeAt(TextColumn, 21, "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.");
+        con.setNormalColours();
         setPortTimeouts(1);
-        int key = readKey();
+        int key = con.readKey();
         if (key == 'F' || key == 'f') {
             if (!writeTextByte(out, FormFeed) || !flushText(out)) return failed();
         } else if (key == KeyEnter) {
@@ -207,20 +205,21 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
             break;
         }
     }
-    flushKeyboard();
-    restMessageLine();
+    con.flushKeyboard();
+    con.restMessageLine();
     return finish(true, true);
 }
 
 // The name prompt of F9. True with a name to send to; false on Esc or an emptied name.
 bool promptFileName(Program& p) {
+    Console& con = p.console;
     static const char* const texts[3] = {
         "                      DISK FILE TO SEND THE TEXT BLOCK TO:",
         "Edit the suggested name below as required.  Press Enter when ready to accept",
         "the name, or press ESC to terminate this operation.",
     };
-    for (int k = 0; k < 3; ++k) writeTextRow(18 + k, texts[k], true);
-    writeTextRow(21, "FILENAME:", false);
+    for (int k = 0; k < 3; ++k) writeTextRow(con, 18 + k, texts[k], true);
+    writeTextRow(con, 21, "FILENAME:", false);
 
     std::string& name = p.blockFileName;
     int cursor = 255;
@@ -230,39 +229,40 @@ bool promptFileName(Program& p) {
     // name that cannot be mended. It is shown by its drive and its end.
     const bool editable = name.size() <= static_cast<std::size_t>(MaxFieldLength);
     auto step = [&](int key, bool highlighted) {
-        editField(name, NameColumn, 21, cursor, NameWidth, MaxFieldLength, scroll, highlighted, key);
+        editField(con, name, NameColumn, 21, cursor, NameWidth, MaxFieldLength, scroll, highlighted, key);
     };
     if (editable) {
         step(0, false);
     } else {
-        writeAt(NameColumn, 21, fitPath(name, NameWidth));
-        showCursor();
+        con.writeAt(NameColumn, 21, fitPath(name, NameWidth));
+        con.showCursor();
     }
     bool valid = true;
     int key = 0;
     for (;;) {
-        key = readTextKey();
+        key = con.readTextKey();
         if ((key == KeyEnter || key == KeyEsc) && valid) break;
         bool editKey = key == KeyLeft || key == KeyRight || key == KeyBackspace || (key >= 32 && key <= 127);
         if (!editable || !(editKey || key == KeyPaste)) continue;
         auto type = [&](int c) { step(c, !valid); };
-        if (!pasteIntoField(key, nullptr, type)) type(key);
+        if (!pasteIntoField(con, key, nullptr, type)) type(key);
         bool nowValid = isValidBlockFileName(name);
-        if (nowValid && !valid) restMessageLine();
+        if (nowValid && !valid) con.restMessageLine();
         valid = nowValid;
         if (!valid) {
-            setHighlightColours();
-            writeAt(1, 25, NameErrors);
-            setNormalColours();
+            con.setHighlightColours();
+            con.writeAt(1, 25, NameErrors);
+            con.setNormalColours();
         }
         step(0, !valid);  // the field's colours
     }
-    hideCursor();
+    con.hideCursor();
     name = trimmedBlanks(name);
     return key == KeyEnter && !name.empty();
 }
 
 void sendToFile(Program& p) {
+    Console& con = p.console;
     for (;;) {
         setAccessMode(AccessMode::ReadWrite);
         if (!promptFileName(p)) break;
@@ -275,40 +275,41 @@ void sendToFile(Program& p) {
         const std::string& name = file.shown;
         bool append = false;
         if (fileExistsHost(file.host)) {
-            writeTextRow(18, "The file specified below already exists.  Press \"O\" to Overwrite it, press", true);
-            writeTextRow(19, "\"A\" to Append this block to the end of the file, or press ESC to quit.", true);
-            writeTextRow(20, "", false);
+            writeTextRow(con, 18, "The file specified below already exists.  Press \"O\" to Overwrite it, press", true);
+            writeTextRow(con, 19, "\"A\" to Append this block to the end of the file, or press ESC to quit.", true);
+            writeTextRow(con, 20, "", false);
             int key = 0;
-            do key = readKey();
+            do key = con.readKey();
             while (key != KeyEsc && key != 'A' && key != 'a' && key != 'O' && key != 'o');
             if (key == KeyEsc) break;
             append = key == 'A' || key == 'a';
         }
-        drawSendingTexts(append, name);
+        drawSendingTexts(con, append, name);
         if (sendBlock(p, false, file.host, append) != SendResult::CannotOpen) return;
     }
     endSending();
-    drawInstructions();
+    drawInstructions(con);
 }
 
 void sendToPrinter(Program& p) {
+    Console& con = p.console;
     const PrinterPort port = p.settings.utility.printerPort;
     const std::string quoted = std::string("\"") + portName(port) + "\"";
-    writeTextRow(18, "ABOUT TO SEND THE MARKED BLOCK TO THE PRINTER CONNECTED TO \"" +
+    writeTextRow(con, 18, "ABOUT TO SEND THE MARKED BLOCK TO THE PRINTER CONNECTED TO \"" +
                          std::string(portName(port)) + ".\"",
                  true);
-    writeTextRow(19, "(This destination is set in the \"Utility\" screen.)", true);
-    writeTextRow(20, "You may press ESC to terminate this action, or verify your printer is ready", true);
-    writeTextRow(21, "and then press any key other than ESC to send the data to the printer.", true);
-    if (readKey() == KeyEsc) {
-        drawInstructions();
+    writeTextRow(con, 19, "(This destination is set in the \"Utility\" screen.)", true);
+    writeTextRow(con, 20, "You may press ESC to terminate this action, or verify your printer is ready", true);
+    writeTextRow(con, 21, "and then press any key other than ESC to send the data to the printer.", true);
+    if (con.readKey() == KeyEsc) {
+        drawInstructions(con);
         return;
     }
-    drawSendingTexts(false, quoted);
+    drawSendingTexts(con, false, quoted);
     if (!portPresent(port)) {
-        errorBeep();
-        promptMessage(quoted + " cannot be printed to on this system.  Press any key.");
-        drawInstructions();
+        con.errorBeep();
+        promptMessage(con, quoted + " cannot be printed to on this system.  Press any key.");
+        drawInstructions(con);
         return;
     }
     sendBlock(p, true, "", false);
@@ -317,23 +318,24 @@ void sendToPrinter(Program& p) {
 }  // namespace
 
 bool blockMarked(Program& p) {
-    const Hit& hit = currentHit(p);
-    return hit.markStart >= 0 && hit.markEnd > hit.markStart;
+    const HitView& view = p.results.currentView();
+    return view.markStart >= 0 && view.markEnd > view.markStart;
 }
 
 FilePos lineFilePos(Program& p, int row) {
     const Viewer& viewer = p.viewer;
-    const Hit& hit = currentHit(p);
+    const ViewerCache& cache = viewer.cache();
+    const FilePos viewPos = p.results.currentView().viewPos;
     const int steps = row - ViewFirstRow;
-    if (!viewer.formatted()) return hit.viewPos + RowColumns * steps;
+    if (!viewer.formatted()) return viewPos + RowColumns * steps;
     const LayoutText text = viewer.layoutText();
-    int index = viewer.topIndex;
-    FilePos pos = hit.viewPos;
+    int index = cache.topIndex;
+    FilePos pos = viewPos;
     for (int k = 0; k < steps; ++k) {
         int length = nextLineLength(text, index, pos);
         // Rows below the file's last line stand for the file's end, so that an end mark
         // there takes the last line into the block.
-        if (length == 0 && viewer.loadedFileSize - pos <= FileBufferSize - index) return viewer.loadedFileSize;
+        if (length == 0 && cache.loadedFileSize - pos <= FileBufferSize - index) return cache.loadedFileSize;
         index += length;
         pos += length;
     }
@@ -342,10 +344,10 @@ FilePos lineFilePos(Program& p, int row) {
 
 void markedRows(Program& p, int& first, int& last) {
     first = last = 0;
-    const Hit& hit = currentHit(p);
+    const HitView& view = p.results.currentView();
     for (int row = ViewFirstRow; row <= ViewLastRow; ++row) {
         FilePos at = lineFilePos(p, row);
-        if (hit.markStart <= at && at < hit.markEnd) {
+        if (view.markStart <= at && at < view.markEnd) {
             if (first == 0) first = row;
             last = row;
         }
@@ -356,7 +358,7 @@ void redrawText(Program& p) {
     if (hitLost(p)) return;
     int first = 0, last = 0;
     markedRows(p, first, last);
-    p.viewer.show(p.session.hits().currentItem, ViewAction::Redraw, ViewDrawing{false, first, last, true});
+    p.viewer.show(p.results.currentItem, ViewAction::Redraw, ViewDrawing{false, first, last, true});
 }
 
 std::string blockHeaderLine(const std::string& fileName, int margin) {
@@ -396,36 +398,37 @@ bool isValidBlockFileName(const std::string& typed) {
 }
 
 void showBlockScreen(Program& p) {
+    Console& con = p.console;
     int row = 10;  // the cursor row, 5..16; 10 each time the screen opens
     if (hitLost(p)) return;
-    setNormalColours();
-    clearScreen();
-    hideCursor();
+    con.setNormalColours();
+    con.clearScreen();
+    con.hideCursor();
     drawScreen(p);
-    gotoCell(1, row);
+    con.gotoCell(1, row);
 
     for (;;) {
         if (hitLost(p)) {
-            flushKeyboard();  // the key that dismissed the disk-reading error does nothing else
+            con.flushKeyboard();  // the key that dismissed the disk-reading error does nothing else
             return;
         }
         setAccessMode(AccessMode::ReadOnly);
-        gotoCell(1, row);
-        showCursor();
-        const int key = readKey();
+        con.gotoCell(1, row);
+        con.showCursor();
+        const int key = con.readKey();
         switch (key) {
         case KeyF1:
-            showHelpTopic(HelpTopic::Block);
-            setNormalColours();
-            clearScreen();
+            showHelpTopic(con, HelpTopic::Block);
+            con.setNormalColours();
+            con.clearScreen();
             drawScreen(p);
             break;
         case KeyF5:
-            currentHit(p).markStart = lineFilePos(p, row);
+            p.results.currentView().markStart = lineFilePos(p, row);
             redrawText(p);
             break;
         case KeyF6:
-            currentHit(p).markEnd = lineFilePos(p, row);
+            p.results.currentView().markEnd = lineFilePos(p, row);
             redrawText(p);
             break;
         case KeyUp:
@@ -435,7 +438,7 @@ void showBlockScreen(Program& p) {
             } else if (key == KeyDown && row < ViewLastRow) {
                 ++row;
             } else {
-                p.viewer.moveView(p.session.hits().currentItem, viewActionOfKey(key));
+                p.viewer.moveView(p.results.currentItem, viewActionOfKey(key));
                 redrawText(p);
             }
             break;
@@ -443,15 +446,15 @@ void showBlockScreen(Program& p) {
         case KeyPgDn:
         case KeyHome:
         case KeyEnd:
-            p.viewer.moveView(p.session.hits().currentItem, viewActionOfKey(key));
+            p.viewer.moveView(p.results.currentItem, viewActionOfKey(key));
             redrawText(p);
             break;
         case KeyF9:
         case KeyF10:
             setAccessMode(AccessMode::ReadWrite);
             if (!blockMarked(p)) {
-                errorBeep();
-                promptMessage(NotMarked);
+                con.errorBeep();
+                promptMessage(con, NotMarked);
                 setAccessMode(AccessMode::ReadOnly);
             } else if (key == KeyF9) {
                 sendToFile(p);
@@ -461,7 +464,7 @@ void showBlockScreen(Program& p) {
             break;
         case KeyEsc:
             setAccessMode(AccessMode::ReadOnly);
-            hideCursor();
+            con.hideCursor();
             return;
         default:
             break;

@@ -1,7 +1,6 @@
 #include "screens/help.h"
 
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "platform/cp437.h"
 
 namespace tvx {
@@ -10,15 +9,15 @@ namespace {
 
 constexpr std::size_t HelpTextWidth = 76;
 
-void drawHelpPage(const HelpPage& page) {
-    clearScreen();  // in the caller's colours
-    hideCursor();
-    writeRow(1, FrameTop);
-    for (int i = 0; i < HelpContentRows; ++i) writeRow(2 + i, helpContentRow(page.rows[i]));
-    writeRow(22, FrameRule);
-    writeRow(23, cp437(page.navigation));
-    writeRow(24, FrameBottom);
-    writeCentredHighlighted(1, cp437(page.title));
+void drawHelpPage(Console& con, const HelpPage& page) {
+    con.clearScreen();  // in the caller's colours
+    con.hideCursor();
+    con.writeRow(1, FrameTop);
+    for (int i = 0; i < HelpContentRows; ++i) con.writeRow(2 + i, helpContentRow(page.rows[i]));
+    con.writeRow(22, FrameRule);
+    con.writeRow(23, cp437(page.navigation));
+    con.writeRow(24, FrameBottom);
+    con.writeCentredHighlighted(1, cp437(page.title));
 }
 
 }  // namespace
@@ -31,26 +30,26 @@ std::string helpContentRow(const char* text) {
     return cp437("║ ") + body + cp437(" ║");
 }
 
-void showHelp(std::span<const HelpPage> pages) {
+void showHelp(Console& con, std::span<const HelpPage> pages) {
     if (pages.empty()) return;
     std::size_t i = 0;
-    drawHelpPage(pages[i]);
+    drawHelpPage(con, pages[i]);
     for (;;) {
-        forceNumLockOff();
-        int key = readKey();
+        con.forceNumLockOff();
+        int key = con.readKey();
         if (key == KeyUp && i > 0) {
             --i;
-            drawHelpPage(pages[i]);
+            drawHelpPage(con, pages[i]);
         } else if (key == KeyDown && i + 1 < pages.size()) {
             ++i;
-            drawHelpPage(pages[i]);
+            drawHelpPage(con, pages[i]);
         } else if (key == KeyEsc) {
-            flushKeyboard();
+            con.flushKeyboard();
             return;
         }
     }
 }
 
-void showHelpTopic(HelpTopic topic) { showHelp(helpSequence(topic)); }
+void showHelpTopic(Console& con, HelpTopic topic) { showHelp(con, helpSequence(topic)); }
 
 }  // namespace tvx

@@ -5,6 +5,8 @@
 
 namespace tvx {
 
+class Console;
+
 constexpr int HelpContentRows = 20;  // screen rows 2 to 21
 
 // One full page of fixed text. Texts are UTF-8 as written in the source and are shown
@@ -26,9 +28,9 @@ std::string helpContentRow(const char* text);
 
 // Shows the first page; Up and Down leaf through the sequence; returns on Esc. An empty
 // list returns at once. Callers redraw their own screen afterwards.
-void showHelp(std::span<const HelpPage> pages);
+void showHelp(Console& con, std::span<const HelpPage> pages);
 
 // showHelp of the topic's sequence.
-void showHelpTopic(HelpTopic topic);
+void showHelpTopic(Console& con, HelpTopic topic);
 
 }  // namespace tvx

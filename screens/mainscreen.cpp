@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "console/editor.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/patterns.h"
 #include "engine/startpath.h"
@@ -102,6 +101,7 @@ bool isFileSpecKey(int k) { return k >= 32 && k <= 126 && !isDriveOrPathKey(k); 
 // The screen's state is the program's: its fields are the request, its view the viewer's.
 struct MainScreen {
     Program& p;
+    Console& con = p.console;
     SearchRequest& request() { return p.request; }
 
     bool onSearchText() { return request().activeField == ActiveField::SearchText; }
@@ -116,11 +116,11 @@ struct MainScreen {
     }
 
     void searchTextStep(int key) {
-        editField(request().searchText, 14, 20, request().searchTextCursor, SearchTextWidth, false, key);
+        editField(con, request().searchText, 14, 20, request().searchTextCursor, SearchTextWidth, false, key);
     }
 
     void fileSpecStep(int key) {
-        editField(request().fileSpec, 13, 21, request().fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
+        editField(con, request().fileSpec, 13, 21, request().fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
                   request().fileSpecScroll, request().fileSpecInvalid, key);
     }
 
@@ -130,32 +130,32 @@ struct MainScreen {
     }
 
     void drawScreen() {
-        clearScreen();
-        hideCursor();
-        for (const FixedRow& r : MainScreenRows) writeRow(r.row, cp437(r.text));
-        writeCentredHighlighted(1, " MAIN SEARCH SCREEN ");
-        writeAt(26, 21, scanListSelects() ? HintScanList : HintFileSpec);
+        con.clearScreen();
+        con.hideCursor();
+        for (const FixedRow& r : MainScreenRows) con.writeRow(r.row, cp437(r.text));
+        con.writeCentredHighlighted(1, " MAIN SEARCH SCREEN ");
+        con.writeAt(26, 21, scanListSelects() ? HintScanList : HintFileSpec);
         const bool stream = p.settings.utility.layout == DisplayLayout::Stream;
-        writeAt(71, 20, stream ? " Stream, " : "Formatted");
+        con.writeAt(71, 20, stream ? " Stream, " : "Formatted");
         const bool multiple = p.settings.utility.matches == MatchesPerFile::All;
-        writeAt(66, 21, multiple ? "mult. per file" : " one per file ");
-        showItemCounter(p.session.hits());
-        showSearchText(request());
-        drawFieldLabels(request());
-        p.viewer.show(p.session.hits().currentItem, ViewAction::Load, ViewDrawing{});
+        con.writeAt(66, 21, multiple ? "mult. per file" : " one per file ");
+        showItemCounter(con, p.results);
+        showSearchText(con, request());
+        drawFieldLabels(con, request());
+        p.viewer.show(p.results.currentItem, ViewAction::Load, ViewDrawing{});
         request().fileSpecInvalid = !fileSpecValid();
-        showCursor();
+        con.showCursor();
         // Both fields drawn whole; their own cursor places are kept for the focus.
         int fresh = 255;
-        editField(request().searchText, 14, 20, fresh, SearchTextWidth, false, 0);
+        editField(con, request().searchText, 14, 20, fresh, SearchTextWidth, false, 0);
         fresh = request().fileSpecCursor;
         FieldScroll shown = request().fileSpecScroll;
-        editField(request().fileSpec, 13, 21, fresh, FileSpecWidth, MaxFileSpecLength, shown,
+        editField(con, request().fileSpec, 13, 21, fresh, FileSpecWidth, MaxFileSpecLength, shown,
                   request().fileSpecInvalid, 0);
     }
 
     void focus() {
-        if (!onSearchText()) drawSpecSummary(p.settings);
+        if (!onSearchText()) drawSpecSummary(con, p.settings);
         fieldStep(0);
     }
 
@@ -164,9 +164,9 @@ struct MainScreen {
     // After a message: the key that dismissed it acts on the screen, except Esc, which only
     // dismissed it. True with a key to handle in k.
     bool messageKey(int& k) {
-        k = readKey();
+        k = con.readKey();
         if (k == KeyEsc) {
-            flushKeyboard();
+            con.flushKeyboard();
             return false;
         }
         return true;
@@ -175,14 +175,14 @@ struct MainScreen {
     // After the current hit was shown: a disk-reading error on the way has emptied the list,
     // and the key that dismisses its message follows the message rule like any other.
     Outcome afterShowing(bool hadHit) {
-        return hadHit && p.session.hits().currentItem < 1 ? Outcome::MessageKey : Outcome::ReadNext;
+        return hadHit && p.results.currentItem < 1 ? Outcome::MessageKey : Outcome::ReadNext;
     }
 
     Outcome redraw() {
-        const bool hadHit = p.session.hits().currentItem > 0;
-        setNormalColours();
-        clearScreen();
-        hideCursor();
+        const bool hadHit = p.results.currentItem > 0;
+        con.setNormalColours();
+        con.clearScreen();
+        con.hideCursor();
         drawScreen();
         focus();
         return afterShowing(hadHit);
@@ -191,38 +191,38 @@ struct MainScreen {
     void validityUpdate() {
         request().fileSpecInvalid = !fileSpecValid();
         fileSpecStep(0);
-        if (request().fileSpecInvalid) showInvalidNameMessage();
+        if (request().fileSpecInvalid) showInvalidNameMessage(con);
     }
 
     // F10 with a valid file spec.
     Outcome startSearch() {
         if (trimmedBlanks(request().fileSpec).empty() && !scanListSelects()) {
-            errorBeep();
-            showMessage(MissingFileSpec);
+            con.errorBeep();
+            con.showMessage(MissingFileSpec);
             return Outcome::MessageKey;
         }
         if (request().searchText.find_first_not_of(' ') == std::string::npos) {
-            errorBeep();
-            showMessage(NoSearchText);
+            con.errorBeep();
+            con.showMessage(NoSearchText);
             return Outcome::MessageKey;
         }
         const std::string& startPath = p.settings.specs.startPath;
         if (p.settings.specs.searchArea != SearchArea::WholeDrive && !startDirectoryNamed(startPath)) {
-            errorBeep();
-            showMessage(currentHostDirectory().empty() ? MissingDirectory : UnnamedDirectory);
+            con.errorBeep();
+            con.showMessage(currentHostDirectory().empty() ? MissingDirectory : UnnamedDirectory);
             return Outcome::MessageKey;
         }
         if (p.settings.specs.searchArea != SearchArea::WholeDrive && !trimmedBlanks(startPath).empty() &&
             startDirectoryOf(startPath).empty()) {
-            errorBeep();
-            showMessage(NoStartDirectory);
+            con.errorBeep();
+            con.showMessage(NoStartDirectory);
             return Outcome::MessageKey;
         }
         computeSearchSignature(p.settings, request());
         while (request().searchSignature == request().lastSearchSignature) {
-            errorBeep();
-            showMessage(RepeatQuestion);
-            int answer = readKey();
+            con.errorBeep();
+            con.showMessage(RepeatQuestion);
+            int answer = con.readKey();
             if (answer == 'Y' || answer == 'y') break;
             if (answer == 'N' || answer == 'n') {
                 focus();
@@ -237,7 +237,7 @@ struct MainScreen {
     // Acts on one key. Only Backspace, Left, Right and typed characters work while the
     // file spec is invalid; every other key shows the invalid-name message.
     Outcome handleKey(int& k) {
-        if (pasteIntoField(k, onSearchText() ? nullptr : isFileSpecKey, [this](int c) { fieldStep(c); })) {
+        if (pasteIntoField(con, k, onSearchText() ? nullptr : isFileSpecKey, [this](int c) { fieldStep(c); })) {
             if (!onSearchText()) validityUpdate();
             return Outcome::ReadNext;
         }
@@ -250,7 +250,7 @@ struct MainScreen {
         case KeyLeft:
         case KeyRight:
             fieldStep(k);
-            if (!onSearchText() && !fileSpecValid()) showInvalidNameMessage();
+            if (!onSearchText() && !fileSpecValid()) showInvalidNameMessage(con);
             return Outcome::ReadNext;
         default:
             break;
@@ -262,19 +262,19 @@ struct MainScreen {
                 fieldStep(k);
                 validityUpdate();
             } else {
-                showMessage(DriveOrPath);  // every other printable character is a name's
+                con.showMessage(DriveOrPath);  // every other printable character is a name's
                 return Outcome::MessageKey;
             }
             return Outcome::ReadNext;
         }
         if (!valid) {
-            showInvalidNameMessage();
+            showInvalidNameMessage(con);
             return Outcome::ReadNext;
         }
-        const bool hadHit = p.session.hits().currentItem > 0;
+        const bool hadHit = p.results.currentItem > 0;
         switch (k) {
         case KeyF1:
-            showHelpTopic(HelpTopic::MainSearch);
+            showHelpTopic(con, HelpTopic::MainSearch);
             return redraw();
         case KeyF2:
             searchSpecsScreen(p);
@@ -289,8 +289,8 @@ struct MainScreen {
         case KeyF8: {
             if (!hadHit) break;
             std::string problem;
-            if (openInEditor(p.session.hits().hits[p.session.hits().currentItem], problem)) return redraw();
-            showMessage(problem);
+            if (openInEditor(p.results.currentHit(), problem)) return redraw();
+            con.showMessage(problem);
             return Outcome::MessageKey;
         }
         case KeyF5:
@@ -310,17 +310,17 @@ struct MainScreen {
         case KeyPgDn:
         case KeyHome:
         case KeyEnd:
-            p.viewer.show(p.session.hits().currentItem, viewActionOfKey(k), ViewDrawing{});
+            p.viewer.show(p.results.currentItem, viewActionOfKey(k), ViewDrawing{});
             fieldStep(0);
             return afterShowing(hadHit);
         case KeyEnter:
             request().activeField = onSearchText() ? ActiveField::FileSpec : ActiveField::SearchText;
-            drawFieldLabels(request());
+            drawFieldLabels(con, request());
             if (onSearchText()) {
-                p.viewer.show(p.session.hits().currentItem, ViewAction::Redraw, ViewDrawing{});  // removes the summary box
+                p.viewer.show(p.results.currentItem, ViewAction::Redraw, ViewDrawing{});  // removes the summary box
                 searchTextStep(0);
             } else {
-                drawSpecSummary(p.settings);
+                drawSpecSummary(con, p.settings);
                 fileSpecStep(0);
             }
             return afterShowing(hadHit);
@@ -338,13 +338,14 @@ struct MainScreen {
 }  // namespace
 
 void mainSearchScreen(Program& program) {
+    Console& con = program.console;
     MainScreen screen{program};
     using Outcome = MainScreen::Outcome;
     int k = 0;
     Outcome outcome = screen.redraw();
     for (;;) {
         if (outcome == Outcome::MessageKey) outcome = screen.messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
-        if (outcome == Outcome::ReadNext) k = readTextKey();
+        if (outcome == Outcome::ReadNext) k = con.readTextKey();
         outcome = screen.handleKey(k);
         if (outcome == Outcome::Leave) return;
     }
@@ -369,21 +370,21 @@ void computeSearchSignature(const Settings& settings, SearchRequest& request) {
     request.searchSignature = sum;
 }
 
-void drawFieldLabels(const SearchRequest& request) {
+void drawFieldLabels(Console& con, const SearchRequest& request) {
     if (request.activeField == ActiveField::SearchText) {
-        setHighlightColours();
-        writeAt(2, 20, "Search for:");
-        setNormalColours();
-        writeText(" ");
-        writeAt(2, 21, "File spec: ");
+        con.setHighlightColours();
+        con.writeAt(2, 20, "Search for:");
+        con.setNormalColours();
+        con.writeText(" ");
+        con.writeAt(2, 21, "File spec: ");
     } else {
-        setHighlightColours();
-        writeAt(2, 21, "File spec:");
-        setNormalColours();
-        writeText(" ");
-        writeAt(2, 20, "Search for: ");
+        con.setHighlightColours();
+        con.writeAt(2, 21, "File spec:");
+        con.setNormalColours();
+        con.writeText(" ");
+        con.writeAt(2, 20, "Search for: ");
     }
-    hideCursor();
+    con.hideCursor();
 }
 
 }  // namespace tvx

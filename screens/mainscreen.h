@@ -3,12 +3,14 @@
 
 namespace tvx {
 
+class Console;
+
 struct Program;
 struct SearchRequest;
 struct Settings;
 
 void mainSearchScreen(Program& program);  // returns on Esc with a valid file spec
 void computeSearchSignature(const Settings& settings, SearchRequest& request);  // sets searchSignature
-void drawFieldLabels(const SearchRequest& request);
+void drawFieldLabels(Console& con, const SearchRequest& request);
 
 }  // namespace tvx

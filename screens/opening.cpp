@@ -3,18 +3,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "platform/cp437.h"
 #include "screens/help.h"
 #include "screens/mainscreen.h"
+#include "screens/program.h"
 
 namespace tvx {
 
 namespace {
-
-// The process's one exit hook, set at start.
-ExitHook exitHook = nullptr;
 
 struct FixedRow {
     int row;
@@ -47,49 +44,48 @@ std::string centredIn37(const std::string& text) {
 
 }  // namespace
 
-void setExitHook(ExitHook hook) { exitHook = hook; }
-
-void drawOpeningScreen() {
-    setNormalColours();
-    clearScreen();
-    hideCursor();
-    drawBox(21, 1, 39, 6);
-    setHighlightColours();
+void drawOpeningScreen(Console& con) {
+    con.setNormalColours();
+    con.clearScreen();
+    con.hideCursor();
+    con.drawBox(21, 1, 39, 6);
+    con.setHighlightColours();
     const std::string banner[4] = {
         "             TOLVENIX                ",
         centredIn37("Version " TOLVENIX_VERSION),
         centredIn37("Copyright (c) Tolvenix authors"),
         centredIn37("Free software, MIT licence"),
     };
-    for (int i = 0; i < 4; ++i) writeAt(22, 2 + i, banner[i]);
-    setNormalColours();
+    for (int i = 0; i < 4; ++i) con.writeAt(22, 2 + i, banner[i]);
+    con.setNormalColours();
     for (const FixedRow& r : OpeningRows) {
         if (r.row > 12) break;
-        writeRow(r.row, cp437(r.text));
+        con.writeRow(r.row, cp437(r.text));
     }
-    writeRow(12, FrameRule);
-    for (int row = 13; row <= 21; ++row) writeRow(row, FrameSide);
+    con.writeRow(12, FrameRule);
+    for (int row = 13; row <= 21; ++row) con.writeRow(row, FrameSide);
     for (const FixedRow& r : OpeningRows)
-        if (r.row > 12) writeRow(r.row, cp437(r.text));
+        if (r.row > 12) con.writeRow(r.row, cp437(r.text));
 }
 
 void openingScreen(Program& program) {
-    drawOpeningScreen();
+    Console& con = program.console;
+    drawOpeningScreen(con);
     for (;;) {
-        forceNumLockOff();
-        int k = readKey();
+        con.forceNumLockOff();
+        int k = con.readKey();
         switch (k) {
         case 'Q':
         case 'q':
-            quitProgram();
+            quitProgram(con);
         case KeyF1:
-            showHelpTopic(HelpTopic::General);
+            showHelpTopic(con, HelpTopic::General);
             break;
         case KeyF2:
-            showHelpTopic(HelpTopic::Diagram);
+            showHelpTopic(con, HelpTopic::Diagram);
             break;
         case KeyF4:
-            showHelpTopic(HelpTopic::Errata);
+            showHelpTopic(con, HelpTopic::Errata);
             break;
         case ' ':
             mainSearchScreen(program);
@@ -97,16 +93,16 @@ void openingScreen(Program& program) {
         default:
             continue;  // ignored, no redraw
         }
-        drawOpeningScreen();
+        drawOpeningScreen(con);
     }
 }
 
-void quitProgram() {
-    screen.attribute = displayState.startAttribute;
-    showCursor();
-    clearScreen();
-    refreshScreen(true);
-    if (exitHook) exitHook();
+void quitProgram(Console& con) {
+    con.screen.attribute = con.display.startAttribute;
+    con.showCursor();
+    con.clearScreen();
+    con.refreshScreen(true);
+    if (con.exitHook()) con.exitHook()();
     std::exit(0);
 }
 

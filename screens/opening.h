@@ -3,14 +3,12 @@
 
 namespace tvx {
 
-void drawOpeningScreen();
+class Console;
+
+void drawOpeningScreen(Console& con);
 struct Program;
 
 [[noreturn]] void openingScreen(Program& program);
-[[noreturn]] void quitProgram();
-
-// Called by quitProgram after the screen is restored: gives the terminal back and exits.
-using ExitHook = void (*)();
-void setExitHook(ExitHook hook);
+[[noreturn]] void quitProgram(Console& con);
 
 }  // namespace tvx

@@ -1,6 +1,6 @@
 #include "screens/program.h"
 
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/search_report.h"
 #include "engine/startpath.h"
 #include "platform/host.h"
@@ -48,16 +48,16 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
 }
 
 void initialiseProgram(Program& program) {
+    Console& con = program.console;
     // Break checking is off by the terminal's raw mode (platform).
     setAccessMode(AccessMode::ReadOnly);
-    captureDisplayState();
+    con.captureDisplayState();
     program.blockFileName = computeBlockFileName();
     program.programFile = ownProgramPath();
     savePortTimeouts();
-    screen.attribute = displayState.startAttribute;
-    program.settings = startSettings(program.start, program.display);
-    bindSettings(program.settings);
-    setNormalColours();
+    con.screen.attribute = con.display.startAttribute;
+    program.settings = startSettings(program.start, program.display);  // the console follows them
+    con.setNormalColours();
     program.request = SearchRequest{};
 }
 

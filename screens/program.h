@@ -1,8 +1,9 @@
 // The state of the full-screen program, owned by main and handed to every screen: the
-// settings, the request being typed, the last search and the viewer of its hits.
+// settings, the console, the request being typed, the last search, the view of its hits and the viewer.
 #pragma once
 #include <string>
 
+#include "console/console.h"
 #include "console/settings.h"
 #include "engine/search_session.h"
 #include "engine/search_workers.h"
@@ -13,6 +14,7 @@ namespace tvx {
 
 struct Program {
     Settings settings;
+    Console console{settings};    // the terminal the program draws on and reads keys from
     DisplayChoice display;
     StartDefaults start;          // where the settings came from at start
     std::string blockFileName;    // default output file of the block screen
@@ -21,8 +23,9 @@ struct Program {
     std::string programFileName;  // the program file the saving screen named last
     SearchRequest request;
     SearchSession session;        // the last search run and its hits
+    ResultsView results{session.hits()};  // where the user stands in those hits
     int searchJobs = defaultSearchJobs();  // the threads a search runs on
-    Viewer viewer{session, settings};
+    Viewer viewer{console, session, results, settings};
 
     Program() = default;
     Program(const Program&) = delete;

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/startpath.h"
 #include "platform/clock.h"
@@ -29,19 +28,19 @@ constexpr int ShowIntervalMs = 50;
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // One summary line at column 3, cut so that it never runs into the frame.
-void writeSpecLine(int row, const std::string& text) {
-    gotoCell(3, row);
-    writeText(text.substr(0, SpecLineRoom));
+void writeSpecLine(Console& con, int row, const std::string& text) {
+    con.gotoCell(3, row);
+    con.writeText(text.substr(0, SpecLineRoom));
 }
 
-void writeAtWindowCell(int windowColumn, int windowRow, const std::string& text) {
-    gotoWindowCell(windowColumn, windowRow);
-    writeText(text);
+void writeAtWindowCell(Console& con, int windowColumn, int windowRow, const std::string& text) {
+    con.gotoWindowCell(windowColumn, windowRow);
+    con.writeText(text);
 }
 
 // The file's line on window row 8: its size, the room for ten marks, and its path. A size
 // of ten digits or more takes room from the path, so the line never wraps.
-void showFileLine(FilePos fileSize, const std::string& path) {
+void showFileLine(Console& con, FilePos fileSize, const std::string& path) {
     char size[32];
     std::snprintf(size, sizeof size, "%9" PRId64, static_cast<std::int64_t>(fileSize));
     std::string line = size;
@@ -49,14 +48,14 @@ void showFileLine(FilePos fileSize, const std::string& path) {
     // At most 53 columns: a longer path keeps its drive and its end, where the name is.
     std::size_t room = 76 - line.size();
     line += fitPath(path, room < 53 ? room : 53);
-    writeAtWindowCell(1, FileLineRow, line);
+    writeAtWindowCell(con, 1, FileLineRow, line);
 }
 
-void showFilesSearched(int count) {
-    setNormalColours();
-    gotoCell(18, 3);
-    writeText(std::to_string(count));
-    hideCursor();
+void showFilesSearched(Console& con, int count) {
+    con.setNormalColours();
+    con.gotoCell(18, 3);
+    con.writeText(std::to_string(count));
+    con.hideCursor();
 }
 
 std::string startDirectoryText(const SearchSpecs& specs) {
@@ -89,21 +88,21 @@ std::string searchFilesText(const SearchSpecs& specs, const std::string& spec) {
     }
 }
 
-void drawProgressScreen() {
-    writeRow(1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"));
-    writeRow(2, cp437("║SEEKING:                                                   │Start:            ║"));
-    writeRow(3, cp437("║FILES SEARCHED:        MODE:            BEEP AFTER:        │End:              ║"));
-    writeRow(4, cp437("╟───────────────────────────────────────────────────────────┴──────────────────╢"));
-    writeRow(5, cp437("║                             SEARCH SPECIFICATION:                            ║"));
-    for (int row = 6; row <= 9; ++row) writeRow(row, FrameSide);
-    writeRow(10, FrameRule);
-    writeRow(11, cp437("║                             FILES BEING SEARCHED:                            ║"));
-    writeRow(12, FrameSide);
-    writeRow(13, cp437("║ File Size  0%....100%  Drive\\Path\\Filename                                   ║"));
-    for (int row = 14; row <= 21; ++row) writeRow(row, FrameSide);
-    writeRow(22, cp437("╟────────────────────────┬──────────┬──────────────────────┬───────────────────╢"));
-    writeRow(23, cp437("║ F3=Change \"Beep After\" │ F5=Pause │ F9=Skip rest of file │ ESC=End search    ║"));
-    writeRow(24, cp437("╚════════════════════════╧══════════╧══════════════════════╧═══════════════════╝"));
+void drawProgressScreen(Console& con) {
+    con.writeRow(1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"));
+    con.writeRow(2, cp437("║SEEKING:                                                   │Start:            ║"));
+    con.writeRow(3, cp437("║FILES SEARCHED:        MODE:            BEEP AFTER:        │End:              ║"));
+    con.writeRow(4, cp437("╟───────────────────────────────────────────────────────────┴──────────────────╢"));
+    con.writeRow(5, cp437("║                             SEARCH SPECIFICATION:                            ║"));
+    for (int row = 6; row <= 9; ++row) con.writeRow(row, FrameSide);
+    con.writeRow(10, FrameRule);
+    con.writeRow(11, cp437("║                             FILES BEING SEARCHED:                            ║"));
+    con.writeRow(12, FrameSide);
+    con.writeRow(13, cp437("║ File Size  0%....100%  Drive\\Path\\Filename                                   ║"));
+    for (int row = 14; row <= 21; ++row) con.writeRow(row, FrameSide);
+    con.writeRow(22, cp437("╟────────────────────────┬──────────┬──────────────────────┬───────────────────╢"));
+    con.writeRow(23, cp437("║ F3=Change \"Beep After\" │ F5=Pause │ F9=Skip rest of file │ ESC=End search    ║"));
+    con.writeRow(24, cp437("╚════════════════════════╧══════════╧══════════════════════╧═══════════════════╝"));
 }
 
 }  // namespace
@@ -122,17 +121,17 @@ BeepAtEnd nextBeepAtEnd(BeepAtEnd b) {
     return b == BeepAtEnd::None ? BeepAtEnd::Once : b == BeepAtEnd::Once ? BeepAtEnd::Continuous : BeepAtEnd::None;
 }
 
-void showSearchSpec(const Settings& settings, const std::string& fileSpec) {
+void showSearchSpec(Console& con, const Settings& settings, const std::string& fileSpec) {
     const SearchSpecs& specs = settings.specs;
     // A start directory too long for the row keeps its drive and its end.
     const std::string begin = "BEGIN SEARCH AT: ";
-    writeSpecLine(7, begin + fitPath(startDirectoryText(specs), SpecLineRoom - begin.size()));
+    writeSpecLine(con, 7, begin + fitPath(startDirectoryText(specs), SpecLineRoom - begin.size()));
     std::string area = specs.searchArea == SearchArea::StartDirectory ? "The above directory only"
                        : specs.searchArea == SearchArea::WithSubdirectories
                            ? "The above directory and its " + quoted("child directories")
                            : "The above entire drive";
-    writeSpecLine(8, "SEARCH AREA: " + area);
-    writeSpecLine(9, "SEARCH FILES: " + searchFilesText(specs, fileSpec));
+    writeSpecLine(con, 8, "SEARCH AREA: " + area);
+    writeSpecLine(con, 9, "SEARCH FILES: " + searchFilesText(specs, fileSpec));
 }
 
 // ---- The sink ---------------------------------------------------------------------------
@@ -141,23 +140,23 @@ void ProgressScreen::showInTime() {
     const std::int64_t now = monotonicMs();
     if (lastShown_ < 0 || now - lastShown_ >= ShowIntervalMs) {
         lastShown_ = now;
-        showClock(true);
-        refreshScreen(false);
+        con_.showClock(true);
+        con_.refreshScreen(false);
     }
 }
 
 void ProgressScreen::onFileStarted(const std::string& path, FilePos size, int number) {
     fileSize_ = size;
     progressMarks_ = 0;
-    showFileLine(size, path);
-    showFilesSearched(number);
+    showFileLine(con_, size, path);
+    showFilesSearched(con_, number);
     showInTime();
 }
 
 void ProgressScreen::onProgress(FilePos position) {
     showInTime();
     while (progressMarks_ < ProgressMarks && position > progressMarks_ * fileSize_ / ProgressMarks) {
-        writeAtWindowCell(progressMarks_ + ProgressColumn, FileLineRow, ".");
+        writeAtWindowCell(con_, progressMarks_ + ProgressColumn, FileLineRow, ".");
         ++progressMarks_;
     }
 }
@@ -166,15 +165,15 @@ void ProgressScreen::onFileFailed(const std::string&) {}  // the run ends; its l
 
 void ProgressScreen::onFileEnded(FileEnd end) {
     if (end == FileEnd::Completed || end == FileEnd::Skipped)
-        for (int k = progressMarks_; k < ProgressMarks; ++k) writeAtWindowCell(k + ProgressColumn, FileLineRow, ".");
+        for (int k = progressMarks_; k < ProgressMarks; ++k) writeAtWindowCell(con_, k + ProgressColumn, FileLineRow, ".");
     progressMarks_ = 0;
-    gotoWindowCell(75, FileLineRow);
-    writeText("\r\n");
+    con_.gotoWindowCell(75, FileLineRow);
+    con_.writeText("\r\n");
     showInTime();
 }
 
 void ProgressScreen::lookAtKeys() {
-    readPendingKeys([this](int k) {
+    con_.readPendingKeys([this](int k) {
         if (k == KeyEsc) escSeen_ = true;
         else if (k == KeyF9) skipRequested_ = true;
         else if (k == KeyF3) beepCycleRequested_ = true;
@@ -183,7 +182,7 @@ void ProgressScreen::lookAtKeys() {
 }
 
 KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
-    const int interval = keyLookIntervalMs();
+    const int interval = con_.keyLookIntervalMs();
     if (interval <= 0) {
         lookAtKeys();
     } else {
@@ -199,7 +198,7 @@ KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
     }
     if (point != PollPoint::Window) return KeyAnswer::Go;
     if (skipRequested_) {
-        writeAtWindowCell(63, FileLineRow, " SOME SKIPPED.");
+        writeAtWindowCell(con_, 63, FileLineRow, " SOME SKIPPED.");
         skipRequested_ = false;
         return KeyAnswer::SkipFile;
     }
@@ -216,121 +215,124 @@ void ProgressScreen::pause() {
 void ProgressScreen::takeBeepCycle() {
     if (!beepCycleRequested_) return;
     beepCycleRequested_ = false;
-    settings_.utility.beepAtEnd = nextBeepAtEnd(settings_.utility.beepAtEnd);
+    beepAtEnd_ = nextBeepAtEnd(beepAtEnd_);
     flashBeepLabel();
 }
 
 void ProgressScreen::showPaused() {
-    setHighlightColours();
-    writeAtWindowCell(63, 6, "--- PAUSED ---");
-    writeAtWindowCell(63, 7, "Press any key ");
-    writeAtWindowCell(63, 8, " to continue. ");
-    setNormalColours();
+    con_.setHighlightColours();
+    writeAtWindowCell(con_, 63, 6, "--- PAUSED ---");
+    writeAtWindowCell(con_, 63, 7, "Press any key ");
+    writeAtWindowCell(con_, 63, 8, " to continue. ");
+    con_.setNormalColours();
     pauseRequested_ = false;
-    waitForKey();
-    flushKeyboard();
+    con_.waitForKey();
+    con_.flushKeyboard();
     const std::string blanks(14, ' ');
-    for (int row = 6; row <= 8; ++row) writeAtWindowCell(63, row, blanks);
+    for (int row = 6; row <= 8; ++row) writeAtWindowCell(con_, 63, row, blanks);
 }
 
 // The "BEEP AFTER" label, shown in the highlight colours for 200 ms and then as usual.
 void ProgressScreen::flashBeepLabel() {
-    const BeepAtEnd b = settings_.utility.beepAtEnd;
-    setHighlightColours();
-    gotoCell(54, 3);
-    writeText(beepLabel(b));
-    delay(200);
-    setNormalColours();
-    gotoCell(54, 3);
-    writeText(beepLabel(b));
+    const BeepAtEnd b = beepAtEnd_;
+    con_.setHighlightColours();
+    con_.gotoCell(54, 3);
+    con_.writeText(beepLabel(b));
+    con_.delay(200);
+    con_.setNormalColours();
+    con_.gotoCell(54, 3);
+    con_.writeText(beepLabel(b));
 }
 
 // ---- The run ------------------------------------------------------------------------------
 
 void conductSearch(Program& program) {
+    Console& con = program.console;
     Settings& settings = program.settings;
-    setNormalColours();
-    clearScreen();
-    hideCursor();
-    drawProgressScreen();
-    writeCentredHighlighted(1, " SEARCHING ");
+    con.setNormalColours();
+    con.clearScreen();
+    con.hideCursor();
+    drawProgressScreen(con);
+    con.writeCentredHighlighted(1, " SEARCHING ");
     program.request.activeField = ActiveField::SearchText;
 
-    gotoCell(31, 3);
-    writeText(modeLabel(settings.utility.layout, settings.utility.matches));
-    gotoCell(54, 3);
-    writeText(beepLabel(settings.utility.beepAtEnd));
-    showSearchText(program.request);
-    showClock(false);
-    showClock(true);
+    con.gotoCell(31, 3);
+    con.writeText(modeLabel(settings.utility.layout, settings.utility.matches));
+    con.gotoCell(54, 3);
+    con.writeText(beepLabel(settings.utility.beepAtEnd));
+    showSearchText(con, program.request);
+    con.showClock(false);
+    con.showClock(true);
 
-    setWindow(3, 14, 79, 21);
-    gotoWindowCell(1, 8);
-    showSearchSpec(settings, program.request.fileSpec);
-    refreshScreen(false);
+    con.setWindow(3, 14, 79, 21);
+    con.gotoWindowCell(1, 8);
+    showSearchSpec(con, settings, program.request.fileSpec);
+    con.refreshScreen(false);
 
     SearchSession& session = program.session;
     session.prepare(searchOptionsOf(settings, program.request.searchText, program.request.fileSpec));
-    program.viewer.loadedItem = 0;  // its window was of the last run's hits
-    ProgressScreen progress(settings);
-    flushKeyboard();
+    ProgressScreen progress(con, settings.utility.beepAtEnd);
+    con.flushKeyboard();
 
     session.run(progress, program.searchJobs);  // a run ended by Esc or a file error reports like a complete one
-    showClock(true);
+    program.results.reset();
+    settings.utility.beepAtEnd = progress.beepAtEnd();  // what F3 changed stays in force
+    con.showClock(true);
 
     if (session.filesNotSearched() > 0) {
         // Below the last file's line: what the search area held and could not be read.
         const int count = session.filesNotSearched();
-        setHighlightColours();
-        gotoWindowCell(1, FileLineRow);
-        writeText(std::to_string(count) + (count == 1 ? " FILE OR DIRECTORY" : " FILES OR DIRECTORIES") +
+        con.setHighlightColours();
+        con.gotoWindowCell(1, FileLineRow);
+        con.writeText(std::to_string(count) + (count == 1 ? " FILE OR DIRECTORY" : " FILES OR DIRECTORIES") +
                   " COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).");
-        setNormalColours();
+        con.setNormalColours();
     }
     if (session.filesSearched() == 0) {
-        setNormalColours();
-        gotoWindowCell(9, 4);
-        writeText("NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
+        con.setNormalColours();
+        con.gotoWindowCell(9, 4);
+        con.writeText("NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
         const std::string rule(56, '\xC4');
-        gotoWindowCell(9, 5);
-        writeText(rule);
-        gotoWindowCell(9, 6);
-        writeText(rule);
+        con.gotoWindowCell(9, 5);
+        con.writeText(rule);
+        con.gotoWindowCell(9, 6);
+        con.writeText(rule);
     }
-    setWindow(1, 1, 80, 25);
+    con.setWindow(1, 1, 80, 25);
 
-    gotoCell(2, 23);
-    setHighlightColours();
-    writeText("   ------ Search ended.  Press any key to return to the main screen. ------   ");
-    setNormalColours();
+    con.gotoCell(2, 23);
+    con.setHighlightColours();
+    con.writeText("   ------ Search ended.  Press any key to return to the main screen. ------   ");
+    con.setNormalColours();
     for (int column : {26, 37, 60}) {
-        gotoCell(column, 22);
-        writeText("\xC4");
-        gotoCell(column, 24);
-        writeText("\xCD");
+        con.gotoCell(column, 22);
+        con.writeText("\xC4");
+        con.gotoCell(column, 24);
+        con.writeText("\xCD");
     }
-    refreshScreen(false);
+    con.refreshScreen(false);
 }
 
 void runSearch(Program& program) {
+    Console& con = program.console;
     conductSearch(program);
     const BeepAtEnd beeps = program.settings.utility.beepAtEnd;
     if (beeps == BeepAtEnd::Once) {
-        beep();
-        waitForKey();
+        con.beep();
+        con.waitForKey();
     } else if (beeps == BeepAtEnd::Continuous) {
-        beep();
+        con.beep();
         int steps = 0;
-        while (!waitKeyPending(250)) {
+        while (!con.waitKeyPending(250)) {
             if (++steps >= 20) {
-                beep();
+                con.beep();
                 steps = 0;
             }
         }
     } else {
-        waitForKey();
+        con.waitForKey();
     }
-    flushKeyboard();
+    con.flushKeyboard();
 }
 
 }  // namespace tvx

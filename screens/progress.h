@@ -9,6 +9,8 @@
 
 namespace tvx {
 
+class Console;
+
 struct Program;
 
 // Labels of the progress screen, 9 and 7 characters.
@@ -18,16 +20,19 @@ const char* beepLabel(BeepAtEnd beepAtEnd);   // "None   ", "Once   ", "Contin."
 BeepAtEnd nextBeepAtEnd(BeepAtEnd beepAtEnd);
 
 // The three summary lines of what the search covers (where, how far, which files), rows 7 to 9.
-void showSearchSpec(const Settings& settings, const std::string& fileSpec);
+void showSearchSpec(Console& con, const Settings& settings, const std::string& fileSpec);
 
 // The progress screen as the search's sink. Each file has its line on window row 8 (the
 // window is rows 14 to 21): size, ten progress marks and path. The keys are looked at as
 // often as the key source asks (keyLookIntervalMs), the clock and the terminal brought up
 // to date about every 50 ms:
 // F3 changes the end beeps, F5 pauses, F9 skips the rest of the file, Esc ends the search.
+// The screen keeps the end beeps it shows; the run's caller takes them into the settings
+// once the run is over, so nothing changes the settings while files are searched.
 class ProgressScreen final : public SearchSink {
 public:
-    explicit ProgressScreen(Settings& settings) : settings_(settings) {}
+    ProgressScreen(Console& con, BeepAtEnd beepAtEnd) : con_(con), beepAtEnd_(beepAtEnd) {}
+    BeepAtEnd beepAtEnd() const { return beepAtEnd_; }  // as F3 has left them
 
     void onFileStarted(const std::string& path, FilePos size, int number) override;
     void onProgress(FilePos position) override;
@@ -43,7 +48,8 @@ private:
     void showPaused();
     void flashBeepLabel();
 
-    Settings& settings_;
+    Console& con_;
+    BeepAtEnd beepAtEnd_;
     FilePos fileSize_ = 0;
     int progressMarks_ = 0;
     std::int64_t lastLook_ = -1;   // monotonic ms of the last look at the keys
@@ -55,8 +61,9 @@ private:
     bool pauseRequested_ = false;   // F5
 };
 
-// The run without its ending: draws the progress screen, searches, sorts the hits and
-// writes the end report. Leaves no key read and sounds no beep.
+// The run without its ending: draws the progress screen, searches, sorts the hits, takes
+// the end beeps F3 chose into the settings and writes the end report. Leaves no key read
+// and sounds no beep.
 void conductSearch(Program& program);
 
 // The whole run: conductSearch, then the end beeps as beepAtEnd says and the key that

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "console/editor.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/startpath.h"
 #include "platform/host.h"
@@ -35,42 +34,43 @@ enum class Outcome { Saved, Retry };
 // The screen's texts stand at column 4 and end before the frame at column 80.
 constexpr std::size_t LineRoom = 76;
 constexpr int EntryColumns = 50;  // the program file's field; it holds MaxFieldLength
-void writeLine(int row, const std::string& text) { writeAt(4, row, text); }
+void writeLine(Console& con, int row, const std::string& text) { con.writeAt(4, row, text); }
 
 // A failure's message on row 25 until a key, which is then discarded.
-void report(const std::string& message) {
-    showMessage(message);
-    flushKeyboard();
+void report(Console& con, const std::string& message) {
+    con.showMessage(message);
+    con.flushKeyboard();
 }
 
 const std::string FileNotFound = "Couldn't find the specified file.  Press any key to continue.";
 const std::string Found = "found it.", Missing = "can't find it!";
 
-void drawSaveScreen() {
-    setNormalColours();
-    clearScreen();
-    hideCursor();
-    writeRow(1, FrameTop);
-    writeRow(2, cp437(ExplanationRows[0]));
-    writeRow(3, cp437(ExplanationRows[1]));
-    writeRow(4, FrameSide);
-    for (int i = 2; i < 5; ++i) writeRow(3 + i, cp437(ExplanationRows[i]));
-    for (int row = 8; row <= 23; ++row) writeRow(row, FrameSide);
-    writeRow(24, FrameBottom);
-    writeCentredHighlighted(1, " SAVING CURRENT DEFAULT SETTINGS TO DISK ");
+void drawSaveScreen(Console& con) {
+    con.setNormalColours();
+    con.clearScreen();
+    con.hideCursor();
+    con.writeRow(1, FrameTop);
+    con.writeRow(2, cp437(ExplanationRows[0]));
+    con.writeRow(3, cp437(ExplanationRows[1]));
+    con.writeRow(4, FrameSide);
+    for (int i = 2; i < 5; ++i) con.writeRow(3 + i, cp437(ExplanationRows[i]));
+    for (int row = 8; row <= 23; ++row) con.writeRow(row, FrameSide);
+    con.writeRow(24, FrameBottom);
+    con.writeCentredHighlighted(1, " SAVING CURRENT DEFAULT SETTINGS TO DISK ");
 }
 
 // The saving screen's steps, on the program's settings and the file it names.
 struct SaveScreen {
     Program& program;
     std::string& programFileName;  // the file being updated
+    Console& con = program.console;
 
     // A step's row that names the file: lead, the name, "..." and the outcome. The name is
     // cut for display only, so that the row keeps inside the frame with roomFor after it.
     void writeFileStep(int row, const std::string& lead, const std::string& outcome, const std::string& roomFor) {
         const std::string dots = "...";
         const std::size_t fits = LineRoom - lead.size() - dots.size() - roomFor.size();
-        writeLine(row, lead + fitPath(programFileName, fits) + dots + outcome);
+        writeLine(con, row, lead + fitPath(programFileName, fits) + dots + outcome);
     }
 
     void writeOpening(int row, const std::string& outcome, const std::string& roomFor) {
@@ -80,19 +80,19 @@ struct SaveScreen {
     // The manual entry of the program file's name. False: the user gave up (Esc, or Enter
     // on an empty entry).
     bool enterProgramFileName() {
-        writeLine(11, "Please type the full drive, path, and filename of the Tolvenix program file.");
-        writeLine(12, "Typical entries would be:");
-        writeLine(13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
-        writeLine(14, "  C:\\TOOLS\\T.EXE  (if it's renamed T.EXE and is in the TOOLS subdirectory)");
-        writeLine(16, "Type the drive\\path\\filename here (uppercase/lowercase OK, backspace to fix");
-        writeLine(17, "errors).  Press Enter when done, or ESC to quit this operation entirely:");
-        writeLine(18, "Drive\\Path\\Filename: ");
+        writeLine(con, 11, "Please type the full drive, path, and filename of the Tolvenix program file.");
+        writeLine(con, 12, "Typical entries would be:");
+        writeLine(con, 13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
+        writeLine(con, 14, "  C:\\TOOLS\\T.EXE  (if it's renamed T.EXE and is in the TOOLS subdirectory)");
+        writeLine(con, 16, "Type the drive\\path\\filename here (uppercase/lowercase OK, backspace to fix");
+        writeLine(con, 17, "errors).  Press Enter when done, or ESC to quit this operation entirely:");
+        writeLine(con, 18, "Drive\\Path\\Filename: ");
         std::string entry;
         int cursor = 1;
         FieldScroll scroll{1};  // shown: the empty field waits with its cursor at its start
-        showCursor();
+        con.showCursor();
         for (;;) {
-            int k = readTextKey();
+            int k = con.readTextKey();
             if (k == KeyEsc) return false;
             if (k == KeyEnter) {
                 programFileName = acceptedProgramFileName(entry);
@@ -100,12 +100,12 @@ struct SaveScreen {
                 entry = isHostPathForm(trimmedBlanks(entry)) ? programFileName : trimmedBlanks(entry);
                 int shown = 255;
                 FieldScroll fresh;
-                editField(entry, 25, 18, shown, EntryColumns, MaxFieldLength, fresh, false, 0);
-                hideCursor();
+                editField(con, entry, 25, 18, shown, EntryColumns, MaxFieldLength, fresh, false, 0);
+                con.hideCursor();
                 return true;
             }
-            auto type = [&](int c) { editField(entry, 25, 18, cursor, EntryColumns, MaxFieldLength, scroll, true, c); };
-            if (!pasteIntoField(k, nullptr, type)) type(k);
+            auto type = [&](int c) { editField(con, entry, 25, 18, cursor, EntryColumns, MaxFieldLength, scroll, true, c); };
+            if (!pasteIntoField(con, k, nullptr, type)) type(k);
         }
     }
 
@@ -121,12 +121,12 @@ struct SaveScreen {
 
     // The last step: the report of success and the closing prompt.
     Outcome reportSaved(int row) {
-        writeLine(row, "Default settings now successfully changed in the file.");
-        pause2s();
-        writeCentredHighlighted(row + 1, "---- Press any key to return to the previous screen ----");
-        hideCursor();
-        waitForKey();
-        flushKeyboard();
+        writeLine(con, row, "Default settings now successfully changed in the file.");
+        pause2s(con);
+        con.writeCentredHighlighted(row + 1, "---- Press any key to return to the previous screen ----");
+        con.hideCursor();
+        con.waitForKey();
+        con.flushKeyboard();
         return Outcome::Saved;
     }
 
@@ -137,40 +137,40 @@ struct SaveScreen {
     // manual entry comes next.
     Outcome updateFile(int row, BlockFinder find) {
         writeOpening(row, "", Found);
-        pause2s();
+        pause2s(con);
         if (!fileExists(programFileName)) {
             // The longer outcome may need the name cut shorter.
             writeOpening(row, Missing, Missing);
-            report(FileNotFound);
+            report(con, FileNotFound);
             return Outcome::Retry;
         }
-        writeText(Found);
+        con.writeText(Found);
 
         setAccessMode(AccessMode::ReadWrite);
         FileHandle file;
         bool opened = openForUpdate(programFileName, file);
-        writeLine(row + 1, "Searching for the default settings in the file...");
-        pause2s();
+        writeLine(con, row + 1, "Searching for the default settings in the file...");
+        pause2s(con);
         int index = 0;
         bool ioError = false;
         DefaultsWindow window;  // the update's own window of the file
         bool found = opened && find(file, window, index, ioError);
         if (!found) {
-            writeText("can't find them!");
+            con.writeText("can't find them!");
             if (opened) closeFile(file);
             setAccessMode(AccessMode::ReadOnly);
-            report("Couldn't find the settings in the file.  Press any key to continue.");
+            report(con, "Couldn't find the settings in the file.  Press any key to continue.");
             return Outcome::Retry;
         }
-        writeText("found them.");
-        pause2s();
+        con.writeText("found them.");
+        pause2s(con);
 
         encodeDefaults(program.settings, window.bytes + index);
         // The window read last goes back where it came from, patches included.
         if (!replaceFileRange(programFileName, window.base, window.bytes, window.fill)) {
             closeFile(file);
             setAccessMode(AccessMode::ReadOnly);
-            report("Couldn't replace the settings in the file.  Press any key to continue.");
+            report(con, "Couldn't replace the settings in the file.  Press any key to continue.");
             return Outcome::Retry;
         }
         closeFile(file);
@@ -187,7 +187,7 @@ struct SaveScreen {
         if (entryExists(defaultsFile)) return updateFile(row, findDefaultsFileBlock);
         const std::string creating = "Creating the file ", done = "done.", failed = "failed!";
         writeFileStep(row, creating, "", failed);
-        pause2s();
+        pause2s(con);
         // The built-in block, its marker at index 1, with the current settings in it.
         std::uint8_t block[DefaultsBlockSize];
         for (int i = 0; i < DefaultsBlockSize; ++i) block[i] = DefaultsBlock[i];
@@ -196,12 +196,12 @@ struct SaveScreen {
         bool written = writeNewFile(defaultsFile, block, DefaultsBlockSize);
         setAccessMode(AccessMode::ReadOnly);
         if (!written) {
-            writeText(failed);
-            report("Couldn't create the file.  Press any key to continue.");
+            con.writeText(failed);
+            report(con, "Couldn't create the file.  Press any key to continue.");
             return Outcome::Retry;
         }
-        writeText(done);
-        pause2s();
+        con.writeText(done);
+        pause2s(con);
         return reportSaved(row + 1);
     }
 
@@ -220,13 +220,14 @@ struct SaveScreen {
 }  // namespace
 
 void saveDefaults(Program& program) {
+    Console& con = program.console;
     SaveScreen screen{program, program.programFileName};
     std::string& programFileName = program.programFileName;
     const std::string& ownPath = program.programFile;
     // A settings line longer than its field in the block is never cut: nothing is saved.
     if (const char* setting = settingThatDoesNotFit(program.settings)) {
-        drawSaveScreen();
-        report(std::string(setting) + " does not fit the defaults (" + std::to_string(LineFieldLength) +
+        drawSaveScreen(con);
+        report(con, std::string(setting) + " does not fit the defaults (" + std::to_string(LineFieldLength) +
                " characters).  Nothing saved.");
         return;
     }
@@ -236,36 +237,36 @@ void saveDefaults(Program& program) {
                      : ownPath.empty()                    ? ManualEntry
                                                           : ProposeOwnPath;
     for (;;) {
-        drawSaveScreen();
+        drawSaveScreen(con);
         if (mode != ManualEntry) {
             const bool defaultsFile = mode == ProposeDefaultsFile;
             const std::string proposed = defaultsFile ? programPathOf(program.start.defaultsFile) : ownPath;
             // A path longer than the row is shown by its drive and its end.
             const std::string label =
                 defaultsFile ? "The defaults file to be updated is: " : "The program file to be updated is: ";
-            writeLine(9, label + fitPath(proposed, LineRoom - label.size()));
-            writeLine(10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
-            writeLine(11, "F1 tells where the defaults live and how to go back to the built-in ones.");
+            writeLine(con, 9, label + fitPath(proposed, LineRoom - label.size()));
+            writeLine(con, 10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
+            writeLine(con, 11, "F1 tells where the defaults live and how to go back to the built-in ones.");
             int k;
-            do k = readKey();
+            do k = con.readKey();
             while (k != KeyEnter && k != 'C' && k != 'c' && k != KeyEsc && k != KeyF1);
             if (k == KeyEsc) {
-                flushKeyboard();
+                con.flushKeyboard();
                 return;
             }
             if (k == KeyF1) {
-                showHelpTopic(HelpTopic::SaveDefaults);
+                showHelpTopic(con, HelpTopic::SaveDefaults);
                 continue;
             }
             if (k != KeyEnter) {
                 mode = ManualEntry;
-                flushKeyboard();
+                con.flushKeyboard();
                 continue;
             }
             programFileName = proposed;
         } else {
-            writeLine(9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
-            writeLine(10, "- You must define the location and the name of the program to be updated.");
+            writeLine(con, 9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
+            writeLine(con, 10, "- You must define the location and the name of the program to be updated.");
             if (!screen.enterProgramFileName()) return;
         }
         Outcome outcome = mode == ProposeDefaultsFile ? screen.saveToDefaultsFile(13)
@@ -275,7 +276,7 @@ void saveDefaults(Program& program) {
     }
 }
 
-void pause2s() {
+void pause2s(Console& con) {
     constexpr std::int64_t HundredthsPerDay = 24LL * 60 * 60 * 100;
     auto hundredths = [] {
         TimeOfDay t = timeOfDay();
@@ -287,7 +288,7 @@ void pause2s() {
         std::int64_t gone = hundredths() - start;
         if (gone < 0) gone += HundredthsPerDay;
         if (gone >= 200) return;
-        delay(10);
+        con.delay(10);
     }
 }
 

@@ -6,6 +6,8 @@
 
 namespace tvx {
 
+class Console;
+
 struct Program;
 
 // The saving screen: F10 on both settings screens. The program file it updates is
@@ -15,6 +17,6 @@ void saveDefaults(Program& program);
 
 // Waits two seconds by the time of day, the screen shown as it stands; keys typed
 // meanwhile stay pending.
-void pause2s();
+void pause2s(Console& con);
 
 }  // namespace tvx

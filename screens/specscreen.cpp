@@ -3,8 +3,7 @@
 #include <string>
 
 #include "console/editor.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/patterns.h"
 #include "engine/startpath.h"
@@ -121,15 +120,15 @@ std::string currentLocation() {
 }
 
 // "(Current location: ...)" centred on row, kept within columns first to last.
-void writeLocation(int row, int first, int last) {
+void writeLocation(Console& con, int row, int first, int last) {
     const std::size_t frame = std::string("(Current location: )").size();
     std::size_t room = static_cast<std::size_t>(last - first + 1) - frame;
     std::string text = "(Current location: " + fitPath(currentLocation(), room) + ")";
     int column = 39 - static_cast<int>(text.size()) / 2;
     if (column < first) column = first;
-    setNormalColours();
-    writeAt(column, row, text);
-    hideCursor();
+    con.setNormalColours();
+    con.writeAt(column, row, text);
+    con.hideCursor();
 }
 
 bool isEditingKey(int key) {
@@ -155,6 +154,7 @@ void fitToField(std::string& text) {
 // The screen edits the search settings in place.
 struct SpecScreen {
     Program& program;
+    Console& con = program.console;
 
     // Set while the list line being edited is not a valid list of names (Skip, Scan).
     bool listInvalid[2] = {false, false};
@@ -165,39 +165,39 @@ struct SpecScreen {
     SearchSpecs& specs() { return program.settings.specs; }
 
     void message(const std::string& text) {
-        showMessage(text);
+        con.showMessage(text);
         messagePending = true;
     }
 
     // read: readTextKey where a text field waits for the key.
-    int readScreenKey(int (*read)() = readKey) {
-        int key = read();
+    int readScreenKey(int (Console::*read)() = &Console::readKey) {
+        int key = (con.*read)();
         if (messagePending) {
             messagePending = false;
-            if (key == KeyEsc) key = read();
+            if (key == KeyEsc) key = (con.*read)();
         }
         return key;
     }
 
 
     void writeLabel(const Label& label, bool highlighted) {
-        setColours(highlighted);
-        writeAt(label.column, label.row, label.text);
-        setNormalColours();
+        con.setColours(highlighted);
+        con.writeAt(label.column, label.row, label.text);
+        con.setNormalColours();
     }
 
     void writePrompt(PromptLines lines, bool highlighted) {
-        setColours(highlighted);
-        for (int i = 0; i < 3; ++i) writeAt(2, 21 + i, lines[i]);
-        setNormalColours();
+        con.setColours(highlighted);
+        for (int i = 0; i < 3; ++i) con.writeAt(2, 21 + i, lines[i]);
+        con.setNormalColours();
     }
 
     // A value longer than its field is shown cut to the field, so the frame stays whole.
     void showField(const std::string& text, int column, int row, int width, bool highlighted) {
         std::string shown = text.substr(0, static_cast<std::size_t>(width));
         int cursor = NotPlaced;
-        editField(shown, column, row, cursor, width, highlighted, 0);
-        hideCursor();  // only a field that waits for a key shows the cursor
+        editField(con, shown, column, row, cursor, width, highlighted, 0);
+        con.hideCursor();  // only a field that waits for a key shows the cursor
     }
 
     std::string areaText() {
@@ -217,19 +217,19 @@ struct SpecScreen {
     void showArea() { showField(areaText(), AreaColumn, AreaRow, AreaWidth, false); }
 
     void showSelection() {
-        setNormalColours();
-        writeAt(SelectionColumn, SelectionRow, std::string(SelectionWidth, ' '));
+        con.setNormalColours();
+        con.writeAt(SelectionColumn, SelectionRow, std::string(SelectionWidth, ' '));
         showField(selectionText(), SelectionColumn, SelectionRow, SelectionWidth, false);
     }
 
     void drawScreen() {
-        setNormalColours();
-        clearScreen();
-        hideCursor();
-        for (int row = 1; row <= 20; ++row) writeRow(row, cp437(ScreenRowsUtf8[row - 1]));
-        for (int row = 21; row <= 23; ++row) writeRow(row, FrameSide);
-        writeRow(24, FrameBottom);
-        writeCentredHighlighted(1, " SEARCH SPECIFICATIONS ");
+        con.setNormalColours();
+        con.clearScreen();
+        con.hideCursor();
+        for (int row = 1; row <= 20; ++row) con.writeRow(row, cp437(ScreenRowsUtf8[row - 1]));
+        for (int row = 21; row <= 23; ++row) con.writeRow(row, FrameSide);
+        con.writeRow(24, FrameBottom);
+        con.writeCentredHighlighted(1, " SEARCH SPECIFICATIONS ");
         listInvalid[0] = listInvalid[1] = false;
         writePrompt(DefaultPrompt, false);
         for (const Label* label : {&LabelF2, &LabelF3, &LabelF4, &LabelF5, &LabelF6, &LabelF10})
@@ -241,13 +241,13 @@ struct SpecScreen {
         showField(specs().skipList[1], ListColumn, 13, ListWidth, false);
         showField(specs().scanList[0], ListColumn, 16, ListWidth, false);
         showField(specs().scanList[1], ListColumn, 17, ListWidth, false);
-        writeLocation(2, 14, 79);
+        writeLocation(con, 2, 14, 79);
     }
 
     // A path longer than its field shows its start and its end.
     void showStartPath() {
-        setNormalColours();
-        writeAt(PathColumn, PathRow, std::string(PathWidth, ' '));
+        con.setNormalColours();
+        con.writeAt(PathColumn, PathRow, std::string(PathWidth, ' '));
         showField(fitPath(specs().startPath, PathWidth), PathColumn, PathRow, PathWidth, false);
     }
 
@@ -269,18 +269,18 @@ struct SpecScreen {
     void editStartPath() {
         std::string& path = specs().startPath;
         writeLabel(LabelF2, true);
-        hideCursor();
+        con.hideCursor();
         writePrompt(PathPrompt, true);
         fitToField(path);
         int cursor = NotPlaced;
         FieldScroll scroll;
         auto step = [&](int key) {
-            editField(path, PathColumn, PathRow, cursor, PathWidth, MaxSettingsLineLength, scroll, false, key);
+            editField(con, path, PathColumn, PathRow, cursor, PathWidth, MaxSettingsLineLength, scroll, false, key);
         };
         step(0);
         for (;;) {
-            int key = readScreenKey(readTextKey);
-            if (pasteIntoField(key, isPathKey, step)) continue;
+            int key = readScreenKey(&Console::readTextKey);
+            if (pasteIntoField(con, key, isPathKey, step)) continue;
             if (!isPathKey(key)) {
                 message("Invalid key for use in a pathname.");
                 continue;
@@ -293,7 +293,7 @@ struct SpecScreen {
         showStartPath();
         writeLabel(LabelF2, false);
         writePrompt(DefaultPrompt, false);
-        hideCursor();
+        con.hideCursor();
     }
 
     // Up makes the value one larger, Down one smaller, both wrapping within 0..count-1.
@@ -301,7 +301,7 @@ struct SpecScreen {
     void chooseValue(Choice& value, int count, void (SpecScreen::*show)()) {
         int key;
         do {
-            key = readChoiceKey();
+            key = con.readChoiceKey();
             int v = clampIndex(static_cast<int>(value), count);
             if (key == KeyUp) v = v == count - 1 ? 0 : v + 1;
             if (key == KeyDown) v = v == 0 ? count - 1 : v - 1;
@@ -343,15 +343,15 @@ struct SpecScreen {
         int cursors[2] = {NotPlaced, NotPlaced};
         FieldScroll scrolls[2];
         auto step = [&](int key) {
-            editField(lines[current], ListColumn, firstRow + current, cursors[current], ListWidth,
+            editField(con, lines[current], ListColumn, firstRow + current, cursors[current], ListWidth,
                       MaxSettingsLineLength, scrolls[current], invalid, key);
         };
         step(0);
         for (;;) {
-            int key = readScreenKey(readTextKey);
+            int key = readScreenKey(&Console::readTextKey);
             if (key == KeyUp || key == KeyDown) {
                 if (invalid) {
-                    showInvalidNameMessage();
+                    showInvalidNameMessage(con);
                     messagePending = true;
                 } else if ((key == KeyUp) == (current == 1)) {
                     current = key == KeyUp ? 0 : 1;
@@ -359,7 +359,7 @@ struct SpecScreen {
                 }
                 continue;
             }
-            if (!pasteIntoField(key, isListKey, step)) {
+            if (!pasteIntoField(con, key, isListKey, step)) {
                 if (!isListKey(key)) {
                     message("Invalid key for filenames.");
                     continue;
@@ -370,7 +370,7 @@ struct SpecScreen {
             invalid = !isValidListLine(lines[current], kind);
             if (invalid != wasInvalid && key != KeyLeft && key != KeyRight) step(0);
             if (invalid) {
-                showInvalidNameMessage();
+                showInvalidNameMessage(con);
                 messagePending = true;
             } else if (key == KeyEnter || key == KeyEsc) {
                 break;
@@ -380,30 +380,31 @@ struct SpecScreen {
         trimTrailingBlanks(lines[1]);
         // Shown from their start again, as when the screen was drawn.
         for (int k = 0; k < 2; ++k) {
-            setNormalColours();
-            writeAt(ListColumn, firstRow + k, std::string(ListWidth, ' '));
+            con.setNormalColours();
+            con.writeAt(ListColumn, firstRow + k, std::string(ListWidth, ' '));
             showField(lines[k], ListColumn, firstRow + k, ListWidth, false);
         }
         writePrompt(DefaultPrompt, false);
         writeLabel(label, false);
-        hideCursor();
+        con.hideCursor();
     }
 };
 
 }  // namespace
 
-void showInvalidNameMessage() {
-    showMessage("Invalid DOS filename - must correct before continuing - use editing keys.");
+void showInvalidNameMessage(Console& con) {
+    con.showMessage("Invalid DOS filename - must correct before continuing - use editing keys.");
 }
 
 void searchSpecsScreen(Program& program) {
+    Console& con = program.console;
     SpecScreen screen{program};
     screen.drawScreen();
     for (;;) {
         int key = screen.readScreenKey();
         switch (key) {
             case KeyF1:
-                showHelpTopic(HelpTopic::Specifications);
+                showHelpTopic(con, HelpTopic::Specifications);
                 screen.drawScreen();
                 break;
             case KeyF2: screen.editStartPath(); break;
@@ -413,9 +414,9 @@ void searchSpecsScreen(Program& program) {
             case KeyF6: screen.editList(1); break;
             case KeyF10:
                 saveDefaults(program);
-                setNormalColours();
-                clearScreen();
-                hideCursor();
+                con.setNormalColours();
+                con.clearScreen();
+                con.hideCursor();
                 screen.drawScreen();
                 break;
             case KeyEsc: return;
@@ -424,12 +425,12 @@ void searchSpecsScreen(Program& program) {
     }
 }
 
-void drawSpecSummary(const Settings& settings) {
+void drawSpecSummary(Console& con, const Settings& settings) {
     const SearchSpecs& specs = settings.specs;
-    clearRows(5, 11);
-    drawBox(2, 5, 78, 6);
-    writeAt(29, 5, " SEARCH SPECIFICATION ");
-    writeLocation(6, 3, 78);
+    con.clearRows(5, 11);
+    con.drawBox(2, 5, 78, 6);
+    con.writeAt(29, 5, " SEARCH SPECIFICATION ");
+    writeLocation(con, 6, 3, 78);
 
     std::string begin;
     if (specs.startPath.empty()) {
@@ -440,13 +441,13 @@ void drawSpecSummary(const Settings& settings) {
     }
     if (specs.searchArea == SearchArea::WholeDrive) begin = begin.size() < 2 ? std::string("C:\\") : begin.substr(0, 2) + "\\";
     const std::string beginLabel = "BEGIN SEARCH AT: ";
-    writeAt(4, 7, beginLabel + fitPath(begin, 75 - beginLabel.size()));
-    writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(static_cast<int>(specs.searchArea), 3)]);
+    con.writeAt(4, 7, beginLabel + fitPath(begin, 75 - beginLabel.size()));
+    con.writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(static_cast<int>(specs.searchArea), 3)]);
     int selection = static_cast<int>(specs.fileSelection);
-    writeAt(4, 9, std::string("SEARCH FILES: ") +
+    con.writeAt(4, 9, std::string("SEARCH FILES: ") +
                       (selection >= 0 && selection < 4 ? SummarySelectionTexts[selection] : ""));
-    writeAt(30, 10, " Press F2 to modify ");
-    hideCursor();
+    con.writeAt(30, 10, " Press F2 to modify ");
+    con.hideCursor();
 }
 
 }  // namespace tvx

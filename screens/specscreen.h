@@ -4,6 +4,8 @@
 
 namespace tvx {
 
+class Console;
+
 struct Program;
 struct Settings;
 
@@ -11,9 +13,9 @@ struct Settings;
 void searchSpecsScreen(Program& program);
 
 // The "SEARCH SPECIFICATION" box on rows 5 to 10, drawn in the current colours.
-void drawSpecSummary(const Settings& settings);
+void drawSpecSummary(Console& con, const Settings& settings);
 
 // "Invalid DOS filename ..." on the message line until the next key, which stays pending.
-void showInvalidNameMessage();
+void showInvalidNameMessage(Console& con);
 
 }  // namespace tvx

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "platform/cp437.h"
 #include "platform/ports.h"
 #include "screens/help.h"
@@ -161,53 +160,54 @@ std::string valueText(const UtilitySettings& u, Setting s) {
 struct UtilityScreen {
     Program& program;
     Settings& settings;
+    Console& con = program.console;
     // True while F9 is being worked, so a redraw keeps the F9 label highlighted.
     bool changingScheme = false;
     const UtilitySettings& u() const { return settings.utility; }
 
     void writeValue(Setting s) {
-        setNormalColours();
-        gotoCell(Places[s].valueColumn, Places[s].row);
-        writeText(padded(valueText(u(), s), Places[s].width));
+        con.setNormalColours();
+        con.gotoCell(Places[s].valueColumn, Places[s].row);
+        con.writeText(padded(valueText(u(), s), Places[s].width));
         if (s == PrinterPortSetting) {
-            gotoCell(RouteColumn, Places[s].row);
-            writeText(padded(routeText(u().printerPort), RouteWidth));
+            con.gotoCell(RouteColumn, Places[s].row);
+            con.writeText(padded(routeText(u().printerPort), RouteWidth));
         }
     }
 
     void writeLabel(Setting s, bool highlighted) {
-        setColours(highlighted);
-        gotoCell(3, Places[s].row);
-        writeText(Places[s].label);
-        setNormalColours();
+        con.setColours(highlighted);
+        con.gotoCell(3, Places[s].row);
+        con.writeText(Places[s].label);
+        con.setNormalColours();
     }
 
     void writeInstructions(bool editing) {
         const char* const* lines = editing ? EditingLines : RestingLines;
-        setColours(editing);
+        con.setColours(editing);
         for (int i = 0; i < 2; ++i) {
-            gotoCell(2, 22 + i);
-            writeText(lines[i]);
+            con.gotoCell(2, 22 + i);
+            con.writeText(lines[i]);
         }
-        setNormalColours();
+        con.setNormalColours();
     }
 
     void drawUtilityScreen() {
-        setNormalColours();
-        clearScreen();
-        hideCursor();
-        for (int row = 1; row <= 21; ++row) writeRow(row, cp437(UtilityRows[row - 1]));
-        writeRow(22, FrameSide);
-        writeRow(23, FrameSide);
-        writeRow(24, FrameBottom);
-        writeCentredHighlighted(1, " UTILITY SETTINGS ");
+        con.setNormalColours();
+        con.clearScreen();
+        con.hideCursor();
+        for (int row = 1; row <= 21; ++row) con.writeRow(row, cp437(UtilityRows[row - 1]));
+        con.writeRow(22, FrameSide);
+        con.writeRow(23, FrameSide);
+        con.writeRow(24, FrameBottom);
+        con.writeCentredHighlighted(1, " UTILITY SETTINGS ");
         writeInstructions(false);
         for (int s = BeepAtEndSetting; s <= FlagLevelSetting; ++s) writeLabel(static_cast<Setting>(s), false);
-        gotoCell(3, 20);
-        writeText("F10 = Save all as new \"default\" settings (see Help notes!)");
+        con.gotoCell(3, 20);
+        con.writeText("F10 = Save all as new \"default\" settings (see Help notes!)");
         writeLabel(ColourSchemeSetting, changingScheme);
         for (int s = 0; s < SettingCount; ++s) writeValue(static_cast<Setting>(s));
-        hideCursor();
+        con.hideCursor();
     }
 
     // Steps a value along 0..last, wrapping at both ends.
@@ -254,7 +254,7 @@ struct UtilityScreen {
         writeInstructions(true);
         writeLabel(s, true);
         for (;;) {
-            int k = readChoiceKey();
+            int k = con.readChoiceKey();
             if (k == KeyEnter || k == KeyEsc) break;
             stepSetting(s, k == KeyUp);
             if (scheme) {
@@ -274,13 +274,14 @@ struct UtilityScreen {
 }  // namespace
 
 void showUtilityScreen(Program& program) {
+    Console& con = program.console;
     UtilityScreen screen{program, program.settings};
     screen.drawUtilityScreen();
     for (;;) {
-        int k = readKey();
+        int k = con.readKey();
         if (k == KeyEsc) return;
         if (k == KeyF1) {
-            showHelpTopic(HelpTopic::Utility);
+            showHelpTopic(con, HelpTopic::Utility);
             screen.drawUtilityScreen();
         } else if (k >= KeyF2 && k <= KeyF9) {
             screen.changeSetting(static_cast<Setting>(k - KeyF2));

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "console/editor.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/lines.h"
 #include "engine/startpath.h"
 #include "screens/request.h"
@@ -48,9 +47,9 @@ bool countFileLineEnds(FileHandle& file, FilePos from, FilePos to, FilePos& coun
 
 // The message line at rest under a hit: the line of its top row and the file's own name on
 // this machine, by its end when the whole path does not fit.
-std::string lineStatus(const Hit& hit) {
+std::string lineStatus(const Hit& hit, const HitView& view) {
     constexpr std::size_t Room = ScreenColumns - 1;
-    const std::string line = "Line " + std::to_string(hit.viewLine) + "  ";
+    const std::string line = "Line " + std::to_string(view.viewLine) + "  ";
     std::string path = hit.hostPath;
     if (line.size() + path.size() > Room) {
         std::size_t cut = path.size() - (Room - line.size() - 3);
@@ -60,16 +59,16 @@ std::string lineStatus(const Hit& hit) {
     return line + path;
 }
 
-void drawNoResults(const Settings& settings) {
-    clearRows(ViewFirstRow, ViewLastRow);
-    writeCentred(5, "NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW.");
-    writeCentred(7, "Press ESC, then \"Q\" if you wish to quit.");
+void drawNoResults(Console& con, const Settings& settings) {
+    con.clearRows(ViewFirstRow, ViewLastRow);
+    con.writeCentred(5, "NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW.");
+    con.writeCentred(7, "Press ESC, then \"Q\" if you wish to quit.");
     if (settings.utility.beepOnErrors)
-        writeCentred(9, "To disable the error-warning beeps, see the F3 (Util) menu.");
-    writeCentred(12, "TO SEARCH: type the text you wish to find, press Enter, then");
-    writeCentred(13, "type the file specification (typically *.*), then press F10.");
-    writeCentred(15, "The \"Enter\" key toggles the cursor between");
-    writeCentred(16, "the \"Search for:\" and the \"File spec:\" lines.");
+        con.writeCentred(9, "To disable the error-warning beeps, see the F3 (Util) menu.");
+    con.writeCentred(12, "TO SEARCH: type the text you wish to find, press Enter, then");
+    con.writeCentred(13, "type the file specification (typically *.*), then press F10.");
+    con.writeCentred(15, "The \"Enter\" key toggles the cursor between");
+    con.writeCentred(16, "the \"Search for:\" and the \"File spec:\" lines.");
 }
 
 }  // namespace
@@ -86,63 +85,65 @@ ViewAction viewActionOfKey(int key) {
     }
 }
 
-LayoutText Viewer::layoutText() const {
-    return LayoutText{buffer_.bytes, FileBufferSize, loadedFileSize, layoutTabWidth(settings_.utility.tabWidth)};
+void loseResults(Console& con, ResultsView& results, LoadResult failure) {
+    con.showMessage(failure == LoadResult::OpenFailed ? "Disk-reading error - search results lost. Press any key."
+                                                  : "Disk-reading error - search results lost.  Press any key.");
+    results.discard();
 }
 
-bool Viewer::loadHit(int item, bool toEnd) {
-    HitList& list = hits();
-    Hit& hit = list.hits[item];
-    loadedItem = static_cast<std::int16_t>(item);
+LayoutText Viewer::layoutText() const {
+    return LayoutText{cache_.buffer.bytes, FileBufferSize, cache_.loadedFileSize,
+                      layoutTabWidth(settings_.utility.tabWidth)};
+}
+
+LoadResult Viewer::loadHit(int item, bool toEnd) {
+    const Hit& hit = results_.hit(item);
+    HitView& view = results_.view(item);
+    cache_.loadedItem = static_cast<std::int16_t>(item);
     FileHandle file;
-    if (!openForReadingHost(hit.hostPath, file)) {
-        showMessage("Disk-reading error - search results lost. Press any key.");
-        clearHitList(list);
-        return false;
-    }
+    if (!openForReadingHost(hit.hostPath, file)) return LoadResult::OpenFailed;
     FilePos size = fileLength(file);
     bool readError = size < 0;
     if (!readError) {
-        loadedFileSize = size;
+        cache_.loadedFileSize = size;
         // A file cut short since the search can leave the hit's place past its end.
-        if (toEnd || hit.viewPos >= size) hit.viewPos = std::max<FilePos>(size - 1, 0);
+        if (toEnd || view.viewPos >= size) view.viewPos = std::max<FilePos>(size - 1, 0);
         FilePos windowStart = 0;
-        if (hit.viewPos >= ViewContext) {
-            windowStart = hit.viewPos - ViewContext;
-            topIndex = ViewContext;
+        if (view.viewPos >= ViewContext) {
+            windowStart = view.viewPos - ViewContext;
+            cache_.topIndex = ViewContext;
         } else {
-            topIndex = static_cast<int>(std::max<FilePos>(hit.viewPos, 0));
+            cache_.topIndex = static_cast<int>(std::max<FilePos>(view.viewPos, 0));
         }
-        buffer_.base = windowStart;
-        readWindow(buffer_, file, windowStart, 0, readError);
+        cache_.buffer.base = windowStart;
+        readWindow(cache_.buffer, file, windowStart, 0, readError);
     }
-    if (readError) {
-        showMessage("Disk-reading error - search results lost.  Press any key.");
-        clearHitList(list);
-    }
-    if (!readError) countLines(hit, &file);
+    if (!readError) countLines(item, &file);
     closeFile(file);  // nothing was written, so a failing close loses nothing
-    return !readError;
+    return readError ? LoadResult::ReadFailed : LoadResult::Loaded;
 }
 
-void Viewer::countLines(Hit& hit, FileHandle* file) {
-    if (hit.viewLine == 0) hit.viewLine = hit.windowLine;
-    if (hit.viewLinePos == hit.viewPos) return;
-    if (hit.viewPos == 0) {
-        hit.viewLinePos = 0;
-        hit.viewLine = 1;
+void Viewer::countLines(int item, FileHandle* file) {
+    const Hit& hit = results_.hit(item);
+    HitView& view = results_.view(item);
+    const FileBuffer& buffer = cache_.buffer;
+    if (view.viewLine == 0) view.viewLine = hit.windowLine;
+    if (view.viewLinePos == view.viewPos) return;
+    if (view.viewPos == 0) {
+        view.viewLinePos = 0;
+        view.viewLine = 1;
         return;
     }
     // A file cut short since leaves nothing to count back over: from its start instead.
-    if (hit.viewLinePos > loadedFileSize) {
-        hit.viewLinePos = 0;
-        hit.viewLine = 1;
+    if (view.viewLinePos > cache_.loadedFileSize) {
+        view.viewLinePos = 0;
+        view.viewLine = 1;
     }
-    const bool down = hit.viewPos > hit.viewLinePos;
-    const FilePos from = down ? hit.viewLinePos : hit.viewPos, to = down ? hit.viewPos : hit.viewLinePos;
+    const bool down = view.viewPos > view.viewLinePos;
+    const FilePos from = down ? view.viewLinePos : view.viewPos, to = down ? view.viewPos : view.viewLinePos;
     FilePos count = 0;
-    if (from >= buffer_.base && to - buffer_.base <= FileBufferSize) {
-        count = countLineEnds(buffer_.bytes + (from - buffer_.base), static_cast<int>(to - from));
+    if (from >= buffer.base && to - buffer.base <= FileBufferSize) {
+        count = countLineEnds(buffer.bytes + (from - buffer.base), static_cast<int>(to - from));
     } else {
         FileHandle opened;
         if (!file && !openForReadingHost(hit.hostPath, opened)) return;
@@ -150,35 +151,39 @@ void Viewer::countLines(Hit& hit, FileHandle* file) {
         if (!file) closeFile(opened);
         if (!counted) return;
     }
-    hit.viewLine += down ? count : -count;
-    hit.viewLinePos = hit.viewPos;
+    view.viewLine += down ? count : -count;
+    view.viewLinePos = view.viewPos;
 }
 
 bool Viewer::reloadNeeded(int item, ViewAction action) const {
-    const Hit& hit = session_.hits().hits[item];
+    const HitView& view = results_.view(item);
+    const int topIndex = cache_.topIndex;
     if (action == ViewAction::Load || action == ViewAction::Home || action == ViewAction::End) return true;
-    if (loadedItem != item) return true;
+    if (cache_.loadedItem != item) return true;
     // Only a window read from the file's first byte holds a small file whole; one read
     // from a view deep in it lacks the start and must reload at the edge too.
-    if (loadedFileSize < FileBufferSize && hit.viewPos == topIndex) return false;
+    if (cache_.loadedFileSize < FileBufferSize && view.viewPos == topIndex) return false;
     if ((action == ViewAction::LineUp || action == ViewAction::PageUp) && topIndex < ReloadBelow) return true;
     if ((action == ViewAction::LineDown || action == ViewAction::PageDown) && topIndex > ReloadAbove) return true;
     return false;
 }
 
 // Moves the view of the hit by delta bytes (negative: up), keeping neither below 0.
-void Viewer::shift(Hit& hit, FilePos delta) {
-    hit.viewPos = std::max<FilePos>(hit.viewPos + delta, 0);
-    topIndex = static_cast<int>(std::max<FilePos>(topIndex + delta, 0));
+void Viewer::shift(HitView& view, FilePos delta) {
+    view.viewPos = std::max<FilePos>(view.viewPos + delta, 0);
+    cache_.topIndex = static_cast<int>(std::max<FilePos>(cache_.topIndex + delta, 0));
 }
 
 bool Viewer::reload(int item, ViewAction action) {
-    Hit& hit = hits().hits[item];
     const bool load = reloadNeeded(item, action);
-    if (action == ViewAction::Home) hit.viewPos = 0;
+    if (action == ViewAction::Home) results_.view(item).viewPos = 0;
+    if (!load) return true;
     // End takes the size of this hit's file when it is opened: the file loaded last may be
     // another hit's.
-    return !load || loadHit(item, action == ViewAction::End);
+    const LoadResult loaded = loadHit(item, action == ViewAction::End);
+    if (loaded == LoadResult::Loaded) return true;
+    loseResults(con_, results_, loaded);
+    return false;
 }
 
 bool Viewer::moveView(int item, ViewAction action) {
@@ -186,44 +191,45 @@ bool Viewer::moveView(int item, ViewAction action) {
 }
 
 bool Viewer::applyMove(int item, ViewAction action) {
-    Hit& hit = hits().hits[item];
-    const FilePos size = loadedFileSize;
+    HitView& view = results_.view(item);
+    const FilePos size = cache_.loadedFileSize;
+    const int topIndex = cache_.topIndex;
     const LayoutText text = layoutText();
     switch (action) {
     case ViewAction::LineUp:
-        if (hit.viewPos == 0) return false;
-        shift(hit, formatted() ? -lineUpDistance(text, topIndex, hit.viewPos) : -RowColumns);
+        if (view.viewPos == 0) return false;
+        shift(view, formatted() ? -lineUpDistance(text, topIndex, view.viewPos) : -RowColumns);
         return true;
     case ViewAction::LineDown:
         if (formatted()) {
-            shift(hit, nextLineLength(text, topIndex, hit.viewPos));
+            shift(view, nextLineLength(text, topIndex, view.viewPos));
         } else {
             // Stops at the last row that still shows a byte of the file.
-            if (hit.viewPos + RowColumns >= size) return false;
-            shift(hit, RowColumns);
+            if (view.viewPos + RowColumns >= size) return false;
+            shift(view, RowColumns);
         }
         return true;
     case ViewAction::PageUp:
-        if (hit.viewPos == 0) return false;
-        shift(hit, formatted() ? -pageUpDistance(text, topIndex, hit.viewPos, PageRows) : -PageRows * RowColumns);
+        if (view.viewPos == 0) return false;
+        shift(view, formatted() ? -pageUpDistance(text, topIndex, view.viewPos, PageRows) : -PageRows * RowColumns);
         return true;
     case ViewAction::PageDown:
         if (formatted()) {
-            shift(hit, linesDownDistance(text, topIndex, hit.viewPos, PageRows));
+            shift(view, linesDownDistance(text, topIndex, view.viewPos, PageRows));
         } else {
             // Like Down, a page that would show no byte of the file is refused.
-            if (hit.viewPos + PageRows * RowColumns >= size) return false;
-            shift(hit, PageRows * RowColumns);
+            if (view.viewPos + PageRows * RowColumns >= size) return false;
+            shift(view, PageRows * RowColumns);
         }
         return true;
     case ViewAction::End:
         if (formatted()) {
             const int top = topIndex;
-            const int r = pageUpDistance(text, top, hit.viewPos, PageRows);
-            const int i = top - r + linesDownDistance(text, top - r, hit.viewPos - r, 2);
-            shift(hit, -(top - i));
+            const int r = pageUpDistance(text, top, view.viewPos, PageRows);
+            const int i = top - r + linesDownDistance(text, top - r, view.viewPos - r, 2);
+            shift(view, -(top - i));
         } else {
-            shift(hit, -(PageRows * RowColumns - 1));
+            shift(view, -(PageRows * RowColumns - 1));
         }
         return true;
     default:
@@ -232,21 +238,22 @@ bool Viewer::applyMove(int item, ViewAction action) {
 }
 
 void Viewer::render() {
-    const int first = topIndex;
+    const int first = cache_.topIndex;
     const int last = std::min(first + WindowCells - 1, FileBufferSize - 1);
     const PreparedRequest& request = session_.request();
+    const FileBuffer& buffer = cache_.buffer;
     if (formatted()) {
-        foldFormattedWindow(request, buffer_, first, last, settings_.utility.tabWidth, window_);
-        renderFormattedWindow(buffer_, first, last, settings_.utility.tabWidth, window_);
+        foldFormattedWindow(request, buffer, first, last, settings_.utility.tabWidth, window_);
+        renderFormattedWindow(buffer, first, last, settings_.utility.tabWidth, window_);
     } else {
-        foldStreamWindow(request, buffer_, first, last, window_);
-        renderStreamWindow(buffer_, first, last, window_);
+        foldStreamWindow(request, buffer, first, last, window_);
+        renderStreamWindow(buffer, first, last, window_);
     }
 }
 
 void Viewer::composeRow(int index, const bool* lit, DrawnRow& row) const {
     const int first = index * RowColumns;
-    tvx::composeRow(window_.display + first, window_.source + first, lit, displayState.unicode, row);
+    tvx::composeRow(window_.display + first, window_.source + first, lit, con_.display.unicode, row);
 }
 
 // Writes the twelve rows of the rendered window, each as drawn.
@@ -265,30 +272,29 @@ void Viewer::draw(const ViewDrawing& d) {
             lit[col] = d.highlightMatches ? window_.levels[first + col] > threshold : rowMarked;
         DrawnRow drawn;
         composeRow(row - ViewFirstRow, lit, drawn);
-        gotoCell(1, row);
-        drawRow(drawn, rowMarked);
+        con_.gotoCell(1, row);
+        con_.drawRow(drawn, rowMarked);
     }
 }
 
 void Viewer::writeHeader(int item, bool moved) {
-    const HitList& list = hits();
     if (!moved) {
-        std::string name = item < 1 ? std::string("NONE") : fitPath(list.hits[item].fileName, FileNameWidth);
+        std::string name = item < 1 ? std::string("NONE") : fitPath(results_.hit(item).fileName, FileNameWidth);
         name.resize(FileNameWidth, ' ');
-        writeAt(8, 3, name);
+        con_.writeAt(8, 3, name);
     }
     long long percent = 0;
-    if (item >= 1 && loadedFileSize > 0) percent = list.hits[item].viewPos * 100 / loadedFileSize;
-    writeAt(66, 3, rightJustified(percent, 3) + "% into file");
+    if (item >= 1 && cache_.loadedFileSize > 0) percent = results_.view(item).viewPos * 100 / cache_.loadedFileSize;
+    con_.writeAt(66, 3, rightJustified(percent, 3) + "% into file");
 }
 
 void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
-    hideCursor();
-    setNormalColours();
+    con_.hideCursor();
+    con_.setNormalColours();
     bool moved = false;
     if (item >= 1) {
         if (!reload(item, action)) item = -1;
-        if (item < 1) showItemCounter(hits());  // the list is gone
+        if (item < 1) showItemCounter(con_, results_);  // the list is gone
     }
     if (item >= 1 && isMove(action)) {
         if (!applyMove(item, action)) return;  // refused: the view stays as it is
@@ -296,61 +302,60 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
     }
     writeHeader(item, moved);
     if (item < 1) {
-        setMessageLineRest("");
-        drawNoResults(settings_);
+        con_.setMessageLineRest("");
+        drawNoResults(con_, settings_);
     } else {
-        Hit& hit = hits().hits[item];
-        countLines(hit, nullptr);
-        setMessageLineRest(lineStatus(hit));
+        countLines(item, nullptr);
+        con_.setMessageLineRest(lineStatus(results_.hit(item), results_.view(item)));
         render();
         draw(drawing);
     }
-    setNormalColours();
-    hideCursor();
+    con_.setNormalColours();
+    con_.hideCursor();
 }
 
-void showItemCounter(const HitList& hits) {
-    setNormalColours();
-    gotoCell(67, 2);
-    if (hits.currentItem < 1)
-        writeText(std::string(13, ' '));
+void showItemCounter(Console& con, const ResultsView& results) {
+    con.setNormalColours();
+    con.gotoCell(67, 2);
+    if (results.currentItem < 1)
+        con.writeText(std::string(13, ' '));
     else
-        writeText("# " + rightJustified(hits.currentItem, 3) + " of " + rightJustified(hits.hitCount, 3));
-    hideCursor();
+        con.writeText("# " + rightJustified(results.currentItem, 3) + " of " + rightJustified(results.hitCount(), 3));
+    con.hideCursor();
 }
 
-void showSearchText(const SearchRequest& request) {
-    setNormalColours();
+void showSearchText(Console& con, const SearchRequest& request) {
+    con.setNormalColours();
     // The field is 50 wide; only 50 characters can be typed, and a longer text would run
     // over the header's divider.
     std::string text = request.searchText.empty() ? std::string("NONE") : request.searchText;
     text.resize(50, ' ');
-    writeAt(11, 2, text);
-    hideCursor();
+    con.writeAt(11, 2, text);
+    con.hideCursor();
 }
 
 namespace {
 
 bool hopTo(Viewer& viewer, bool possible, int item) {
     if (!possible) return false;
-    HitList& hits = viewer.hits();
-    hits.currentItem = static_cast<std::int16_t>(item);
-    viewer.show(hits.currentItem, ViewAction::Load, ViewDrawing{});
-    showItemCounter(hits);
+    ResultsView& results = viewer.results();
+    results.currentItem = static_cast<std::int16_t>(item);
+    viewer.show(results.currentItem, ViewAction::Load, ViewDrawing{});
+    showItemCounter(viewer.console(), results);
     return true;
 }
 
 }  // namespace
 
-bool previousHit(Viewer& v) { return hopTo(v, v.hits().currentItem > 1, v.hits().currentItem - 1); }
+bool previousHit(Viewer& v) { return hopTo(v, v.results().currentItem > 1, v.results().currentItem - 1); }
 bool nextHit(Viewer& v) {
-    const HitList& h = v.hits();
-    return hopTo(v, h.currentItem > -1 && h.currentItem < h.hitCount, h.currentItem + 1);
+    const ResultsView& r = v.results();
+    return hopTo(v, r.currentItem > -1 && r.currentItem < r.hitCount(), r.currentItem + 1);
 }
-bool firstHit(Viewer& v) { return hopTo(v, v.hits().currentItem > 0, 1); }
+bool firstHit(Viewer& v) { return hopTo(v, v.results().currentItem > 0, 1); }
 bool lastHit(Viewer& v) {
-    const HitList& h = v.hits();
-    return hopTo(v, h.currentItem > -1 && h.currentItem < h.hitCount, h.hitCount);
+    const ResultsView& r = v.results();
+    return hopTo(v, r.currentItem > -1 && r.currentItem < r.hitCount(), r.hitCount());
 }
 
 }  // namespace tvx

@@ -4,14 +4,18 @@
 #pragma once
 #include <cstdint>
 
+#include "console/console.h"
 #include "console/settings.h"
 #include "console/textrow.h"
 #include "engine/filebuffer.h"
 #include "engine/layout.h"
 #include "engine/match.h"
 #include "engine/search_session.h"
+#include "screens/results.h"
 
 namespace tvx {
+
+class Console;
 
 struct SearchRequest;
 
@@ -23,6 +27,11 @@ constexpr int PageRows = 11;        // a page move keeps one row of the old scre
 // What is done to the view before it is shown: a fresh load of the hit's window, a redraw
 // in place, or a move.
 enum class ViewAction { Load, Redraw, LineUp, LineDown, PageUp, PageDown, Home, End };
+// How a load of a hit's window went.
+enum class LoadResult { Loaded, OpenFailed, ReadFailed };
+// What the results screens do when a hit's file cannot be read again: the message of
+// the failure, and the results are lost.
+void loseResults(Console& con, ResultsView& results, LoadResult failure);
 // The view action of a scrolling key; Redraw for any other key.
 ViewAction viewActionOfKey(int key);
 
@@ -36,17 +45,18 @@ struct ViewDrawing {
 
 class Viewer {
 public:
-    Viewer(SearchSession& session, const Settings& settings) : session_(session), settings_(settings) {}
+    Viewer(Console& con, const SearchSession& session, ResultsView& results, const Settings& settings)
+        : con_(con), session_(session), results_(results), settings_(settings) {}
 
     // item: 1..hitCount, below 1 for none. Acts, then writes the header fields and the
     // rows as drawing says.
     void show(int item, ViewAction action, const ViewDrawing& drawing);
 
     // The named steps of show. Loading reads the window around the hit's view position
-    // (toEnd: around the file's last byte); false when the file could not be read, the hit
-    // list is then gone. A move reloads when the window lacks the new place; false when
-    // nothing moved (or the list is gone).
-    bool loadHit(int item, bool toEnd);
+    // (toEnd: around the file's last byte) and says how it went; nothing is shown. A move
+    // reloads when the window lacks the new place; false when nothing moved, or when the
+    // reload failed and the results were lost (the message shown, the list emptied).
+    LoadResult loadHit(int item, bool toEnd);
     bool moveView(int item, ViewAction action);
     void render();  // folds and renders the twelve rows at the view
     // Scores the rendered window with marking when matches are flagged, then writes rows
@@ -62,33 +72,31 @@ public:
     // Rendered row index (0..11) as drawn, with lit per cell (nullptr: none lit).
     void composeRow(int index, const bool* lit, DrawnRow& row) const;
 
-    // Which file window the viewer holds. viewPos of the shown hit is always the window's
-    // start + topIndex, so every movement changes both by the same amount.
-    std::int16_t loadedItem = 0;  // hit whose window is loaded; 0: none yet
-    FilePos loadedFileSize = 0;   // that file's size when it was opened
-    int topIndex = 0;             // buffer index of the top left cell
-
-    HitList& hits() { return session_.hits(); }
+    ResultsView& results() { return results_; }
+    Console& console() { return con_; }
+    const ViewerCache& cache() const { return results_.cache; }
 
 private:
     bool reloadNeeded(int item, ViewAction action) const;
-    bool reload(int item, ViewAction action);  // false: the load failed, the list is gone
+    bool reload(int item, ViewAction action);  // false: the load failed, the results are lost
     bool applyMove(int item, ViewAction action);
-    void shift(Hit& hit, FilePos delta);
+    void shift(HitView& view, FilePos delta);
     void writeHeader(int item, bool moved);
     // Brings the hit's count of lines to its view position, counting the LFs in between in
     // the loaded window or, where it lacks them, in file (the hit's file opened afresh when
     // nullptr).
-    void countLines(Hit& hit, FileHandle* file);
+    void countLines(int item, FileHandle* file);
 
-    SearchSession& session_;
+    Console& con_;
+    const SearchSession& session_;
+    ResultsView& results_;
+    ViewerCache& cache_ = results_.cache;
     const Settings& settings_;
-    FileBuffer buffer_;
     MatchWindow window_;
 };
 
-void showItemCounter(const HitList& hits);            // "# nnn of nnn" at (67, 2), or blanks without a current item
-void showSearchText(const SearchRequest& request);  // the search text, or "NONE", at (11, 2)
+void showItemCounter(Console& con, const ResultsView& results);            // "# nnn of nnn" at (67, 2), or blanks without a current item
+void showSearchText(Console& con, const SearchRequest& request);  // the search text, or "NONE", at (11, 2)
 
 // The hops of F5, F6, Ctrl/Alt-F5 and Ctrl/Alt-F6. Each shows the new current hit and the
 // counter and returns true, or does nothing and returns false when it cannot move.

@@ -5,10 +5,13 @@
 
 #include "console/editor.h"
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "support/scripted_keys.h"
+#include "support/console_state.h"
 
 namespace tvx {
+
+using namespace test;
 namespace {
 
 constexpr int Column = 14, Row = 20;
@@ -19,7 +22,7 @@ struct ScrollingField {
     int cursor = 0;
     FieldScroll scroll{};
     explicit ScrollingField(std::string t) : text(std::move(t)) { key(0); }
-    void key(int k) { editField(text, Column, Row, cursor, 5, 12, scroll, false, k); }
+    void key(int k) { editField(console(), text, Column, Row, cursor, 5, 12, scroll, false, k); }
 };
 
 std::vector<int> repeat(int key, int times) { return std::vector<int>(static_cast<std::size_t>(times), key); }
@@ -43,9 +46,9 @@ void runSteps(const std::string& start, const std::vector<Step>& steps) {
         EXPECT_EQ(f.text, s.text);
         EXPECT_EQ(f.cursor, s.cursor);
         EXPECT_EQ(rowText(Row).substr(Column - 1, 5), s.shown);
-        EXPECT_EQ(screen.cursorColumn - Column + 1, s.cell);
-        EXPECT_EQ(screen.cursorRow, Row);
-        EXPECT_TRUE(screen.cursorVisible);
+        EXPECT_EQ(screen().cursorColumn - Column + 1, s.cell);
+        EXPECT_EQ(screen().cursorRow, Row);
+        EXPECT_TRUE(screen().cursorVisible);
     }
 }
 
@@ -92,15 +95,15 @@ TEST(ScrollingField, TextInTheFieldsColoursAndTheRestBlankInTheNormalOnes) {
     std::string text = "AB";
     int cursor = 0;
     FieldScroll scroll{};
-    editField(text, Column, Row, cursor, 5, 12, scroll, true, 0);
+    editField(console(), text, Column, Row, cursor, 5, 12, scroll, true, 0);
     EXPECT_EQ(rowText(Row).substr(Column - 1, 5), "AB   ");
-    setHighlightColours();
-    const std::uint8_t highlight = screen.attribute;
-    setNormalColours();
+    console().setHighlightColours();
+    const std::uint8_t highlight = screen().attribute;
+    console().setNormalColours();
     EXPECT_EQ(cellAttr(Column, Row), highlight);
     EXPECT_EQ(cellAttr(Column + 1, Row), highlight);
-    EXPECT_EQ(cellAttr(Column + 2, Row), screen.attribute);
-    EXPECT_EQ(cellAttr(Column + 4, Row), screen.attribute);
+    EXPECT_EQ(cellAttr(Column + 2, Row), screen().attribute);
+    EXPECT_EQ(cellAttr(Column + 4, Row), screen().attribute);
     EXPECT_EQ(cellAttr(Column + 5, Row), 0x07);  // the cell after the columns is not the field's
 }
 
@@ -110,7 +113,7 @@ TEST(ScrollingField, EveryPositionUpToTheLongestIsACursorNotAMark) {
     std::string text(MaxFieldLength - 1, 'a');
     int cursor = FieldNotShown;
     FieldScroll scroll{};
-    auto key = [&](int k) { editField(text, Column, Row, cursor, 12, MaxFieldLength, scroll, false, k); };
+    auto key = [&](int k) { editField(console(), text, Column, Row, cursor, 12, MaxFieldLength, scroll, false, k); };
     key(0);
     EXPECT_EQ(cursor, MaxFieldLength);
     key(KeyLeft);
@@ -128,7 +131,7 @@ TEST(ScrollingField, CursorBeyondTheMaximumChangesNothing) {
     int cursor = 20;
     FieldScroll scroll{1};
     for (int k : {int('X'), int(KeyBackspace), int(KeyLeft), 0})
-        editField(text, Column, Row, cursor, 5, 12, scroll, false, k);
+        editField(console(), text, Column, Row, cursor, 5, 12, scroll, false, k);
     EXPECT_EQ(text, "AB");
     EXPECT_EQ(cursor, 20);
     EXPECT_EQ(scroll.first, 1);
@@ -143,26 +146,26 @@ TEST(ScrollingField, AFieldWithoutRoomToScrollIsTheFixedField) {
     int fixedCursor = FieldNotShown, generalCursor = FieldNotShown;
     FieldScroll scroll{};
     for (int k : keys) {
-        resetScreen();
-        editField(fixedText, Column, Row, fixedCursor, 6, false, k);
+        console().resetScreen();
+        editField(console(), fixedText, Column, Row, fixedCursor, 6, false, k);
         const std::string fixedRow = rowText(Row);
-        const int fixedColumn = screen.cursorColumn;
-        resetScreen();
-        editField(generalText, Column, Row, generalCursor, 6, 6, scroll, false, k);
+        const int fixedColumn = screen().cursorColumn;
+        console().resetScreen();
+        editField(console(), generalText, Column, Row, generalCursor, 6, 6, scroll, false, k);
         EXPECT_EQ(generalText, fixedText) << k;
         EXPECT_EQ(generalCursor, fixedCursor) << k;
         EXPECT_EQ(rowText(Row), fixedRow) << k;
-        EXPECT_EQ(screen.cursorColumn, fixedColumn) << k;
+        EXPECT_EQ(screen().cursorColumn, fixedColumn) << k;
     }
 }
 
 TEST(ReadKey, APasteIsOneKeyAndOnlyATextFieldReadsIt) {
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptPaste("q!"), 'x'}, {ScriptPaste("two")}, {'y'}});
-    EXPECT_EQ(readKey(), KeyOther);  // anywhere else a paste is one key of no meaning
-    EXPECT_EQ(readTextKey(), KeyPaste);
-    EXPECT_EQ(pastedText(), "two");
-    EXPECT_EQ(readTextKey(), 'y');  // "x" was typed ahead with the first paste
-    EXPECT_EQ(pastedText(), "two");
+    EXPECT_EQ(console().readKey(), KeyOther);  // anywhere else a paste is one key of no meaning
+    EXPECT_EQ(console().readTextKey(), KeyPaste);
+    EXPECT_EQ(console().pastedText(), "two");
+    EXPECT_EQ(console().readTextKey(), 'y');  // "x" was typed ahead with the first paste
+    EXPECT_EQ(console().pastedText(), "two");
 }
 
 bool isDigit(int key) { return key >= '0' && key <= '9'; }
@@ -188,19 +191,19 @@ TEST(PasteIntoField, TypesWhatTheFieldLetsIn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetScreen();
+        console().resetScreen();
         useScriptedKeys({ScriptPaste(c.pasted)});
         std::string text;
         int cursor = FieldNotShown;
-        auto type = [&](int k) { editField(text, Column, Row, cursor, c.width, false, k); };
+        auto type = [&](int k) { editField(console(), text, Column, Row, cursor, c.width, false, k); };
         type(0);
-        EXPECT_TRUE(pasteIntoField(readTextKey(), c.accepts, type));
+        EXPECT_TRUE(pasteIntoField(console(), console().readTextKey(), c.accepts, type));
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(cursor, static_cast<int>(c.text.size()) + 1);
         EXPECT_EQ(rowText(Row).substr(Column - 1, c.text.size()), c.text);
     }
     int typed = 0;
-    EXPECT_FALSE(pasteIntoField('a', nullptr, [&](int) { ++typed; }));
+    EXPECT_FALSE(pasteIntoField(console(), 'a', nullptr, [&](int) { ++typed; }));
     EXPECT_EQ(typed, 0);
 }
 

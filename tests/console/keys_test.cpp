@@ -2,47 +2,50 @@
 
 #include "console/editor.h"
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "support/scripted_keys.h"
+#include "support/console_state.h"
 
 namespace tvx {
+
+using namespace test;
 namespace {
 
 TEST(ReadKey, DiscardsTypeAhead) {
     useScriptedKeys(std::vector<std::vector<int>>{{'a', 'b'}, {'c'}});
-    EXPECT_EQ(readKey(), 'a');  // "b" was typed ahead with it
-    EXPECT_EQ(readKey(), 'c');
-    EXPECT_THROW(readKey(), KeyScriptEnded);
+    EXPECT_EQ(console().readKey(), 'a');  // "b" was typed ahead with it
+    EXPECT_EQ(console().readKey(), 'c');
+    EXPECT_THROW(console().readKey(), KeyScriptEnded);
 }
 
 TEST(ReadKey, ChoiceKeysSkipOthers) {
     useScriptedKeys({'x', KeyF5, KeyDown, KeyEsc});
-    EXPECT_EQ(readChoiceKey(), KeyDown);
-    EXPECT_EQ(readChoiceKey(), KeyEsc);
+    EXPECT_EQ(console().readChoiceKey(), KeyDown);
+    EXPECT_EQ(console().readChoiceKey(), KeyEsc);
 }
 
 TEST(ReadKey, IdleKeepsTheKeyboardEmptyForSomeChecks) {
     useScriptedKeys({ScriptIdle(2), KeyF9});
-    EXPECT_FALSE(keyPending());
-    EXPECT_FALSE(keyPending());
-    EXPECT_TRUE(keyPending());
-    EXPECT_EQ(readKey(), KeyF9);
+    EXPECT_FALSE(console().keyPending());
+    EXPECT_FALSE(console().keyPending());
+    EXPECT_TRUE(console().keyPending());
+    EXPECT_EQ(console().readKey(), KeyF9);
 }
 
 TEST(ReadPendingKeys, TakesWhatWasTypedWithoutWaiting) {
     useScriptedKeys({KeyF9, KeyF3, KeyF5, 'x'});
     std::vector<int> keys;
-    readPendingKeys([&keys](int k) { keys.push_back(k); });
+    console().readPendingKeys([&keys](int k) { keys.push_back(k); });
     EXPECT_EQ(keys, (std::vector<int>{KeyF9, KeyF3, KeyF5, 'x'}));
-    setKeySource(nullptr);
-    readPendingKeys([](int) { ADD_FAILURE() << "no key is pending"; });  // nothing pending: no wait
+    console().setKeySource(nullptr);
+    console().readPendingKeys([](int) { ADD_FAILURE() << "no key is pending"; });  // nothing pending: no wait
 }
 
 struct Field {
     std::string text;
     int cursor = 255;
     int width;
-    void key(int k) { editField(text, 14, 20, cursor, width, false, k); }
+    void key(int k) { editField(console(), text, 14, 20, cursor, width, false, k); }
     std::string shown() const { return rowText(20).substr(13, static_cast<std::size_t>(width)); }
 };
 
@@ -51,8 +54,8 @@ TEST(EditField, FirstDisplayPutsTheCursorAfterTheText) {
     f.key(0);
     EXPECT_EQ(f.cursor, 4);
     EXPECT_EQ(f.shown().substr(0, 4), "ABC ");
-    EXPECT_EQ(screen.cursorColumn, 14 + 3);
-    EXPECT_TRUE(screen.cursorVisible);
+    EXPECT_EQ(screen().cursorColumn, 14 + 3);
+    EXPECT_TRUE(screen().cursorVisible);
 }
 
 TEST(EditField, FullFieldAcceptsNothingAndBackspaceBlanksTheLast) {
@@ -111,20 +114,20 @@ std::string shownWhileWaiting;
 void recordRow25(const CellView&, bool) { shownWhileWaiting = rowText(25); }
 
 TEST(ShowMessage, WaitsAndLeavesTheKeyForTheCaller) {
-    gotoCell(7, 9);
+    console().gotoCell(7, 9);
     useScriptedKeys({KeyF2});
-    setPresenter(recordRow25);
-    showMessage("Invalid key for use in a filename");
+    console().setPresenter(recordRow25);
+    console().showMessage("Invalid key for use in a filename");
     EXPECT_EQ(shownWhileWaiting.substr(0, 34), "Invalid key for use in a filename ");
     EXPECT_EQ(rowText(25), std::string(79, ' ') + " ");
-    EXPECT_EQ(screen.cursorColumn, 7);
-    EXPECT_EQ(screen.cursorRow, 9);
-    EXPECT_EQ(readKey(), KeyF2);  // the dismissing key is still pending
+    EXPECT_EQ(screen().cursorColumn, 7);
+    EXPECT_EQ(screen().cursorRow, 9);
+    EXPECT_EQ(console().readKey(), KeyF2);  // the dismissing key is still pending
 }
 
 TEST(ShowMessage, TooLongShowsNothingAndDoesNotWait) {
-    setKeySource(nullptr);  // a wait would throw
-    showMessage(std::string(79, 'm'));
+    console().setKeySource(nullptr);  // a wait would throw
+    console().showMessage(std::string(79, 'm'));
     EXPECT_EQ(rowText(25), std::string(80, ' '));
 }
 
@@ -136,9 +139,9 @@ namespace {
 
 TEST(ReadKey, EachStrokeArrivesAfterTheOneBefore) {
     useScriptedKeys({KeyDown, KeyDown, KeyEsc});
-    EXPECT_EQ(readKey(), KeyDown);
-    EXPECT_EQ(readKey(), KeyDown);
-    EXPECT_EQ(readKey(), KeyEsc);
+    EXPECT_EQ(console().readKey(), KeyDown);
+    EXPECT_EQ(console().readKey(), KeyDown);
+    EXPECT_EQ(console().readKey(), KeyEsc);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "console/screen.h"
+#include "console/console.h"
 #include "console/settings.h"
 #include "engine/chars.h"
 #include "engine/startpath.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "console/console.h"
 #include "support/console_state.h"
 
 namespace tvx {
@@ -60,26 +60,26 @@ TEST(TextRow, ASequenceTakesTheCellOfItsFirstByteAndTheRowClosesUp) {
     EXPECT_EQ(rowUtf8Text(row), "caf\xc3\xa9|\xe6\x97\xa5|x");
 
     // Drawn at column 1: the characters, then blanks in the fill colours to column 80.
-    resetScreen();
-    gotoCell(1, 5);
-    drawRow(row, false);
-    EXPECT_EQ(rowUtf8(5), "caf\xc3\xa9|\xe6\x97\xa5|x" + std::string(80 - 9, ' '));
-    EXPECT_EQ(screen.cells[4][6].text, SecondColumn);
-    EXPECT_EQ(screen.cells[4][8].ch, 'x');
-    EXPECT_EQ(screen.cursorRow, 6);
-    EXPECT_EQ(screen.cursorColumn, 1);
+    console().resetScreen();
+    console().gotoCell(1, 5);
+    console().drawRow(row, false);
+    EXPECT_EQ(console().rowUtf8(5), "caf\xc3\xa9|\xe6\x97\xa5|x" + std::string(80 - 9, ' '));
+    EXPECT_EQ(screen().cell(7, 5).text, SecondColumn);
+    EXPECT_EQ(screen().cell(9, 5).ch, 'x');
+    EXPECT_EQ(screen().cursorRow, 6);
+    EXPECT_EQ(screen().cursorColumn, 1);
     showUtf8(false);
 }
 
 TEST(ScreenWriter, ADoubleWidthCharacterThatDoesNotFitIsABlank) {
-    gotoCell(80, 3);
-    writeCharacter(U'日', 2, '?');
+    console().gotoCell(80, 3);
+    console().writeCharacter(U'日', 2, '?');
     EXPECT_EQ(rowText(3)[79], ' ');
-    EXPECT_EQ(screen.cells[2][79].text, 0u);
-    gotoCell(79, 3);
-    writeCharacter(U'日', 2, '?');
-    EXPECT_EQ(screen.cells[2][78].text, U'日');
-    EXPECT_EQ(screen.cells[2][79].text, SecondColumn);
+    EXPECT_EQ(screen().cell(80, 3).text, 0u);
+    console().gotoCell(79, 3);
+    console().writeCharacter(U'日', 2, '?');
+    EXPECT_EQ(screen().cell(79, 3).text, U'日');
+    EXPECT_EQ(screen().cell(80, 3).text, SecondColumn);
     EXPECT_EQ(rowText(3)[78], '?');
 }
 

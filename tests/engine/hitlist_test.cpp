@@ -37,19 +37,15 @@ void offer(int score, const std::string& name, FilePos pos = 0) {
 
 TEST(HitList, EmptyAfterClearing) {
     offer(5, "C:\\A.TXT");
-    hitList.hits[3].markStart = 9;
     clearHitList();
     sortHits();
     EXPECT_EQ(hitList.hitCount, 0);
-    EXPECT_EQ(hitList.currentItem, -1);
     EXPECT_EQ(hitList.minScore, 0);
     EXPECT_EQ(hitList.minSlot, 1);
     for (const Hit& h : hitList.hits) {
         EXPECT_EQ(h.score, 0);
         EXPECT_TRUE(h.fileName.empty());
         EXPECT_TRUE(h.hostPath.empty());
-        EXPECT_EQ(h.markStart, -1);
-        EXPECT_EQ(h.markEnd, -1);
     }
 }
 
@@ -61,7 +57,7 @@ TEST(HitList, FirstTwoHundredKeptWhateverTheirScores) {
         EXPECT_EQ(hitList.minScore, k < 200 ? 0 : 1);
     }
     EXPECT_EQ(hitList.hits[200].fileName, "F200");
-    EXPECT_EQ(hitList.hits[200].viewPos, 2000);
+    EXPECT_EQ(hitList.hits[200].position, 2000);
     EXPECT_EQ(hitList.minSlot, 7);  // the first slot holding 1 (7 % 7 + 1)
     sortHits();
     EXPECT_EQ(hitList.hitCount, 200);
@@ -76,7 +72,7 @@ TEST(HitList, EqualMinimumReplacesLowestSlotFirst) {
     EXPECT_EQ(hitList.hits[7].fileName, "F7");
     offer(13, "NEW", 77);
     EXPECT_EQ(hitList.hits[7].fileName, "NEW");
-    EXPECT_EQ(hitList.hits[7].viewPos, 77);
+    EXPECT_EQ(hitList.hits[7].position, 77);
     EXPECT_EQ(hitList.minScore, 12);
     EXPECT_EQ(hitList.minSlot, 30);
     offer(60, "NEWER");
@@ -95,8 +91,8 @@ TEST(HitList, SortsBestFirstInInsertionOrderAmongEquals) {
     EXPECT_EQ(hitList.hits[1].fileName, "F2");
     EXPECT_EQ(hitList.hits[2].fileName, "F3");
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(hitList.hits[k].hostPath, hostOf(hitList.hits[k].fileName));
-    EXPECT_EQ(hitList.hits[3].viewPos, 4);
-    EXPECT_EQ(hitList.hits[4].viewPos, 1);
+    EXPECT_EQ(hitList.hits[3].position, 4);
+    EXPECT_EQ(hitList.hits[4].position, 1);
 }
 
 // A hit holds its whole path: the screens cut it to their fields for showing only.

@@ -80,7 +80,7 @@ std::vector<std::string> searchCase(const test::SearchCase& c) {
         std::string relative = h.fileName.substr(0, root.size()) == root ? h.fileName.substr(root.size()) : h.fileName;
         for (char& ch : relative)
             if (ch == '\\') ch = '/';
-        lines.push_back(test::hitLine(h.score, static_cast<long long>(h.viewPos), relative));
+        lines.push_back(test::hitLine(h.score, static_cast<long long>(h.position), relative));
     }
     return lines;
 }

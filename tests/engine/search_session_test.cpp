@@ -22,7 +22,7 @@ using test::TempDir;
 std::vector<std::string> hitLines(const HitList& hits) {
     std::vector<std::string> lines;
     for (int k = 1; k <= hits.hitCount; ++k)
-        lines.push_back(test::hitLine(hits.hits[k].score, static_cast<long long>(hits.hits[k].viewPos),
+        lines.push_back(test::hitLine(hits.hits[k].score, static_cast<long long>(hits.hits[k].position),
                                       hits.hits[k].fileName));
     return lines;
 }
@@ -189,8 +189,8 @@ TEST(HitLines, TheHitKnowsItsWindowLineAndItsFirstMatchedByte) {
             const FilePos at = static_cast<FilePos>(c.content.find(c.match));
             EXPECT_EQ(best->matchOffset, at);
             EXPECT_EQ(best->matchLine, lineAt(c.content, at));
-            EXPECT_EQ(best->windowLine, lineAt(c.content, best->viewPos));
-            EXPECT_LE(best->viewPos, at);
+            EXPECT_EQ(best->windowLine, lineAt(c.content, best->position));
+            EXPECT_LE(best->position, at);
         }
     }
 }
@@ -216,27 +216,27 @@ TEST(HitLines, RandomTreesGiveConsistentLinesInEveryMode) {
                 const Hit& h = hits.hits[k];
                 byMode[static_cast<std::size_t>(mode)].push_back(h);
                 const std::string text = test::readHostFile(h.hostPath);
-                EXPECT_EQ(h.windowLine, lineAt(text, h.viewPos));
+                EXPECT_EQ(h.windowLine, lineAt(text, h.position));
                 EXPECT_EQ(h.matchLine, lineAt(text, h.matchOffset));
-                EXPECT_GE(h.matchOffset, h.viewPos);
+                EXPECT_GE(h.matchOffset, h.position);
                 EXPECT_LT(h.matchOffset, static_cast<FilePos>(text.size()));
                 if (mode % 2 == 0) {
-                    EXPECT_LT(h.matchOffset, h.viewPos + StreamWindowLength);
+                    EXPECT_LT(h.matchOffset, h.position + StreamWindowLength);
                     static FileBuffer buffer;
                     static MatchWindow window;
                     FileHandle file;
                     bool error = false;
                     ASSERT_TRUE(openExistingHost(h.hostPath, file));
-                    buffer.base = h.viewPos;
-                    readWindow(buffer, file, h.viewPos, 0, error);
+                    buffer.base = h.position;
+                    readWindow(buffer, file, h.position, 0, error);
                     closeFile(file);
                     const int length = static_cast<int>(std::min<FilePos>(StreamWindowLength,
-                                                                           FilePos(text.size()) - h.viewPos));
+                                                                           FilePos(text.size()) - h.position));
                     foldStreamWindow(session.request(), buffer, 0, length - 1, window);
                     EXPECT_EQ(scoreWindow(session.request(), window, length, true), h.score);
                     int first = 0;
                     while (window.levels[first] == 0) ++first;
-                    EXPECT_EQ(h.matchOffset, h.viewPos + first);
+                    EXPECT_EQ(h.matchOffset, h.position + first);
                 }
                 ++checked;
             }
@@ -250,10 +250,10 @@ TEST(HitLines, RandomTreesGiveConsistentLinesInEveryMode) {
                 const Hit* want = nullptr;
                 for (const Hit& h : all)
                     if (h.hostPath == one.hostPath &&
-                        (!want || h.score > want->score || (h.score == want->score && h.viewPos < want->viewPos)))
+                        (!want || h.score > want->score || (h.score == want->score && h.position < want->position)))
                         want = &h;
                 ASSERT_NE(want, nullptr);
-                EXPECT_EQ(one.viewPos, want->viewPos) << "seed " << seed << " mode " << mode;
+                EXPECT_EQ(one.position, want->position) << "seed " << seed << " mode " << mode;
                 EXPECT_EQ(one.windowLine, want->windowLine);
                 EXPECT_EQ(one.matchOffset, want->matchOffset);
                 EXPECT_EQ(one.matchLine, want->matchLine);

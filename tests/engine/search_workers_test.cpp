@@ -27,7 +27,7 @@ struct RunRecord {
     std::vector<std::string> started;
     std::vector<FileEnd> ended;
     std::vector<std::string> failed;
-    int searched = 0, notSearched = 0, currentItem = 0, pauses = 0;
+    int searched = 0, notSearched = 0, hitCount = 0, pauses = 0;
     WalkStatus status = WalkStatus::Completed;
     bool operator==(const RunRecord&) const = default;
 };
@@ -42,7 +42,7 @@ RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int,
     const HitList& hits = session.hits();
     for (int k = 1; k <= hits.hitCount; ++k) {
         const Hit& h = hits.hits[k];
-        r.hits.push_back(test::hitLine(h.score, static_cast<long long>(h.viewPos), h.fileName + " " + h.hostPath) +
+        r.hits.push_back(test::hitLine(h.score, static_cast<long long>(h.position), h.fileName + " " + h.hostPath) +
                          " " + std::to_string(h.windowLine) + " " + std::to_string(h.matchOffset) + " " +
                          std::to_string(h.matchLine));
     }
@@ -51,7 +51,7 @@ RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int,
     r.failed = sink.failed;
     r.searched = session.filesSearched();
     r.notSearched = session.filesNotSearched();
-    r.currentItem = hits.currentItem;
+    r.hitCount = hits.hitCount;
     r.pauses = sink.pauses;
     return r;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/hitlist.h"
 #include "engine/startpath.h"
 #include "screens/block.h"
@@ -74,7 +74,7 @@ struct WaitingKeys {
         screens.clear();
         row21Attrs.clear();
         static FunctionKeys source{pending, read, flush, waitPending};
-        setKeySource(&source);
+        console().setKeySource(&source);
     }
     // Row r as it stood at the n-th wait for a key (from 0).
     static std::string row(std::size_t n, int r) { return n < screens.size() ? screens[n][r] : "(no wait)"; }
@@ -111,18 +111,18 @@ protected:
 
     std::string useFile(const std::string& content, int mode, FilePos viewPos = 0) {
         setSearchMode(mode);
-        resetViewer();  // as after a new search: the next display loads
         std::string host = dir.file("HIT.TXT", content);
         Hit& hit = hits().hits[1];
         hit.score = 10;
         hit.fileName = programPathOf(host);
         hit.hostPath = host;
-        hit.viewPos = viewPos;
+        hit.position = viewPos;
         hits().hitCount = 1;
-        hits().currentItem = 1;
+        resetViewer();  // as after a new search: hit 1 current, the next display loads
         return host;
     }
-    static Hit& hit() { return hits().hits[1]; }
+    // Hit 1 as the user has left it: its view place and marks.
+    static HitView& hit() { return hitView(1); }
 
     static void run(const std::vector<int>& k) {
         WaitingKeys::use(k);
@@ -148,7 +148,7 @@ protected:
     }
     // The bytes of a sending of streamLines stopped by Esc after its first block line.
     static std::string stoppedAfterTheFirstLine() {
-        return CrLf + CrLf + CrLf + header(hit().fileName) + CrLf + CrLf + "Stream line 0" + CrLf;
+        return CrLf + CrLf + CrLf + header(hits().hits[1].fileName) + CrLf + CrLf + "Stream line 0" + CrLf;
     }
     // Whether text stood at the start of the row at some wait for a key.
     static bool shownAtAWait(int row, const std::string& text) {
@@ -187,7 +187,7 @@ TEST_F(Block, DrawsTheScreenAndLeavesWithEsc) {
               padded("Press F9 to send the block to a disk file, or F10 to send it to a printer."));
     EXPECT_EQ(first[23], "\xBA" "F1=Help \xB3" "F5=Mark Start \xB3" "F6=Mark End \xB3" "F9=File Block \xB3"
                          "F10=Print Block \xB3" "ESC=Exit \xBA");
-    EXPECT_EQ(screen.cursorRow, 10);
+    EXPECT_EQ(screen().cursorRow, 10);
 }
 
 TEST_F(Block, CursorKeysMoveTheCursorAndScrollAtTheEdges) {
@@ -208,7 +208,7 @@ TEST_F(Block, CursorKeysMoveTheCursorAndScrollAtTheEdges) {
         useFile(streamLines(30), Stream, 800);
         showHit(1, false, 0, 0, 0, false);
         run(keys({c.keys, {KeyEsc}}));
-        EXPECT_EQ(screen.cursorRow, c.row);
+        EXPECT_EQ(screen().cursorRow, c.row);
         EXPECT_EQ(hit().viewPos, c.viewPos);
     }
 }
@@ -219,7 +219,7 @@ TEST_F(Block, HelpComesBackToTheScreenWithTheCursorRowKept) {
     EXPECT_EQ(WaitingKeys::row(2, 23).find("F5=Mark Start"), std::string::npos);  // a help page
     EXPECT_NE(rowText(23).find("F5=Mark Start"), std::string::npos);
     EXPECT_EQ(rowText(5).substr(0, 13), "Stream line 0");
-    EXPECT_EQ(screen.cursorRow, 9);
+    EXPECT_EQ(screen().cursorRow, 9);
 }
 
 struct FourLineCase {
@@ -246,7 +246,7 @@ TEST_F(Block, FourMarkedLinesGoToTheFileExactlyAsShown) {
         std::filesystem::remove(outHost);
         // The view moves away before F9: what is sent is the block, not the view.
         run(keys({MarkRows5To8, {KeyPgDn, KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
-        EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
+        EXPECT_EQ(out(), sent(header(hits().hits[1].fileName), c.lines));
     }
 }
 
@@ -273,7 +273,7 @@ TEST_F(Block, ABlockFromAUtf8LfFileHoldsTheLinesAsDrawn) {
         useFile(content, Formatted);
         std::filesystem::remove(outHost);
         run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
-        EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
+        EXPECT_EQ(out(), sent(header(hits().hits[1].fileName), c.lines));
     }
 }
 
@@ -316,7 +316,7 @@ TEST_F(Block, AnEndMarkBelowTheLastLineTakesTheLastLine) {
         EXPECT_EQ(first, 5);
         EXPECT_EQ(last, 4 + static_cast<int>(c.lines.size()));
         run({KeyF9, KeyEnter, KeyEsc, KeyEsc});
-        EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
+        EXPECT_EQ(out(), sent(header(hits().hits[1].fileName), c.lines));
     }
 }
 
@@ -341,7 +341,7 @@ TEST_F(Block, BlockEndsWhereAStepDownNoLongerMoves) {
         hit().markStart = 0;
         hit().markEnd = 5000;
         run({KeyF9, KeyEnter, KeyEsc, KeyEsc});
-        EXPECT_EQ(out(), sent(header(hit().fileName), c.lines));
+        EXPECT_EQ(out(), sent(header(hits().hits[1].fileName), c.lines));
         EXPECT_EQ(rowText(5).substr(0, 5), "third");
     }
 }
@@ -349,7 +349,7 @@ TEST_F(Block, BlockEndsWhereAStepDownNoLongerMoves) {
 TEST_F(Block, ClosingPromptAddsFormFeedsAndLineEnds) {
     useFile(streamLines(10), Stream);
     run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'F', 'f', KeyEnter, KeyEsc, KeyEsc}}));
-    EXPECT_EQ(out(), sent(header(hit().fileName),
+    EXPECT_EQ(out(), sent(header(hits().hits[1].fileName),
                           {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}) +
                          "\x0C\x0C\r\n");
     // The prompt waited on row 21, its 74 characters in the highlight colours and the
@@ -375,22 +375,22 @@ int flashesShown = 0;
 void countFlashes(const CellView& view, bool force) {
     if (!force) return;
     bool blank = true;
-    for (int c = 1; c <= 78; ++c) blank = blank && view.cells[20][c].ch == ' ';
+    for (int c = 1; c <= 78; ++c) blank = blank && view.cells[(20) * view.columns + c].ch == ' ';
     if (blank) ++flashesShown;
 }
 
 TEST_F(Block, TheClosingPromptsFlashReachesTheTerminal) {
     useFile(streamLines(10), Stream);
     flashesShown = 0;
-    setPresenter(countFlashes);
+    console().setPresenter(countFlashes);
     run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'F', KeyEsc, KeyEsc}}));
-    setPresenter(nullptr);
+    console().setPresenter(nullptr);
     EXPECT_EQ(flashesShown, 2);  // before the first prompt and after "F"
 }
 
 TEST_F(Block, ExistingFileIsAppendedOverItsFinalSubOrOverwritten) {
     useFile(streamLines(10), Stream);
-    const std::string block = sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2",
+    const std::string block = sent(header(hits().hits[1].fileName), {"Stream line 0", "Stream line 1", "Stream line 2",
                                                             "Stream line 3"});
     struct {
         const char* name;
@@ -424,10 +424,10 @@ TEST_F(Block, HitFileWithoutWriteBitIsSentAndTheResultsKept) {
     // Root too is refused a write open of a file without write bit, so this holds in CI.
     ASSERT_EQ(chmod(useFile(streamLines(10), Stream).c_str(), 0444), 0);
     run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
-    EXPECT_EQ(out(), sent(header(hit().fileName),
+    EXPECT_EQ(out(), sent(header(hits().hits[1].fileName),
                           {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
     EXPECT_EQ(hits().hitCount, 1);
-    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(results().currentItem, 1);
     for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
         EXPECT_EQ(WaitingKeys::row(n, 25).find("Disk-reading error"), std::string::npos) << "wait " << n;
 }
@@ -440,7 +440,7 @@ TEST_F(Block, KeyThatDismissesTheDiskReadingErrorDoesNothingElse) {
     // is dropped, so it cannot go on to the screen the block screen returns to.
     run({KeyF9, KeyEnter, KeyEsc});
     EXPECT_EQ(WaitingKeys::row(2, 25).substr(0, 56), "Disk-reading error - search results lost. Press any key.");
-    EXPECT_EQ(hits().currentItem, -1);
+    EXPECT_EQ(results().currentItem, -1);
     EXPECT_FALSE(std::filesystem::exists(outHost));
 }
 
@@ -465,7 +465,7 @@ struct FileSizeLimit {
 
 TEST_F(Block, FailingFinalWriteIsAProblemNotDone) {
     useFile(streamLines(10), Stream);
-    const std::string block = sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2",
+    const std::string block = sent(header(hits().hits[1].fileName), {"Stream line 0", "Stream line 1", "Stream line 2",
                                                             "Stream line 3"});
     const std::string done = "Done.  \"F\" adds form-feeds";
     const std::string problem = "Problem with the block's destination!  Press any key.";
@@ -498,7 +498,7 @@ TEST_F(Block, FailingFinalWriteIsAProblemNotDone) {
         EXPECT_EQ(dones, c.dones);
         EXPECT_EQ(WaitingKeys::row(problemAt + 1, 18).substr(1, 20), "TO MARK A BLOCK OF T");  // back to the loop
         EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
-        EXPECT_EQ(hits().currentItem, 1);
+        EXPECT_EQ(results().currentItem, 1);
     }
 }
 
@@ -608,9 +608,9 @@ TEST_F(Block, InvalidNameHoldsThePromptUntilMended) {
         EXPECT_EQ(WaitingKeys::row(n, 18).substr(23, 10), "DISK FILE ") << "wait " << n;
     }
     // Mended, the message goes: the line at rest again, the top row's line and the file.
-    EXPECT_EQ(WaitingKeys::row(prompt + 4, 25), padded("Line 1  " + hit().hostPath, 80));
+    EXPECT_EQ(WaitingKeys::row(prompt + 4, 25), padded("Line 1  " + hits().hits[1].hostPath, 80));
     EXPECT_EQ(program().blockFileName, "OUT.TXT");
-    EXPECT_EQ(out(), sent(header(hit().fileName),
+    EXPECT_EQ(out(), sent(header(hits().hits[1].fileName),
                           {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
 }
 
@@ -631,7 +631,7 @@ TEST_F(Block, SuggestedNameLongerThanTheFieldScrollsWithinIt) {
     EXPECT_EQ(WaitingKeys::row(prompt + 1, 21).substr(11, 65), (name + "X").substr(name.size() + 1 - 65));
     EXPECT_EQ(WaitingKeys::row(prompt, 22).substr(0, 2), "\xC7\xC4");
     EXPECT_EQ(test::readHostFile(host),
-              sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
+              sent(header(hits().hits[1].fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
 }
 
 // A suggested name longer than any field holds (a very deep start directory) cannot be
@@ -649,7 +649,7 @@ TEST_F(Block, SuggestedNameLongerThanTheFieldHoldsIsTakenAsItIs) {
     EXPECT_EQ(WaitingKeys::row(prompt, 21).substr(11, 65), fitPath(program().blockFileName, 65));
     EXPECT_EQ(WaitingKeys::row(prompt, 21)[79], '\xBA');
     EXPECT_EQ(test::readHostFile(host),
-              sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
+              sent(header(hits().hits[1].fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));
 }
 
 // A host path is written exactly where it says, and shown back in the C:\ form: in a
@@ -661,7 +661,7 @@ TEST_F(Block, AHostPathNamesItsFileExactly) {
     useFile(streamLines(10), Stream);
     program().blockFileName.clear();
     run(keys({MarkRows5To8, {KeyF9}, keysFromText("  ~/My Notes/out.txt "), {KeyEnter, KeyEsc, KeyEsc}}));
-    const std::string lines = sent(header(hit().fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"});
+    const std::string lines = sent(header(hits().hits[1].fileName), {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"});
     EXPECT_EQ(test::readHostFile(dir.host("My Notes/out.txt")), lines);
     EXPECT_EQ(test::readHostFile(dir.host("My Notes/OUT.TXT")), "the twin");
     EXPECT_EQ(program().blockFileName, programPathOf(dir.host("My Notes/out.txt")));
@@ -669,7 +669,7 @@ TEST_F(Block, AHostPathNamesItsFileExactly) {
     run(keys({MarkRows5To8, {KeyF9, KeyEnter, 'A', KeyEsc, KeyEsc}}));
     // (The view stood on the block's last line, so the rows marked this time hold lines 3 to 6.)
     EXPECT_EQ(test::readHostFile(dir.host("My Notes/out.txt")),
-              lines + sent(header(hit().fileName), {"Stream line 3", "Stream line 4", "Stream line 5", "Stream line 6"}));
+              lines + sent(header(hits().hits[1].fileName), {"Stream line 3", "Stream line 4", "Stream line 5", "Stream line 6"}));
     EXPECT_EQ(test::readHostFile(dir.host("My Notes/OUT.TXT")), "the twin");
     // A host path into a directory that is not there cannot be opened.
     program().blockFileName.clear();
@@ -785,7 +785,7 @@ TEST_F(Block, PrinterReceivesTheBlockWithItsMargin) {
     run(keys({MarkRows5To8, {KeyF10, KeyEnter, 'F', KeyEsc, KeyEsc}}));
     const std::string m(10, ' ');
     EXPECT_EQ(printer.received(),
-              sent(header(hit().fileName, 10), {m + "alpha", "", m + " gamma", m + " delta"}) + "\x0C");
+              sent(header(hits().hits[1].fileName, 10), {m + "alpha", "", m + " gamma", m + " delta"}) + "\x0C");
     EXPECT_EQ(WaitingKeys::row(MarkRows5To8.size() + 2, 18).substr(1, 35), "SENDING THE MARKED BLOCK TO: \"LPT1\"");
 }
 
@@ -820,7 +820,7 @@ TEST_F(Block, SpoolerGetsTheBytesTheDeviceWouldAsOneJobPerBlock) {
         hit().markStart = hit().markEnd = -1;
         // The same block twice: F, Enter and Esc end the first closing prompt, x the second.
         run(keys({MarkRows5To8, {KeyF10, KeyEnter, 'F', KeyEnter, KeyEsc, KeyF10, KeyEnter, 'x', KeyEsc}}));
-        const std::string block = sent(header(hit().fileName, 10), {m + "alpha", "", m + " gamma", m + " delta"});
+        const std::string block = sent(header(hits().hits[1].fileName, 10), {m + "alpha", "", m + " gamma", m + " delta"});
         const std::vector<std::string> expected = {block + "\x0C\r\n", block};
         if (c.device) {
             EXPECT_EQ(printer->received(), expected[0] + expected[1]);
@@ -871,7 +871,7 @@ TEST_F(Block, FailingOrHangingSpoolerEndsWithAProblem) {
         // Esc ends the closing prompt, Enter the message; Up then moves the cursor, Esc leaves.
         run(keys({MarkRows5To8, {KeyF10, KeyEnter, KeyEsc, KeyEnter, KeyUp, KeyEsc}}));
         EXPECT_TRUE(shownAtAWait(25, "Problem with the block's destination!  Press any key."));
-        EXPECT_EQ(screen.cursorRow, 8);
+        EXPECT_EQ(screen().cursorRow, 8);
         EXPECT_EQ(portTimeoutCount(1), before);
         EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
         if (behaviour == Spooler::Behaviour::Hangs) {
@@ -899,7 +899,7 @@ TEST_F(Block, StalledPrinterEndsWithAProblemAndTheTimeoutsRestored) {
     for (std::size_t n = 0; n < WaitingKeys::screens.size(); ++n)
         shown |= WaitingKeys::row(n, 25).substr(0, message.size()) == message;
     EXPECT_TRUE(shown);
-    EXPECT_EQ(screen.cursorRow, 8);
+    EXPECT_EQ(screen().cursorRow, 8);
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "platform/cp437.h"
 #include "screens/help.h"
 #include "console/settings.h"
@@ -32,7 +32,7 @@ constexpr int MarkColumn = 40, MarkRow = 22;
 
 bool probePending() { return probe.next < probe.keys.size(); }
 int probeRead() {
-    Cell& mark = screen.cells[MarkRow - 1][MarkColumn - 1];
+    Cell& mark = screen().cell(MarkColumn, MarkRow);
     if (!probe.titles.empty()) probe.markKept.push_back(mark.ch == '#');
     probe.titles.push_back(rowText(1));
     mark.ch = '#';
@@ -48,7 +48,7 @@ FunctionKeys ProbeSource = {probePending, probeRead, probeFlush, probeWait};
 void useProbeKeys(std::vector<int> keys) {
     probe = ProbeKeys{};
     probe.keys = std::move(keys);
-    setKeySource(&ProbeSource);
+    console().setKeySource(&ProbeSource);
 }
 
 std::string titleRow(const char* title) {
@@ -70,7 +70,7 @@ std::vector<std::vector<int>> oneByOne(const std::vector<int>& keys) {
 // the page waits for a key.
 void showPage(HelpTopic topic, int index) {
     useScriptedKeys(oneByOne(std::vector<int>(index, KeyDown)));
-    EXPECT_THROW(showHelpTopic(topic), KeyScriptEnded);
+    EXPECT_THROW(showHelpTopic(console(), topic), KeyScriptEnded);
 }
 
 struct ExpectedPage {
@@ -121,8 +121,8 @@ TEST(HelpPages, SequencesHoldThePagesOfTheirTopics) {
 TEST(HelpPages, EveryPageShowsItsTitleFrameAndNavigationLine) {
     for (const ExpectedPage& p : Pages) {
         SCOPED_TRACE(p.title);
-        resetScreen();
-        setNormalColours();
+        console().resetScreen();
+        console().setNormalColours();
         showPage(p.topic, p.index);
         EXPECT_EQ(rowText(1), titleRow(p.title));
         EXPECT_EQ(rowText(22), FrameRule);
@@ -130,7 +130,7 @@ TEST(HelpPages, EveryPageShowsItsTitleFrameAndNavigationLine) {
         EXPECT_EQ(rowText(23), cp437(p.navigation));
         EXPECT_EQ(rowText(24), FrameBottom);
         EXPECT_EQ(rowText(25), std::string(80, ' '));
-        EXPECT_FALSE(screen.cursorVisible);
+        EXPECT_FALSE(screen().cursorVisible);
         // Title in the highlight colours, everything else in the normal ones.
         int start = 39 - static_cast<int>(std::string(p.title).size() / 2);
         for (int column = 1; column <= 80; ++column) {
@@ -138,7 +138,7 @@ TEST(HelpPages, EveryPageShowsItsTitleFrameAndNavigationLine) {
             EXPECT_EQ(cellAttr(column, 1), inTitle ? 0x71 : 0x1E) << "column " << column;
         }
         EXPECT_EQ(cellAttr(40, 12), 0x1E);
-        EXPECT_EQ(screen.attribute, 0x1E);
+        EXPECT_EQ(screen().attribute, 0x1E);
     }
 }
 
@@ -211,9 +211,9 @@ TEST(HelpPages, ScriptedPagingFollowsTheSequence) {
         SCOPED_TRACE(testing::PrintToString(c.keys));
         useScriptedKeys(oneByOne(c.keys));
         if (c.left) {
-            EXPECT_NO_THROW(showHelpTopic(c.topic));
+            EXPECT_NO_THROW(showHelpTopic(console(), c.topic));
         } else {
-            EXPECT_THROW(showHelpTopic(c.topic), KeyScriptEnded);
+            EXPECT_THROW(showHelpTopic(console(), c.topic), KeyScriptEnded);
         }
         EXPECT_EQ(scriptedKeysLeft(), 0u);
         EXPECT_EQ(rowText(1), titleRow(helpSequence(c.topic)[c.pageShown].title));
@@ -222,7 +222,7 @@ TEST(HelpPages, ScriptedPagingFollowsTheSequence) {
 
 TEST(HelpPages, ThreePageSequenceLeafsWithUpAndDown) {
     useProbeKeys({KeyUp, KeyDown, KeyDown, KeyDown, KeyUp, KeyUp, KeyUp, KeyEsc});
-    showHelpTopic(HelpTopic::General);
+    showHelpTopic(console(), HelpTopic::General);
     EXPECT_EQ(probe.next, probe.keys.size());  // Esc was the last key read
     const int page[] = {0, 0, 1, 2, 2, 1, 0, 0};
     const bool redrawn[] = {false, true, true, false, true, true, false};
@@ -236,7 +236,7 @@ TEST(HelpPages, ThreePageSequenceLeafsWithUpAndDown) {
 
 TEST(HelpPages, OnePageSequenceIgnoresUpAndDown) {
     useProbeKeys({KeyDown, KeyUp, KeyDown, KeyEsc});
-    showHelpTopic(HelpTopic::Utility);
+    showHelpTopic(console(), HelpTopic::Utility);
     EXPECT_EQ(probe.next, probe.keys.size());
     for (const std::string& title : probe.titles) EXPECT_EQ(title, titleRow(" UTILITY SETTINGS HELP SCREEN "));
     for (bool kept : probe.markKept) EXPECT_TRUE(kept);
@@ -244,7 +244,7 @@ TEST(HelpPages, OnePageSequenceIgnoresUpAndDown) {
 
 TEST(HelpPages, OtherKeysNeitherLeaveNorRedraw) {
     useProbeKeys({KeyDown, KeyEnter, 'q', 'Q', ' ', KeyF1, KeyF10, KeyOther, KeyPgDn, KeyEsc});
-    showHelpTopic(HelpTopic::MainSearch);
+    showHelpTopic(console(), HelpTopic::MainSearch);
     EXPECT_EQ(probe.next, probe.keys.size());
     auto pages = helpSequence(HelpTopic::MainSearch);
     for (std::size_t i = 1; i < probe.titles.size(); ++i) {
@@ -257,17 +257,17 @@ TEST(HelpPages, OtherKeysNeitherLeaveNorRedraw) {
 
 TEST(HelpPages, EmptyListReturnsWithoutDrawingOrReading) {
     std::string before = rowText(1);
-    showHelp({});  // no key source: a read would throw
+    showHelp(console(), {});  // no key source: a read would throw
     EXPECT_EQ(rowText(1), before);
 }
 
 TEST(HelpPages, PagesAreDrawnInTheCallersColours) {
     settings().utility.colourScheme = 12;
-    setNormalColours();
+    console().setNormalColours();
     showPage(HelpTopic::Errata, 0);
     EXPECT_EQ(cellAttr(1, 12), 0x47);
     EXPECT_EQ(cellAttr(40, 1), 0x74);
-    EXPECT_EQ(screen.attribute, 0x47);
+    EXPECT_EQ(screen().attribute, 0x47);
 }
 
 TEST(HelpPages, ContentRowIsFramedAndPadded) {

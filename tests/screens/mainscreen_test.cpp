@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/hitlist.h"
 #include "screens/viewer.h"
 #include "platform/cp437.h"
@@ -110,9 +110,9 @@ TEST_F(MainScreen, FirstVisitAsDrawn) {
     EXPECT_NE(rowText(5).find("NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW."), std::string::npos);
     EXPECT_TRUE(lit(2, 20));
     EXPECT_FALSE(lit(2, 21));
-    EXPECT_EQ(screen.cursorColumn, 14);
-    EXPECT_EQ(screen.cursorRow, 20);
-    EXPECT_TRUE(screen.cursorVisible);
+    EXPECT_EQ(screen().cursorColumn, 14);
+    EXPECT_EQ(screen().cursorRow, 20);
+    EXPECT_TRUE(screen().cursorVisible);
     EXPECT_TRUE(run({KeyEsc}));
 }
 
@@ -214,7 +214,7 @@ TEST_F(MainScreen, LongFileSpecsScrollWithinTheField) {
     std::vector<int> left(64, KeyLeft);
     EXPECT_FALSE(run(left));
     EXPECT_EQ(field(13, 21, 12), "nnnnnnnnnnnn");
-    EXPECT_EQ(screen.cursorColumn, 13);
+    EXPECT_EQ(screen().cursorColumn, 13);
     // A spec of blanks alone is none.
     program().request = SearchRequest{};
     program().request.searchText = "dog";
@@ -226,7 +226,7 @@ TEST_F(MainScreen, APasteArrivesWholeInTheSearchField) {
     EXPECT_FALSE(run({ScriptPaste("elefant parrade"), '!'}));
     EXPECT_EQ(program().request.searchText, "elefant parrade!");
     EXPECT_EQ(field(14, 20, 17), "elefant parrade! ");
-    EXPECT_EQ(screen.cursorColumn, 14 + 16);
+    EXPECT_EQ(screen().cursorColumn, 14 + 16);
     // A line end ends the paste and is no Enter; keys typed ahead with it are dropped.
     program().request = SearchRequest{};
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptPaste("one line\r\nand the next"), 'x', 'y'}});
@@ -256,12 +256,12 @@ TEST_F(MainScreen, MissingFileSpecUnlessTheScanListSuppliesNames) {
     settings().utility.beepOnErrors = true;
     EXPECT_FALSE(run({KeyF10}));
     EXPECT_EQ(message(), padded(M1));
-    EXPECT_EQ(screen.beepCount, 1u);
+    EXPECT_EQ(screen().beepCount, 1u);
     EXPECT_EQ(program().request.lastSearchSignature, 0);
 
     settings().utility.beepOnErrors = false;
     EXPECT_FALSE(run({KeyF10}));
-    EXPECT_EQ(screen.beepCount, 1u);
+    EXPECT_EQ(screen().beepCount, 1u);
 
     settings().specs.fileSelection = static_cast<FileSelection>(2);
     settings().specs.scanList[0] = "*.DOC";
@@ -362,14 +362,14 @@ TEST_F(MainScreen, RepeatedSearchAsksFirst) {
     EXPECT_EQ(message(), padded(RepeatQuestion));
     EXPECT_FALSE(run({KeyF10, 'N'}));  // back to the fields, nothing searched
     EXPECT_EQ(hits().hitCount, 0);
-    EXPECT_EQ(screen.cursorRow, 20);
-    std::uint32_t beeps = screen.beepCount;
+    EXPECT_EQ(screen().cursorRow, 20);
+    std::uint32_t beeps = screen().beepCount;
     EXPECT_FALSE(run({KeyF10, 'x'}));  // asks again
     EXPECT_EQ(message(), padded(RepeatQuestion));
-    EXPECT_EQ(screen.beepCount, beeps + 2);
+    EXPECT_EQ(screen().beepCount, beeps + 2);
     EXPECT_FALSE(run({KeyF10, 'x', 'Y', SearchEnd}));
     EXPECT_EQ(hits().hitCount, 1);
-    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(results().currentItem, 1);
     EXPECT_NE(rowText(5).find("a hot dog stand"), std::string::npos);
     EXPECT_EQ(field(67, 2, 12), "#   1 of   1");
 }
@@ -427,15 +427,15 @@ TEST_F(MainScreen, F8OpensTheHitInTheEditorAtItsLineAndComesBackAsItWas) {
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyDown, KeyEnter}));
     ASSERT_EQ(hits().hitCount, 1);
     EXPECT_EQ(hits().hits[1].matchLine, 24);
-    const FilePos scrolled = hits().hits[1].viewPos;
+    const FilePos scrolled = hitView(1).viewPos;
     const std::vector<std::string> before = screenCells();
-    const int column = screen.cursorColumn, row = screen.cursorRow;
+    const int column = screen().cursorColumn, row = screen().cursorRow;
     EXPECT_FALSE(run({KeyF8}));
     EXPECT_EQ(readHostFile(editor.arguments), "+25\n" + host + "\n");
     EXPECT_EQ(screenCells(), before);
-    EXPECT_EQ(screen.cursorColumn, column);
-    EXPECT_EQ(screen.cursorRow, row);
-    EXPECT_EQ(hits().hits[1].viewPos, scrolled);
+    EXPECT_EQ(screen().cursorColumn, column);
+    EXPECT_EQ(screen().cursorRow, row);
+    EXPECT_EQ(hitView(1).viewPos, scrolled);
     EXPECT_EQ(program().request.activeField, ActiveField::FileSpec);
     EXPECT_EQ(readHostFile(host), text);
 }
@@ -507,17 +507,17 @@ TEST_F(MainScreen, ScrollsHopsAndComesBackToTheSameHit) {
     setSearchMode(3);  // one hit per file
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyDown, KeyPgDn}));
     ASSERT_EQ(hits().hitCount, 2);
-    FilePos scrolled = hits().hits[1].viewPos;
+    FilePos scrolled = hitView(1).viewPos;
     EXPECT_GT(scrolled, 0);
     EXPECT_FALSE(run({KeyF6}));
-    EXPECT_EQ(hits().currentItem, 2);
+    EXPECT_EQ(results().currentItem, 2);
     EXPECT_FALSE(run({KeyF5}));
-    EXPECT_EQ(hits().hits[1].viewPos, scrolled);
+    EXPECT_EQ(hitView(1).viewPos, scrolled);
     EXPECT_TRUE(run({KeyEsc}));
     EXPECT_FALSE(run({}));  // Space on the opening screen: the same hit where it was left
-    EXPECT_EQ(hits().currentItem, 1);
-    EXPECT_EQ(hits().hits[1].viewPos, scrolled);
-    EXPECT_EQ(screen.cursorColumn, 14 + 5);
+    EXPECT_EQ(results().currentItem, 1);
+    EXPECT_EQ(hitView(1).viewPos, scrolled);
+    EXPECT_EQ(screen().cursorColumn, 14 + 5);
 }
 
 TEST_F(MainScreen, AHitWhoseFileWasDeletedAfterTheSearch) {
@@ -531,7 +531,7 @@ TEST_F(MainScreen, AHitWhoseFileWasDeletedAfterTheSearch) {
     EXPECT_EQ(message(), padded("Disk-reading error - search results lost. Press any key."));
     EXPECT_FALSE(run({'x'}));  // the key goes on to the search text field
     EXPECT_EQ(hits().hitCount, 0);
-    EXPECT_EQ(hits().currentItem, -1);
+    EXPECT_EQ(results().currentItem, -1);
     EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
     EXPECT_EQ(field(8, 3, 4), "NONE");
     EXPECT_EQ(program().request.searchText, "quick foxx");
@@ -574,7 +574,7 @@ struct KeysAndRemovals {
         keys.assign(k.begin(), k.end());
         typed = false;
         static FunctionKeys source{pending, read, flush, waitPending};
-        setKeySource(&source);
+        console().setKeySource(&source);
         try {
             mainSearchScreen(program());
         } catch (const KeyScriptEnded&) {
@@ -601,7 +601,6 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearHitList(hits());
-        resetViewer();
         KeysAndRemovals::files.clear();
         for (int item = 1; item <= 2; ++item) {
             const std::string host = dir.file("HIT" + std::to_string(item) + ".TXT", lines);
@@ -611,11 +610,11 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
             hits().hits[item].hostPath = host;
         }
         hits().hitCount = 2;
-        hits().currentItem = 1;
+        resetViewer();  // hit 1 current
         program().blockFileName = programPathOf(dir.host("OUT.TXT"));
         EXPECT_FALSE(KeysAndRemovals::run(c.keys));
         EXPECT_EQ(KeysAndRemovals::keys.size(), 0u);
-        EXPECT_EQ(hits().currentItem, -1);
+        EXPECT_EQ(results().currentItem, -1);
         EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
         EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
         EXPECT_EQ(message(), padded(""));

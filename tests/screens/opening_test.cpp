@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "platform/cp437.h"
 #include "screens/opening.h"
 #include "console/settings.h"
@@ -21,7 +21,7 @@ const char* const Rows[] = {
 };
 
 TEST(OpeningScreen, DrawnAsDesigned) {
-    drawOpeningScreen();
+    drawOpeningScreen(console());
     EXPECT_EQ(rowText(1), cp437(Rows[0]));
     EXPECT_EQ(rowText(2), cp437(Rows[1]));
     for (int r = 3; r <= 5; ++r) {
@@ -42,14 +42,14 @@ TEST(OpeningScreen, DrawnAsDesigned) {
     EXPECT_EQ(cellAttr(22, 2), 0x71);  // banner in the highlight colours
     EXPECT_EQ(cellAttr(21, 2), 0x1E);
     EXPECT_EQ(cellAttr(1, 12), 0x1E);
-    EXPECT_FALSE(screen.cursorVisible);
+    EXPECT_FALSE(screen().cursorVisible);
 }
 
 // Rows 3 to 5 are centred the way the name row is: each text starts where a centred
 // write would put it (column 39 - length div 2; TOLVENIX at 35), and the row is exactly
 // the 37 characters inside the box.
 TEST(OpeningScreen, BannerRowsCentredLikeTheNameRow) {
-    drawOpeningScreen();
+    drawOpeningScreen(console());
     for (int r = 2; r <= 5; ++r) {
         std::string inside = rowText(r).substr(21, 37);
         std::size_t first = inside.find_first_not_of(' ');
@@ -65,13 +65,13 @@ bool markPending = false;
 void markAtFirstWait(const CellView&, bool) {
     if (!markPending) return;
     markPending = false;
-    gotoCell(40, 15);
-    writeText("mark");
+    console().gotoCell(40, 15);
+    console().writeText("mark");
 }
 
 TEST(OpeningScreen, IgnoredKeysDoNotRedraw) {
     markPending = true;
-    setPresenter(markAtFirstWait);
+    console().setPresenter(markAtFirstWait);
     useScriptedKeys({KeyF3, KeyF10, KeyEnter, KeyEsc, KeyUp, 'x'});
     EXPECT_THROW(openingScreen(program()), KeyScriptEnded);
     EXPECT_EQ(rowText(15).substr(39, 4), "mark");
@@ -79,7 +79,7 @@ TEST(OpeningScreen, IgnoredKeysDoNotRedraw) {
 
 TEST(OpeningScreen, HelpComesBackToARedraw) {
     markPending = true;
-    setPresenter(markAtFirstWait);
+    console().setPresenter(markAtFirstWait);
     useScriptedKeys({KeyF2, KeyEsc});
     EXPECT_THROW(openingScreen(program()), KeyScriptEnded);
     EXPECT_EQ(rowText(15), FrameSide);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
+#include "console/console.h"
 #include "platform/host.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
@@ -57,9 +57,9 @@ TEST(Startup, BlockFileNameFallsBackToTheHomeDirectory) {
 
 TEST(Startup, InitialiseSetsStartValues) {
     initialiseProgram(program());
-    EXPECT_EQ(screen.attribute, 0x1E);
+    EXPECT_EQ(screen().attribute, 0x1E);
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
-    EXPECT_EQ(displayState.startAttribute, 0x07);
+    EXPECT_EQ(console().display.startAttribute, 0x07);
     EXPECT_EQ(program().programFile, ownProgramPath());  // the file saves go to
 }
 
@@ -113,7 +113,7 @@ TEST(Startup, TheDisplayChoiceAdjustsTheSettingsLoaded) {
     program().display = DisplayChoice{"M", false};
     initialiseProgram(program());
     EXPECT_EQ(settings().utility.colourScheme, 0);
-    EXPECT_EQ(screen.attribute, 0x0F);  // scheme 0's normal colours
+    EXPECT_EQ(screen().attribute, 0x0F);  // scheme 0's normal colours
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/hitlist.h"
 #include "engine/search_loop.h"
 #include "screens/progress.h"
@@ -83,12 +83,12 @@ TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
                                FrameSide.substr(79));
     EXPECT_EQ(rowText(24), FrameBottom);
     EXPECT_EQ(cellAttr(40, 23), ColourSchemeTable[settings().utility.colourScheme].highlight);
-    EXPECT_EQ(screen.windowLeft, 1);
-    EXPECT_EQ(screen.windowBottom, 25);
+    EXPECT_EQ(screen().windowLeft, 1);
+    EXPECT_EQ(screen().windowBottom, 25);
     EXPECT_EQ(hits().hitCount, 1);
-    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(results().currentItem, 1);
     EXPECT_EQ(program().request.activeField, ActiveField::SearchText);
-    EXPECT_EQ(screen.beepCount, 0u);
+    EXPECT_EQ(screen().beepCount, 0u);
 }
 
 TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
@@ -108,25 +108,25 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files);
-        resetScreen();
+        console().resetScreen();
         settings().specs.searchArea = static_cast<SearchArea>(c.area);
         settings().specs.fileSelection = static_cast<FileSelection>(c.selection);
         program().request.fileSpec = c.spec;
-        showSearchSpec(settings(), program().request.fileSpec);
+        showSearchSpec(console(), settings(), program().request.fileSpec);
         auto text = [](int row, const std::string& s) { return rowText(row).substr(2, s.size()); };
         EXPECT_EQ(text(7, "BEGIN SEARCH AT: " + c.begin + " "), "BEGIN SEARCH AT: " + c.begin + " ");
         EXPECT_EQ(text(8, "SEARCH AREA: " + c.areaText + " "), "SEARCH AREA: " + c.areaText + " ");
         EXPECT_EQ(text(9, "SEARCH FILES: " + c.files + " "), "SEARCH FILES: " + c.files + " ");
     }
     // A drive root keeps its backslash; a long start path never runs into the frame.
-    resetScreen();
+    console().resetScreen();
     settings().specs.searchArea = static_cast<SearchArea>(0);
     settings().specs.startPath = "C:\\";
-    showSearchSpec(settings(), program().request.fileSpec);
+    showSearchSpec(console(), settings(), program().request.fileSpec);
     EXPECT_EQ(rowText(7).substr(2, 21), "BEGIN SEARCH AT: C:\\ ");
-    resetScreen();
+    console().resetScreen();
     settings().specs.startPath = "C:\\" + std::string(70, 'D') + "\\LAST";
-    showSearchSpec(settings(), program().request.fileSpec);
+    showSearchSpec(console(), settings(), program().request.fileSpec);
     EXPECT_EQ(rowText(7).substr(79), " ");
     // Its drive and its end, up to column 79: the directory searched is the last one.
     EXPECT_EQ(rowText(7).substr(2, 23), "BEGIN SEARCH AT: C:\\...");
@@ -138,9 +138,9 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
     settings().specs.startPath.clear();
     for (int area : {0, 2}) {
         SCOPED_TRACE(area);
-        resetScreen();
+        console().resetScreen();
         settings().specs.searchArea = static_cast<SearchArea>(area);
-        showSearchSpec(settings(), program().request.fileSpec);
+        showSearchSpec(console(), settings(), program().request.fileSpec);
         std::string begin = area == 2 ? "C:\\" : upperCase(programPathOf(tmp.path)) + "\\T N B E ";
         EXPECT_EQ(rowText(7).substr(2, 17 + begin.size()), "BEGIN SEARCH AT: " + begin);
         EXPECT_EQ(rowText(8).substr(2, 12), "SEARCH AREA:");
@@ -151,8 +151,8 @@ TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {
 // the file at the next window, F5 pauses and F3 changes the end beeps there too; other keys
 // are ignored, and nothing is waited for when nothing is pending.
 TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
-    ProgressScreen progress(settings());
-    setWindow(3, 14, 79, 21);
+    ProgressScreen progress(console(), settings().utility.beepAtEnd);
+    console().setWindow(3, 14, 79, 21);
     useScriptedKeys({KeyF9, KeyF3, KeyF5, 'x'});
     EXPECT_EQ(progress.pollKeys(PollPoint::Refill), KeyAnswer::Go);  // no Esc among them
     EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::SkipFile);
@@ -161,10 +161,10 @@ TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
     EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Pause);
     progress.pause();
     EXPECT_EQ(scriptedKeysLeft(), 0u);             // the pause waited for it
-    EXPECT_EQ(settings().utility.beepAtEnd, BeepAtEnd::Once);  // and F3 stepped None to Once
+    EXPECT_EQ(progress.beepAtEnd(), BeepAtEnd::Once);  // and F3 stepped None to Once
     useScriptedKeys({KeyEsc});
     EXPECT_EQ(progress.pollKeys(PollPoint::AfterFile), KeyAnswer::Stop);
-    setKeySource(nullptr);
+    console().setKeySource(nullptr);
     EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);  // nothing pending: no wait
 }
 
@@ -192,8 +192,8 @@ TEST_F(SearchRunTest, TheProgressScreenLooksAtTheKeysByTimeNotByWindow) {
     ManualClock clock;
     CountedKeys keys;
     useClock(&clock);
-    setKeySource(&keys);
-    ProgressScreen progress(settings());
+    console().setKeySource(&keys);
+    ProgressScreen progress(console(), settings().utility.beepAtEnd);
     for (int k = 0; k < 50; ++k) EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
     EXPECT_EQ(keys.looks, 1);  // the first poll looks; the rest come within the same 15 ms
     clock.now += 14;
@@ -203,7 +203,7 @@ TEST_F(SearchRunTest, TheProgressScreenLooksAtTheKeysByTimeNotByWindow) {
     progress.pollKeys(PollPoint::AfterFile);
     EXPECT_EQ(keys.looks, 2);
     useClock(nullptr);
-    setKeySource(nullptr);
+    console().setKeySource(nullptr);
 }
 
 TEST_F(SearchRunTest, Labels) {
@@ -226,7 +226,7 @@ TEST_F(SearchRunTest, NoFilesFoundMessage) {
     EXPECT_EQ(rowText(17).substr(10, 57), "NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
     EXPECT_EQ(rowText(18).substr(10, 56), std::string(56, '\xC4'));
     EXPECT_EQ(rowText(19).substr(10, 56), std::string(56, '\xC4'));
-    EXPECT_EQ(hits().currentItem, -1);
+    EXPECT_EQ(results().currentItem, -1);
     EXPECT_EQ(hits().hitCount, 0);
 }
 
@@ -268,7 +268,7 @@ TEST_F(SearchRunTest, FilesWithoutAHitShowNoMessage) {
     runSearch(program());
     EXPECT_EQ(rowText(17).find("NO FILES"), std::string::npos);
     EXPECT_EQ(hits().hitCount, 0);
-    EXPECT_EQ(hits().currentItem, -1);
+    EXPECT_EQ(results().currentItem, -1);
 }
 
 TEST_F(SearchRunTest, EndBeepsAsBeepAfterSays) {
@@ -279,13 +279,36 @@ TEST_F(SearchRunTest, EndBeepsAsBeepAfterSays) {
     } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {2, 19, 1}, {2, 20, 2}, {2, 39, 2}, {2, 40, 3}, {2, 65, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.beepAtEnd) + "/" + std::to_string(c.idleSteps));
-        resetScreen();
+        console().resetScreen();
         settings().utility.beepAtEnd = static_cast<BeepAtEnd>(c.beepAtEnd);
         useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(c.idleSteps), 'x'}});
         runSearch(program());
-        EXPECT_EQ(screen.beepCount, c.beeps);
+        EXPECT_EQ(screen().beepCount, c.beeps);
         EXPECT_EQ(scriptedKeysLeft(), 0u);
     }
+}
+
+// The settings seen at each forced refresh while files are searched.
+std::vector<BeepAtEnd> beepsWhileSearching;
+void recordBeepSetting(const CellView&, bool force) {
+    if (force && rowText(23).find("Search ended") == std::string::npos)
+        beepsWhileSearching.push_back(settings().utility.beepAtEnd);
+}
+
+// F3 changes what the progress screen shows and the end beeps; the settings take the new
+// value once the run is over, never while files are searched.
+TEST_F(SearchRunTest, F3LeavesTheSettingsAloneUntilTheRunIsOver) {
+    std::string text;
+    while (text.size() < 5000) text += "elephants on parade ";
+    tmp.file("a.txt", text);
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(0), KeyF3}, {ScriptIdle(1), KeyF3}, {ScriptIdle(30), 'x'}});
+    beepsWhileSearching.clear();
+    console().setPresenter(recordBeepSetting);
+    runSearch(program());
+    console().setPresenter(nullptr);
+    ASSERT_FALSE(beepsWhileSearching.empty());  // the flashes of the label force refreshes
+    for (BeepAtEnd b : beepsWhileSearching) EXPECT_EQ(b, BeepAtEnd::None);
+    EXPECT_EQ(settings().utility.beepAtEnd, BeepAtEnd::Continuous);
 }
 
 TEST_F(SearchRunTest, F3DuringTheRunDecidesTheEndBeeps) {
@@ -297,7 +320,7 @@ TEST_F(SearchRunTest, F3DuringTheRunDecidesTheEndBeeps) {
     runSearch(program());
     EXPECT_EQ(static_cast<int>(settings().utility.beepAtEnd), 2);
     EXPECT_EQ(rowText(3).substr(53, 7), "Contin.");
-    EXPECT_EQ(screen.beepCount, 2u);
+    EXPECT_EQ(screen().beepCount, 2u);
 }
 
 TEST_F(SearchRunTest, EscEndsTheRunWithTheHitsFoundSoFar) {
@@ -309,7 +332,7 @@ TEST_F(SearchRunTest, EscEndsTheRunWithTheHitsFoundSoFar) {
     conductSearch(program());
     EXPECT_EQ(program().session.filesSearched(), 1);
     EXPECT_EQ(hits().hitCount, 2);
-    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(results().currentItem, 1);
     EXPECT_NE(rowText(23).find("Search ended."), std::string::npos);
 }
 
@@ -321,14 +344,14 @@ TEST_F(SearchRunTest, ASearchOnWorkerThreadsShowsWhatOneThreadShows) {
         bool operator==(const Result&) const = default;
     };
     auto conduct = [](int jobs) {
-        resetScreen();
+        console().resetScreen();
         useScriptedKeys(std::vector<int>{});  // no key is ever pending
         program().searchJobs = jobs;
         conductSearch(program());
         Result r;
         for (int k = 1; k <= hits().hitCount; ++k) {
             const Hit& h = hits().hits[k];
-            r.hits.push_back(hitLine(h.score, static_cast<long long>(h.viewPos), h.hostPath) + " " +
+            r.hits.push_back(hitLine(h.score, static_cast<long long>(h.position), h.hostPath) + " " +
                              std::to_string(h.windowLine) + " " + std::to_string(h.matchOffset));
         }
         for (int row = 1; row <= 25; ++row) r.rows.push_back(rowText(row));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/filebuffer.h"
 #include "platform/host.h"
 #include "platform/replace.h"
@@ -322,9 +322,9 @@ TEST_F(SaveDefaults, ANameThatDoesNotExistLeadsBackToAnEmptyEntry) {
     EXPECT_FALSE(run(manualEntry(name, {'x'})));
     EXPECT_EQ(trimmed(text(4, 18)), "Drive\\Path\\Filename:");
     EXPECT_EQ(trimmed(text(4, 20)), "");
-    EXPECT_EQ(screen.cursorColumn, 25);
-    EXPECT_EQ(screen.cursorRow, 18);
-    EXPECT_TRUE(screen.cursorVisible);
+    EXPECT_EQ(screen().cursorColumn, 25);
+    EXPECT_EQ(screen().cursorRow, 18);
+    EXPECT_TRUE(screen().cursorVisible);
 }
 
 TEST_F(SaveDefaults, AManualNameIsTakenInUpperCase) {
@@ -340,7 +340,7 @@ TEST_F(SaveDefaults, TheProposalAndTheWaysOutWithoutSaving) {
     EXPECT_EQ(trimmed(text(4, 9)), "The program file to be updated is: " + fitPath(ownProgramPath(), 41));
     EXPECT_EQ(rowText(9)[79], '\xBA');  // a long path keeps off the frame
     EXPECT_EQ(trimmed(text(4, 10)), "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
-    EXPECT_FALSE(screen.cursorVisible);
+    EXPECT_FALSE(screen().cursorVisible);
 
     std::string own = test::readHostFile(hostPathOf(ownProgramPath()));
     // Other keys are ignored at the proposal; Esc returns.
@@ -469,7 +469,7 @@ void recordReport(const CellView& view, bool force) {
     std::vector<std::string> rows;
     for (int row = 13; row <= 16; ++row) {
         std::string line;
-        for (int c = 3; c < 79; ++c) line += static_cast<char>(view.cells[row - 1][c].ch);
+        for (int c = 3; c < 79; ++c) line += static_cast<char>(view.cells[(row - 1) * view.columns + c].ch);
         std::size_t first = line.find_first_not_of(' ');
         line.erase(0, first == std::string::npos ? line.size() : first);
         trimTrailingBlanks(line);
@@ -483,9 +483,9 @@ TEST_F(SaveDefaults, EachStepIsShownBeforeItsPause) {
     const std::string name = programPathOf(host);
     program().programFile = name;
     reportShown.clear();
-    setPresenter(recordReport);
+    console().setPresenter(recordReport);
     bool ended = run({KeyEnter, 'x'});
-    setPresenter(nullptr);
+    console().setPresenter(nullptr);
     ASSERT_TRUE(ended);
     const std::string opened = opening(name, "found it."), searching = "Searching for the default settings in the file...";
     const std::string changed = "Default settings now successfully changed in the file.";
@@ -504,7 +504,7 @@ TEST_F(SaveDefaults, PauseLastsTwoSecondsAlsoAcrossMidnight) {
     for (TimeOfDay start : {TimeOfDay{10, 0, 0, 0}, TimeOfDay{10, 59, 59, 50}, TimeOfDay{23, 59, 59, 0}}) {
         useFakeClock(true, start);
         std::int64_t before = monotonicMs();
-        pause2s();
+        pause2s(console());
         std::int64_t waited = monotonicMs() - before;
         EXPECT_GE(waited, 2000);
         EXPECT_LT(waited, 2100);
@@ -696,9 +696,9 @@ TEST_F(SaveToDefaultsFile, F1ShowsWhereTheDefaultsLive) {
 TEST_F(SaveToDefaultsFile, EachStepIsShownBeforeItsPause) {
     fs::permissions(programCopy, fs::perms(0555));
     reportShown.clear();
-    setPresenter(recordReport);
+    console().setPresenter(recordReport);
     bool ended = run({KeyEnter, 'x'});
-    setPresenter(nullptr);
+    console().setPresenter(nullptr);
     ASSERT_TRUE(ended);
     const std::string changed = "Default settings now successfully changed in the file.";
     const std::string prompt = "---- Press any key to return to the previous screen ----";

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -15,7 +16,7 @@
 // The per-file search loop as the progress screen shows it: the file's line, the marks,
 // the clock and the search keys.
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "console/settings.h"
 #include "engine/search_session.h"
 #include "engine/startpath.h"
@@ -58,11 +59,14 @@ SearchSession& session() {
 class SearchFileTest : public ::testing::Test {
 protected:
     TempDir tmp;
-    ProgressScreen progress{settings()};
+    // The progress screen on this test's console, made after the console is.
+    std::optional<ProgressScreen> shown;
+    ProgressScreen& progress() { return *shown; }
 
     void SetUp() override {
         test::resetProgramState();
-        setWindow(3, 14, 79, 21);
+        shown.emplace(console(), BeepAtEnd::None);
+        console().setWindow(3, 14, 79, 21);
         pending = PendingRun{};
         emptyHitList();
     }
@@ -70,12 +74,12 @@ protected:
     DirectoryPaths here() const { return directoryPathsOf(tmp.path); }
     int filesSearched() { return session().filesSearched(); }
     void searchFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
-        FileOutcome outcome = session().searchFile(directory, name, progress);
+        FileOutcome outcome = session().searchFile(directory, name, progress());
         aborted = outcome.aborted;
         failed = outcome.failed;
     }
     void considerFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
-        FileOutcome outcome = session().considerFile(directory, name, progress);
+        FileOutcome outcome = session().considerFile(directory, name, progress());
         aborted = outcome.aborted;
         failed = outcome.failed;
     }
@@ -83,7 +87,7 @@ protected:
     std::set<FilePos> hitPositions() {
         sortHits(hits());
         std::set<FilePos> s;
-        for (int k = 1; k <= hits().hitCount; ++k) s.insert(hits().hits[k].viewPos);
+        for (int k = 1; k <= hits().hitCount; ++k) s.insert(hits().hits[k].position);
         return s;
     }
 };
@@ -133,7 +137,7 @@ TEST_F(SearchFileTest, SingleMatchModeKeepsTheFirstOfEqualBestWindows) {
         search("s.txt", aborted, failed);
         sortHits(hits());
         ASSERT_EQ(hits().hitCount, 1);
-        EXPECT_EQ(hits().hits[1].viewPos, c.expected);
+        EXPECT_EQ(hits().hits[1].position, c.expected);
         EXPECT_EQ(hits().hits[1].score, c.score);
     }
 }
@@ -221,8 +225,8 @@ TEST_F(SearchFileTest, F9SkipsTheRestOfTheFile) {
     tmp.file("f.txt", repeated("abc ", 30000));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        resetScreen();
-        setWindow(3, 14, 79, 21);
+        console().resetScreen();
+        console().setWindow(3, 14, 79, 21);
         emptyHitList();
         setSearchMode(c.mode);
         // Polls 1-3 see nothing; F9 arrives at the fourth window's poll, before it is scored.
@@ -230,7 +234,7 @@ TEST_F(SearchFileTest, F9SkipsTheRestOfTheFile) {
         bool aborted, failed;
         search("f.txt", aborted, failed);
         EXPECT_FALSE(aborted);
-        EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);  // the skip was taken
+        EXPECT_EQ(progress().pollKeys(PollPoint::Window), KeyAnswer::Go);  // the skip was taken
         EXPECT_EQ(hitPositions(), c.hits);
         std::string row = rowText(20);
         EXPECT_EQ(row.substr(64, 14), " SOME SKIPPED.");
@@ -276,10 +280,10 @@ TEST_F(SearchFileTest, F5PausesUntilAKeyAndClearsTheNotice) {
     tmp.file("f.txt", repeated("abc ", 5000));
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(1), KeyF5}, {ScriptIdle(1), 'x'}});
     snapshotRows.clear();
-    setPresenter(capture);
+    console().setPresenter(capture);
     bool aborted, failed;
     search("f.txt", aborted, failed);
-    setPresenter(nullptr);
+    console().setPresenter(nullptr);
     ASSERT_EQ(snapshotRows.size(), 25u);  // the screen as it stood while waiting
     EXPECT_EQ(snapshotRows[18].substr(64, 14), "--- PAUSED ---");
     EXPECT_EQ(snapshotRows[19].substr(64, 14), "Press any key ");
@@ -300,26 +304,26 @@ void captureBeepLabel(const CellView&, bool force) {
 
 TEST_F(SearchFileTest, F3CyclesBeepAfterAndFlashesTheLabel) {
     setSearchMode(0);
-    settings().utility.beepAtEnd = static_cast<BeepAtEnd>(1);
+    shown.emplace(console(), BeepAtEnd::Once);
     prepareRequest("abc");
     tmp.file("f.txt", repeated("abc ", 5000));
     useScriptedKeys(
         std::vector<std::vector<int>>{{ScriptIdle(1), KeyF3}, {ScriptIdle(1), KeyF3}, {ScriptIdle(1), KeyF3}});
     labelFlashes.clear();
-    setPresenter(captureBeepLabel);
+    console().setPresenter(captureBeepLabel);
     std::int64_t before = monotonicMs();
     bool aborted, failed;
     search("f.txt", aborted, failed);
-    setPresenter(nullptr);
+    console().setPresenter(nullptr);
     // Each change is shown in the highlight colours while the 200 ms pause lasts.
     EXPECT_EQ(labelFlashes, (std::vector<std::string>{"Contin.", "None   ", "Once   "}));  // 1 -> 2 -> 0 -> 1
     EXPECT_GE(monotonicMs() - before, 600);
-    EXPECT_EQ(static_cast<int>(settings().utility.beepAtEnd), 1);
+    EXPECT_EQ(static_cast<int>(progress().beepAtEnd()), 1);
     EXPECT_EQ(rowText(3).substr(53, 7), "Once   ");
     EXPECT_EQ(cellAttr(54, 3), ColourSchemeTable[settings().utility.colourScheme].normal);
     // The request was taken: a further look changes nothing.
-    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
-    EXPECT_EQ(static_cast<int>(settings().utility.beepAtEnd), 1);
+    EXPECT_EQ(progress().pollKeys(PollPoint::Window), KeyAnswer::Go);
+    EXPECT_EQ(static_cast<int>(progress().beepAtEnd()), 1);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -348,9 +352,9 @@ TEST_F(SearchFileTest, SparseFileBeyondTwoGiBKeepsItsPositions) {
     ASSERT_FALSE(failed);
     sortHits(hits());
     ASSERT_EQ(hits().hitCount, 1);
-    EXPECT_GT(hits().hits[1].viewPos, hole - 960);
-    EXPECT_LE(hits().hits[1].viewPos, hole);
-    EXPECT_EQ(hits().hits[1].viewPos % 880, 0);
+    EXPECT_GT(hits().hits[1].position, hole - 960);
+    EXPECT_LE(hits().hits[1].position, hole);
+    EXPECT_EQ(hits().hits[1].position % 880, 0);
     std::string row = rowText(20);
     EXPECT_EQ(row.substr(2, 10), std::to_string(hole + 8));
     EXPECT_EQ(row.substr(13, 10), "..........");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/hitlist.h"
 #include "engine/startpath.h"
@@ -123,7 +123,7 @@ TEST_F(SpecScreen, DrawsTheWholeScreen) {
     EXPECT_TRUE(cellsHave(1, 27, 1, normal));
     EXPECT_TRUE(cellsHave(3, 69, 4, normal));      // labels and prompts at rest
     EXPECT_TRUE(cellsHave(2, 79, 21, normal));
-    EXPECT_FALSE(screen.cursorVisible);
+    EXPECT_FALSE(screen().cursorVisible);
 }
 
 TEST_F(SpecScreen, ChoicesWrapAround) {
@@ -161,7 +161,7 @@ TEST_F(SpecScreen, ChoosingShowsItsPromptAndEscKeepsTheChoice) {
     EXPECT_TRUE(cellsHave(3, 19, 7, highlight));   // F3 label
     EXPECT_TRUE(cellsHave(2, 79, 22, highlight));  // choosing prompt
     EXPECT_EQ(textAt(2, 22, 67), " The UpArrow and Downarrow keys scroll through all allowed choices.");
-    EXPECT_FALSE(screen.cursorVisible);  // a choice is not a text field
+    EXPECT_FALSE(screen().cursorVisible);  // a choice is not a text field
 
     // Other keys are not choice keys; Esc ends the choice and keeps it.
     run({KeyF3, KeyUp, 'x', KeyF5, KeyUp, KeyEsc, KeyEsc});
@@ -194,8 +194,8 @@ TEST_F(SpecScreen, StartPathTakesWhatANameMayHoldAndRefusesOtherKeys) {
     EXPECT_EQ(rowText(25).substr(0, InvalidPathKey.size()), InvalidPathKey);
     EXPECT_TRUE(cellsHave(3, 69, 4, highlight));  // F2 label while editing
     EXPECT_EQ(textAt(2, 21, 26), "Start drive:\\path editing:");
-    EXPECT_EQ(screen.cursorRow, 5);  // back in the field after the message
-    EXPECT_EQ(screen.cursorColumn, 8 + static_cast<int>(base.size()));
+    EXPECT_EQ(screen().cursorRow, 5);  // back in the field after the message
+    EXPECT_EQ(screen().cursorColumn, 8 + static_cast<int>(base.size()));
 
     run({KeyF2, '.', '*', ' ', 'x', KeyTab, KeyUp, KeyEnter, KeyEsc});
     EXPECT_EQ(settings().specs.startPath, base + ".* x");
@@ -287,7 +287,7 @@ TEST_F(SpecScreen, LongStartPathsScrollWithinTheField) {
     EXPECT_EQ(textAt(8, 5, 61), path.substr(path.size() - 61));  // its end, the cursor after it
     runUntilWaiting(keys({{KeyF2}, std::vector<int>(path.size(), KeyLeft)}));
     EXPECT_EQ(textAt(8, 5, 61), path.substr(0, 61));
-    EXPECT_EQ(screen.cursorColumn, 8);
+    EXPECT_EQ(screen().cursorColumn, 8);
 }
 
 TEST_F(SpecScreen, PastesTypeOnlyWhatEachFieldAccepts) {
@@ -383,7 +383,7 @@ TEST_F(SpecScreen, OtherKeysAreIgnoredAndNothingBeeps) {
               {KeyF5, ':'}, text("A.**"), {KeyDown, KeyBackspace, KeyBackspace, KeyEnter},
               {KeyF2}, text("/no/such/directory"), {KeyEnter}, std::vector<int>(18, KeyBackspace),
               {KeyEnter, KeyEsc}}));
-    EXPECT_EQ(screen.beepCount, 0u);
+    EXPECT_EQ(screen().beepCount, 0u);
 }
 
 TEST_F(SpecScreen, LongCurrentLocationStaysInsideTheFrame) {
@@ -421,8 +421,8 @@ TEST_F(SpecSummary, DrawsTheBox) {
     settings().specs.startPath = "c:\\work\\";
     settings().specs.searchArea = static_cast<SearchArea>(1);
     settings().specs.fileSelection = static_cast<FileSelection>(2);
-    setNormalColours();
-    drawSpecSummary(settings());
+    console().setNormalColours();
+    drawSpecSummary(console(), settings());
     const char* const expected[6] = {
         " ╔══════════════════════════ SEARCH SPECIFICATION ════════════════════════════╗ ",
         " ║                         (Current location: C:\\)                            ║ ",
@@ -433,7 +433,7 @@ TEST_F(SpecSummary, DrawsTheBox) {
     };
     for (int row = 5; row <= 10; ++row) EXPECT_EQ(rowText(row), cp437(expected[row - 5])) << "row " << row;
     EXPECT_EQ(rowText(11), std::string(80, ' '));
-    EXPECT_FALSE(screen.cursorVisible);
+    EXPECT_FALSE(screen().cursorVisible);
 }
 
 TEST_F(SpecSummary, BeginAndAreaTexts) {
@@ -458,7 +458,7 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
         settings().specs.startPath = c.startPath;
         settings().specs.searchArea = static_cast<SearchArea>(c.area);
         settings().specs.fileSelection = static_cast<FileSelection>(c.selection);
-        drawSpecSummary(settings());
+        drawSpecSummary(console(), settings());
         std::string begin = std::string("BEGIN SEARCH AT: ") + c.begin;
         EXPECT_EQ(textAt(4, 7, static_cast<int>(begin.size()) + 1), begin + " ") << c.startPath;
         EXPECT_EQ(textAt(4, 8, 13 + static_cast<int>(std::string(c.areaText).size())),
@@ -476,7 +476,7 @@ TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
         test::WorkingDirectory at(tree.dir(name));
         settings().specs.startPath = "";
         settings().specs.searchArea = static_cast<SearchArea>(0);
-        drawSpecSummary(settings());
+        drawSpecSummary(console(), settings());
         std::string location = upperCase(programPathOf(tree.path) + "\\" + shownName(name));
         EXPECT_EQ(textAt(4, 7, 17 + static_cast<int>(location.size())), "BEGIN SEARCH AT: " + location);
         EXPECT_NE(rowText(6).find("(Current location: " + location + ")"), std::string::npos);
@@ -486,7 +486,7 @@ TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     test::WorkingDirectory at(gone);
     ASSERT_EQ(rmdir(gone.c_str()), 0);
     settings().specs.searchArea = static_cast<SearchArea>(2);
-    drawSpecSummary(settings());
+    drawSpecSummary(console(), settings());
     EXPECT_EQ(textAt(4, 7, 21), "BEGIN SEARCH AT: C:\\ ");
 }
 
@@ -508,8 +508,8 @@ TEST_F(SpecSummary, OnTheMainScreenWhileTheFileSpecIsActive) {
     runMain({KeyEnter});
     EXPECT_TRUE(boxShown());
     EXPECT_EQ(textAt(4, 8, 37), "SEARCH AREA: The above directory only");
-    EXPECT_EQ(screen.cursorRow, 21);  // the cursor waits in the file spec field
-    EXPECT_TRUE(screen.cursorVisible);
+    EXPECT_EQ(screen().cursorRow, 21);  // the cursor waits in the file spec field
+    EXPECT_TRUE(screen().cursorVisible);
 
     // Back from the Search Specifications screen the box shows the settings as changed.
     runMain({KeyF2, KeyF3, KeyDown, KeyEnter, KeyEsc});
@@ -529,10 +529,10 @@ TEST_F(SpecSummary, OnTheMainScreenWhileTheFileSpecIsActive) {
 TEST(InvalidNameMessage, WaitsOnTheMessageLine) {
     test::resetProgramState();
     useScriptedKeys({'k'});
-    showInvalidNameMessage();
-    EXPECT_EQ(readKey(), 'k');  // the key that dismissed it is still there
+    showInvalidNameMessage(console());
+    EXPECT_EQ(console().readKey(), 'k');  // the key that dismissed it is still there
     useScriptedKeys(std::vector<int>{});
-    EXPECT_THROW(showInvalidNameMessage(), KeyScriptEnded);
+    EXPECT_THROW(showInvalidNameMessage(console()), KeyScriptEnded);
     EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
     EXPECT_EQ(cellAttr(1, 25), ColourSchemeTable[settings().utility.colourScheme].highlight);
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "screens/utility.h"
 #include "platform/cp437.h"
 #include "platform/ports.h"
@@ -86,7 +86,7 @@ TEST_F(UtilityScreen, DrawsTheWholeScreenWithTheDeliveredSettings) {
     EXPECT_EQ(cellAttr(47, 1), 0x71);
     EXPECT_EQ(cellAttr(29, 1), 0x1E);
     for (int row : {4, 6, 8, 10, 12, 14, 16, 18, 22, 23}) EXPECT_EQ(cellAttr(3, row), 0x1E) << "row " << row;
-    EXPECT_FALSE(screen.cursorVisible);
+    EXPECT_FALSE(screen().cursorVisible);
 }
 
 TEST_F(UtilityScreen, EachSettingStepsAlongItsCycle) {
@@ -119,26 +119,25 @@ TEST_F(UtilityScreen, EachSettingStepsAlongItsCycle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "F" << c.key << " from " << c.start);
-        UtilitySettings& u = settings().utility;
         auto value = [&]() -> int {
             switch (c.key) {
-            case KeyF2: return static_cast<int>(u.beepAtEnd);
-            case KeyF4: return u.tabWidth;
-            case KeyF5: return portNumber(u.printerPort);
-            case KeyF6: return u.printerMargin;
+            case KeyF2: return static_cast<int>(settings().utility.beepAtEnd);
+            case KeyF4: return settings().utility.tabWidth;
+            case KeyF5: return portNumber(settings().utility.printerPort);
+            case KeyF6: return settings().utility.printerMargin;
             case KeyF7: return searchMode();
-            default: return static_cast<int>(u.flagLevel);
+            default: return static_cast<int>(settings().utility.flagLevel);
             }
         };
         auto startAgain = [&] {
             test::resetProgramState();
             switch (c.key) {
-            case KeyF2: u.beepAtEnd = static_cast<BeepAtEnd>(c.start); break;
-            case KeyF4: u.tabWidth = static_cast<std::uint8_t>(c.start); break;
-            case KeyF5: u.printerPort = static_cast<PrinterPort>(c.start); break;
-            case KeyF6: u.printerMargin = static_cast<std::int16_t>(c.start); break;
+            case KeyF2: settings().utility.beepAtEnd = static_cast<BeepAtEnd>(c.start); break;
+            case KeyF4: settings().utility.tabWidth = static_cast<std::uint8_t>(c.start); break;
+            case KeyF5: settings().utility.printerPort = static_cast<PrinterPort>(c.start); break;
+            case KeyF6: settings().utility.printerMargin = static_cast<std::int16_t>(c.start); break;
             case KeyF7: setSearchMode(c.start); break;
-            default: u.flagLevel = static_cast<FlagLevel>(c.start); break;
+            default: settings().utility.flagLevel = static_cast<FlagLevel>(c.start); break;
             }
         };
         // One step more each time: the script runs out while the next choice key is awaited.

@@ -7,7 +7,7 @@
 
 #include "console/editor.h"
 #include "console/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/hitlist.h"
 #include "engine/startpath.h"
@@ -55,15 +55,15 @@ protected:
             hits().hits[k].score = 10;
             hits().hits[k].fileName = programPathOf(host);
             hits().hits[k].hostPath = host;
-            hits().hits[k].viewPos = viewPos;
+            hitView(k).viewPos = viewPos;
         }
         hits().hitCount = static_cast<std::int16_t>(count);
-        hits().currentItem = 1;
+        results().currentItem = 1;
         return host;
     }
 
-    static void show(int action) { showHit(hits().currentItem, true, action, 0, 0, true); }
-    static FilePos viewPos() { return hits().hits[hits().currentItem].viewPos; }
+    static void show(int action) { showHit(results().currentItem, true, action, 0, 0, true); }
+    static FilePos viewPos() { return hitView(results().currentItem).viewPos; }
     static std::string textRow(int n) { return rowText(4 + n); }  // n-th of the twelve rows
     static std::string percentage() { return rowText(3).substr(65, 14); }
     static std::string padded(std::string s) {
@@ -72,8 +72,8 @@ protected:
     }
     // Fills the text area with a mark so that a call that draws nothing can be told.
     static void markTextArea() {
-        gotoCell(1, 5);
-        writeText("#");
+        console().gotoCell(1, 5);
+        console().writeText("#");
     }
     static bool lit(int column, int row) {
         return cellAttr(column, row) == ColourSchemeTable[settings().utility.colourScheme].highlight;
@@ -242,17 +242,17 @@ TEST_F(ViewerTest, FormattedUpAndPageUpLandOnTheForwardLineStarts) {
         ASSERT_GT(starts.size(), 12u);
         for (std::size_t k = 1; k < starts.size(); ++k) {
             SCOPED_TRACE(starts[k]);
-            hits().hits[1].viewPos = starts[k];
+            hitView(1).viewPos = starts[k];
             show(0);
             show(KeyUp);
             EXPECT_EQ(viewPos(), starts[k - 1]);
-            hits().hits[1].viewPos = starts[k];
+            hitView(1).viewPos = starts[k];
             show(0);
             show(KeyPgUp);
             EXPECT_EQ(viewPos(), starts[k >= 11 ? k - 11 : 0]);
         }
         // And down again, line by line and page by page.
-        hits().hits[1].viewPos = 0;
+        hitView(1).viewPos = 0;
         show(0);
         show(KeyDown);
         EXPECT_EQ(viewPos(), starts[1]);
@@ -305,7 +305,7 @@ TEST_F(ViewerTest, UpAndPageUpRetraceDownAndPageDownInAnLfFile) {
     // Each row shows one line (none is longer than 80 columns): from line 1,200 on.
     FilePos at = 0;
     for (int k = 0; k < 1200; ++k) at += static_cast<FilePos>(lines[static_cast<std::size_t>(k)].size()) + 1;
-    hits().hits[1].viewPos = at;
+    hitView(1).viewPos = at;
     show(0);
     for (int r = 1; r <= 12; ++r) EXPECT_EQ(textRow(r), padded(lines[static_cast<std::size_t>(1199 + r)])) << r;
     // The last line ends the file: Down does not move past it onto an empty screen.
@@ -385,10 +385,11 @@ TEST_F(ViewerTest, DrawsUtf8SequencesAsTheirCharacters) {
         useFile(c.content);
         show(0);
         for (const DrawnText& r : c.rows)
-            EXPECT_EQ(rowUtf8(4 + r.row), r.text + std::string(static_cast<std::size_t>(80 - r.columns), ' ')) << r.row;
+            EXPECT_EQ(console().rowUtf8(4 + r.row), r.text + std::string(static_cast<std::size_t>(80 - r.columns), ' ')) << r.row;
         // Only the text reaches the terminal's cells: no control character, no escape.
         for (int row = 5; row <= 16; ++row)
-            for (const Cell& cell : screen.cells[row - 1]) {
+            for (int column = 1; column <= 80; ++column) {
+                const Cell& cell = screen().cell(column, row);
                 EXPECT_TRUE(cell.text == 0 || cell.text == SecondColumn || cell.text >= 0xA0) << row;
                 EXPECT_TRUE(cell.ch >= 0x20 && cell.ch < 0x7F) << row;
             }
@@ -399,7 +400,7 @@ TEST_F(ViewerTest, DrawsUtf8SequencesAsTheirCharacters) {
     useFile("caf\xc3\xa9 cr\xc3\xa8me \xe6\x97\xa5");
     show(0);
     EXPECT_EQ(textRow(1), padded("cafC) crC(me f %"));
-    EXPECT_EQ(rowUtf8(5), textRow(1));
+    EXPECT_EQ(console().rowUtf8(5), textRow(1));
 }
 
 // A character is highlighted when any of its bytes is, in both of its columns when it
@@ -445,7 +446,7 @@ TEST_F(ViewerTest, HeaderFields) {
     test::writeHostFile(longName, "text");
     hits().hits[1].fileName = programPathOf(longName);
     hits().hits[1].hostPath = longName;
-    hits().hits[1].viewPos = 0;
+    hitView(1).viewPos = 0;
     ASSERT_GT(hits().hits[1].fileName.size(), 57u);
     show(0);
     // Wider than its 57 columns: its drive and its end, where the file's name is.
@@ -453,18 +454,18 @@ TEST_F(ViewerTest, HeaderFields) {
     EXPECT_EQ(rowText(3).substr(7 + 57 - 13, 13), "\\NNNNNNNN.TXT");
 
     program().request.searchText = "elefant parrade";
-    showSearchText(program().request);
+    showSearchText(console(), program().request);
     EXPECT_EQ(rowText(2).substr(10, 50), "elefant parrade" + std::string(35, ' '));
     program().request.searchText.clear();
-    showSearchText(program().request);
+    showSearchText(console(), program().request);
     EXPECT_EQ(rowText(2).substr(10, 50), "NONE" + std::string(46, ' '));
 
-    hits().currentItem = 3;
+    results().currentItem = 3;
     hits().hitCount = 37;
-    showItemCounter(hits());
+    showItemCounter(console(), results());
     EXPECT_EQ(rowText(2).substr(66, 13), "#   3 of  37 ");
-    hits().currentItem = -1;
-    showItemCounter(hits());
+    results().currentItem = -1;
+    showItemCounter(console(), results());
     EXPECT_EQ(rowText(2).substr(66, 13), std::string(13, ' '));
 }
 
@@ -472,7 +473,7 @@ TEST_F(ViewerTest, NoResultsNotice) {
     for (bool beeps : {true, false}) {
         SCOPED_TRACE(beeps);
         settings().utility.beepOnErrors = beeps;
-        resetScreen();
+        console().resetScreen();
         showHit(-1, true, 0, 0, 0, true);
         EXPECT_EQ(rowText(3).substr(7, 57), "NONE" + std::string(53, ' '));
         EXPECT_EQ(percentage(), "  0% into file");
@@ -485,24 +486,24 @@ TEST_F(ViewerTest, NoResultsNotice) {
 TEST_F(ViewerTest, Hops) {
     setSearchMode(Stream);
     useFile("hit text", 0, 37);
-    hits().currentItem = 37;
+    results().currentItem = 37;
     EXPECT_FALSE(nextHit(program().viewer));
     EXPECT_FALSE(lastHit(program().viewer));
-    hits().currentItem = 1;
+    results().currentItem = 1;
     EXPECT_FALSE(previousHit(program().viewer));
-    hits().currentItem = 3;
+    results().currentItem = 3;
     EXPECT_TRUE(lastHit(program().viewer));
-    EXPECT_EQ(hits().currentItem, 37);
+    EXPECT_EQ(results().currentItem, 37);
     EXPECT_EQ(rowText(2).substr(66, 12), "#  37 of  37");
     EXPECT_TRUE(previousHit(program().viewer));
-    EXPECT_EQ(hits().currentItem, 36);
+    EXPECT_EQ(results().currentItem, 36);
     EXPECT_TRUE(firstHit(program().viewer));
-    EXPECT_EQ(hits().currentItem, 1);
+    EXPECT_EQ(results().currentItem, 1);
     EXPECT_TRUE(nextHit(program().viewer));
-    EXPECT_EQ(hits().currentItem, 2);
+    EXPECT_EQ(results().currentItem, 2);
     EXPECT_EQ(textRow(1), padded("hit text"));
 
-    hits().currentItem = -1;
+    results().currentItem = -1;
     hits().hitCount = 0;
     EXPECT_FALSE(nextHit(program().viewer));
     EXPECT_FALSE(firstHit(program().viewer));
@@ -524,7 +525,7 @@ TEST_F(ViewerTest, TheMessageLineShowsTheLineOfTheTopRow) {
     for (int mode : {Formatted, Stream}) {
         SCOPED_TRACE(mode);
         setSearchMode(mode);
-        hits().hits[1].viewPos = 0;
+        hitView(1).viewPos = 0;
         show(0);
         EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79));
         EXPECT_EQ(cellAttr(1, 25), ColourSchemeTable[settings().utility.colourScheme].normal);
@@ -535,17 +536,17 @@ TEST_F(ViewerTest, TheMessageLineShowsTheLineOfTheTopRow) {
         // A jump made outside the viewer (the block screen's, to a block's start): counted
         // from the file where the window lacks the bytes.
         for (FilePos to : {FilePos{60000}, FilePos{100}, FilePos{70000}}) {
-            hits().hits[1].viewPos = to;
+            hitView(1).viewPos = to;
             show(0);
             EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79)) << to;
         }
     }
     // A message goes, and the line at rest comes back.
     useScriptedKeys(std::vector<int>{'x'});
-    showMessage("Some message.");
+    console().showMessage("Some message.");
     EXPECT_EQ(rowText(25).substr(0, 79), padded(status()).substr(0, 79));
     // Without a hit the line is blank.
-    hits().currentItem = -1;
+    results().currentItem = -1;
     show(0);
     EXPECT_EQ(rowText(25), std::string(80, ' '));
 }
@@ -557,9 +558,9 @@ TEST_F(ViewerTest, EachHitCountsFromTheLineTheSearchStored) {
     for (int k = 1; k <= 400; ++k) content += "row " + std::to_string(k) + "\n";
     const std::string host = useFile(content, 0, 2);
     const FilePos at = static_cast<FilePos>(content.find("row 300\n"));
-    hits().hits[2].viewPos = hits().hits[2].viewLinePos = at;
+    hitView(2).viewPos = hitView(2).viewLinePos = at;
     hits().hits[2].windowLine = 300;
-    hits().currentItem = 2;
+    results().currentItem = 2;
     show(0);
     EXPECT_EQ(rowText(25).substr(0, 18), "Line 300  " + host.substr(0, 8));
     show(KeyDown);
@@ -589,7 +590,7 @@ TEST_F(ViewerTest, AHitOfASearchShowsTheLineOfItsWindow) {
         program().session.prepare(o);
         program().session.run(sink);
         ASSERT_GE(hits().hitCount, 1);
-        hits().currentItem = 1;
+        results().currentItem = 1;
         resetViewer();
         show(0);
         const FilePos at = viewPos();
@@ -644,10 +645,10 @@ TEST_F(ViewerTest, LargeFileReloadsAtTheWindowEdges) {
     for (int k = 0; k < 8000; ++k) content += std::to_string(k % 10) + std::string(9, 'a' + k % 26);
     useFile(content, 40000);
     show(0);
-    EXPECT_EQ(program().viewer.topIndex, ViewContext);
+    EXPECT_EQ(program().viewer.cache().topIndex, ViewContext);
     for (int n = 0; n < 20; ++n) show(KeyPgDn);
     EXPECT_EQ(viewPos(), 40000 + 20 * 880);
-    EXPECT_LE(program().viewer.topIndex, 23599 + 880);
+    EXPECT_LE(program().viewer.cache().topIndex, 23599 + 880);
     EXPECT_EQ(textRow(1), content.substr(static_cast<std::size_t>(viewPos()), 80));
     for (int n = 0; n < 70; ++n) show(KeyPgUp);
     EXPECT_EQ(viewPos(), 0);
@@ -686,7 +687,7 @@ TEST_F(ViewerTest, AHitPastTheEndOfAShrunkFileShowsItsLastByte) {
         SCOPED_TRACE(mode);
         setSearchMode(mode);
         useFile(std::string(99, 'a') + "Z", 30'000);
-        resetScreen();
+        console().resetScreen();
         show(0);
         EXPECT_EQ(viewPos(), 99);
         EXPECT_EQ(percentage(), " 99% into file");
@@ -705,7 +706,7 @@ TEST_F(ViewerTest, AHitIsOpenedByItsHostPath) {
     hit.hostPath = own;
     hit.fileName = shownPathOf(own);
     hits().hitCount = 1;
-    hits().currentItem = 1;
+    results().currentItem = 1;
     show(0);
     EXPECT_EQ(textRow(1).substr(0, 12), "its own text");
     EXPECT_EQ(rowText(3).substr(7, hit.fileName.size()), hit.fileName);
@@ -727,11 +728,29 @@ TEST_F(ViewerTest, AHitWhoseFileHasGoneEmptiesTheList) {
         useScriptedKeys({'x'});
         show(c.action);
         EXPECT_EQ(hits().hitCount, 0);
-        EXPECT_EQ(hits().currentItem, -1);
+        EXPECT_EQ(results().currentItem, -1);
         EXPECT_EQ(rowText(3).substr(7, 4), "NONE");
         EXPECT_NE(rowText(5).find("NO SEARCH RESULTS"), std::string::npos);
         EXPECT_EQ(rowText(2).substr(66, 13), std::string(13, ' '));
     }
+}
+
+// Loading says how it went and does nothing else: the message and the lost results are
+// the results screens' to decide.
+TEST_F(ViewerTest, ALoadReportsAFailureAndLeavesTheResultsAlone) {
+    std::string host = useFile("here for now", 0, 2);
+    EXPECT_EQ(program().viewer.loadHit(1, false), LoadResult::Loaded);
+    std::filesystem::remove(host);
+    console().resetScreen();
+    EXPECT_EQ(program().viewer.loadHit(2, false), LoadResult::OpenFailed);
+    EXPECT_EQ(hits().hitCount, 2);
+    EXPECT_EQ(results().currentItem, 1);
+    EXPECT_EQ(rowText(25), std::string(80, ' '));  // no message
+    useScriptedKeys({'x'});
+    loseResults(console(), results(), LoadResult::ReadFailed);
+    EXPECT_EQ(hits().hitCount, 0);
+    EXPECT_EQ(results().currentItem, -1);
+    EXPECT_EQ(scriptedKeysLeft(), 1u);  // the message waited for the key and left it
 }
 
 TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
@@ -742,7 +761,7 @@ TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
     EXPECT_TRUE(lit(1, 6));
     EXPECT_TRUE(lit(80, 6));
     EXPECT_FALSE(lit(1, 7));
-    resetScreen();
+    console().resetScreen();
     showHit(1, false, KeyDown, 0, 0, false);
     EXPECT_EQ(textRow(1), padded(""));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(program().viewer.cells()), 6), "second");

@@ -2,22 +2,17 @@
 
 #include <vector>
 
-#include "console/keys.h"
-#include "console/screen.h"
 #include "support/scripted_keys.h"
 #include "support/test_hooks.h"
 
 namespace tvx::test {
 
-void resetConsoleState(Settings& settings) {
-    resetScreen();
+void prepareConsole(Console& console, Settings& settings) {
     showUtf8(false);
-    setPresenter(nullptr);
     useScriptedKeys(std::vector<int>{});
     resetHostState();
     settings = deliveredDefaults();
-    bindSettings(settings);
-    setNormalColours();
+    console.setNormalColours();
 }
 
 std::string deliveredBlock() {

@@ -1,27 +1,33 @@
-// The console's tests and the screens' share one settings value, bound to the screen writer.
+// The console's tests and the screens' share the shape of their state: one settings value
+// and a console over it, made fresh for each test (resetProgramState).
 #pragma once
 #include <clocale>
 #include <string>
 
-#include "console/screen.h"
+#include "console/console.h"
 #include "console/settings.h"
 
 namespace tvx::test {
 
-// The settings the screen writer follows in this test: as delivered after each reset.
+// The settings this test's console follows: as delivered after each reset.
 Settings& settings();
+// This test's console: a blank 80 x 25 screen, no presenter, an empty key script.
+Console& console();
+inline Screen& screen() { return console().screen; }
+inline std::string rowText(int row) { return console().rowText(row); }
+inline std::uint8_t cellAttr(int column, int row) { return console().cellAttr(column, row); }
 
-// A blank screen, no presenter, an empty key script, the host as every test starts with
-// it, and settings as delivered, bound to the screen writer.
-void resetConsoleState(Settings& settings);
+// What every fresh console of a test is given: an empty key script, the host as every
+// test starts with it, settings as delivered, the normal colours set.
+void prepareConsole(Console& console, Settings& settings);
 
 // The console as on a terminal that shows UTF-8 (the character widths of the C.UTF-8
 // locale), or, with on false, as on one without (the reset state). False when the host
 // has no C.UTF-8 locale.
 inline bool showUtf8(bool on) {
-    displayState.unicode = false;
+    console().display.unicode = false;
     if (!std::setlocale(LC_CTYPE, on ? "C.UTF-8" : "C")) return false;
-    displayState.unicode = on;
+    console().display.unicode = on;
     return true;
 }
 

@@ -65,9 +65,9 @@ std::optional<bool> asUnprivilegedUser(const std::function<bool()>& body);
 std::optional<bool> underPermissions(const std::function<bool()>& body);
 
 // The state every test starts from: the fake clock at 10:00:00, the read-only access
-// mode, the host's printer devices; in the console's tests also a blank screen, an empty
-// key script and the delivered settings (scheme 3) bound to the screen writer; in the
-// screens' tests a fresh program state. Each test program links its layer's version.
+// mode, the host's printer devices; in the console's tests also a fresh console (a blank
+// screen, an empty key script) over the delivered settings (scheme 3); in the screens'
+// tests a fresh program, with its own console. Each test program links its layer's version.
 void resetProgramState();
 
 // A pseudo-terminal standing in for a printer port's device, in raw mode so the bytes

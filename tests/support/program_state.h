@@ -7,6 +7,9 @@ namespace tvx::test {
 
 Program& program();
 inline HitList& hits() { return program().session.hits(); }
+inline ResultsView& results() { return program().results; }
+// The view of hit k (its scroll place and marks).
+inline HitView& hitView(int k) { return program().results.view(k); }
 
 }  // namespace tvx::test
 
@@ -39,12 +42,13 @@ inline void showHit(int item, bool highlightMatches, int key, int markFirstRow, 
 
 namespace tvx::test {
 
-// The viewer as after a new search: nothing loaded, so the next display loads.
+// The results view as after a new search of the hits in the list: each seen from its own
+// window, the best one current, nothing loaded, so the next display loads.
 inline void resetViewer() {
-    Viewer& v = program().viewer;
-    v.loadedItem = 0;
-    v.loadedFileSize = 0;
-    v.topIndex = 0;
+    ResultsView& r = program().results;
+    r.reset();
+    r.cache.loadedFileSize = 0;
+    r.cache.topIndex = 0;
 }
 
 }  // namespace tvx::test

@@ -1,27 +1,27 @@
-// The starting state of the screens' and the programs' tests.
+// The starting state of the screens' and the programs' tests: a fresh program, with its
+// own console.
+#include <memory>
+
 #include "support/fixture.h"
 #include "support/program_state.h"
 
 namespace tvx::test {
 
-Program& program() {
-    static Program theProgram;
-    return theProgram;
-}
+namespace {
+std::unique_ptr<Program> theProgram = std::make_unique<Program>();
+}  // namespace
 
-Settings& settings() { return program().settings; }
+Program& program() { return *theProgram; }
+Settings& settings() { return theProgram->settings; }
+Console& console() { return theProgram->console; }
 
 void resetProgramState() {
-    Program& p = program();
-    p.display = DisplayChoice{};
-    p.blockFileName.clear();
-    p.programFile.clear();
-    p.programFileName.clear();
-    p.request = SearchRequest{};
+    theProgram = std::make_unique<Program>();
+    Program& p = *theProgram;
     p.session.prepare(SearchOptions{});
+    p.results.reset();
     p.searchJobs = 1;  // the polls of a search on one thread, which the key scripts count
-    resetViewer();
-    resetConsoleState(p.settings);
+    prepareConsole(p.console, p.settings);
 }
 
 }  // namespace tvx::test

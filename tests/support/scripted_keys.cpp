@@ -1,5 +1,8 @@
 #include "support/scripted_keys.h"
 
+#include "console/console.h"
+#include "support/console_state.h"
+
 #include <deque>
 
 #include "console/keys.h"
@@ -82,13 +85,13 @@ ScriptedKeys scripted;
 void useScriptedKeys(const std::vector<std::vector<int>>& strokes) {
     scripted.script.clear();
     for (const auto& s : strokes) scripted.script.emplace_back(s.begin(), s.end());
-    setKeySource(&scripted);
+    test::console().setKeySource(&scripted);
 }
 
 void useScriptedKeys(const std::vector<int>& keys) {
     scripted.script.clear();
     for (int k : keys) scripted.script.push_back({k});
-    setKeySource(&scripted);
+    test::console().setKeySource(&scripted);
 }
 
 void useScriptedKeys(std::initializer_list<int> keys) { useScriptedKeys(std::vector<int>(keys)); }

@@ -1,0 +1,135 @@
+// The console the program draws on and reads its keys from, as one object: the cell screen
+// with its size, the display state found at start, the settings whose colour scheme and
+// error beeps it follows, the key source, the presenter that shows the cells on the
+// terminal, and the hook that ends the program. The program owns one and hands it to every
+// screen; a test builds its own.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/textrow.h"
+
+namespace tvx {
+
+struct Settings;
+
+// Called by the program's end after the screen is restored: gives the terminal back and exits.
+using ExitHook = void (*)();
+
+class Console {
+public:
+    // A blank screen of columns x rows cells in attribute 0x07, no key source, no
+    // presenter, no exit hook. settings must outlive the console.
+    explicit Console(const Settings& settings, int columns = ScreenColumns, int rows = ScreenRows);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    Screen screen;
+    DisplayState display;
+
+    const Settings& settings() const { return settings_; }
+    int columns() const { return screen.columns; }
+    int rows() const { return screen.rows; }
+
+    // ---- Where the console's output and keys go ----
+    // nullptr: no key is ever pending, and a wait for one is a fault of the caller.
+    void setKeySource(KeySource* source) { keys_ = source; }
+    void setPresenter(Presenter presenter) { presenter_ = presenter; }
+    void setExitHook(ExitHook hook) { exitHook_ = hook; }
+    ExitHook exitHook() const { return exitHook_; }
+
+    // ---- The screen writer ----
+    void resetScreen();  // blank screen, attribute 0x07, whole-screen window, cursor (1,1)
+    void captureDisplayState();
+    void setNormalColours();
+    void setHighlightColours();
+    void setColours(bool highlighted);  // the highlight colours, or the normal ones
+    void gotoCell(int column, int row);
+    void setWindow(int left, int top, int right, int bottom);
+    void gotoWindowCell(int column, int row);
+    int whereColumn() const;
+    int whereRow() const;
+    void writeText(const std::string& text);
+    // One character beyond code page 437 at the cursor, taking columns (1 or 2) cells;
+    // fallback is the byte a terminal without UTF-8 shows in its first cell. A double-width
+    // character that does not fit before the window's right edge is written as a blank.
+    void writeCharacter(char32_t c, int columns, std::uint8_t fallback);
+    void writeAt(int column, int row, const std::string& text);  // gotoCell, then writeText
+    void writeRow(int row, const std::string& text);
+    void writeCentred(int row, const std::string& text);
+    void writeCentredHighlighted(int row, const std::string& text);
+    void clearScreen();
+    void clearRow(int row);
+    void clearRows(int first, int last);
+    void drawBox(int column, int row, int width, int height);
+    void showCursor();
+    void hideCursor();
+    void showClock(bool endField);
+    void beep();
+    void errorBeep();  // beep, when the settings ask for beeps on errors
+    // Writes the row at the cursor in the normal or highlight colours by each character's
+    // lit, then blanks up to width columns in the colours of fill (false: normal).
+    void drawRow(const DrawnRow& row, bool fill, int width = ScreenColumns);
+
+    // Text of one screen row, one byte a cell (tests and the presenter read the cells this way).
+    std::string rowText(int row) const;
+    // The same row as a UTF-8 terminal shows it (code page 437 glyphs and the cells' characters).
+    std::string rowUtf8(int row) const;
+    std::uint8_t cellAttr(int column, int row) const;
+    const Cell& cell(int column, int row) const { return screen.cell(column, row); }
+
+    // Brings the terminal up to date: forced before every wait for a key, otherwise
+    // throttled, so long work can call it freely. Does nothing without a presenter.
+    void refreshScreen(bool force);
+    // Every timed pause and flash: the terminal is brought up to date first, so what was
+    // drawn before the wait is seen while it lasts. Keys typed meanwhile stay pending.
+    void delay(int milliseconds);
+
+    // ---- The message line ----
+    // Shows text on the message line until a key is pressed (the key stays for the caller),
+    // then puts the line back to rest.
+    void showMessage(const std::string& text);
+    // The message line at rest: text (at most 79 columns, drawn as file text is, in the
+    // normal colours) stands on row 25 whenever no message does; empty for a blank line.
+    // Shown at once; the current colours and the cursor stay as they were. A screen drawn
+    // afresh (clearScreen over row 25) starts with none.
+    void setMessageLineRest(const std::string& text);
+    void restMessageLine();  // row 25 back to rest after a message
+
+    // ---- Key reading ----
+    bool keyPending();
+    bool waitKeyPending(int ms);  // forces a screen refresh first
+    void flushKeyboard();
+    void forceNumLockOff();       // nothing to do on a terminal
+    int readKey();      // a paste reads as one key of code -1
+    int readTextKey();  // as readKey, for a text field: a paste reads as KeyPaste
+    const std::string& pastedText() const;  // the text of the KeyPaste that readTextKey returned last
+    int readChoiceKey();
+    void waitForKey();  // waits until a keystroke is pending; does not read it
+    // How often long work looks at the keys of the source in use (0 without one).
+    int keyLookIntervalMs() const;
+    // Reads every key already typed, one readKey at a time (each read discards the rest of
+    // what was typed with it), and hands each to take.
+    template <typename Take>
+    void readPendingKeys(Take take) {
+        while (keyPending()) take(readKey());
+    }
+
+private:
+    Cell& cellAt(int column, int row) { return screen.cell(column, row); }
+    bool onScreen(int column, int row) const;
+    void scrollWindowUp();
+    void lineFeed();
+    void setPair(std::uint8_t pair);
+    int centreColumn(const std::string& text) const;
+    int readAnyKey(bool paste);
+
+    const Settings& settings_;
+    KeySource* keys_ = nullptr;
+    Presenter presenter_ = nullptr;
+    ExitHook exitHook_ = nullptr;
+};
+
+}  // namespace tvx

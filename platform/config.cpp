@@ -1,0 +1,7 @@
+#include "platform/config.h"
+
+namespace tvx {
+
+HostConfig hostConfig;
+
+}  // namespace tvx
