@@ -584,8 +584,9 @@ TEST_F(SearchToolTest, GrepLinesAreColouredOnATerminalOnly) {
     const std::string coloured = "\x1b[35m" + tmp.host("a.txt") + "\x1b[0m:\x1b[32m1\x1b[0m:5:The \x1b[7melephants"
                                  "\x1b[0m \x1b[7mon\x1b[0m \x1b[7mparade\x1b[0m were big.";
     const std::string plain = tmp.host("a.txt") + ":1:5:The elephants on parade were big.";
-    auto onTerminal = [&](const std::string& environment, const std::string& options) {
-        const std::string command = "env " + environment + " TERM=xterm " + shellQuoted(TOLVENIX_SEARCH_BINARY) +
+    auto onTerminal = [&](const std::string& environment, const std::string& options,
+                          const std::string& terminal = "xterm") {
+        const std::string command = "env " + environment + " TERM=" + terminal + " " + shellQuoted(TOLVENIX_SEARCH_BINARY) +
                                     options + args;
         return runIn(tmp.path, "-qec " + shellQuoted(command) + " /dev/null", false, "script", "",
                      "<" + io.file("nothing", "")).out;
@@ -594,6 +595,7 @@ TEST_F(SearchToolTest, GrepLinesAreColouredOnATerminalOnly) {
     EXPECT_EQ(onTerminal("NO_COLOR=1", ""), plain + "\r\n");
     EXPECT_EQ(onTerminal("-u NO_COLOR", " --color never"), plain + "\r\n");
     EXPECT_EQ(onTerminal("NO_COLOR=1", " --color always"), coloured + "\r\n");
+    EXPECT_EQ(onTerminal("-u NO_COLOR", "", "dumb"), plain + "\r\n");
     EXPECT_EQ(run(args).out, plain + "\n");
     EXPECT_EQ(run("--color auto" + args).out, plain + "\n");
     EXPECT_EQ(run("--color always" + args).out, coloured + "\n");
