@@ -217,8 +217,8 @@ bool Viewer::applyMove(int item, ViewAction action) {
         if (formatted()) {
             shift(view, linesDownDistance(text, topIndex, view.viewPos, PageRows));
         } else {
-            // Like Down, a page that would show no byte of the file is refused.
-            if (view.viewPos + PageRows * RowColumns >= size) return false;
+            // Refused only once the view stands past the file's last page of 880 bytes.
+            if (view.viewPos > size - PageRows * RowColumns) return false;
             shift(view, PageRows * RowColumns);
         }
         return true;
