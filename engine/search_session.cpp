@@ -2,8 +2,8 @@
 
 #include "engine/lines.h"
 #include "engine/search_loop.h"
-#include "engine/strongest.h"
 #include "engine/search_workers.h"
+#include "engine/strongest.h"
 
 namespace tvx {
 
@@ -118,6 +118,7 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
     const std::string path = hitPathOf(task.directory, task.name);
     const std::string host = task.directory.host + task.name;
 
+    clearFileError();  // a failure of this file tells its own error, not an earlier one's
     FileHandle own;
     FileHandle& file = task.opened ? *task.opened : own;
     if (!task.opened) {
@@ -184,7 +185,7 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
                     const FilePos linesAtStart =
                         linesBefore + countLineEnds(buffer_.bytes + w.showPos, w.windowStart - w.showPos);
                     placeMatches(request_, window_, length, buffer_.bytes + w.windowStart,
-                                    buffer_.base + w.windowStart, linesAtStart, place);
+                                 buffer_.base + w.windowStart, linesAtStart, place);
                     scores.onWindow(score, place);
                 }
                 if (!w.lastWindow) linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);

@@ -572,6 +572,7 @@ bool failed() {
 }  // namespace
 
 int lastFileError() { return lastError; }
+void clearFileError() { lastError = 0; }
 
 FilePos fileLength(FileHandle& file) {
     struct stat st;

@@ -62,7 +62,7 @@ rm -rf "$dirs"
 # zsh reads its completion (both programs' functions are defined by it).
 if command -v zsh >/dev/null 2>&1; then
     zsh -n "$prefix/share/zsh/site-functions/_tolvenix-search" || fail "zsh cannot read its completion"
-    out=$(zsh -fc 'autoload -Uz compinit && compinit -u -d /dev/null; fpath=("$1" $fpath);
+    out=$(zsh -fc 'autoload -Uz compinit && compinit -u -D; fpath=("$1" $fpath);
         autoload -Uz _tolvenix-search && compdef _tolvenix-search tolvenix-search tolvenix;
         print -r -- ${_comps[tolvenix-search]} ${_comps[tolvenix]}' _ "$prefix/share/zsh/site-functions" 2>&1)
     [ "$out" = "_tolvenix-search _tolvenix-search" ] || fail "zsh does not take the completion: $out"
