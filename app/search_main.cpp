@@ -10,6 +10,7 @@
 
 #include "engine/settings.h"
 #include "engine/chars.h"
+#include "engine/filechoice.h"
 #include "engine/patterns.h"
 #include "engine/search_report.h"
 #include "engine/search_session.h"
@@ -50,9 +51,12 @@ const char* const UsageHead =
     "\n";
 
 const char* const UsageTail =
-    "  FILESPEC          a name or pattern such as *.TXT, *.json or CMakeLists.txt;\n"
-    "                    may be left out (or empty) only when --select 2 or 3 and a\n"
-    "                    scan list name the files\n"
+    "  FILESPEC          a name or pattern such as *.TXT, *.json or CMakeLists.txt, or\n"
+    "                    several separated by ';' (*.c;*.h;Makefile); * alone is every\n"
+    "                    name; may be left out (or empty) only when --select 2 or 3\n"
+    "                    and a scan list name the files\n"
+    "What the rules left out is counted, rule by rule, on standard error\n"
+    "(left out: 412 binary, 1,206 ignored, 30 hidden).\n"
     "Settings not given come from the defaults tolvenix starts with: the defaults\n"
     "file $XDG_CONFIG_HOME/tolvenix/defaults (else ~/.config/tolvenix/defaults) when\n"
     "it exists, else the defaults block of the tolvenix program file in this\n"
@@ -200,6 +204,17 @@ const std::vector<ToolOption>& toolOptions() {
          [](Request& r, const std::string& v) {
              return parseNumber(v, 1, MaxJobs, r.jobs) ? std::string() : "--jobs must be 1 to 256";
          }},
+        // The file-choice rules, each a flag of its own (ripgrep's names where it has them).
+        {{"binary", 0, false}, "", "search binary files too (by default a file with a NUL byte in its first block is left out, and one with a NUL later is searched up to it)",
+         [](Request& r, const std::string&) { r.settings.specs.rules.skipBinary = false; return std::string(); }},
+        {{"no-ignore", 0, false}, "", "do not read ignore files (.gitignore in a git work tree, .git/info/exclude, .ignore)",
+         [](Request& r, const std::string&) { r.settings.specs.rules.ignoreFiles = false; return std::string(); }},
+        {{"follow", 0, false}, "", "search symbolic links to files (links to directories are never entered)",
+         [](Request& r, const std::string&) { r.settings.specs.rules.followLinks = true; return std::string(); }},
+        {{"hidden", 0, false}, "", "search hidden files and enter hidden directories (names beginning with a period; a FILESPEC pattern such as .bashrc names hidden files anyway)",
+         [](Request& r, const std::string&) { r.settings.specs.rules.includeHidden = true; return std::string(); }},
+        {{"no-decompress", 0, false}, "", "read .gz, .bz2, .xz, .lzma and .zst files as they are stored, not as the text they hold",
+         [](Request& r, const std::string&) { r.settings.specs.rules.decompress = false; return std::string(); }},
         {{"help", 'h', false}, "", "print this usage and exit",
          [](Request& r, const std::string&) { r.help = true; return std::string(); }},
         {{"version", 'V', false}, "", "print the version and exit",
@@ -393,6 +408,8 @@ int main(int argc, char** argv) {
     // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed or a file
     // could not be read (the run ends there, with what it found).
     const int written = writeSearchReport(session.hits(), session.request(), counts, r.report, stdout, stderr);
+    if (session.leftOut().any())
+        std::fprintf(stderr, "tolvenix-search: left out: %s\n", leftOutSummary(session.leftOut()).c_str());
     if (status == WalkStatus::Failed) {
         const bool input = fromInput && sink.failedFile() == r.report.standardInput;
         std::fprintf(stderr, "tolvenix-search: %s\n", sink.problem(input ? "<stdin>" : "").c_str());

@@ -17,7 +17,7 @@ _tolvenix_search() {
         prev=${COMP_WORDS[COMP_CWORD - 2]}
     fi
     local options="--start --area --select --skip --scan --mode --one-per-file --all-per-file --tab --format
-        --color --limit --jobs -j --help -h --version -V"
+        --color --limit --jobs -j --binary --no-ignore --follow --hidden --no-decompress --help -h --version -V"
     local values=""
     case $prev in
     --start)

@@ -114,7 +114,7 @@ struct Marking {
 bool readBestLine(const Hit& hit, int limit, const PreparedRequest& request, FlagLevel level, Marking* marking,
                   BestLine& line) {
     FileHandle file;
-    if (!openForReadingHost(hit.hostPath, file)) return false;
+    if (!openForReadingAs(hit.hostPath, hit.compression, file)) return false;
     bool read = readLine(file, hit.bestOffset, limit, line.start, line.text);
     int got = 0;
     const int length = std::min(hit.scoredLength, WindowCells);
@@ -255,9 +255,10 @@ std::string jsonData(const std::string& bytes) {
 
 std::string escapedForLine(const std::string& text) { return escaped(text, false); }
 
-bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text) {
+bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text,
+                    Compression compression) {
     FileHandle file;
-    if (!openForReadingHost(hostPath, file)) return false;
+    if (!openForReadingAs(hostPath, compression, file)) return false;
     FilePos start = 0;
     bool read = readLine(file, offset, GrepTextLength, start, text);
     read = closeFile(file) && read;

@@ -8,6 +8,7 @@
 #include "engine/chars.h"
 #include "engine/match.h"
 #include "platform/host.h"
+#include "platform/streams.h"
 
 namespace tvx {
 
@@ -49,7 +50,9 @@ struct RunCounts {
 // The line of a file that holds the byte at offset, as the grep lines write it: its
 // 1-based column, and the line without its LF and a CR before that, cut to
 // GrepTextLength bytes, control bytes as blanks. False when the file cannot be read.
-bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text);
+// A compressed file is read as the search read it (compression), its text's lines.
+bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text,
+                    Compression compression = Compression::None);
 
 // A string as JSON writes it: {"text":"..."} when it is valid UTF-8 (with ", \, the
 // control bytes and DEL escaped), else {"bytes":"base64"}.

@@ -29,7 +29,8 @@ check() {  # EXPECTED WORDS...: of tolvenix-search, sorted and joined by blanks
     got=$(completes tolvenix-search "$@" | sort | tr '\n' ' ')
     [ "$got" = "$expected" ] || fail "completing [$*]: expected [$expected], got [$got]"
 }
-check "--format " --f
+check "--follow --format " --f
+check "--no-decompress --no-ignore " --no
 check "--scan --select --skip --start " --s
 check "--all-per-file --area " --a
 check "-j " -j
