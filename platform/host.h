@@ -59,6 +59,10 @@ bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false 
 bool readBlockAt(FileHandle& file, void* buffer, int count, FilePos position, int& got);
 bool writeBlock(FileHandle& file, const void* buffer, int count);      // false unless all written
 bool closeFile(FileHandle& file);                                       // false on error
+// The host's error number (errno) of this thread's last file operation above that failed;
+// 0 when none has since clearFileError.
+int lastFileError();
+void clearFileError();
 
 // ---- Text output streams ---------------------------------------------------
 // Lines go out with CR LF. A disk file is written through at once; a flush syncs it, so
