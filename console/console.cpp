@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -44,6 +45,14 @@ void Console::setPair(std::uint8_t pair) {
 }
 
 void Console::resetScreen() { screen = Screen(screen.columns, screen.rows); }
+
+void Console::resize(int columns, int rows) {
+    Screen fresh(std::max(columns, ScreenColumns), std::max(rows, ScreenRows));
+    fresh.attribute = screen.attribute;
+    fresh.beepCount = screen.beepCount;
+    fresh.cursorVisible = screen.cursorVisible;
+    screen = std::move(fresh);
+}
 
 void Console::captureDisplayState() {
     // A terminal starts in its default colours with the cursor shown.
@@ -149,7 +158,8 @@ void Console::writeAt(int column, int row, const std::string& text) {
 void Console::writeRow(int row, const std::string& text) { writeAt(1, row, text); }
 
 int Console::centreColumn(const std::string& text) const {
-    int c = 39 - static_cast<int>(text.size()) / 2;
+    // Column 39 of 80: the middle of a screen of any width, as the 80-column one has it.
+    int c = screen.columns / 2 - 1 - static_cast<int>(text.size()) / 2;
     return c < 1 ? 1 : c;
 }
 

@@ -42,6 +42,9 @@ public:
 
     // ---- The screen writer ----
     void resetScreen();  // blank screen, attribute 0x07, whole-screen window, cursor (1,1)
+    // A blank screen of the new size (never below 80 x 25), the whole of it the window,
+    // the attribute, the cursor's visibility and the beeps kept. The caller draws afresh.
+    void resize(int columns, int rows);
     void captureDisplayState();
     void setNormalColours();
     void setHighlightColours();

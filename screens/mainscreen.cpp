@@ -13,6 +13,8 @@
 #include "platform/process.h"
 #include "screens/block.h"
 #include "screens/help.h"
+#include "screens/hitlistscreen.h"
+#include "screens/keyrow.h"
 #include "screens/program.h"
 #include "screens/progress.h"
 #include "screens/specscreen.h"
@@ -38,10 +40,14 @@ const FixedRow MainScreenRows[] = {
     {19, "╠═══════════════════════════════════════════════════════════════╤══════════════╣"},
     {20, "║                                                               │MODE:         ║"},
     {21, "║                                                               │              ║"},
-    {22, "╠═══════╤═══════════════╤═══════╤═════════════╤═══════╤═══════╤═╧══════════════╣"},
-    {23, "║F1=Help│F2=Search Spec.│F3=Util│F4=Mark/print│F5=Prev│F6=Next│F10=Start Search║"},
-    {24, "╚═══════╧═══════════════╧═══════╧═════════════╧═══════╧═══════╧════════════════╝"},
 };
+
+const KeyLabel MainKeys[] = {
+    {"F1=Help", KeyF1},  {"F2=Specs", KeyF2}, {"F3=Utils", KeyF3},    {"F4=Mark/print", KeyF4},
+    {"F5=Prev", KeyF5},  {"F6=Next", KeyF6},  {"F7=Hit list", KeyF7}, {"F10=Search", KeyF10},
+};
+constexpr int KeyRowFirst = 22;
+constexpr int HeaderDivider = 65;  // the bar between the fields and MODE on rows 19-21
 
 const char* const HintScanList = "<--OPTIONAL (Scan List enabled, see F2)";
 const char* const HintFileSpec = "<--Typ. = \"*.*\"; Press F2 to alter path";
@@ -133,6 +139,8 @@ struct MainScreen {
         con.clearScreen();
         con.hideCursor();
         for (const FixedRow& r : MainScreenRows) con.writeRow(r.row, cp437(r.text));
+        const int divider[] = {HeaderDivider};
+        drawKeyRow(con, KeyRowFirst, keyRowLayout(MainKeys, ScreenColumns, divider));
         con.writeCentredHighlighted(1, " MAIN SEARCH SCREEN ");
         con.writeAt(26, 21, scanListSelects() ? HintScanList : HintFileSpec);
         const bool stream = p.settings.utility.layout == DisplayLayout::Stream;
@@ -286,13 +294,14 @@ struct MainScreen {
             if (!hadHit) break;
             showBlockScreen(p);
             return redraw();
-        case KeyF8: {
+        case KeyF7:
             if (!hadHit) break;
-            std::string problem;
-            if (openInEditor(p.results.currentHit(), problem)) return redraw();
-            con.showMessage(problem);
+            hitListScreen(p);
+            return redraw();
+        case KeyF8:
+            if (!hadHit) break;
+            if (editHit(con, p.results.currentHit())) return redraw();
             return Outcome::MessageKey;
-        }
         case KeyF5:
         case KeyF6:
         case KeyCtrlF5:
@@ -349,6 +358,13 @@ void mainSearchScreen(Program& program) {
         outcome = screen.handleKey(k);
         if (outcome == Outcome::Leave) return;
     }
+}
+
+bool editHit(Console& con, const Hit& hit) {
+    std::string problem;
+    if (openInEditor(hit, problem)) return true;
+    con.showMessage(problem);
+    return false;
 }
 
 void computeSearchSignature(const Settings& settings, SearchRequest& request) {
