@@ -65,13 +65,6 @@ std::string justified(long long value, int width) {
     return text;
 }
 
-// A frame row of width columns: left, fill, joint at column divider, right.
-std::string dividedRow(char left, char fill, char joint, char right, int width, int divider) {
-    std::string row = frameLine(left, fill, right, static_cast<std::size_t>(width));
-    row[static_cast<std::size_t>(divider - 1)] = joint;
-    return row;
-}
-
 // A hit's best line as the list shows it: the cells from its first non-blank (or, when
 // the match stands far in, from a little before the match), with the matched cells.
 struct ListLine {

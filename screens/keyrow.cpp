@@ -59,4 +59,10 @@ int keyAtColumn(const KeyRowLayout& layout, int column) {
     return 0;
 }
 
+std::string dividedRow(char left, char fill, char joint, char right, int width, int divider) {
+    std::string row = frameLine(left, fill, right, static_cast<std::size_t>(width));
+    if (divider > 1 && divider < width) row[static_cast<std::size_t>(divider - 1)] = joint;
+    return row;
+}
+
 }  // namespace tvx

@@ -33,4 +33,7 @@ void drawKeyRow(Console& con, int first, const KeyRowLayout& layout);
 // The key of the label at the screen column, or 0 for none.
 int keyAtColumn(const KeyRowLayout& layout, int column);
 
+// A frame row of width columns (code page 437): left, fill, joint at column divider, right.
+std::string dividedRow(char left, char fill, char joint, char right, int width, int divider);
+
 }  // namespace tvx

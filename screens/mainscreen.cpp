@@ -1,5 +1,6 @@
 #include "screens/mainscreen.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,29 +26,31 @@ namespace tvx {
 
 namespace {
 
-struct FixedRow {
-    int row;
-    const char* text;
-};
-
-const FixedRow MainScreenRows[] = {
-    {1, "╔═══════════════════════════════════════════════════════════════╤══════════════╗"},
-    {2, "║Seeking:                                                       │              ║"},
-    {3, "║File:                                                          │              ║"},
-    {4, "╙───────────────────────────────────────────────────────────────┴──────────────╜"},
-    {17, "╓──────────────────────────────────────────────────────────────────────────────╖"},
-    {18, "║To scroll the display above, use UpArrow/DnArrow, PgUp/PgDwn, & Home/End keys.║"},
-    {19, "╠═══════════════════════════════════════════════════════════════╤══════════════╣"},
-    {20, "║                                                               │MODE:         ║"},
-    {21, "║                                                               │              ║"},
-};
+const char* const ScrollHint = "To scroll the display above, use UpArrow/DnArrow, PgUp/PgDwn, & Home/End keys.";
 
 const KeyLabel MainKeys[] = {
     {"F1=Help", KeyF1},  {"F2=Specs", KeyF2}, {"F3=Utils", KeyF3},    {"F4=Mark/print", KeyF4},
     {"F5=Prev", KeyF5},  {"F6=Next", KeyF6},  {"F7=Hit list", KeyF7}, {"F10=Search", KeyF10},
 };
-constexpr int KeyRowFirst = 22;
-constexpr int HeaderDivider = 65;  // the bar between the fields and MODE on rows 19-21
+// Where the parts stand on a console of any size: rows 1-4 and the text area from row 5
+// as on 80 x 25, the text area taking every row that a taller console adds, the rows
+// under it moved down by as many; the bars of the header and of the fields stand 15
+// columns in from the right edge.
+struct MainLayout {
+    int columns, extra;
+    explicit MainLayout(const Console& con)
+        : columns(std::max(con.columns(), ScreenColumns)), extra(std::max(con.rows(), ScreenRows) - ScreenRows) {}
+    int divider() const { return columns - 15; }
+    int footRow() const { return 17 + extra; }      // the rule under the text area
+    int fieldRow() const { return 20 + extra; }     // "Search for:"; "File spec:" below it
+    int keyRowFirst() const { return 22 + extra; }
+    ViewDrawing drawing() const {
+        ViewDrawing d;
+        d.rows = ViewRows + extra;
+        d.columns = columns;
+        return d;
+    }
+};
 
 const char* const HintScanList = "<--OPTIONAL (Scan List enabled, see F2)";
 const char* const HintFileSpec = "<--Typ. = \"*.*\"; Press F2 to alter path";
@@ -121,12 +124,16 @@ struct MainScreen {
                !(p.settings.specs.scanList[0].empty() && p.settings.specs.scanList[1].empty());
     }
 
+    MainLayout layout() const { return MainLayout(con); }
+    ViewDrawing drawing() const { return layout().drawing(); }
+    int fieldRow() const { return layout().fieldRow(); }
+
     void searchTextStep(int key) {
-        editField(con, request().searchText, 14, 20, request().searchTextCursor, SearchTextWidth, false, key);
+        editField(con, request().searchText, 14, fieldRow(), request().searchTextCursor, SearchTextWidth, false, key);
     }
 
     void fileSpecStep(int key) {
-        editField(con, request().fileSpec, 13, 21, request().fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
+        editField(con, request().fileSpec, 13, fieldRow() + 1, request().fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
                   request().fileSpecScroll, request().fileSpecInvalid, key);
     }
 
@@ -135,30 +142,51 @@ struct MainScreen {
         else fileSpecStep(key);
     }
 
+    void drawFrame(const MainLayout& l) {
+        const int w = l.columns, d = l.divider();
+        con.writeRow(1, dividedRow('\xC9', '\xCD', '\xD1', '\xBB', w, d));
+        con.writeRow(2, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
+        con.writeRow(3, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
+        con.writeRow(4, dividedRow('\xD3', '\xC4', '\xC1', '\xBD', w, d));
+        con.writeAt(2, 2, "Seeking:");
+        con.writeAt(2, 3, "File:");
+        con.writeRow(l.footRow(), frameLine('\xD6', '\xC4', '\xB7', static_cast<std::size_t>(w)));
+        std::string hint = frameLine('\xBA', ' ', '\xBA', static_cast<std::size_t>(w));
+        const std::string text = ScrollHint;
+        hint.replace(static_cast<std::size_t>((w - static_cast<int>(text.size())) / 2), text.size(), text);
+        con.writeRow(l.footRow() + 1, hint);
+        con.writeRow(l.footRow() + 2, dividedRow('\xCC', '\xCD', '\xD1', '\xB9', w, d));
+        con.writeRow(l.fieldRow(), dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
+        con.writeRow(l.fieldRow() + 1, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
+        con.writeAt(d + 1, l.fieldRow(), "MODE:");
+        const int divider[] = {d};
+        drawKeyRow(con, l.keyRowFirst(), keyRowLayout(MainKeys, w, divider));
+    }
+
     void drawScreen() {
+        const MainLayout l = layout();
         con.clearScreen();
         con.hideCursor();
-        for (const FixedRow& r : MainScreenRows) con.writeRow(r.row, cp437(r.text));
-        const int divider[] = {HeaderDivider};
-        drawKeyRow(con, KeyRowFirst, keyRowLayout(MainKeys, ScreenColumns, divider));
+        drawFrame(l);
         con.writeCentredHighlighted(1, " MAIN SEARCH SCREEN ");
-        con.writeAt(26, 21, scanListSelects() ? HintScanList : HintFileSpec);
+        const int row = l.fieldRow(), d = l.divider();
+        con.writeAt(26, row + 1, scanListSelects() ? HintScanList : HintFileSpec);
         const bool stream = p.settings.utility.layout == DisplayLayout::Stream;
-        con.writeAt(71, 20, stream ? " Stream, " : "Formatted");
+        con.writeAt(d + 6, row, stream ? " Stream, " : "Formatted");
         const bool multiple = p.settings.utility.matches == MatchesPerFile::All;
-        con.writeAt(66, 21, multiple ? "mult. per file" : " one per file ");
-        showItemCounter(con, p.results);
+        con.writeAt(d + 1, row + 1, multiple ? "mult. per file" : " one per file ");
+        showItemCounter(con, p.results, l.columns - 13);
         showSearchText(con, request());
-        drawFieldLabels(con, request());
-        p.viewer.show(p.results.currentItem, ViewAction::Load, ViewDrawing{});
+        drawFieldLabels(con, request(), row);
+        p.viewer.show(p.results.currentItem, ViewAction::Load, l.drawing());
         request().fileSpecInvalid = !fileSpecValid();
         con.showCursor();
         // Both fields drawn whole; their own cursor places are kept for the focus.
         int fresh = 255;
-        editField(con, request().searchText, 14, 20, fresh, SearchTextWidth, false, 0);
+        editField(con, request().searchText, 14, row, fresh, SearchTextWidth, false, 0);
         fresh = request().fileSpecCursor;
         FieldScroll shown = request().fileSpecScroll;
-        editField(con, request().fileSpec, 13, 21, fresh, FileSpecWidth, MaxFileSpecLength, shown,
+        editField(con, request().fileSpec, 13, row + 1, fresh, FileSpecWidth, MaxFileSpecLength, shown,
                   request().fileSpecInvalid, 0);
     }
 
@@ -308,8 +336,9 @@ struct MainScreen {
         case KeyAltF5:
         case KeyCtrlF6:
         case KeyAltF6: {
-            bool done = k == KeyF5 ? previousHit(p.viewer) : k == KeyF6 ? nextHit(p.viewer)
-                      : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit(p.viewer) : lastHit(p.viewer);
+            const ViewDrawing d = drawing();
+            bool done = k == KeyF5 ? previousHit(p.viewer, d) : k == KeyF6 ? nextHit(p.viewer, d)
+                      : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit(p.viewer, d) : lastHit(p.viewer, d);
             if (done) fieldStep(0);
             return afterShowing(hadHit);
         }
@@ -319,14 +348,14 @@ struct MainScreen {
         case KeyPgDn:
         case KeyHome:
         case KeyEnd:
-            p.viewer.show(p.results.currentItem, viewActionOfKey(k), ViewDrawing{});
+            p.viewer.show(p.results.currentItem, viewActionOfKey(k), drawing());
             fieldStep(0);
             return afterShowing(hadHit);
         case KeyEnter:
             request().activeField = onSearchText() ? ActiveField::FileSpec : ActiveField::SearchText;
-            drawFieldLabels(con, request());
+            drawFieldLabels(con, request(), fieldRow());
             if (onSearchText()) {
-                p.viewer.show(p.results.currentItem, ViewAction::Redraw, ViewDrawing{});  // removes the summary box
+                p.viewer.show(p.results.currentItem, ViewAction::Redraw, drawing());  // removes the summary box
                 searchTextStep(0);
             } else {
                 drawSpecSummary(con, p.settings);
@@ -386,19 +415,19 @@ void computeSearchSignature(const Settings& settings, SearchRequest& request) {
     request.searchSignature = sum;
 }
 
-void drawFieldLabels(Console& con, const SearchRequest& request) {
+void drawFieldLabels(Console& con, const SearchRequest& request, int row) {
     if (request.activeField == ActiveField::SearchText) {
         con.setHighlightColours();
-        con.writeAt(2, 20, "Search for:");
+        con.writeAt(2, row, "Search for:");
         con.setNormalColours();
         con.writeText(" ");
-        con.writeAt(2, 21, "File spec: ");
+        con.writeAt(2, row + 1, "File spec: ");
     } else {
         con.setHighlightColours();
-        con.writeAt(2, 21, "File spec:");
+        con.writeAt(2, row + 1, "File spec:");
         con.setNormalColours();
         con.writeText(" ");
-        con.writeAt(2, 20, "Search for: ");
+        con.writeAt(2, row, "Search for: ");
     }
     con.hideCursor();
 }
