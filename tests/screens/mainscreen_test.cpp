@@ -621,3 +621,58 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
+
+// F7 lists the hits; Enter there makes the selected one current, F5/F6 go on from it, and
+// Esc leaves the current one alone. The keys on the list are typed after the list is up.
+TEST_F(MainScreen, F7ListsTheHitsAndEnterShowsTheSelectedOne) {
+    for (int k = 0; k < 5; ++k) dir.file("F" + std::to_string(k) + ".TXT", std::string(static_cast<std::size_t>(k), 'x') + " zebra\n");
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, SearchEnd, KeyF7}));
+    ASSERT_EQ(hits().hitCount, 5);
+    EXPECT_NE(rowText(1).find(" HIT LIST "), std::string::npos);
+    EXPECT_FALSE(run({KeyF7, KeyDown, KeyDown, KeyEnter}));
+    EXPECT_EQ(results().currentItem, 3);
+    EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+    EXPECT_NE(rowText(3).find(results().hit(3).fileName.substr(results().hit(3).fileName.rfind('\\') + 1)),
+              std::string::npos);
+    EXPECT_FALSE(run({KeyF6}));
+    EXPECT_EQ(results().currentItem, 4);
+    EXPECT_FALSE(run({KeyF7, KeyHome, KeyEsc}));
+    EXPECT_EQ(results().currentItem, 4);
+}
+
+TEST_F(MainScreen, F7WithoutHitsDoesNothing) {
+    EXPECT_FALSE(run({KeyF7}));
+    EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+}
+
+// On a larger console the frame and the rows under the text area move to its edges.
+TEST_F(MainScreen, ALargerConsoleIsFilled) {
+    console().resize(132, 43);
+    EXPECT_FALSE(run({}));
+    const std::string bar(1, '\xB3');
+    EXPECT_EQ(rowText(1).size(), 132u);
+    EXPECT_EQ(rowText(1).substr(116, 1), "\xD1");
+    EXPECT_EQ(rowText(2).substr(116, 1), bar);
+    EXPECT_EQ(rowText(3).substr(0, 10), cp437("║File: NON"));
+    EXPECT_EQ(rowText(3).substr(117, 14), "  0% into file");
+    EXPECT_EQ(rowText(35), cp437("╓") + std::string(130, '\xC4') + cp437("╖"));
+    EXPECT_EQ(rowText(38).substr(0, 12), cp437("║Search for:"));
+    EXPECT_EQ(rowText(38).substr(117, 14), "MODE:Formatted");
+    EXPECT_EQ(rowText(39).substr(0, 11), cp437("║File spec:"));
+    EXPECT_EQ(rowText(41).substr(0, 17), cp437("║F1=Help│F2=Specs"));
+    EXPECT_NE(rowText(41).find(cp437("│F10=Search ")), std::string::npos);
+    EXPECT_EQ(rowText(41).back(), '\xBA');
+    EXPECT_EQ(rowText(42).back(), '\xBC');
+    EXPECT_EQ(screen().cursorRow, 38);
+    EXPECT_EQ(screen().cursorColumn, 14);
+}
+
+}  // namespace
+}  // namespace tvx
