@@ -94,6 +94,10 @@ public:
     // Shows text on the message line until a key is pressed (the key stays for the caller),
     // then puts the line back to rest.
     void showMessage(const std::string& text);
+    // Row 25 holds text alone, from column 1 in the highlight colours, the rest of the row
+    // blank: nothing of the row's rest (the viewer's line and path) stays beside a shorter
+    // message. No wait; the colours are the normal ones after it, the cursor stays.
+    void writeMessageLine(const std::string& text);
     // The message line at rest: text (at most 79 columns, drawn as file text is, in the
     // normal colours) stands on row 25 whenever no message does; empty for a blank line.
     // Shown at once; the current colours and the cursor stay as they were. A screen drawn

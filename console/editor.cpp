@@ -119,13 +119,22 @@ bool pasteIntoField(const Console& con, int key, bool (*accepts)(int), const std
     return true;
 }
 
-void Console::showMessage(const std::string& text) {
-    if (text.size() > 78) return;
+void Console::writeMessageLine(const std::string& text) {
+    const int c = screen.cursorColumn, r = screen.cursorRow;
+    setNormalColours();
+    clearRow(screen.rows);
     setHighlightColours();
-    int c = screen.cursorColumn, r = screen.cursorRow;
     writeAt(1, screen.rows, text);
+    setNormalColours();
     screen.cursorColumn = c;
     screen.cursorRow = r;
+}
+
+void Console::showMessage(const std::string& text) {
+    if (text.size() > 78) return;
+    const int c = screen.cursorColumn, r = screen.cursorRow;
+    writeMessageLine(text);
+    setHighlightColours();
     waitForKey();
     setNormalColours();
     restMessageLine();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/chars.h"
+#include "engine/search_report.h"
 
 namespace tvx {
 
@@ -154,9 +155,8 @@ DefaultsFileState readDefaultsFile(StartDefaults& start) {
     start.defaultsFile = userDefaultsPath();
     const std::string& host = start.defaultsFile;
     if (host.empty() || !entryExists(host)) return DefaultsFileState::Absent;
-    const std::string name = programPathOf(host);
     FileHandle file;
-    if (name.empty() || !openForReading(name, file)) return DefaultsFileState::Unreadable;
+    if (!openForReadingHost(host, file)) return DefaultsFileState::Unreadable;
     int index = 0;
     bool ioError = false;
     static DefaultsWindow window;  // once at start; kept out of the stack
@@ -169,7 +169,7 @@ DefaultsFileState readDefaultsFile(StartDefaults& start) {
 }
 
 std::string defaultsFileProblem(DefaultsFileState state, const StartDefaults& start) {
-    const std::string& host = start.defaultsFile;
+    const std::string host = escapedForLine(start.defaultsFile);  // one line, whatever it holds
     switch (state) {
     case DefaultsFileState::Invalid:
         return "ignoring the defaults file " + host + ": it is not a defaults block of " +

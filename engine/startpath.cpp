@@ -80,7 +80,8 @@ std::string startDirectoryOf(const std::string& startPath) {
 std::string directoryArgument(const std::string& argument) {
     if (argument.empty()) return "";
     const bool programPath = argument.size() >= 3 && argument[1] == ':' && argument[2] == '\\';
-    if (programPath) return startDirectoryOf(argument);
+    // A start path loses the blanks at its ends; a final backslash keeps a name's own.
+    if (programPath) return startDirectoryOf(argument.back() == ' ' ? argument + "\\" : argument);
     const std::string host = hostPathOfTyped(isHostPathForm(argument) ? argument : "./" + argument);
     return isHostDirectory(host) ? host : "";
 }

@@ -18,7 +18,8 @@ bool isValidStartPath(const std::string& text);
 std::string startDirectoryOf(const std::string& startPath);
 
 // A directory named on a command line: a host path (a relative one, sub or ./sub, from the
-// current directory; ~ and ~/... the home) or a C:\ path; "" when it names no directory.
+// current directory; ~ and ~/... the home) or a C:\ path, taken exactly as given (blanks
+// at its end are part of the name); "" when it names no directory.
 std::string directoryArgument(const std::string& argument);
 
 // What a typed path becomes once accepted: its blanks at both ends trimmed, and a host

@@ -22,6 +22,7 @@
 
 #include "platform/config.h"
 #include "platform/ports.h"
+#include "platform/replace.h"
 
 namespace tvx {
 
@@ -746,6 +747,40 @@ bool openTextStreamHost(const std::string& host, bool append, TextStream& stream
     return true;
 }
 
+bool openReplacingTextStream(const std::string& host, TextStream& stream) {
+    stream = TextStream{};
+    if (host.empty()) return false;
+    char* resolved = realpath(host.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    const std::string target = resolved;
+    std::free(resolved);
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !hasWriteBit(st)) return false;
+    const int fd = createCopyBeside(target, st.st_mode, st.st_uid, st.st_gid);
+    if (fd < 0) return false;
+    stream.fd = fd;
+    stream.replaces = target;
+    return true;
+}
+
+bool commitText(TextStream& stream) {
+    if (stream.fd < 0 || stream.failed) return false;
+    if (stream.replaces.empty()) return true;
+    if (!putCopyInPlace(stream.fd, stream.replaces)) {
+        stream.failed = true;
+        stream.replaces.clear();  // the copy is gone
+        return false;
+    }
+    stream.replaces.clear();
+    return true;
+}
+
+bool sameFileHost(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream) {
     stream = TextStream{};
     if (port < 1 || port > PortCount) return false;
@@ -791,6 +826,7 @@ bool flushText(TextStream& stream) {
 bool closeText(TextStream& stream) {
     if (stream.fd < 0) return false;
     bool ok = close(stream.fd) == 0 && !stream.failed;
+    if (!stream.replaces.empty()) dropCopy();  // never put in place
     stream = TextStream{};
     return ok;
 }

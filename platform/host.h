@@ -154,12 +154,26 @@ struct TextStream {
     int port = 0;         // 1..7 for a printer port's device, 0 for a disk file
     bool failed = false;  // a write has failed; later writes fail too
     bool spooled = false; // fd is a print job kept in memory for the spooler (ports.h)
+    std::string replaces;  // a replacing stream (below): the file it takes the place of, until commitText
 };
 
 // new: created or truncated. append: continues at the end, over a final byte 0x1A.
 // An existing file without write bit, a directory or a device is refused.
 bool openTextStream(const std::string& programPath, bool append, TextStream& stream);
 bool openTextStreamHost(const std::string& hostPath, bool append, TextStream& stream);  // the same, by host path
+// A new file that takes the place of the existing file hostPath only once it is whole: it
+// is written beside it (platform/replace.h), with its mode and owner, and renamed over it
+// by commitText, so that until then the file keeps every byte (it may be the very file
+// the text is read from), also when a signal ends the program. A symbolic link is
+// followed: the file it leads to is replaced. Refused where openTextStreamHost refuses,
+// and where the directory takes no new file.
+bool openReplacingTextStream(const std::string& hostPath, TextStream& stream);
+// A replacing stream's file put in place of the one it replaces (false when it cannot
+// be); for every other stream, whether its writes have all succeeded. Closing a replacing
+// stream before this drops its file and leaves the old one as it was.
+bool commitText(TextStream& stream);
+// Whether two host paths name one file (the same device and inode, links followed).
+bool sameFileHost(const std::string& a, const std::string& b);
 // An output-only, non-blocking open of a device (host path) for printer port 1..7.
 bool openDeviceStream(const std::string& hostPath, int port, TextStream& stream);
 bool writeTextLine(TextStream& stream, const std::string& line);  // line, then CR LF

@@ -74,32 +74,17 @@ std::string directoryOf(const std::string& target) {
 }
 
 // The one careful write: fill writes the content into a new file beside target, which
-// then gets mode and owner, is flushed to disk and renamed over target; the directory is
-// flushed last so that the rename is durable too. On any failure the new file goes and
-// target stays as it was.
+// then gets mode and owner, is flushed to disk and renamed over target (putCopyInPlace).
+// On any failure the new file goes and target stays as it was.
 bool writeBesideAndRename(const std::string& target, mode_t mode, uid_t owner, gid_t group,
                           const std::function<bool(int)>& fill) {
-    std::size_t slash = target.rfind('/');
-    int to = createCopy(target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX");
+    int to = createCopyBeside(target, mode, owner, group);
     if (to < 0) return false;
-    const std::string temporary = unfinishedCopy;
     if (hostConfig.copyCreatedHook) hostConfig.copyCreatedHook();
-    bool ok = fill(to);
-    if (ok && fchown(to, owner, group) != 0) {
-        // Another owner cannot be given away by an ordinary user; the copy stays ours.
-    }
-    ok = ok && fchmod(to, mode & 07777) == 0 && fsync(to) == 0;
-    ok = close(to) == 0 && ok;
-    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
-    haveUnfinishedCopy = 0;
-    if (!ok) return false;
-    int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    bool ok = fill(to) && putCopyInPlace(to, target);
+    if (!ok) dropCopy();
+    close(to);
+    return ok;
 }
 
 // The file a replacement writes: the path's symbolic links followed. "" when it is not
@@ -133,6 +118,42 @@ bool makeDirectoriesAbove(const std::string& hostPath) {
 }
 
 }  // namespace
+
+int createCopyBeside(const std::string& target, mode_t mode, uid_t owner, gid_t group) {
+    std::size_t slash = target.rfind('/');
+    int to = createCopy(target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX");
+    if (to < 0) return -1;
+    if (fchown(to, owner, group) != 0) {
+        // Another owner cannot be given away by an ordinary user; the copy stays ours.
+    }
+    if (fchmod(to, mode & 07777) != 0) {
+        dropCopy();
+        close(to);
+        return -1;
+    }
+    return to;
+}
+
+bool putCopyInPlace(int fd, const std::string& target) {
+    if (!haveUnfinishedCopy) return false;
+    if (fsync(fd) != 0 || rename(unfinishedCopy, target.c_str()) != 0) {
+        dropCopy();
+        return false;
+    }
+    haveUnfinishedCopy = 0;
+    // The directory last, so that the rename is durable too.
+    int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+void dropCopy() {
+    removeUnfinishedCopy();
+    haveUnfinishedCopy = 0;
+}
 
 bool openForUpdate(const std::string& programPath, FileHandle& file) {
     if (accessMode() != AccessMode::ReadWrite) return openExisting(programPath, file);

@@ -196,8 +196,9 @@ bool startsWith(const std::uint8_t* data, std::size_t length, const std::uint8_t
     return length >= MarkerLength && std::memcmp(data, marker, MarkerLength) == 0;
 }
 
-// A paste, from its start marker to its end marker; until the end marker has come it is
-// unfinished, since a paste may take longer to arrive than any wait for a key.
+// A paste, from its start marker to its end marker; until the end marker has come (or
+// keyInputEndPaste has put one in) it is unfinished, since a paste may take longer to
+// arrive than any wait for a lone Esc.
 KeyDecode decodePaste(const std::uint8_t* data, std::size_t length) {
     for (std::size_t at = MarkerLength; at + MarkerLength <= length; ++at) {
         if (data[at] != Esc || !startsWith(data + at, length - at, PasteEnd)) continue;
@@ -306,6 +307,16 @@ std::size_t markerStep(const std::uint8_t (&marker)[MarkerLength], std::size_t m
     return b == Esc ? 1 : 0;  // Esc stands only at a marker's start
 }
 
+// The paste's end: its text, when kept, is followed by the end marker.
+void closePaste(KeyInput& input) {
+    input.pasting = false;
+    if (!input.droppingPaste) {
+        std::memcpy(input.bytes + input.count, PasteEnd, MarkerLength);
+        input.count += MarkerLength;
+    }
+    input.droppingPaste = false;
+}
+
 void appendByte(KeyInput& input, std::uint8_t b) {
     if (!input.pasting) {
         if (input.count < KeyInput::Capacity) input.bytes[input.count++] = b;
@@ -314,6 +325,7 @@ void appendByte(KeyInput& input, std::uint8_t b) {
         input.markerMatched = 0;
         input.pasting = true;
         input.pasteKept = 0;
+        input.pasteReceived = 0;
         // A start marker not held whole (type-ahead filled the room, or it was discarded
         // while it arrived) or held with no room left for the end marker: the paste goes.
         bool held = input.count >= MarkerLength &&
@@ -326,18 +338,15 @@ void appendByte(KeyInput& input, std::uint8_t b) {
     input.markerMatched = markerStep(PasteEnd, matched, b);
     if (input.markerMatched == MarkerLength) {
         input.markerMatched = 0;
-        input.pasting = false;
-        if (!input.droppingPaste) {
-            std::memcpy(input.bytes + input.count, PasteEnd, MarkerLength);
-            input.count += MarkerLength;
-        }
-        input.droppingPaste = false;
+        closePaste(input);
         return;
     }
-    if (input.markerMatched > matched) return;  // the end marker, perhaps: held back
-    // What looked like the end marker's start is text after all.
-    for (std::size_t k = 0; k < matched; ++k) keepPasteByte(input, PasteEnd[k]);
-    if (input.markerMatched == 0) keepPasteByte(input, b);
+    if (input.markerMatched <= matched) {
+        // What looked like the end marker's start is text after all.
+        for (std::size_t k = 0; k < matched; ++k) keepPasteByte(input, PasteEnd[k]);
+        if (input.markerMatched == 0) keepPasteByte(input, b);
+    }  // else the end marker, perhaps: held back
+    if (++input.pasteReceived >= KeyInput::PasteByteCap) keyInputEndPaste(input);
 }
 
 }  // namespace
@@ -375,6 +384,14 @@ bool keyInputUnfinished(const KeyInput& input, const KeyTable* extra) {
 }
 
 bool keyInputInPaste(const KeyInput& input) { return input.pasting; }
+
+void keyInputEndPaste(KeyInput& input) {
+    if (!input.pasting) return;
+    // Bytes held back as the possible start of the end marker are text.
+    for (std::size_t k = 0; k < input.markerMatched; ++k) keepPasteByte(input, PasteEnd[k]);
+    input.markerMatched = 0;
+    closePaste(input);
+}
 
 void keyInputDiscard(KeyInput& input) {
     input.count = 0;

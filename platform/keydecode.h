@@ -28,6 +28,10 @@ void addKeySequence(KeyTable& table, const char* bytes, int code);
 // How long the terminal side waits after a byte before an unfinished sequence (a lone Esc
 // above all) counts as complete.
 constexpr int EscapeWaitMs = 25;
+// How long a paste may pause before it counts as ended without its end marker: a start
+// marker that lost its end (text holding one, pasted where no bracketed paste is) must not
+// take every key after it for its text.
+constexpr int PasteWaitMs = 200;
 
 struct KeyDecode {
     bool complete;     // false: the bytes so far may start a longer sequence; wait for more
@@ -42,7 +46,7 @@ struct KeyDecode {
 // timedOut: no further byte came within EscapeWaitMs, so what is there is all there is.
 // Every sequence is consumed whole: an unknown escape sequence or a UTF-8 character is one
 // key of code -1. A bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) is one KeyPaste; it
-// waits for its end marker however long that takes.
+// waits for its end marker, which keyInputEndPaste stands in for when none comes.
 KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable* extra,
                     bool timedOut);
 
@@ -52,12 +56,17 @@ KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable
 struct KeyInput {
     static constexpr std::size_t Capacity = 512;
     static constexpr std::size_t PasteCapacity = 384;
+    // The most bytes of one paste (its markers aside): a paste this long without its end
+    // ends here, and what follows is read as keys, so no stream of bytes without a pause
+    // keeps the keys from ever acting.
+    static constexpr std::size_t PasteByteCap = 65536;
     std::uint8_t bytes[Capacity];
     std::size_t count = 0;
     // Where the received bytes stand in a paste's markers.
     bool pasting = false;        // between a paste's start and end markers
     bool droppingPaste = false;  // that paste is not kept (discarded, or no room for it)
     std::size_t pasteKept = 0;   // bytes of its text held
+    std::size_t pasteReceived = 0;  // bytes of it received
     std::size_t markerMatched = 0;  // the last bytes received match this much of a marker
 };
 
@@ -74,6 +83,10 @@ bool keyInputTake(KeyInput& input, const KeyTable* extra, bool timedOut, int& co
 bool keyInputUnfinished(const KeyInput& input, const KeyTable* extra);
 // A paste has begun and its end has not come: no wait for a lone Esc ends it.
 bool keyInputInPaste(const KeyInput& input);
+// Ends a paste whose end marker has not come (nothing when none is open), as if it had:
+// the terminal side calls it once the paste has paused PasteWaitMs. The paste is then one
+// key with the text held (none when it was being dropped), and later bytes are keys.
+void keyInputEndPaste(KeyInput& input);
 // Drops everything typed ahead, the rest of a paste still arriving too.
 void keyInputDiscard(KeyInput& input);
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +47,29 @@ struct HeldSignal {
     HeldSignal(const HeldSignal&) = delete;
     HeldSignal& operator=(const HeldSignal&) = delete;
 };
+
+// Makes a process group the terminal's foreground group, from the background too.
+void giveTerminalTo(pid_t group) {
+    sigset_t ttou, previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous);
+    tcsetpgrp(STDIN_FILENO, group);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The child in a group of its own has stopped (Ctrl-Z): this program stops too, with the
+// terminal back in its group's hands, as when both stopped together; once continued, it
+// gives the child the terminal in the child's modes again and continues it.
+void stopWithChild(pid_t pid) {
+    termios childModes{};
+    const bool haveModes = tcgetattr(STDIN_FILENO, &childModes) == 0;
+    giveTerminalTo(getpgrp());
+    raise(SIGTSTP);  // its default action while the child runs: stopped until SIGCONT
+    if (haveModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &childModes);
+    giveTerminalTo(pid);
+    kill(-pid, SIGCONT);
+}
 
 }  // namespace
 
@@ -135,15 +159,29 @@ bool runInForeground(const std::vector<std::string>& words) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return false;
 
-    // The keyboard's signals reach the whole foreground group: the program ignores Ctrl-C
-    // and Ctrl-\ while it waits, and Ctrl-Z stops it with its child, not through curses'
-    // handler, which would draw the screen again over the child's. An inherited "ignore"
-    // of SIGCHLD would reap the child unseen.
+    // The child leads a process group of its own and is the terminal's foreground group,
+    // as a shell runs a job: the keyboard's signals (Ctrl-C, Ctrl-\) reach it alone, and a
+    // signal that ends this program can be passed to the child and its own children. When
+    // this program is not the terminal's foreground group, the child stays in its group.
+    // Ctrl-Z, through curses' handler, would draw the screen again over the child's: while
+    // the child runs, a stop is that of both (below). An inherited "ignore" of SIGCHLD
+    // would reap the child unseen.
     HeldSignal interrupt(SIGINT, SIG_IGN), quit(SIGQUIT, SIG_IGN), stop(SIGTSTP, SIG_DFL), child(SIGCHLD, SIG_DFL);
+    const bool ownGroup = tcgetpgrp(STDIN_FILENO) == getpgrp();
     const bool handedOver = terminalSuspend();
+    // No ending signal between the fork and the record of the child: it would leave the
+    // child running.
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
     const pid_t pid = fork();
     if (pid == 0) {
-        for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGXFSZ, SIGPIPE}) signal(sig, SIG_DFL);
+        if (ownGroup) {
+            setpgid(0, 0);
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, getpid());
+        }
+        for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTOU, SIGXFSZ, SIGPIPE}) signal(sig, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -153,6 +191,14 @@ bool runInForeground(const std::vector<std::string>& words) {
         (void)ignored;
         _exit(127);
     }
+    if (pid > 0) {
+        if (ownGroup) {
+            setpgid(pid, pid);  // either side may come first
+            giveTerminalTo(pid);
+        }
+        terminalHandedTo(pid, ownGroup);
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     close(report[1]);
     bool started = false;
     if (pid > 0) {
@@ -162,8 +208,17 @@ bool runInForeground(const std::vector<std::string>& words) {
         }
         started = got == 0;
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        for (;;) {
+            const pid_t r = waitpid(pid, &status, ownGroup ? WUNTRACED : 0);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == pid && WIFSTOPPED(status)) {
+                stopWithChild(pid);
+                continue;
+            }
+            break;
         }
+        if (ownGroup) giveTerminalTo(getpgrp());
+        terminalHandedTo(0, false);
     }
     close(report[0]);
     if (handedOver) terminalResume();

@@ -3,6 +3,8 @@
 // stops midway leaves a damaged program, so a file is updated by writing a whole new copy
 // beside it and renaming it over the old one.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/host.h"
@@ -21,8 +23,19 @@ bool openForUpdate(const std::string& programPath, FileHandle& file);
 // followed and the file it names is replaced. On any failure the file stays as it was.
 bool replaceFileRange(const std::string& programPath, FilePos base, const void* data, int count);
 
-// Removes the new copy (.NAME.XXXXXX beside the file) while replaceFileRange has one that
-// is not yet renamed over the file. Async-signal-safe (one unlink of a name prepared
+// A file written piece by piece in place of another: a new, empty copy beside target (an
+// absolute path, its symbolic links followed), named .NAME.XXXXXX, with the mode (and
+// the owner where allowed) given; removeUnfinishedCopy knows it until putCopyInPlace or
+// dropCopy. -1 when it cannot be made. One copy at a time.
+int createCopyBeside(const std::string& target, mode_t mode, uid_t owner, gid_t group);
+// The copy flushed to disk and renamed over target, the directory flushed after; the
+// descriptor stays open. On failure the copy is dropped and target stays as it was.
+bool putCopyInPlace(int fd, const std::string& target);
+// The copy removed, target as it was; the descriptor is the caller's to close.
+void dropCopy();
+
+// Removes the new copy (.NAME.XXXXXX beside the file) while replaceFileRange or a
+// createCopyBeside has one that is not yet renamed over the file. Async-signal-safe (one unlink of a name prepared
 // before the copy was made): for the signal handlers that end the program.
 void removeUnfinishedCopy();
 

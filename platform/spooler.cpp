@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace tvx {
 
@@ -108,6 +109,7 @@ bool runSpooler(const std::string& spooler, const std::vector<std::string>& argu
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     sigaction(SIGCHLD, &oldAction, nullptr);
+    terminalRedrawAll();  // whatever it wrote on the terminal is drawn over
     return done;
 }
 

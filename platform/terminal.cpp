@@ -10,6 +10,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -98,6 +99,8 @@ termios originalModes;
 char restoreBytes[256];
 std::size_t restoreLength = 0;
 bool handlersInstalled = false;
+volatile sig_atomic_t handedToPid = 0;  // the program that has the terminal, 0 for none
+volatile sig_atomic_t handedToGroup = 0;  // it leads a process group of its own
 
 std::int64_t nowMs() {
     timespec ts{};
@@ -116,8 +119,41 @@ void restoreFromSignal() {
     tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
 }
 
+// Called with every signal blocked: taking the terminal back from the background raises
+// no SIGTTOU.
+void endHandedOverProgram(int sig) {
+    const pid_t pid = handedToPid;
+    if (pid <= 0) return;
+    handedToPid = 0;
+    const pid_t target = handedToGroup ? -pid : pid;
+    kill(target, sig);
+    kill(target, SIGCONT);  // a stopped program takes the signal only once it runs
+    // Long enough for an editor to save its work and tidy its screen; one that ignores
+    // the signal must still not keep this program from ending.
+    constexpr int EndWaitMs = 3000, StepMs = 10;
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < EndWaitMs && (done = waitpid(pid, &status, WNOHANG)) == 0; waited += StepMs) {
+        timespec pause{0, StepMs * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    if (done == 0) {
+        kill(target, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (handedToGroup) tcsetpgrp(STDIN_FILENO, getpgrp());
+    // Whatever screen and modes the program left, the terminal goes back as it was found.
+    if (restoreLength > 0) {
+        ssize_t ignored = write(STDOUT_FILENO, restoreBytes, restoreLength);
+        (void)ignored;
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
+}
+
 void onEndSignal(int sig) {
     removeUnfinishedCopy();
+    endHandedOverProgram(sig);
     restoreFromSignal();
     _exit(128 + sig);
 }
@@ -125,6 +161,7 @@ void onEndSignal(int sig) {
 // Ends the program as the signal's own default action would (a core dump where it makes one).
 void onCrashSignal(int sig) {
     removeUnfinishedCopy();
+    endHandedOverProgram(SIGTERM);
     restoreFromSignal();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -375,6 +412,12 @@ void readAvailable() {
 
 bool escapeWaitOver() { return nowMs() - term.lastByteAt >= EscapeWaitMs; }
 
+// A paste that has paused longer than any terminal pauses inside one has lost its end
+// marker: it ends, and the keys after it act.
+void endStalledPaste() {
+    if (keyInputInPaste(term.input) && nowMs() - term.lastByteAt >= PasteWaitMs) keyInputEndPaste(term.input);
+}
+
 // Waits up to ms (negative: no limit) for input or a resize.
 void waitInput(int ms) {
     pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {term.wakePipe[0], POLLIN, 0}};
@@ -506,6 +549,11 @@ bool terminalSuspend() {
     return true;
 }
 
+void terminalHandedTo(int pid, bool ownGroup) {
+    handedToGroup = ownGroup ? 1 : 0;
+    handedToPid = pid;
+}
+
 void terminalResume() {
     if (!term.started || !term.suspended) return;
     term.suspended = false;
@@ -520,6 +568,13 @@ void terminalResume() {
     term.cursorState = -1;
     clearok(curscr, TRUE);
     keyInputDiscard(term.input);
+}
+
+void terminalRedrawAll() {
+    if (!term.started || term.suspended) return;
+    term.shownValid = false;
+    term.cursorState = -1;
+    clearok(curscr, TRUE);
 }
 
 void terminalPresent(const CellView& view, bool force) {
@@ -551,6 +606,7 @@ bool terminalKeyPending() {
     if (!term.started) return false;
     handleResize();
     readAvailable();
+    endStalledPaste();
     return keyInputHasKey(term.input, &term.keys, escapeWaitOver());
 }
 
@@ -561,6 +617,7 @@ bool terminalWaitKey(int ms) {
     for (;;) {
         handleResize();
         readAvailable();
+        endStalledPaste();
         if (keyInputHasKey(term.input, &term.keys, escapeWaitOver())) return true;
         std::int64_t now = nowMs();
         int wait = -1;
@@ -568,9 +625,10 @@ bool terminalWaitKey(int ms) {
             if (now >= deadline) return false;
             wait = static_cast<int>(deadline - now);
         }
-        // An unfinished sequence: wait only for its end (a paste's end is waited for).
-        if (term.input.count > 0 && !keyInputInPaste(term.input)) {
-            int rest = static_cast<int>(term.lastByteAt + EscapeWaitMs - now);
+        // An unfinished sequence: wait only for its end, or for a paste's pause to end it.
+        const bool pasting = keyInputInPaste(term.input);
+        if (term.input.count > 0 || pasting) {
+            int rest = static_cast<int>(term.lastByteAt + (pasting ? PasteWaitMs : EscapeWaitMs) - now);
             if (rest < 1) rest = 1;
             if (wait < 0 || rest < wait) wait = rest;
         }

@@ -27,6 +27,16 @@ void terminalStop();
 // be drawn afresh at the next present and keys typed before dropped.
 bool terminalSuspend();
 void terminalResume();
+// While another program has the suspended terminal: its process id (0: none any more)
+// and whether it leads a process group of its own. A signal that ends this program
+// meanwhile is passed on to it (its whole group) first, the program is waited for, a
+// few seconds at most before it is killed, and the terminal's modes are then put back
+// as they were found at start.
+void terminalHandedTo(int pid, bool ownGroup);
+
+// Another program has had the terminal while the program kept it (a print spooler may
+// write on it): the next present draws every cell, not only those that changed.
+void terminalRedrawAll();
 
 // Shows the view. Unforced calls are throttled to about 20 per second.
 void terminalPresent(const CellView& view, bool force);

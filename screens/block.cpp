@@ -101,6 +101,13 @@ void endSending() {
 
 enum class SendResult { Done, CannotOpen, HitLost };
 
+// The block is read from the hit's file while it goes out, so overwriting that file, by
+// any of its names, writes the new one beside it and puts it in place once it is whole.
+bool openFileDestination(const std::string& host, bool append, const Hit& hit, TextStream& out) {
+    if (!append && sameFileHost(host, hit.hostPath)) return openReplacingTextStream(host, out);
+    return openTextStreamHost(host, append, out);
+}
+
 // Sends the current hit's block line by line, stepping the view down from the block's
 // first line. toPrinter: to the printer port, else to the file of host path host.
 SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool append) {
@@ -122,7 +129,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
 
     setPortTimeouts(1);
     TextStream out;
-    bool opened = toPrinter ? openPortStream(settings.printerPort, out) : openTextStreamHost(host, append, out);
+    bool opened = toPrinter ? openPortStream(settings.printerPort, out) : openFileDestination(host, append, hit, out);
     if (!opened) {
         endSending();
         con.errorBeep();
@@ -186,7 +193,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const std::string& host, bool a
     }
     redrawText(p);
     // "Done." only follows what the destination has taken.
-    if (!writeTextLine(out, "") || !flushText(out)) return failed();
+    if (!writeTextLine(out, "") || !flushText(out) || !commitText(out)) return failed();
 
     for (;;) {
         con.writeAt(TextColumn, 21, std::string(TextWidth, ' '));
@@ -249,11 +256,7 @@ bool promptFileName(Program& p) {
         bool nowValid = isValidBlockFileName(name);
         if (nowValid && !valid) con.restMessageLine();
         valid = nowValid;
-        if (!valid) {
-            con.setHighlightColours();
-            con.writeAt(1, 25, NameErrors);
-            con.setNormalColours();
-        }
+        if (!valid) con.writeMessageLine(NameErrors);
         step(0, !valid);  // the field's colours
     }
     con.hideCursor();

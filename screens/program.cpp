@@ -32,7 +32,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         }
         const std::string host = directoryArgument(argument);
         if (!host.empty()) {
-            const std::string path = programPathOf(host);
+            std::string path = programPathOf(host);
+            // A start path loses the blanks at its ends; a final backslash keeps those that
+            // end the directory's own name.
+            if (!path.empty() && path.back() == ' ') path += '\\';
             if (path.empty())
                 line.error = "the directory " + escapedForLine(argument) +
                              " has a name holding a \"\\\", which no program path can hold";

@@ -38,12 +38,31 @@ void writeAtWindowCell(Console& con, int windowColumn, int windowRow, const std:
     con.writeText(text);
 }
 
-// The file's line on window row 8: its size, the room for ten marks, and its path. A size
-// of ten digits or more takes room from the path, so the line never wraps.
+// A size in its nine columns: in bytes below a billion, else in the binary unit that keeps
+// it below 1024, to a tenth cut (not rounded) off: "1023.9 MB", "200.0 GB".
+std::string sizeField(FilePos fileSize) {
+    char text[32];
+    if (fileSize < 1000000000) {
+        std::snprintf(text, sizeof text, "%9" PRId64, static_cast<std::int64_t>(fileSize));
+        return text;
+    }
+    const auto size = static_cast<std::uint64_t>(fileSize);
+    static const char Units[] = "MGTPE";
+    int unit = 0, shift = 20;
+    while ((size >> shift) >= 1024) {
+        ++unit;
+        shift += 10;
+    }
+    const std::uint64_t whole = size >> shift;
+    const std::uint64_t tenth = ((size - (whole << shift)) * 10) >> shift;  // below 2^64: shift <= 60
+    std::snprintf(text, sizeof text, "%4u.%u %cB", static_cast<unsigned>(whole), static_cast<unsigned>(tenth),
+                  Units[unit]);
+    return text;
+}
+
+// The file's line on window row 8: its size, the room for ten marks, and its path.
 void showFileLine(Console& con, FilePos fileSize, const std::string& path) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%9" PRId64, static_cast<std::int64_t>(fileSize));
-    std::string line = size;
+    std::string line = sizeField(fileSize);
     line += std::string(14, ' ');
     // At most 53 columns: a longer path keeps its drive and its end, where the name is.
     std::size_t room = 76 - line.size();
@@ -155,7 +174,9 @@ void ProgressScreen::onFileStarted(const std::string& path, FilePos size, int nu
 
 void ProgressScreen::onProgress(FilePos position) {
     showInTime();
-    while (progressMarks_ < ProgressMarks && position > progressMarks_ * fileSize_ / ProgressMarks) {
+    // Mark k stands for k tenths of the file, worked out so that no size overflows.
+    auto tenths = [this](int k) { return fileSize_ / ProgressMarks * k + fileSize_ % ProgressMarks * k / ProgressMarks; };
+    while (progressMarks_ < ProgressMarks && position > tenths(progressMarks_)) {
         writeAtWindowCell(con_, progressMarks_ + ProgressColumn, FileLineRow, ".");
         ++progressMarks_;
     }

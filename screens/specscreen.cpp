@@ -1,5 +1,6 @@
 #include "screens/specscreen.h"
 
+#include <cstring>
 #include <string>
 
 #include "console/editor.h"
@@ -138,11 +139,19 @@ bool isEditingKey(int key) {
 
 bool isPrintable(int key) { return key >= 32 && key <= 126; }
 
-// A path takes every character a host name may hold, and "/", "\\" and ":" for the path.
-bool isPathKey(int key) { return isEditingKey(key) || isPrintable(key); }
+bool isPrintableBut(int key, const char* refused) {
+    return isPrintable(key) && std::strchr(refused, key) == nullptr;
+}
 
-// A list line takes names (a name may end in "\\" or "/"), separated by blanks.
-bool isListKey(int key) { return isEditingKey(key) || (isPrintable(key) && key != ':'); }
+// A path takes what a host path needs ("." "/" "~" and blanks among them) and "\\" and
+// ":" for a C:\ path; the wildcards and the shell's operators never name a start directory.
+bool isPathKey(int key) { return isEditingKey(key) || isPrintableBut(key, "*?|\"<>"); }
+
+// A Skip List line takes names, separated by blanks; a name may end in "\\" or "/" to
+// keep a directory out.
+bool isSkipListKey(int key) { return isEditingKey(key) || isPrintableBut(key, ":"); }
+// A Scan List line names files only: no drive or path.
+bool isScanListKey(int key) { return isEditingKey(key) || isPrintableBut(key, ":\\/"); }
 
 // Only as many characters as the field holds can be edited; a longer stored value is cut
 // to the field first, else no key could reach it.
@@ -335,6 +344,7 @@ struct SpecScreen {
         const int firstRow = label.row + 1;
 
         const ListKind kind = list == 0 ? ListKind::Skip : ListKind::Scan;
+        bool (*const isListKey)(int) = list == 0 ? isSkipListKey : isScanListKey;
         writePrompt(list == 0 ? SkipListPrompt : ScanListPrompt, true);
         writeLabel(label, true);
         fitToField(lines[0]);

@@ -221,8 +221,8 @@ bool Viewer::applyMove(int item, ViewAction action, int rows) {
         if (formatted()) {
             shift(view, linesDownDistance(text, topIndex, view.viewPos, pageRows));
         } else {
-            // Like Down, a page that would show no byte of the file is refused.
-            if (view.viewPos + pageRows * RowColumns >= size) return false;
+            // Refused only once the view stands past the file's last page.
+            if (view.viewPos > size - pageRows * RowColumns) return false;
             shift(view, pageRows * RowColumns);
         }
         return true;

@@ -133,6 +133,37 @@ TEST_F(DefaultsFile, OneThatCannotBeReadIsToldApart) {
     EXPECT_EQ(defaultsFileProblem(DefaultsFileState::Unreadable), "cannot read the defaults file " + config.defaultsFile);
 }
 
+// A host path holds bytes that no C:\ path can ("\") and that a terminal would act on
+// (LF, Esc): the file is read by its host path, and the line that tells of it escapes them.
+TEST_F(DefaultsFile, AnyHostPathIsReadAndToldEscaped) {
+    const struct {
+        const char* what;
+        std::string directory;  // XDG_CONFIG_HOME, below a fresh directory
+        std::string shown;      // as the line shows it
+    } cases[] = {
+        {"a backslash", "back\\slash", "back\\\\slash"},
+        {"control bytes", "n\nl\x1b[31mX", "n\\nl\\x1b[31mX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir home;
+        const std::string config = home.dir(c.directory);
+        test::ScopedEnvironment variable("XDG_CONFIG_HOME", config.c_str());
+        const std::string file = config + "/tolvenix/defaults";
+        fs::create_directories(fs::path(file).parent_path());
+        test::writeHostFile(file, changedBlock());
+        start = StartDefaults{};
+        EXPECT_EQ(readAndLoad(), DefaultsFileState::Loaded);
+        expectChangedSettings();
+        fs::remove(file);
+        fs::create_directories(file);  // a directory of that name cannot be read
+        start = StartDefaults{};
+        EXPECT_EQ(readAndLoad(), DefaultsFileState::Unreadable);
+        EXPECT_EQ(defaultsFileProblem(DefaultsFileState::Unreadable),
+                  "cannot read the defaults file " + home.path + "/" + c.shown + "/tolvenix/defaults");
+    }
+}
+
 TEST(ProgramFileDefaults, AnotherProgramFilesBlockBecomesTheStartBlock) {
     test::TempDir tmp;
     struct Case {

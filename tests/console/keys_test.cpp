@@ -125,6 +125,21 @@ TEST(ShowMessage, WaitsAndLeavesTheKeyForTheCaller) {
     EXPECT_EQ(console().readKey(), KeyF2);  // the dismissing key is still pending
 }
 
+// The row's rest (the viewer's line and path) goes while a shorter message stands, and
+// comes back after it.
+TEST(ShowMessage, StandsAloneOnItsRowAndTheRestComesBack) {
+    const std::string rest = "Line 1  /home/user/a rather long directory/and a file in it.txt";
+    console().setMessageLineRest(rest);
+    useScriptedKeys({KeyEsc});
+    console().setPresenter(recordRow25);
+    console().showMessage("Couldn't start the editor.");
+    std::string alone = "Couldn't start the editor.";
+    alone.resize(80, ' ');
+    EXPECT_EQ(shownWhileWaiting, alone);
+    EXPECT_EQ(rowText(25).substr(0, rest.size()), rest);
+    console().setMessageLineRest("");
+}
+
 TEST(ShowMessage, TooLongShowsNothingAndDoesNotWait) {
     console().setKeySource(nullptr);  // a wait would throw
     console().showMessage(std::string(79, 'm'));

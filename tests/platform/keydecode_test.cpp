@@ -405,5 +405,51 @@ TEST(KeyInput, PasteWithoutRoomIsDroppedNotWaitedFor) {
     EXPECT_EQ(keys.substr(keys.size() - 5), "<113>");
 }
 
+// A start marker whose end never comes: once the terminal side ends the paste (after its
+// pause), it is one key with the text held, and the bytes after it are keys again.
+TEST(KeyInput, PasteWithoutItsEndEndsWhenEndedAndKeysActAgain) {
+    struct EndCase {
+        const char* name;
+        std::string before;  // bytes before the paste is ended
+        bool discarded;      // the reader dropped the type-ahead while the paste arrived
+        std::string keys;    // the keys taken afterwards, "q" typed after the end included
+    } cases[] = {
+        {"text", PasteStart + "abc", false, "[abc]<113>"},
+        {"empty", PasteStart, false, "[]<113>"},
+        {"the start of an end marker held back", PasteStart + "abc\x1b[20", false, "[abc\x1b[20]<113>"},
+        {"an Esc held back", PasteStart + "abc\x1b", false, "[abc\x1b]<113>"},
+        {"discarded while it arrived", PasteStart + "abc", true, "<113>"},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyInput input;
+        append(input, c.before);
+        if (c.discarded) keyInputDiscard(input);
+        EXPECT_TRUE(keyInputInPaste(input));
+        keyInputEndPaste(input);
+        EXPECT_FALSE(keyInputInPaste(input));
+        append(input, "q");
+        EXPECT_EQ(takeAll(input), c.keys);
+    }
+    // Ending when no paste is open changes nothing.
+    KeyInput input;
+    append(input, "ab");
+    keyInputEndPaste(input);
+    EXPECT_EQ(takeAll(input), "<97><98>");
+}
+
+TEST(KeyInput, PasteEndsAtItsByteCapWithoutAPause) {
+    KeyInput input;
+    append(input, PasteStart);
+    const std::string text(KeyInput::PasteByteCap - 1, 'x');
+    append(input, text);
+    EXPECT_TRUE(keyInputInPaste(input));
+    append(input, "yq");  // the cap's last byte, then a key
+    EXPECT_FALSE(keyInputInPaste(input));
+    std::string kept = text + "y";
+    kept.resize(KeyInput::PasteCapacity);
+    EXPECT_EQ(takeAll(input), "[" + kept + "]<113>");
+}
+
 }  // namespace
 }  // namespace tvx

@@ -220,6 +220,16 @@ TEST(TerminalSignals, ASaveCutShortLeavesNoNewCopy) {
              return 1;
          },
          128 + SIGTERM},
+        // A file written in place of another (a block over its own file), ended by a
+        // signal before it is whole: the file stays as it was.
+        {"signal during a replacing stream",
+         [&] {
+             TextStream stream;
+             if (!openReplacingTextStream(target, stream) || !writeTextLine(stream, "new text")) return 1;
+             raise(SIGTERM);
+             return 1;
+         },
+         128 + SIGTERM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

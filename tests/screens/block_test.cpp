@@ -420,6 +420,64 @@ TEST_F(Block, ExistingFileIsAppendedOverItsFinalSubOrOverwritten) {
     }
 }
 
+// The hit's own file as the destination, by its name or through a link: the viewer
+// reads the block from that file while it is written, past its first window too.
+TEST_F(Block, OverwritingTheHitsOwnFileLosesNoByte) {
+    constexpr int Lines = 400;  // 32,000 bytes: the block's last lines lie beyond the first window
+    enum class Named { Itself, SymbolicLink, HardLink };
+    const struct {
+        const char* name;
+        Named named;
+        bool escaped;  // Esc while the block goes out
+    } cases[] = {
+        {"its own name", Named::Itself, false},
+        {"a symbolic link to it", Named::SymbolicLink, false},
+        {"a hard link to it", Named::HardLink, false},
+        {"its own name, stopped by Esc", Named::Itself, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = streamLines(Lines);
+        const std::string host = useFile(content, Stream);
+        ASSERT_EQ(chmod(host.c_str(), 0640), 0);
+        std::string destination = host;
+        std::filesystem::remove(dir.host("LINK.TXT"));
+        if (c.named != Named::Itself) {
+            destination = dir.host("LINK.TXT");
+            if (c.named == Named::SymbolicLink)
+                std::filesystem::create_symlink(host, destination);
+            else
+                std::filesystem::create_hard_link(host, destination);
+        }
+        program().blockFileName = programPathOf(destination);
+        program().blockFileHost = destination;
+        hit().markStart = 80;
+        hit().markEnd = 80 * (Lines - 1);
+        std::vector<std::string> lines;
+        for (int k = 1; k < Lines - 1; ++k) lines.push_back("Stream line " + std::to_string(k));
+        const std::string block = sent(header(hits().hits[1].fileName), lines);
+        if (c.escaped) {
+            runScripted({{KeyF9}, {KeyEnter}, {'O'}, {ScriptIdle(2), KeyEsc}, {ScriptIdle(1), KeyEsc}});
+            EXPECT_TRUE(test::readHostFile(host) == content) << "the file as it was";
+        } else {
+            run({KeyF9, KeyEnter, 'O', KeyEnter, 'x', KeyEsc});
+            EXPECT_TRUE(test::readHostFile(destination) == block + CrLf);
+            // The hit's file is the block where the name led to it; a hard link is a name of
+            // its own, and the other name keeps the file as it was.
+            EXPECT_TRUE(test::readHostFile(host) == (c.named == Named::HardLink ? content : block + CrLf));
+            EXPECT_EQ(std::filesystem::is_symlink(destination), c.named == Named::SymbolicLink);
+            struct stat st;
+            ASSERT_EQ(stat(destination.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << "the file keeps its mode";
+        }
+        EXPECT_FALSE(shownAtAWait(25, "Problem with the block's destination!"));
+        const auto files = std::distance(std::filesystem::directory_iterator(dir.path),
+                                         std::filesystem::directory_iterator());
+        EXPECT_EQ(files, c.named == Named::Itself ? 1 : 2) << "nothing left beside it";
+        EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+    }
+}
+
 TEST_F(Block, HitFileWithoutWriteBitIsSentAndTheResultsKept) {
     // Root too is refused a write open of a file without write bit, so this holds in CI.
     ASSERT_EQ(chmod(useFile(streamLines(10), Stream).c_str(), 0444), 0);

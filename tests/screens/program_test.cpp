@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
@@ -107,6 +109,26 @@ TEST(Startup, TheCommandLine) {
     // The error names the argument, its control bytes escaped.
     const char* odd[] = {"tolvenix", "/no\x1b[2Jwhere"};
     EXPECT_EQ(readCommandLine(2, odd).error, "no such directory: /no\\x1b[2Jwhere");
+}
+
+// A directory whose name ends in a blank is the one searched, not the one without the
+// blank beside it, nor, when that is gone, none.
+TEST(Startup, ADirectoryOnTheCommandLineIsTakenExactly) {
+    test::TempDir tree;
+    const std::string blank = tree.dir("dir ");
+    tree.dir("dir");
+    test::WorkingDirectory at(tree.path);
+    for (bool twin : {true, false}) {
+        if (!twin) std::filesystem::remove(tree.host("dir"));
+        for (const std::string& argument : {std::string("dir "), std::string("./dir "), blank, programPathOf(blank)}) {
+            SCOPED_TRACE(argument + (twin ? " beside dir" : " alone"));
+            const char* argv[] = {"tolvenix", argument.c_str()};
+            const CommandLine line = readCommandLine(2, argv);
+            EXPECT_EQ(line.error, "");
+            EXPECT_EQ(startDirectoryOf(line.startPath), blank);
+            EXPECT_TRUE(isValidStartPath(line.startPath));
+        }
+    }
 }
 
 TEST(Startup, TheDisplayChoiceAdjustsTheSettingsLoaded) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,39 @@ TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
     EXPECT_EQ(results().currentItem, 1);
     EXPECT_EQ(program().request.activeField, ActiveField::SearchText);
     EXPECT_EQ(screen().beepCount, 0u);
+}
+
+// The file line keeps its columns whatever the size: nine for the size (one of a
+// billion bytes or more in a short form, cut to the tenth below), then the marks, then
+// the path.
+TEST_F(SearchRunTest, TheFileLinesSizeKeepsItsNineColumns) {
+    const struct {
+        FilePos size;
+        const char* shown;
+    } cases[] = {
+        {5, "        5"},
+        {999999999, "999999999"},
+        {1000000000, " 953.6 MB"},
+        {1073741823, "1023.9 MB"},
+        {1073741824, "   1.0 GB"},
+        {214748364800, " 200.0 GB"},
+        {1099511627776 * 1023 + 1099511627776 / 10 * 9 + 1099511627776 / 100 * 9, "1023.9 TB"},
+        {INT64_MAX, "   7.9 EB"},
+    };
+    const std::string path = "C:\\DATA\\BIG.IMG";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        console().clearScreen();
+        console().setWindow(3, 14, 79, 21);
+        ProgressScreen progress(console(), settings().utility.beepAtEnd);
+        progress.onFileStarted(path, c.size, 1);
+        progress.onProgress(c.size);
+        console().setWindow(1, 1, 80, 25);
+        EXPECT_EQ(rowText(21).substr(2, 9), c.shown);
+        EXPECT_EQ(rowText(21).substr(11, 2), "  ");
+        EXPECT_EQ(rowText(21).substr(13, 10), "..........");
+        EXPECT_EQ(rowText(21).substr(23, 2 + path.size()), "  " + path);
+    }
 }
 
 TEST_F(SearchRunTest, SummaryLinesOfTheSearchSpecification) {

@@ -356,7 +356,7 @@ TEST_F(SearchFileTest, SparseFileBeyondTwoGiBKeepsItsPositions) {
     EXPECT_LE(hits().hits[1].position, hole);
     EXPECT_EQ(hits().hits[1].position % 880, 0);
     std::string row = rowText(20);
-    EXPECT_EQ(row.substr(2, 10), std::to_string(hole + 8));
+    EXPECT_EQ(row.substr(2, 9), "   2.0 GB");  // its size in the short form, not cut to 32 bits
     EXPECT_EQ(row.substr(13, 10), "..........");
 }
 

@@ -187,7 +187,7 @@ TEST_F(SpecScreen, NoFileSpecIsShownAsSuch) {
 // A path takes every character a host name may hold; keys that are no characters are refused.
 TEST_F(SpecScreen, StartPathTakesWhatANameMayHoldAndRefusesOtherKeys) {
     test::TempDir tree;
-    tree.dir("A.* x");
+    tree.dir("A.+ x");
     const std::string base = programPathOf(tree.path) + "\\A";
     settings().specs.startPath = base;
     runUntilWaiting({KeyF2, KeyTab});
@@ -197,11 +197,44 @@ TEST_F(SpecScreen, StartPathTakesWhatANameMayHoldAndRefusesOtherKeys) {
     EXPECT_EQ(screen().cursorRow, 5);  // back in the field after the message
     EXPECT_EQ(screen().cursorColumn, 8 + static_cast<int>(base.size()));
 
-    run({KeyF2, '.', '*', ' ', 'x', KeyTab, KeyUp, KeyEnter, KeyEsc});
-    EXPECT_EQ(settings().specs.startPath, base + ".* x");
+    run({KeyF2, '.', '*', '+', ' ', 'x', KeyTab, KeyUp, KeyEnter, KeyEsc});
+    EXPECT_EQ(settings().specs.startPath, base + ".+ x");
     EXPECT_TRUE(cellsHave(3, 69, 4, normal));
     EXPECT_EQ(rowText(25), std::string(80, ' '));
 }
+// Each field refuses, with its message and no change, the keys that no name it holds
+// can have: the start path the wildcards and the shell's operators, the Scan List (names
+// only) the drive and path characters, the Skip List only the colon.
+TEST_F(SpecScreen, FieldsRefuseTheKeysTheirNamesNeverHold) {
+    enum Field { Path, Skip, Scan };
+    const struct {
+        Field field;
+        const char* refused;
+        const char* taken;
+    } cases[] = {
+        {Path, "*?|\"<>", "./~\\:+,;=[] "},
+        {Skip, ":", "\\/*?.+"},
+        {Scan, ":\\/", "*?.+-_"},
+    };
+    for (const auto& c : cases) {
+        const int fieldKey = c.field == Path ? KeyF2 : c.field == Skip ? KeyF5 : KeyF6;
+        const std::string& message = c.field == Path ? InvalidPathKey : InvalidFileKey;
+        std::string& value = c.field == Path   ? settings().specs.startPath
+                             : c.field == Skip ? settings().specs.skipList[0]
+                                               : settings().specs.scanList[0];
+        for (bool taken : {false, true}) {
+            for (const char* k = taken ? c.taken : c.refused; *k; ++k) {
+                SCOPED_TRACE(std::string(taken ? "taken " : "refused ") + *k);
+                value = "AB";
+                console().clearRow(25);
+                runUntilWaiting({fieldKey, *k});
+                EXPECT_EQ(rowText(25).substr(0, message.size()) == message, !taken);
+                EXPECT_EQ(value, taken ? std::string("AB") + *k : std::string("AB"));
+            }
+        }
+    }
+}
+
 TEST_F(SpecScreen, IncompleteStartPathKeepsTheEditorOpen) {
     runUntilWaiting(keys({{KeyF2}, text("C:"), {KeyEnter}}));
     EXPECT_EQ(rowText(25).substr(0, PathIncomplete.size()), PathIncomplete);
@@ -304,7 +337,7 @@ TEST_F(SpecScreen, PastesTypeOnlyWhatEachFieldAccepts) {
 }
 
 // A colon is no list key; a Skip List name may end in "\" or "/" (directories to keep
-// out), which the prompt tells; the Scan List names files only.
+// out), which the prompt tells; the Scan List names files only and refuses both.
 TEST_F(SpecScreen, ListsRefuseTheColonAndTheSkipListTakesDirectories) {
     settings().specs.skipList[0] = "*.BAK";
     runUntilWaiting({KeyF5, ':'});
@@ -319,10 +352,10 @@ TEST_F(SpecScreen, ListsRefuseTheColonAndTheSkipListTakesDirectories) {
 
     runUntilWaiting(keys({{KeyF6}, text("SRC/")}));
     EXPECT_EQ(textAt(2, 23, 78), "of the cursor.  Names only: no drive or path.  Press Enter or ESC when done.  ");
-    EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
-    EXPECT_TRUE(cellsHave(8, 11, 16, highlight));
+    EXPECT_EQ(rowText(25).substr(0, InvalidFileKey.size()), InvalidFileKey);
+    EXPECT_TRUE(cellsHave(8, 10, 16, normal));
     settings().specs.scanList[0].clear();
-    run(keys({{KeyF6}, text("SRC/"), {KeyBackspace, KeyEnter, KeyEsc}}));
+    run(keys({{KeyF6}, text("SRC/"), {KeyEnter, KeyEsc}}));
     EXPECT_EQ(settings().specs.scanList[0], "SRC");
     EXPECT_TRUE(cellsHave(3, 76, 15, normal));
 }

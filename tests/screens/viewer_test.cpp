@@ -141,8 +141,12 @@ TEST_F(ViewerTest, StreamMovements) {
 
     useFile(std::string(880, 'c'));
     show(0);
-    show(KeyPgDn);  // would show no byte at all
-    EXPECT_EQ(viewPos(), 0);
+    show(KeyPgDn);  // refused only past the file's last 880 bytes: here it shows none of them
+    EXPECT_EQ(viewPos(), 880);
+    EXPECT_EQ(percentage(), "100% into file");
+    EXPECT_EQ(textRow(1), padded(""));
+    show(KeyPgDn);
+    EXPECT_EQ(viewPos(), 880);
 
     useFile(std::string(1000, 'd'), 500);
     show(0);
@@ -164,6 +168,23 @@ TEST_F(ViewerTest, EndShowsTheLastElevenRowsOfATenThousandByteFile) {
     show(KeyHome);
     EXPECT_EQ(viewPos(), 0);
     EXPECT_EQ(percentage(), "  0% into file");
+    // PgDn goes on while the view stands at or before the last 880 bytes.
+    show(KeyEnd);
+    const struct {
+        int key;
+        FilePos viewPos;
+        const char* percentage;
+    } steps[] = {
+        {KeyPgUp, 8240, " 82% into file"},
+        {KeyPgDn, 9120, " 91% into file"},
+        {KeyPgDn, 10000, "100% into file"},
+        {KeyPgDn, 10000, "100% into file"},
+    };
+    for (const auto& step : steps) {
+        show(step.key);
+        EXPECT_EQ(viewPos(), step.viewPos);
+        EXPECT_EQ(percentage(), step.percentage);
+    }
 }
 
 TEST_F(ViewerTest, UpAndPageUpAtTheTopDrawNothing) {

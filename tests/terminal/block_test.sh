@@ -25,7 +25,8 @@ move_cursor() {  # KEY TIMES: the cursor row follows each key before the next is
 }
 style_is() { [ "$(tvx_cell_style "$1" "$2")" = "$3" ]; }
 
-# The stand-in lp, alone on the program's PATH, keeps its arguments and its input.
+# The stand-in lp, alone on the program's PATH, keeps its arguments and its input, and
+# writes on the terminal itself, as a spooler that asks or reports there may.
 spool=$TVX_DIR/spool
 mkdir -p "$spool/bin"
 cat > "$spool/bin/lp" <<EOF
@@ -33,6 +34,7 @@ cat > "$spool/bin/lp" <<EOF
 PATH=/usr/bin:/bin
 printf '%s\n' "\$@" >> "$spool/arguments"
 cat >> "$spool/input"
+printf '\033[HSPOOLER WAS HERE' > /dev/tty 2>/dev/null
 EOF
 chmod 755 "$spool/bin/lp"
 TVX_ENV="PATH=$spool/bin"
@@ -108,6 +110,8 @@ else
     tvx_send Escape
     tvx_wait_for "TO MARK A BLOCK OF TEXT AND SEND IT TO A FILE OR PRINTER"
     tvx_screen_lacks "Problem with the block's destination!" || tvx_fail "the spooler's job failed"
+    # What the spooler wrote on the terminal is drawn over: the whole screen is drawn again.
+    tvx_until tvx_screen_lacks "SPOOLER WAS HERE" || tvx_fail "the spooler's output stayed on the screen"
     tvx_expect_eq "the spooler's arguments" "-s" "$(cat "$spool/arguments")"
     cmp -s "$expected" "$spool/input" || tvx_fail "the print job differs:
 $(od -c "$spool/input" | head -20)"

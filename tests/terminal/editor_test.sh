@@ -16,7 +16,8 @@ host_a=$(cd "$TVX_CWD" && pwd -P)/A.TXT
 # The stand-in editor keeps its arguments, the terminal's modes and a line it reads.
 mkdir -p "$TVX_DIR/bin"
 editor=$TVX_DIR/bin/tvx-edit
-cat > "$editor" <<EOF
+write_editor() {
+    cat > "$editor" <<EOF
 #!/bin/sh
 printf '%s\n' "\$@" > "$TVX_DIR/arguments.part"
 stty -g > "$TVX_DIR/stty.editor"
@@ -25,7 +26,9 @@ printf 'EDITOR SCREEN\n'
 IFS= read -r line
 printf '%s' "\$line" | od -An -c > "$TVX_DIR/typed"
 EOF
-chmod 755 "$editor"
+    chmod 755 "$editor"
+}
+write_editor
 TVX_ENV="VISUAL= PAGER= EDITOR=tvx-edit PATH=$TVX_DIR/bin:/usr/bin:/bin"
 
 tvx_open_main_screen
@@ -95,4 +98,64 @@ tvx_until tvx_row_is 25 "Line 1  $(dirname "$host_a")/B.TXT" || tvx_fail "the me
 tvx_expect_eq "screen after the message" "$before" "$(tvx_screen_looks)"
 tvx_quit_from_main_screen
 tvx_expect_terminal_restored
+
+# tvx_editor_up: a fresh program with one hit, F8, and the editor showing.
+tvx_editor_up() {
+    rm -f "$TVX_DIR"/arguments "$TVX_DIR"/typed "$TVX_DIR"/editor.*
+    tvx_restart
+    tvx_wait_for "Spacebar=Main Program"
+    tvx_send Space
+    tvx_wait_for "MAIN SEARCH SCREEN"
+    tvx_search_here "elefant parrade" "A.TXT"
+    tvx_send F8
+    tvx_wait_for "EDITOR SCREEN"
+}
+# tvx_state PID: the process's state letter (T when stopped); empty once it is gone.
+tvx_state() { ps -o stat= -p "$1" 2>/dev/null | cut -c1; }
+program_pid() { pgrep -P "$(tvx_pane '#{pane_pid}')" | head -1; }
+
+# A stopped editor (Ctrl-Z) stops the program too, where a shell with job control can
+# continue both. The pane's shell has none (nothing could continue a stopped program), so
+# the stop passes: the editor runs on, and what is typed still reaches it.
+write_editor
+tvx_editor_up
+tvx_until test -e "$TVX_DIR/arguments" || tvx_fail "the editor was not started"
+program=$(program_pid)
+editor_pid=$(pgrep -P "$program" | head -1)
+kill -STOP "$editor_pid"
+tvx_until eval '[ "$(tvx_state "$editor_pid")" = S ]' || tvx_fail "the stopped editor was not continued"
+tvx_type "after the stop"
+tvx_send Enter
+tvx_until test -e "$TVX_DIR/typed" || tvx_fail "the editor did not get the terminal back"
+tvx_expect_eq "text typed after the stop" "$(printf 'after the stop' | od -An -c)" "$(cat "$TVX_DIR/typed")"
+tvx_wait_for "#   1 of   1"
+tvx_quit_from_main_screen
+tvx_expect_terminal_restored
+
+# sigterm_while_editing TRAP: an editor that sets TRAP and modes of its own runs (and
+# what it runs); SIGTERM ends the program with the signal's status, the editor is gone,
+# and the shell's modes are back.
+sigterm_while_editing() {
+    cat > "$editor" <<EOF
+#!/bin/sh
+$1
+stty -icanon -echo -onlcr
+echo \$\$ > "$TVX_DIR/editor.pid"
+printf 'EDITOR SCREEN\n'
+while :; do sleep 0.05; done
+EOF
+    tvx_editor_up
+    tvx_until test -e "$TVX_DIR/editor.pid" || tvx_fail "the editor did not start"
+    tvx_signal_program TERM
+    tvx_expect_exit 143
+    tvx_until eval '[ -z "$(tvx_state "$(cat "$TVX_DIR/editor.pid")")" ]' || tvx_fail "the editor still runs"
+    tvx_expect_terminal_restored
+}
+
+# The editor gets the signal too and ends.
+sigterm_while_editing "trap 'echo TERM > \"$TVX_DIR/editor.term\"; exit 143' TERM"
+test -e "$TVX_DIR/editor.term" || tvx_fail "the editor did not get the signal"
+# An editor that ignores the signal does not keep the program from ending: it is killed
+# after its few seconds' grace.
+sigterm_while_editing "trap '' TERM"
 tvx_pass

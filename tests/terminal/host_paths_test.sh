@@ -83,4 +83,17 @@ tvx_send Space
 tvx_wait_for "#   1 of   1"
 tvx_row 3 | grep -qF "tree\\src\\parade.c" || tvx_fail "the hit is not src/parade.c: $(tvx_row 3)"
 tvx_quit_from_main_screen
+
+# ---- tolvenix 'DIR ': the blank that ends the name is part of it ------------------------
+mkdir -p "$TVX_DIR/twin " "$TVX_DIR/twin"
+printf 'elephants on parade, the blank one\r\n' > "$TVX_DIR/twin /blank.json"
+printf 'elephants on parade, the plain one\r\n' > "$TVX_DIR/twin/plain.json"
+tvx_restart "$TVX_DIR/twin "
+tvx_wait_for "Spacebar=Main Program"
+tvx_send Space
+tvx_wait_for "MAIN SEARCH SCREEN"
+tvx_search "elephants parade" "*.json"
+tvx_wait_for "#   1 of   1"
+tvx_row 3 | grep -qF "twin \\blank.json" || tvx_fail "the hit is not in 'twin ': $(tvx_row 3)"
+tvx_quit_from_main_screen
 tvx_pass

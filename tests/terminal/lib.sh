@@ -313,15 +313,12 @@ tvx_type_into_row() {
 
 # tvx_search_here TEXT SPEC: from the main search screen, limits the search area to the
 # start directory, searches it for TEXT in the files SPEC and waits for the first hit.
+# (Each key is sent once the screen shows that the one before has acted: a key typed
+# ahead of one the program reads is discarded.)
 tvx_search_here() {
     tvx_send F2
     tvx_wait_for "F3 = Search area"
-    tvx_send F3
-    sleep 0.3
-    tvx_send Down
-    tvx_wait_for "Search area:  The above directory"
-    tvx_send Enter
-    sleep 0.3
+    tvx_change_setting F3 Down "Search area:  The above directory only"
     tvx_send Escape
     tvx_wait_for "MAIN SEARCH SCREEN"
     tvx_search "$1" "$2"
@@ -351,8 +348,9 @@ tvx_use_copy() {
 # tvx_marker_offset FILE: the offset of the defaults block's marker in FILE.
 tvx_marker_offset() { LC_ALL=C grep -obUaF 'A.X.O.L.O.|' "$1" | head -1 | cut -d: -f1; }
 
-# tvx_change_setting KEY STEP TEXT: on the Utility Settings screen, F-key KEY, one step
-# Up or Down, the value TEXT shown, Enter.
+# tvx_change_setting KEY STEP TEXT: on the Utility Settings screen (or F3 and F4 of the
+# Search Specifications screen), F-key KEY, one step Up or Down, the value TEXT shown,
+# Enter; each key once the screen shows the one before has acted.
 tvx_change_setting() {
     tvx_send "$1"
     tvx_wait_for "The UpArrow and Downarrow keys scroll through all allowed choices."

@@ -34,6 +34,19 @@ tvx_wait_for "Spacebar=Main Program"
 tvx_paste "q"
 sleep 0.3
 tvx_screen_has "Spacebar=Main Program" || tvx_fail "a paste on the opening screen acted"
+# A start marker without its end (text holding one, pasted where there is no bracketed
+# paste): once the bytes pause, the paste is over and the keys act again. A key sent
+# before the pause counts as pasted text, so F1 is sent again after each wait.
+tvx_send_hex 1b 5b 32 30 30 7e 61 62 63
+helped=
+for _ in $(seq 1 20); do
+    sleep 0.3
+    tvx_send F1
+    if TVX_TIMEOUT=1 tvx_until tvx_screen_lacks "Spacebar=Main Program"; then helped=1; break; fi
+done
+[ -n "$helped" ] || tvx_fail "no key acts after a paste's start marker without its end"
+tvx_send Escape
+tvx_wait_for "Spacebar=Main Program"
 tvx_send q
 tvx_expect_exit 0
 tvx_expect_terminal_restored

@@ -43,18 +43,8 @@ tvx_wait_for "Typical entries:"
 tvx_type_into_row 5 "$start_path"
 tvx_send Enter
 tvx_wait_gone "Typical entries:"
-tvx_send F3
-sleep 0.3
-tvx_send Down
-tvx_wait_for "Search area:  The above directory only"
-tvx_send Enter
-sleep 0.3
-tvx_send F4
-sleep 0.3
-tvx_send Up
-tvx_until eval '[[ "$(tvx_row 9)" == *"+ SCAN LIST names"* ]]' || tvx_fail "file selection did not change"
-tvx_send Enter
-sleep 0.3
+tvx_change_setting F3 Down "Search area:  The above directory only"
+tvx_change_setting F4 Up "+ SCAN LIST names"
 tvx_send F6
 tvx_wait_for 'Names only: no drive or path.'
 tvx_type_into_row 16 " NOTES.TXT"
