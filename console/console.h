@@ -42,8 +42,11 @@ public:
 
     // ---- The screen writer ----
     void resetScreen();  // blank screen, attribute 0x07, whole-screen window, cursor (1,1)
-    // A blank screen of the new size (never below 80 x 25), the whole of it the window,
-    // the attribute, the cursor's visibility and the beeps kept. The caller draws afresh.
+    // A screen of the new size (never below 80 x 25): the cells that both sizes have keep
+    // what they held, the rest is blank; a window set inside the whole screen stays where
+    // it fits, else the whole new screen is the window; the attribute,
+    // the cursor, the beeps and the message line's rest are kept. A screen whose layout
+    // follows the size draws itself afresh when it sees the change.
     void resize(int columns, int rows);
     void captureDisplayState();
     void setNormalColours();
@@ -62,7 +65,9 @@ public:
     void writeAt(int column, int row, const std::string& text);  // gotoCell, then writeText
     void writeRow(int row, const std::string& text);
     void writeCentred(int row, const std::string& text);
-    void writeCentredHighlighted(int row, const std::string& text);
+    // Centred on a row of width columns from column 1 (a screen 80 wide unless it follows
+    // the console's width).
+    void writeCentredHighlighted(int row, const std::string& text, int width = ScreenColumns);
     void clearScreen();
     void clearRow(int row);
     void clearRows(int first, int last);
@@ -130,7 +135,7 @@ private:
     void scrollWindowUp();
     void lineFeed();
     void setPair(std::uint8_t pair);
-    int centreColumn(const std::string& text) const;
+    int centreColumn(const std::string& text, int width) const;
     int readAnyKey(bool paste);
 
     const Settings& settings_;

@@ -93,6 +93,8 @@ struct HitListScreen {
     }
 
     int count() const { return results.hitCount(); }
+    // The console has another size than the layout's (the terminal was resized).
+    bool resized() const { return con.columns() != layout.columns || con.rows() != layout.rows; }
 
     // The layout of the console's size now; the lines read for another width go.
     void fitToConsole() {
@@ -264,7 +266,7 @@ struct HitListScreen {
         con.writeRow(l.requestRow + 1, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, l.divider));
         drawRequestRows();
         drawKeyRow(con, l.keyRowFirst, keys);
-        con.writeCentredHighlighted(1, " HIT LIST ");
+        con.writeCentredHighlighted(1, " HIT LIST ", w);
         drawList();
     }
 
@@ -317,6 +319,10 @@ void hitListScreen(Program& program) {
     screen.draw();
     for (;;) {
         const int k = program.console.readKey();
+        if (screen.resized()) {
+            screen.fitToConsole();
+            screen.draw();
+        }
         if (screen.handleKey(k) == HitListScreen::Outcome::Leave) return;
     }
 }

@@ -168,7 +168,7 @@ struct MainScreen {
         con.clearScreen();
         con.hideCursor();
         drawFrame(l);
-        con.writeCentredHighlighted(1, " MAIN SEARCH SCREEN ");
+        con.writeCentredHighlighted(1, " MAIN SEARCH SCREEN ", l.columns);
         const int row = l.fieldRow(), d = l.divider();
         con.writeAt(26, row + 1, scanListSelects() ? HintScanList : HintFileSpec);
         const bool stream = p.settings.utility.layout == DisplayLayout::Stream;
@@ -214,7 +214,14 @@ struct MainScreen {
         return hadHit && p.results.currentItem < 1 ? Outcome::MessageKey : Outcome::ReadNext;
     }
 
+    int drawnColumns = 0, drawnRows = 0;  // the console's size when the screen was drawn
+
+    // The console has another size since the screen was drawn (the terminal was resized).
+    bool resized() const { return con.columns() != drawnColumns || con.rows() != drawnRows; }
+
     Outcome redraw() {
+        drawnColumns = con.columns();
+        drawnRows = con.rows();
         const bool hadHit = p.results.currentItem > 0;
         con.setNormalColours();
         con.clearScreen();
@@ -384,6 +391,11 @@ void mainSearchScreen(Program& program) {
     for (;;) {
         if (outcome == Outcome::MessageKey) outcome = screen.messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
         if (outcome == Outcome::ReadNext) k = con.readTextKey();
+        // Drawn afresh at a new size first; the key that brought it acts as any other.
+        if (screen.resized() && screen.redraw() == Outcome::MessageKey) {
+            outcome = Outcome::MessageKey;
+            continue;
+        }
         outcome = screen.handleKey(k);
         if (outcome == Outcome::Leave) return;
     }

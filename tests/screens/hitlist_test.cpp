@@ -230,3 +230,28 @@ TEST_F(HitListTest, WithoutHitsNothingIsShown) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
+
+// A resize on the list draws it afresh at the new size, the selection kept in sight.
+TEST_F(HitListTest, AResizeRedrawsTheList) {
+    for (int k = 0; k < 30; ++k) dir.file("F" + std::to_string(100 + k) + ".TXT", "parade\n");
+    search("parade");
+    results().currentItem = 25;
+    EXPECT_FALSE(run({ScriptResize(132, 43)}));
+    const HitListLayout big(132, 43);
+    EXPECT_EQ(rowText(big.keyRowFirst + 2).size(), 132u);
+    EXPECT_EQ(rowText(big.keyRowFirst + 2).back(), '\xBC');
+    EXPECT_EQ(rankOnRow(selectedRow(big)), 25);
+    EXPECT_FALSE(run({ScriptResize(132, 43), KeyEnd, ScriptResize(80, 25)}));
+    const HitListLayout small(80, 25);
+    EXPECT_EQ(rowText(24).back(), '\xBC');
+    EXPECT_EQ(rankOnRow(selectedRow(small)), 30);
+    EXPECT_EQ(rankOnRow(small.listLast), 30);
+}
+
+}  // namespace
+}  // namespace tvx

@@ -676,3 +676,77 @@ TEST_F(MainScreen, ALargerConsoleIsFilled) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
+
+std::vector<std::string> allRows() {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= console().rows(); ++r) rows.push_back(rowText(r));
+    return rows;
+}
+
+// A resize draws the screen afresh at the new size; back at 80 x 25 it is cell for cell
+// the screen of a console that never changed.
+TEST_F(MainScreen, AResizeRedrawsAtTheNewSize) {
+    EXPECT_FALSE(run({}));
+    const std::vector<std::string> at80 = allRows();
+    EXPECT_FALSE(run({ScriptResize(132, 43)}));
+    EXPECT_EQ(console().columns(), 132);
+    EXPECT_EQ(rowText(41).back(), '\xBA');
+    EXPECT_EQ(rowText(38).substr(0, 12), cp437("║Search for:"));
+    EXPECT_EQ(screen().cursorRow, 38);
+    EXPECT_FALSE(run({ScriptResize(80, 25)}));
+    EXPECT_EQ(allRows(), at80);
+}
+
+// During a search the run goes on; the screen after it is drawn at the size the terminal
+// has then.
+TEST_F(MainScreen, AResizeDuringASearch) {
+    dir.file("A.TXT", "the zebra crossing\n");
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, ScriptResize(132, 43), SearchEnd}));
+    EXPECT_EQ(hits().hitCount, 1);
+    EXPECT_EQ(console().rows(), 43);
+    EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+    EXPECT_EQ(rowText(1).size(), 132u);
+    EXPECT_EQ(rowText(40).substr(0, 1), "\xCC");
+    EXPECT_NE(rowText(5).find("zebra crossing"), std::string::npos);
+}
+
+// On the list, on the help pages and the settings screens alike: the screen keeps what it
+// showed and the main screen is drawn at the new size once back.
+TEST_F(MainScreen, AResizeOnEachScreen) {
+    dir.file("A.TXT", "the zebra crossing\n");
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, SearchEnd}));
+    struct Case {
+        int key;           // opens the screen
+        const char* title; // on its row 1
+    } cases[] = {
+        {KeyF7, " HIT LIST "},
+        {KeyF1, " MAIN SEARCH HELP SCREEN - PG. 1 OF 3 "},
+        {KeyF2, " SEARCH SPECIFICATIONS "},
+        {KeyF3, " UTILITY SETTINGS "},
+        {KeyF4, " BLOCK MARK/PRINT "},
+    };
+    int columns = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        columns = columns == 80 ? 132 : 80;
+        EXPECT_FALSE(run({c.key, ScriptResize(columns, columns == 80 ? 25 : 43)}));
+        EXPECT_EQ(console().columns(), columns);
+        EXPECT_NE(rowText(1).find(c.title), std::string::npos) << rowText(1);
+        EXPECT_FALSE(run({c.key, ScriptResize(columns, columns == 80 ? 25 : 43), KeyEsc}));
+        EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+        EXPECT_EQ(rowText(1).size(), static_cast<std::size_t>(columns));
+        EXPECT_EQ(rowText(columns == 80 ? 23 : 41).back(), '\xBA');
+    }
+}
+
+}  // namespace
+}  // namespace tvx

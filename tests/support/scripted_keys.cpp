@@ -16,6 +16,7 @@ constexpr int ScriptPasteBase = 0x200000;
 std::vector<std::string> scriptPastes;
 
 bool isIdle(int k) { return k >= ScriptIdleBase && k < ScriptPasteBase; }
+bool isResize(int k) { return k >= ScriptResizeBase; }
 
 // The front stroke's keys are what is "typed ahead" right now; later strokes arrive
 // only after the program has read from the one before.
@@ -54,6 +55,12 @@ public:
         if (!waitPending(-1)) throw KeyScriptEnded();
         int k = script.front().front();
         script.front().pop_front();
+        if (isResize(k)) {
+            // The terminal's new size reaches the console as the program reads the key.
+            const int size = k - ScriptResizeBase;
+            test::console().resize(size >> 12, size & 0xFFF);
+            return KeyOther;
+        }
         if (k < ScriptPasteBase) return k;
         pastedText_ = scriptPastes[static_cast<std::size_t>(k - ScriptPasteBase)];
         return KeyPaste;
@@ -66,7 +73,7 @@ public:
         if (script.empty()) return;
         // Only keys already typed are discarded, never an idle stretch or later strokes.
         auto& front = script.front();
-        while (!front.empty() && !isIdle(front.front())) front.pop_front();
+        while (!front.empty() && !isIdle(front.front()) && !isResize(front.front())) front.pop_front();
     }
 
     int lookIntervalMs() const override { return 0; }

@@ -19,6 +19,10 @@ struct KeyScriptEnded : std::runtime_error {
 };
 constexpr int ScriptIdleBase = 0x100000;
 constexpr int ScriptIdle(int checks) { return ScriptIdleBase + checks; }
+// The terminal resized to columns x rows, as one keystroke of the script: the console
+// takes the size when the key is read, and type-ahead never discards it.
+constexpr int ScriptResizeBase = 0x400000;
+constexpr int ScriptResize(int columns, int rows) { return ScriptResizeBase + (columns << 12) + rows; }
 // A paste of text as one keystroke of the script.
 int ScriptPaste(const std::string& text);
 void useScriptedKeys(const std::vector<std::vector<int>>& strokes);
