@@ -121,10 +121,32 @@ std::string headerText(std::size_t limit) {
     return text;
 }
 
+// Texts of one repeated piece, against which a long request word of the same piece
+// matches at every position: 10 MB of a, 9.9 MB of zeros, 10 MB of haha.
+std::string repeatedText(const std::string& piece, std::size_t size) {
+    std::string text;
+    text.reserve(size + piece.size());
+    while (text.size() < size) text += piece;
+    text.resize(size);
+    return text;
+}
+
+enum Corpus { English, Headers, Letters, Zeros, Laughs, CorpusCount };
+const char* const CorpusNames[CorpusCount] = {"english", "headers", "aaaa", "zeros", "haha"};
+
 const std::string& corpus(int which) {
-    static const std::string english = englishText(8 << 20);
-    static const std::string headers = headerText(16 << 20);
-    return which == 0 ? english : headers;
+    static std::string texts[CorpusCount];
+    std::string& text = texts[which];
+    if (text.empty()) {
+        switch (which) {
+            case English: text = englishText(8 << 20); break;
+            case Headers: text = headerText(16 << 20); break;
+            case Letters: text = repeatedText("a", 10'000'000); break;
+            case Zeros: text = repeatedText("0", 9'900'000); break;
+            default: text = repeatedText("ha", 10'000'000); break;
+        }
+    }
+    return text;
 }
 
 // Bytes that the formatted layout takes to fill twelve rows from first (the formatted
@@ -208,7 +230,7 @@ void prepareCase(const char* text);
 
 // The corpus in a file, read through the FileBuffer as a search reads it.
 const std::string& corpusFile(int which) {
-    static std::string paths[2];
+    static std::string paths[CorpusCount];
     std::string& path = paths[which];
     if (path.empty()) {
         path = std::filesystem::temp_directory_path() / ("tolvenix-bench-" + std::to_string(::getpid()) + "-" +
@@ -277,40 +299,69 @@ void foldAndScore(benchmark::State& state, int which, const char* requestText, b
 const char* const TwoWords = "elefant parrade";
 const char* const FiveWords = "return the size of buffer";
 
+// A request word that each repeated text holds at every position, each beside the
+// two-word request on the same bytes.
+struct RepeatedCase {
+    Corpus corpus;
+    const char* name;
+    std::string request;
+};
+const RepeatedCase RepeatedCases[] = {
+    {Letters, "80a", std::string(80, 'a')},
+    {Zeros, "21digits", "100000000000000000000"},
+    {Laughs, "30ha", repeatedText("ha", 60)},
+};
+
+// Registers the fold-plus-score case, or, when it is the one pass asked for, runs it once
+// and prints its score sum; returns whether it ran.
+bool foldAndScoreCase(const std::string& name, const std::string& onePass, int which, const char* requestText,
+                      bool formatted) {
+    if (name == onePass) {
+        const std::string& text = corpus(which);
+        prepareCase(requestText);
+        const std::vector<int> steps = formatted ? formattedSteps(text) : std::vector<int>();
+        std::printf("%s %lld\n", name.c_str(), static_cast<long long>(foldAndScorePass(text, formatted, steps)));
+        return true;
+    }
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+        foldAndScore(s, which, requestText, formatted);
+    })->Unit(benchmark::kMillisecond);
+    return false;
+}
+
+std::string caseName(bool formatted, int which, const char* requestName) {
+    return std::string(formatted ? "Formatted" : "Stream") + "/" + CorpusNames[which] + "/" + requestName;
+}
+
 }  // namespace
 
 // engine_bench --pass NAME runs one pass of the named case and prints its score sum, for
 // counting instructions: valgrind --tool=callgrind --toggle-collect='*ScorePass*'.
 int main(int argc, char** argv) {
-    const char* corpora[] = {"english", "headers"};
     const std::string onePass = argc == 3 && std::string(argv[1]) == "--pass" ? argv[2] : "";
-    for (int which = 0; which < 2; ++which)
+    for (int which = English; which <= Headers; ++which)
         for (bool formatted : {false, true})
             for (const char* requestText : {TwoWords, FiveWords}) {
-                std::string name = std::string(formatted ? "Formatted" : "Stream") + "/" +
-                                   corpora[which] + "/" + (requestText == TwoWords ? "2words" : "5words");
-                if (name == onePass) {
-                    const std::string& text = corpus(which);
-                    prepareCase(requestText);
-                    const std::vector<int> steps = formatted ? formattedSteps(text) : std::vector<int>();
-                    std::printf("%s %lld\n", name.c_str(),
-                                static_cast<long long>(foldAndScorePass(text, formatted, steps)));
-                    return 0;
-                }
+                const std::string name = caseName(formatted, which, requestText == TwoWords ? "2words" : "5words");
+                if (foldAndScoreCase(name, onePass, which, requestText, formatted)) return 0;
                 if ("Cut+" + name == onePass) {
                     const std::string& path = corpusFile(which);
                     prepareCase(requestText);
                     std::printf("%s %lld\n", onePass.c_str(), static_cast<long long>(cutFoldAndScorePass(path, formatted)));
                     return 0;
                 }
-                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
-                    foldAndScore(s, which, requestText, formatted);
-                })->Unit(benchmark::kMillisecond);
                 // The same with the cutting of the windows and the reading of the file.
                 benchmark::RegisterBenchmark(("Cut+" + name).c_str(), [=](benchmark::State& s) {
                     cutFoldAndScore(s, which, requestText, formatted);
                 })->Unit(benchmark::kMillisecond);
             }
+    // The long repeated words, each beside the two-word request on the same bytes.
+    for (const RepeatedCase& c : RepeatedCases)
+        for (bool formatted : {false, true})
+            for (const char* requestText : {c.request.c_str(), TwoWords})
+                if (foldAndScoreCase(caseName(formatted, c.corpus, requestText == TwoWords ? "2words" : c.name), onePass,
+                                     c.corpus, requestText, formatted))
+                    return 0;
     if (!onePass.empty()) {
         std::fprintf(stderr, "no case %s\n", onePass.c_str());
         return 2;

@@ -1,5 +1,7 @@
 #include "engine/chars.h"
 
+#include "engine/scores.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -101,10 +103,10 @@ void setTriple(RequestScanFilter& f, unsigned a, unsigned b, unsigned c) {
     f.tripleBits[h >> 6] |= std::uint64_t{1} << (h & 63);
 }
 
-// A starting triple of the request and the request words that hold it.
+// A starting triple of the request and the request positions that begin it.
 struct Triple {
     std::uint16_t chars[3];
-    std::uint64_t words;
+    PositionSet positions;
 };
 
 // Adds groupBit to the nibble entries of the three characters of one triple.
@@ -124,38 +126,42 @@ void addTripleNibbles(std::uint8_t lowNibble[3][16], std::uint8_t highNibble[3][
 }
 
 void buildScanFilter(const PreparedRequest& r, RequestScanFilter& f) {
-    std::memset(f.tripleBits, 0, sizeof f.tripleBits);
-    std::memset(f.lowNibble, 0, sizeof f.lowNibble);
-    std::memset(f.highNibble, 0, sizeof f.highNibble);
-    std::memset(f.wordOf, 0, sizeof f.wordOf);
-    std::memset(f.wholeScore, 0, sizeof f.wholeScore);
+    f = RequestScanFilter{};
     Triple triples[MaxRequestLength];
     int count = 0, word = -1;
     for (int p = 1; p <= r.requestLength; ++p) {
         std::uint8_t a = r.requestChars[p];
         if (a == 0) continue;
-        if (r.requestChars[p - 1] == 0) ++word;
+        if (r.requestChars[p - 1] == 0) f.wordFirst[++word] = static_cast<std::uint8_t>(p);
+        f.wordLast[word] = static_cast<std::uint8_t>(p);
+        if (r.requestChars[p - 1] != 0) f.follows[r.requestChars[p - 1]].add(p);
         const int length = r.wordLength[p];
         f.wordOf[p] = static_cast<std::uint8_t>(word);
-        f.wholeScore[p] = static_cast<std::int16_t>(length == 1 ? 3 : length == 2 ? 15 : length == 3 ? 30 : 2 * length + 32);
+        f.wholeScore[p] = static_cast<std::int16_t>(wholeWordScore(length));
         Triple t{};
         if (length == 1) {
             for (unsigned c = 0; c < 32; ++c) setTriple(f, a, Blank, c);
-            t = {{a, Blank, AnyTextChar}, 0};
+            t = {{a, Blank, AnyTextChar}, {}};
         } else if (length == 2 && r.runToWordEnd[p] == 2) {
             setTriple(f, a, r.requestChars[p + 1], Blank);
-            t = {{a, r.requestChars[p + 1], Blank}, 0};
-        } else if (length >= 3 && r.runToWordEnd[p] >= 3) {
+            t = {{a, r.requestChars[p + 1], Blank}, {}};
+        } else if (length >= ShortestRun && r.runToWordEnd[p] >= ShortestRun) {
             setTriple(f, a, r.requestChars[p + 1], r.requestChars[p + 2]);
-            t = {{a, r.requestChars[p + 1], r.requestChars[p + 2]}, 0};
+            t = {{a, r.requestChars[p + 1], r.requestChars[p + 2]}, {}};
+            f.runBound[p] = static_cast<std::int16_t>(runScore(r.runToWordEnd[p]));
+            f.trigramStarts[a].add(p);
         } else {
             continue;
         }
         int k = 0;
         while (k < count && std::memcmp(triples[k].chars, t.chars, sizeof t.chars) != 0) ++k;
         if (k == count) triples[count++] = t;
-        triples[k].words |= std::uint64_t{1} << word;
+        triples[k].positions.add(p);
+        f.tripleStarts.add(p);
+        f.wordTriples[word].add(p);
     }
+    f.wordCount = word + 1;
+    std::memcpy(f.paddedChars, r.requestChars, sizeof r.requestChars);
     // Sorted triples cut into eight runs: a group then mostly shares its first characters,
     // which keeps the mixtures it passes few. Up to eight triples each have a group alone.
     std::sort(triples, triples + count, [](const Triple& x, const Triple& y) {
@@ -165,9 +171,8 @@ void buildScanFilter(const PreparedRequest& r, RequestScanFilter& f) {
     for (int k = 0; k < count; ++k) {
         auto groupBit = static_cast<std::uint8_t>(1u << (k * 8 / count));
         f.tripleGroup[k] = groupBit;
-        f.tripleWords[k] = triples[k].words;
+        f.triplePositions[k] = triples[k].positions;
         addTripleNibbles(f.lowNibble, f.highNibble, triples[k].chars, groupBit);
-        std::memset(f.tripleNibbles[k], 0, sizeof f.tripleNibbles[k]);
         addTripleNibbles(f.tripleNibbles[k], f.tripleNibbles[k] + 3, triples[k].chars, groupBit);
     }
 }

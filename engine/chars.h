@@ -55,11 +55,36 @@ constexpr unsigned tripleHash(unsigned a, unsigned b, unsigned c) {
 // position passes when some group's bit survives all six look-ups; a group of triples
 // also passes mixtures of its members, so passing positions are checked further.
 //
-// A scan without marking may also pass over a triple once every request word that holds it
-// has scored all it can (its whole-word score): later matches cannot raise the total. For
-// that the filter keeps each triple's part of the nibble entries, the words that hold it,
-// and for every request position its word and that word's whole-word score.
+// A scan without marking may also pass over the triples whose matches can no longer raise
+// their request word's best score: a match from request position p scores at most the run
+// to its word's end, or, from a word's first position, the whole word, and the word's
+// score is only its best. For that the filter keeps each triple's part of the nibble
+// entries and the request positions that hold it, and for every request position its word
+// and the most it can score.
 constexpr unsigned AnyTextChar = 256;  // a triple's third character that stands for every byte
+constexpr int MaxRequestWords = (MaxRequestLength + 1) / 2;  // one-letter words and separators
+
+// A set of request positions 0..81.
+struct PositionSet {
+    std::uint64_t bits[2] = {};
+    void add(int p) { bits[p >> 6] |= std::uint64_t{1} << (p & 63); }
+    void remove(int p) { bits[p >> 6] &= ~(std::uint64_t{1} << (p & 63)); }
+    bool has(int p) const { return ((bits[p >> 6] >> (p & 63)) & 1) != 0; }
+    bool meets(const PositionSet& o) const { return ((bits[0] & o.bits[0]) | (bits[1] & o.bits[1])) != 0; }
+    bool empty() const { return (bits[0] | bits[1]) == 0; }
+    int lowest() const { return bits[0] != 0 ? __builtin_ctzll(bits[0]) : 64 + __builtin_ctzll(bits[1]); }  // not empty
+    bool operator==(const PositionSet&) const = default;
+    // The positions 0..last.
+    static PositionSet upTo(int last) {
+        PositionSet s;
+        s.bits[0] = last >= 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1;
+        s.bits[1] = last < 64 ? 0 : last >= 127 ? ~std::uint64_t{0} : (std::uint64_t{2} << (last - 64)) - 1;
+        return s;
+    }
+    PositionSet operator&(const PositionSet& o) const { return {{bits[0] & o.bits[0], bits[1] & o.bits[1]}}; }
+    PositionSet operator|(const PositionSet& o) const { return {{bits[0] | o.bits[0], bits[1] | o.bits[1]}}; }
+    PositionSet operator~() const { return {{~bits[0], ~bits[1]}}; }
+};
 
 struct RequestScanFilter {
     std::uint64_t tripleBits[512] = {};  // bit tripleHash(a, b, c)
@@ -69,10 +94,37 @@ struct RequestScanFilter {
     std::uint8_t tripleGroup[MaxRequestLength] = {};   // a bit, 1 << group
     // Each triple's own part of lowNibble (0..2) and highNibble (3..5).
     std::uint8_t tripleNibbles[MaxRequestLength][6][16] = {};
-    std::uint64_t tripleWords[MaxRequestLength] = {};  // bit w: request word w holds it
+    PositionSet triplePositions[MaxRequestLength];     // the request positions that begin it
+    PositionSet tripleStarts;                          // every position that begins a triple
+    PositionSet trigramStarts[128];                    // by first character: trigramList's positions
+    PositionSet follows[128];                          // by character: the positions that follow it in a word
+    int wordCount = 0;
+    std::uint8_t wordFirst[MaxRequestWords] = {};      // each word's first position
+    std::uint8_t wordLast[MaxRequestWords] = {};       // and its last
+    PositionSet wordTriples[MaxRequestWords];          // the word's positions that begin a triple
     std::uint8_t wordOf[82] = {};                      // words counted from 0
-    std::int16_t wholeScore[82] = {};                  // 0 on separators
+    std::int16_t wholeScore[82] = {};                  // the word's whole-word score; 0 on separators
+    std::int16_t runBound[82] = {};                    // the best run from p that is not whole; 0 for none
+    // requestChars with zeros after it, so that a run can be compared eight characters at
+    // a time.
+    std::uint8_t paddedChars[96] = {};
 };
+// The list stores. An 80-character request has at most 78 trigram starts (one word of 80),
+// 27 two-letter words (ab ab ... ab) and 40 one-letter words (a a ... a). In the worst case
+// each entry opens a list of its own with a 0, and a 0 ends the last: a store of n entries
+// needs 2n + 1 bytes. The sizes are the historical ones, each above that need, and all
+// below 256, so that every head fits a byte.
+constexpr int MaxTrigramStarts = MaxRequestLength - 2;
+constexpr int MaxTwoLetterWords = (MaxRequestLength + 1) / 3;
+constexpr int MaxOneLetterWords = MaxRequestWords;
+constexpr int listStoreNeed(int entries) { return 2 * entries + 1; }
+constexpr int SingleListSize = 101;
+constexpr int PairListSize = 71;
+constexpr int TrigramListSize = 181;
+static_assert(SingleListSize >= listStoreNeed(MaxOneLetterWords) && PairListSize >= listStoreNeed(MaxTwoLetterWords) &&
+                  TrigramListSize >= listStoreNeed(MaxTrigramStarts) && TrigramListSize < 256,
+              "the list stores hold any request");
+
 struct PreparedRequest {
     std::int16_t requestLength = 0;
     std::uint8_t requestChars[82] = {};   // 1..requestLength folded, 0 at separators
@@ -81,9 +133,9 @@ struct PreparedRequest {
     std::uint8_t singleHead[128] = {};
     std::uint8_t pairHead[128] = {};
     std::uint8_t trigramHead[128] = {};
-    std::uint8_t singleList[101] = {};
-    std::uint8_t pairList[71] = {};
-    std::uint8_t trigramList[181] = {};
+    std::uint8_t singleList[SingleListSize] = {};
+    std::uint8_t pairList[PairListSize] = {};
+    std::uint8_t trigramList[TrigramListSize] = {};
     bool keepsPunctuation = false;
     // The fold tables of this request, the seven marks switched, and their vector forms.
     std::array<std::uint8_t, 256> streamFold = StreamFoldTable;

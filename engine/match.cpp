@@ -1,3 +1,50 @@
+// The matcher: how a window of text is scored against a prepared request.
+//
+// The request is a set of words. prepareRequest (chars.cpp) files every position of the
+// request under its first character, in three stores: the positions that begin three
+// characters inside a word of three letters or more (trigramList), the first letters of
+// two-letter words (pairList) and the one-letter words (singleList). For "elefant parrade"
+// the request reads E L E F A N T, a separator, P A R R A D E at positions 1 to 15, and
+// trigramList holds, each character's entries opened by a 0:
+//
+//     A: 6 11 14   E: 2 4   F: 5   L: 3   P: 10   R: 12 13
+//
+// An entry is the position after the one that holds the character: A's 6 is ANT at 5, 11
+// is ARR at 10, 14 is ADE at 13. The pair and single stores stay empty.
+//
+// scoreWindow visits the text positions; at each, matchAt takes the stores of the text's
+// character and, for every request position whose next two characters agree too, extends
+// the common run. A run of r characters scores by its length, and a text word that equals
+// a request word scores far more (the table in scores.h). A request word's score is its
+// best, and the window's score the sum of its words' scores. Against "The elephants on
+// parade were big." ELEPHANTS gives ELE and ANT (7 each) for ELEFANT, PARADE gives PAR
+// (7) and RADE (10) for PARRADE: 7 + 10 = 17. ADE in PARADE is the RADE run's tail: where
+// the characters before a common trigram agree in both, the match there is one character
+// longer and covers every cell of this one with a higher score, so this one is passed
+// over. Only runs that cannot grow to their left are extended, and a repeated word
+// (aaaa..., haha...) against a text of the same costs one extension per run, not one per
+// pair of positions.
+//
+// Most text positions begin no request trigram, and a filter rejects them before matchAt
+// is called: a hash of three characters' low five bits, and on the vector path eight
+// groups of triples tested through their characters' nibbles, 32 positions at a time. The
+// filter never drops a match: every starting triple of the request has its hash bit and
+// its group's bits set, so every position where one begins passes; what else passes (hash
+// neighbours, mixtures of a group's triples) is checked in full by matchAt. Without
+// marking, the scan may also pass over matches that cannot change the score: a request
+// position can score at most its run to the word's end, or the whole word from a word's
+// first position. Once its word's best is at least that, its matches are skipped, its
+// triples leave the groups when no live position holds them, and a position that can only
+// still score as a whole word is looked for at text word starts alone. With marking every
+// match is looked at, since each cell's level is the best match that covers it.
+//
+// The vector paths give what the plain loops give, byte for byte. The folds use nibble
+// sets derived from the very table the plain loop reads, and only for tables of that shape
+// (deriveVectorFold); a last block shorter than 32 bytes is folded again over the block
+// before it, which writes the same values. The vector scan only filters: each candidate it
+// passes goes through the same hash test and the same matchAt as on the plain loop. The
+// tests compare both paths over random windows, and the fuzz target does the same.
+
 #include "engine/match.h"
 
 #include <algorithm>
@@ -9,6 +56,7 @@
 #endif
 
 #include "engine/layout.h"
+#include "engine/scores.h"
 
 namespace tvx {
 
@@ -17,7 +65,6 @@ MatchWindow::MatchWindow() {
     std::memset(levels, 0, sizeof levels);
     std::memset(display, Blank, sizeof display);
     std::memset(source, 0, sizeof source);
-    std::memset(positionScore, 0, sizeof positionScore);
 }
 
 namespace {
@@ -61,7 +108,7 @@ TVX_AVX2 inline __m256i nibbleTable(const std::uint8_t* sixteen) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sixteen)));
 }
 
-// Bit h (h < 8) of the high four bits' value, for the nibble sets of a VectorTable.
+// Bit h (h < 8) of the high four bits' value, for the nibble sets of a VectorFold.
 TVX_AVX2 inline __m256i highBit(__m256i c) {
     const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
                                           1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -187,7 +234,7 @@ void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
 // every other byte takes one cell. source, when given, gets each cell's own byte (the
 // cells it does not get stay as they were). Stops once the 960 cells are passed; returns
 // the number of cells passed.
-int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
+int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
                const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out,
                std::uint8_t* source = nullptr) {
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
@@ -235,40 +282,104 @@ int layOutRows(const std::uint8_t* bytes, int first, int last, int tabWidth,
 }
 
 inline void raiseLevels(std::uint8_t* levels, int from, int count, std::uint8_t score) {
-    for (int q = from; q < from + count; ++q)
+    int q = from;
+#ifdef __SSE2__
+    const __m128i raised = _mm_set1_epi8(static_cast<char>(score));
+    for (; q + 16 <= from + count; q += 16) {
+        auto* at = reinterpret_cast<__m128i*>(levels + q);
+        _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at), raised));
+    }
+#endif
+    for (; q < from + count; ++q)
         if (levels[q] < score) levels[q] = score;
 }
 
-inline int runScore(int run, bool whole) {
-    if (whole) return run == 3 ? 30 : 2 * run + 32;
-    switch (run) {
-        case 3: return 7;
-        case 4: return 10;
-        case 5: return 13;
-        case 6: return 16;
-        default: return run + 12;
+// What one scoreWindow call has found so far: each request word's best score, whose sum is
+// the window's score. Without marking (prune), a match that cannot raise its word's best
+// is passed over.
+// live holds the request positions whose matches can still raise their word's best
+// anywhere in the text, wholeLive those that can only as a whole word, at a text word's
+// start; the vector scan reloads its groups from them.
+struct ScanState {
+    ScanState(const RequestScanFilter& f, bool mark) : prune(!mark), live(f.tripleStarts) {
+        for (int word = 0; word < f.wordCount; ++word) wordBest[word] = 0;
     }
+    bool prune;
+    bool liveChanged = false;
+    bool wordCompleted = false;  // some word has scored whole since the groups were loaded
+    bool looked = false;         // some match was looked at
+    PositionSet live, wholeLive;
+    std::int16_t wordBest[MaxRequestWords];  // 0..wordCount-1
+};
+
+// A match from request position p scored score.
+inline void recordScore(const RequestScanFilter& f, ScanState& s, int p, int score) {
+    const int word = f.wordOf[p];
+    if (score <= s.wordBest[word]) return;
+    s.wordBest[word] = static_cast<std::int16_t>(score);
+    if (!s.prune) return;
+    // The word's positions that can still do better: those whose run to the word's end
+    // scores more (a prefix of the word, as the bound falls along it), and the first
+    // position for the whole word.
+    const PositionSet before[2] = {s.live, s.wholeLive};
+    const PositionSet& own = f.wordTriples[word];
+    const int first = f.wordFirst[word];
+    if (f.wholeScore[first] <= score) {
+        s.live = s.live & ~own;
+        s.wholeLive.remove(first);
+        s.wordCompleted = true;
+    } else {
+        const int lastLive = f.wordLast[word] - longestRunScoringAtMost(score);
+        s.live = (s.live & ~own) | (s.live & own & PositionSet::upTo(lastLive < 0 ? 0 : lastLive));
+        if (!s.live.has(first)) s.wholeLive.add(first);
+    }
+    if (!(before[0] == s.live) || !(before[1] == s.wholeLive)) s.liveChanged = true;
+}
+
+// The length of the common run of the request from p and the text from i that is known
+// to be at least run long. The request's padding and the blanks that end every window end
+// it within both buffers.
+inline int extendRun(const RequestScanFilter& f, const std::uint8_t* text, int i, int p, int run) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    while (i + run + 8 <= WindowBufferSize) {
+        std::uint64_t a, b;
+        std::memcpy(&a, f.paddedChars + p + run, 8);
+        std::memcpy(&b, text + i + run, 8);
+        if (a != b) return run + __builtin_ctzll(a ^ b) / 8;
+        run += 8;
+    }
+#endif
+    while (f.paddedChars[p + run] == text[i + run]) ++run;
+    return run;
+}
+
+// One match of the trigram that request position p and text position i share.
+inline void trigramMatch(const PreparedRequest& r, MatchWindow& w, int i, int p, bool mark, ScanState& s) {
+    const std::uint8_t* text = w.match;
+    const std::uint8_t before = i == 0 ? Blank : text[i - 1];
+    // A request separator (0) never equals a text byte, and a text blank never equals a
+    // request character, so the run stays inside both words.
+    const int run = extendRun(r.scanFilter, text, i, p, ShortestRun);
+    const bool whole = run == r.wordLength[p + run - 1] && text[i + run] == Blank && before == Blank;
+    const int score = whole ? wholeWordScore(run) : runScore(run);
+    recordScore(r.scanFilter, s, p, score);
+    if (mark) raiseLevels(w.levels, i, run, static_cast<std::uint8_t>(score));
 }
 
 // Every match of the request that begins at text position i. i need not be a word start;
-// the cases below test what they need. Adds to done the request words that a match gave
-// their whole-word score.
-void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, std::uint64_t& done) {
+// the cases below test what they need.
+void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, ScanState& s) {
     const RequestScanFilter& f = r.scanFilter;
     const std::uint8_t* text = w.match;
-    std::int16_t* positionScore = w.positionScore;
-    w.scoresSet = true;
     const std::uint8_t x = text[i];
     if (x >= 128) return;
+    s.looked = true;
     const bool wordStart = i == 0 || text[i - 1] == Blank;
 
     if (text[i + 1] == Blank) {  // a one-letter text word
         if (!wordStart || r.singleHead[x] == 0) return;
-        if (mark) w.levels[i] = 3;
-        for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) {
-            positionScore[r.singleList[k]] = 3;
-            done |= std::uint64_t{1} << f.wordOf[r.singleList[k]];
-        }
+        if (mark) w.levels[i] = OneLetterScore;
+        for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) recordScore(f, s, r.singleList[k], OneLetterScore);
         return;
     }
     if (text[i + 2] == Blank) {  // a two-letter text word
@@ -276,94 +387,157 @@ void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, std::ui
         for (int k = r.pairHead[x]; r.pairList[k] != 0; ++k) {
             int e = r.pairList[k];
             if (r.requestChars[e] != text[i + 1]) continue;
-            positionScore[e - 1] = 15;
-            done |= std::uint64_t{1} << f.wordOf[e - 1];
-            if (mark) w.levels[i] = w.levels[i + 1] = 15;
+            recordScore(f, s, e - 1, TwoLetterScore);
+            if (mark) w.levels[i] = w.levels[i + 1] = TwoLetterScore;
         }
         return;
     }
     if (r.trigramHead[x] == 0) return;
-    for (int k = r.trigramHead[x]; r.trigramList[k] != 0; ++k) {
-        int e = r.trigramList[k];
-        if (r.requestChars[e] != text[i + 1] || r.requestChars[e + 1] != text[i + 2]) continue;
-        int p = e - 1;
-        int run = 3;
-        // A request separator (0) never equals a text byte, and a text blank never equals a
-        // request character, so the run stays inside both words.
-        while (r.requestChars[p + run] == text[i + run]) ++run;
-        bool whole = run == r.wordLength[p + run - 1] && text[i + run] == Blank && wordStart;
-        auto score = static_cast<std::int16_t>(runScore(run, whole));
-        if (positionScore[p] < score) positionScore[p] = score;
-        if (score == f.wholeScore[p]) done |= std::uint64_t{1} << f.wordOf[p];
-        if (mark) raiseLevels(w.levels, i, run, static_cast<std::uint8_t>(score));
+    // When the characters before both agree, the match that begins there is this one with
+    // one more character: it covers all of this one's cells with a higher score, and the
+    // scan meets it too, so this one is passed over. Without marking, so are the positions
+    // that can no longer raise their word's best; each match can end the life of those
+    // after it.
+    const std::uint8_t before = i == 0 ? Blank : text[i - 1];
+    PositionSet left = f.trigramStarts[x];
+    if (before < 128) left = left & ~f.follows[before];
+    if (s.prune) left = left & (wordStart ? s.live | s.wholeLive : s.live);
+    while (!left.empty()) {
+        const int p = left.lowest();
+        left.remove(p);
+        if (r.requestChars[p + 1] != text[i + 1] || r.requestChars[p + 2] != text[i + 2]) continue;
+        trigramMatch(r, w, i, p, mark, s);
+        if (s.prune) left = left & (wordStart ? s.live | s.wholeLive : s.live);
     }
 }
 
 #ifdef TVX_VECTOR_PATHS
-TVX_AVX2 void loadGroups(const std::uint8_t lowNibble[3][16], const std::uint8_t highNibble[3][16],
-                         __m256i* low, __m256i* high) {
+// The nibble groups the vector scan tests: those of the triples looked for anywhere
+// (low, high) and of those looked for only at text word starts (startLow, startHigh), and
+// whether there are any of each kind.
+struct ScanGroups {
+    __m256i low[3], high[3], startLow[3], startHigh[3];
+    bool anywhere = true, atWordStarts = false;
+};
+
+TVX_AVX2 void loadGroups(const RequestScanFilter& f, ScanGroups& g) {
     for (int k = 0; k < 3; ++k) {
-        low[k] = nibbleTable(lowNibble[k]);
-        high[k] = nibbleTable(highNibble[k]);
+        g.low[k] = nibbleTable(f.lowNibble[k]);
+        g.high[k] = nibbleTable(f.highNibble[k]);
     }
 }
 
-// The nibble groups of the triples that some request word outside done still holds;
-// false when there is none.
-TVX_AVX2 bool loadLiveGroups(const RequestScanFilter& f, std::uint64_t done, __m256i* low, __m256i* high) {
-    __m128i parts[6];
-    for (__m128i& part : parts) part = _mm_setzero_si128();
-    bool any = false;
+// The groups of the triples that begin at a live request position, and apart from them
+// those that begin only at whole-live ones.
+TVX_AVX2 void loadLiveGroups(const RequestScanFilter& f, const ScanState& s, ScanGroups& g) {
+    __m128i anywhere[6], atStarts[6];
+    for (int j = 0; j < 6; ++j) anywhere[j] = atStarts[j] = _mm_setzero_si128();
+    bool kinds[2] = {false, false};
     for (int k = 0; k < f.tripleCount; ++k) {
-        if ((f.tripleWords[k] & ~done) == 0) continue;
-        for (int j = 0; j < 6; ++j)
-            parts[j] = _mm_or_si128(parts[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.tripleNibbles[k][j])));
-        any = true;
+        const auto* nibbles = reinterpret_cast<const __m128i*>(f.tripleNibbles[k]);
+        if (f.triplePositions[k].meets(s.live)) {
+            for (int j = 0; j < 6; ++j) anywhere[j] = _mm_or_si128(anywhere[j], _mm_loadu_si128(nibbles + j));
+            kinds[0] = true;
+        } else if (f.triplePositions[k].meets(s.wholeLive)) {
+            for (int j = 0; j < 6; ++j) atStarts[j] = _mm_or_si128(atStarts[j], _mm_loadu_si128(nibbles + j));
+            kinds[1] = true;
+        }
     }
     for (int j = 0; j < 3; ++j) {
-        low[j] = _mm256_broadcastsi128_si256(parts[j]);
-        high[j] = _mm256_broadcastsi128_si256(parts[j + 3]);
+        g.low[j] = _mm256_broadcastsi128_si256(anywhere[j]);
+        g.high[j] = _mm256_broadcastsi128_si256(anywhere[j + 3]);
+        g.startLow[j] = _mm256_broadcastsi128_si256(atStarts[j]);
+        g.startHigh[j] = _mm256_broadcastsi128_si256(atStarts[j + 3]);
     }
-    return any;
+    g.anywhere = kinds[0];
+    g.atWordStarts = kinds[1];
 }
 
-// matchAt for every position below scanEnd whose three characters pass the nibble groups
-// and then the triple hash. A last block shorter than 32 is read from scanEnd - 32 (at
-// most 937, so its reads end within the match buffer); positions already taken are
-// shifted out. Without marking, the triples of request words that have scored all they
-// can leave the groups, and the scan ends when no word is left.
-TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanEnd, bool mark) {
+// The positions start..start+31 that begin a text word: the window's first position, and
+// every one after a blank.
+TVX_AVX2 inline unsigned wordStartBits(const std::uint8_t* text, int start) {
+    const __m256i blank = _mm256_set1_epi8(Blank);
+    if (start == 0) return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(text), blank))) << 1 | 1u;
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(text + start - 1), blank)));
+}
+
+// The candidates among the 32 positions from start; the word-start groups are tested only
+// once some triple is looked for at word starts alone.
+template <bool AtWordStarts>
+TVX_AVX2 inline unsigned blockCandidates(const std::uint8_t* text, int start, const ScanGroups& g) {
+    unsigned bits = candidateBits(text + start, g.low, g.high);
+    if (AtWordStarts) {
+        const unsigned starts = wordStartBits(text, start);
+        if (starts != 0) bits |= candidateBits(text + start, g.startLow, g.startHigh) & starts;
+    }
+    return bits;
+}
+
+// The candidates among from..from+31 below scanEnd. A last block shorter than 32 is read
+// from scanEnd - 32 (at most 937, so its reads end within the match buffer), and the
+// positions already taken are shifted out.
+template <bool AtWordStarts>
+TVX_AVX2 inline unsigned windowCandidates(const std::uint8_t* text, int from, int scanEnd, const ScanGroups& g) {
+    if (from + 32 <= scanEnd) return blockCandidates<AtWordStarts>(text, from, g);
+    if (scanEnd >= 32) return blockCandidates<AtWordStarts>(text, scanEnd - 32, g) >> (from - (scanEnd - 32));
+    return blockCandidates<AtWordStarts>(text, 0, g) & ((1u << scanEnd) - 1);
+}
+
+// A block is loaded again after this many matches were looked at in a window: a window of
+// ordinary text meets a few, and reloading for each would cost more than it saves.
+constexpr int ReloadAfterMatches = 8;
+
+// The scan's progress: matches looked at since the groups were loaded, and the last
+// position looked at.
+struct ScanPlace {
+    int matchesSinceLoad = 0;
+    int after = -1;
+};
+
+// matchAt for every position after place.after and below scanEnd whose three characters
+// pass the nibble groups and then the triple hash. Without marking (nothing changes the
+// live positions with it), the groups are loaded again from the live positions once a word
+// has scored whole, or the live positions changed and many matches were looked at since
+// the last load. Returns false when the scan is over: at scanEnd, or when no position is
+// live; true when the groups came to hold word-start ones and the scan must go on with
+// them (AtWordStarts false).
+template <bool AtWordStarts>
+TVX_AVX2 bool scanBlocks(const PreparedRequest& r, MatchWindow& w, int scanEnd, bool mark, ScanState& s, ScanGroups& g,
+                         ScanPlace& place) {
     const RequestScanFilter& f = r.scanFilter;
-    __m256i low[3], high[3];
-    loadGroups(f.lowNibble, f.highNibble, low, high);
-    std::uint64_t done = 0, groupsDone = 0;
     const std::uint8_t* text = w.match;
     const std::uint64_t* tripleBits = f.tripleBits;
-    for (int from = 0; from < scanEnd; from += 32) {
-        int start = from;
-        unsigned bits;
-        if (from + 32 <= scanEnd) {
-            bits = candidateBits(text + from, low, high);
-        } else if (scanEnd >= 32) {
-            start = scanEnd - 32;
-            bits = candidateBits(text + start, low, high) >> (from - start);
-        } else {
-            bits = candidateBits(text, low, high) & ((1u << scanEnd) - 1);
-        }
+    for (int from = place.after < 0 ? 0 : place.after & ~31; from < scanEnd; from += 32) {
+        unsigned bits = windowCandidates<AtWordStarts>(text, from, scanEnd, g);
+        // Positions up to place.after are done (2u << 31 is 0).
+        if (place.after >= from) bits &= ~((2u << (place.after - from)) - 1);
         while (bits != 0) {
             const int i = from + __builtin_ctz(bits);
             bits &= bits - 1;
             const unsigned h = tripleHash(text[i], text[i + 1], text[i + 2]);
             if (((tripleBits[h >> 6] >> (h & 63)) & 1) == 0) continue;
-            matchAt(r, w, i, mark, done);
-            if (done != groupsDone && !mark) {
-                // The block's remaining bits came from the old groups; they are checked
-                // in full all the same.
-                groupsDone = done;
-                if (!loadLiveGroups(f, done, low, high)) return;
+            matchAt(r, w, i, mark, s);
+            ++place.matchesSinceLoad;
+            if (s.liveChanged && (s.wordCompleted || place.matchesSinceLoad >= ReloadAfterMatches)) {
+                s.liveChanged = s.wordCompleted = false;
+                place.matchesSinceLoad = 0;
+                place.after = i;
+                loadLiveGroups(f, s, g);
+                if (!g.anywhere && !g.atWordStarts) return false;
+                if (g.atWordStarts && !AtWordStarts) return true;
+                // The rest of the block by the new groups.
+                bits = windowCandidates<AtWordStarts>(text, from, scanEnd, g) & ~((2u << (i - from)) - 1);
             }
         }
     }
+    return false;
+}
+
+TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanEnd, bool mark, ScanState& s) {
+    ScanGroups g;
+    loadGroups(r.scanFilter, g);
+    ScanPlace place;
+    if (scanBlocks<false>(r, w, scanEnd, mark, s, g, place)) scanBlocks<true>(r, w, scanEnd, mark, s, g, place);
 }
 #endif
 
@@ -380,7 +554,7 @@ void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int fi
 void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, int tabWidth,
                          MatchWindow& w) {
     std::memset(w.match, Blank, sizeof w.match);
-    int filled = layOutRows(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match);
+    int filled = layOutCells(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match);
     w.matchEnd = WindowCells;
     // Positions from 960 on are blanks, which the rule never changes.
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, filled < WindowCells ? filled : WindowCells);
@@ -400,14 +574,10 @@ void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWind
 void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int tabWidth, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
     std::memset(w.source, 0, sizeof w.source);
-    layOutRows(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display, w.source);
+    layOutCells(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display, w.source);
 }
 
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {
-    if (w.scoresSet) {
-        std::memset(w.positionScore, 0, sizeof w.positionScore);
-        w.scoresSet = false;
-    }
     if (length > WindowCells) length = WindowCells;
     if (mark) std::memset(w.levels, 0, sizeof w.levels);
 
@@ -425,14 +595,14 @@ std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, b
     // one look-up of a rolling hash rejects nearly every other position. Two characters
     // are rolled in per step to keep the chain from one step to the next short.
     const std::uint64_t* bits = r.scanFilter.tripleBits;
-    std::uint64_t done = 0;  // not used by this scan
+    ScanState s(r.scanFilter, mark);
     auto candidate = [bits](std::uint64_t rolled) {
         unsigned h = static_cast<unsigned>(rolled) & 0x7FFFu;
         return ((bits[h >> 6] >> (h & 63)) & 1) != 0;
     };
 #ifdef TVX_VECTOR_PATHS
     if (vectorPaths) {
-        scanCandidates(r, w, scanEnd, mark);
+        scanCandidates(r, w, scanEnd, mark, s);
     } else
 #endif
     {
@@ -442,22 +612,15 @@ std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, b
             std::uint64_t c2 = text[i + 2] & 31u, c3 = text[i + 3] & 31u;
             std::uint64_t first = rolled << 5 | c2;
             rolled = rolled << 10 | c2 << 5 | c3;
-            if (candidate(first)) matchAt(r, w, i, mark, done);
-            if (candidate(rolled)) matchAt(r, w, i + 1, mark, done);
+            if (candidate(first)) matchAt(r, w, i, mark, s);
+            if (candidate(rolled)) matchAt(r, w, i + 1, mark, s);
         }
-        if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(r, w, i, mark, done);
+        if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(r, w, i, mark, s);
     }
 
-    if (!w.scoresSet) return 0;  // no match was even looked at
-    int best = 0, total = 0;
-    for (int p = 1; p <= r.requestLength + 1; ++p) {
-        if (r.wordLength[p] != 0) {
-            if (w.positionScore[p] > best) best = w.positionScore[p];
-        } else {
-            total += best;
-            best = 0;
-        }
-    }
+    if (!s.looked) return 0;
+    int total = 0;
+    for (int word = 0; word < r.scanFilter.wordCount; ++word) total += s.wordBest[word];
     return static_cast<std::int16_t>(total);
 }
 
@@ -469,13 +632,13 @@ bool useVectorPaths(bool on) {
 bool vectorPathsInUse() { return vectorPaths; }
 
 int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w) {
-    if (flagLevel == FlagLevel::All) return 0;
+    if (flagLevel == FlagLevel::All) return AllFlagThreshold;
     if (flagLevel == FlagLevel::MediumAndStrong || flagLevel == FlagLevel::Strong) {
         for (int k = 0; k <= WindowCells; ++k)
-            if (w.levels[k] > 15) return flagLevel == FlagLevel::MediumAndStrong ? 8 : 11;
-        return 0;
+            if (w.levels[k] > StrongestShortLevel) return flagLevel == FlagLevel::MediumAndStrong ? MediumThreshold : StrongThreshold;
+        return AllFlagThreshold;
     }
-    return 255;
+    return NoFlagThreshold;
 }
 
 }  // namespace tvx

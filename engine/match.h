@@ -28,10 +28,6 @@ struct MatchWindow {
     // blanks, the rest of a row after its line end, the cells after the text), so that
     // drawing can show UTF-8 sequences as their characters.
     std::uint8_t source[WindowBufferSize];
-    std::int16_t positionScore[MaxRequestLength + 1];
-    // positionScore may hold a score: a match was looked at since it was last cleared.
-    // Most windows hold none, and then scoring neither clears nor sums it.
-    bool scoresSet = false;
     // match[matchEnd..] are known to be blanks, so a fold need only blank what an earlier
     // one wrote after its own text; WindowBufferSize when not known (match copied in).
     int matchEnd = WindowBufferSize;

@@ -234,10 +234,6 @@ FileSelector prepareFileSelection(const SearchOptions& options) {
     return s;
 }
 
-bool matchesFileSpec(const FileSelector& s, const std::string& name) { return specMatches(s, NameParts(name)); }
-
-bool isOnScanList(const FileSelector& s, const std::string& name) { return onList(s.scanPatterns, NameParts(name)); }
-
 bool isOnSkipList(const FileSelector& s, const std::string& name) { return skipped(s, NameParts(name)); }
 
 bool isFileSelected(const FileSelector& s, const std::string& name) {

@@ -66,8 +66,6 @@ struct FileSelector {
 };
 
 FileSelector prepareFileSelection(const SearchOptions& options);
-bool matchesFileSpec(const FileSelector& s, const std::string& name);
-bool isOnScanList(const FileSelector& s, const std::string& name);
 bool isOnSkipList(const FileSelector& s, const std::string& name);
 bool isFileSelected(const FileSelector& s, const std::string& name);
 // Whether the walk enters a directory of this name: not when the selection uses the Skip

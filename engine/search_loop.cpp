@@ -140,7 +140,7 @@ struct RowCut {
 // once. A sentence end only counts on rows 10 to 12 (the cut takes the last one there, or
 // none), so the sentence marks are stops only from row 10.
 template <class Stops>
-__attribute__((always_inline)) inline RowCut layOutRows(const std::uint8_t* bytes, int showPos, int tab) {
+__attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, int showPos, int tab) {
     const int end = FileBufferSize - 1;  // bytes[end] is only looked at after a sentence end
     int p = showPos, row = 1, rowStart = showPos, row12Start = 0;
     int lastBreak = 0, lastBreakRow = 0, breakRowStart = 0;
@@ -227,12 +227,12 @@ __attribute__((always_inline)) inline RowCut layOutRows(const std::uint8_t* byte
     return RowCut{p, row12Start, lastBreak, lastBreakRow, breakRowStart};
 }
 
-RowCut layOutRowsPlain(const std::uint8_t* bytes, int showPos, int tab) {
-    return layOutRows<PlainStops>(bytes, showPos, tab);
+RowCut cutRowsPlain(const std::uint8_t* bytes, int showPos, int tab) {
+    return cutRows<PlainStops>(bytes, showPos, tab);
 }
 #ifdef TVX_CUT_VECTORS
-TVX_AVX2 RowCut layOutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
-    return layOutRows<VectorStops>(bytes, showPos, tab);
+TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
+    return cutRows<VectorStops>(bytes, showPos, tab);
 }
 #endif
 
@@ -303,9 +303,9 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
 
     const int tab = layoutTabWidth(tabWidth);
 #ifdef TVX_CUT_VECTORS
-    const RowCut cut = vectorPathsInUse() ? layOutRowsVector(bytes, w.showPos, tab) : layOutRowsPlain(bytes, w.showPos, tab);
+    const RowCut cut = vectorPathsInUse() ? cutRowsVector(bytes, w.showPos, tab) : cutRowsPlain(bytes, w.showPos, tab);
 #else
-    const RowCut cut = layOutRowsPlain(bytes, w.showPos, tab);
+    const RowCut cut = cutRowsPlain(bytes, w.showPos, tab);
 #endif
     if (cut.lastBreakRow >= FirstBreakRow) {
         w.windowEnd = cut.lastBreak;

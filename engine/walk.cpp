@@ -71,10 +71,4 @@ WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVis
     return walkHostDirectory(directoryPathsOf(host), area != SearchArea::StartDirectory, visitor);
 }
 
-WalkStatus walkDirectory(const std::string& directory, bool descend, FileVisitor& visitor) {
-    std::string host = hostPathOf(directory);
-    if (host.empty()) return WalkStatus::Completed;
-    return walkHostDirectory(directoryPathsOf(host), descend, visitor);
-}
-
 }  // namespace tvx

@@ -45,8 +45,4 @@ public:
 // path that names no directory walks nothing rather than a wider area.
 WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVisitor& visitor);
 
-// Visits the files of dir (a program path) and, when descend is set, every directory below
-// it: files first, then each subdirectory, depth first, in directory order.
-WalkStatus walkDirectory(const std::string& dir, bool descend, FileVisitor& visitor);
-
 }  // namespace tvx

@@ -8,6 +8,7 @@
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
 #include "engine/match.h"
+#include "engine/scores.h"
 #include "support/engine_state.h"
 
 namespace tvx {
@@ -54,8 +55,8 @@ std::int16_t referenceScore(int length, bool mark, std::uint8_t* levels) {
         std::uint8_t x = m[i];
         if (m[i + 1] == ' ') {
             if (r.singleHead[x] != 0) {
-                if (mark) levels[i] = 3;
-                for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) score[r.singleList[k]] = 3;
+                if (mark) levels[i] = OneLetterScore;
+                for (int k = r.singleHead[x]; r.singleList[k] != 0; ++k) score[r.singleList[k]] = OneLetterScore;
             }
             i += 2;
             continue;
@@ -64,8 +65,8 @@ std::int16_t referenceScore(int length, bool mark, std::uint8_t* levels) {
             for (int k = r.pairHead[x]; r.pairHead[x] != 0 && r.pairList[k] != 0; ++k) {
                 int e = r.pairList[k];
                 if (r.requestChars[e] == m[i + 1]) {
-                    score[e - 1] = 15;
-                    if (mark) levels[i] = levels[i + 1] = 15;
+                    score[e - 1] = TwoLetterScore;
+                    if (mark) levels[i] = levels[i + 1] = TwoLetterScore;
                 }
             }
             i += 3;
@@ -79,8 +80,7 @@ std::int16_t referenceScore(int length, bool mark, std::uint8_t* levels) {
                 int p = e - 1, run = 3;
                 while (r.requestChars[p + run] == m[i + run]) ++run;
                 bool whole = run == r.wordLength[p + run - 1] && m[i + run] == ' ' && (i == 0 || m[i - 1] == ' ');
-                int s = whole ? (run == 3 ? 30 : 2 * run + 32)
-                              : run == 3 ? 7 : run == 4 ? 10 : run == 5 ? 13 : run == 6 ? 16 : run + 12;
+                int s = whole ? wholeWordScore(run) : runScore(run);
                 if (score[p] < s) score[p] = std::int16_t(s);
                 if (mark)
                     for (int q = i; q < i + run; ++q)
@@ -213,9 +213,9 @@ TEST(FlagLevels, Thresholds) {
         int levels[4];
     };
     const Case cases[] = {
-        {"to be", {0, 0, 0, 255}},           // best level 15: medium and strong flag every match
-        {"tomorrow be", {0, 8, 11, 255}},    // TOMORROW whole: 48
-        {"", {0, 0, 0, 255}},
+        {"to be", {0, 0, 0, NoFlagThreshold}},           // best level 15: medium and strong flag every match
+        {"tomorrow be", {0, MediumThreshold, StrongThreshold, NoFlagThreshold}},  // TOMORROW whole: 48
+        {"", {0, 0, 0, NoFlagThreshold}},
     };
     for (const Case& c : cases) {
         scoreText("to be tomorrow", c.text);
@@ -438,6 +438,63 @@ TEST(ScoreWindow, EqualsTheWordByWordScan) {
     tabWidth() = 5;
 }
 
+// Long request words built of one short piece repeated (aaaa, haha, 1000...), against texts
+// of the same pieces in runs of every length near the words' own, whole copies of the
+// words and stray characters: the texts in which a word matches at nearly every position
+// and the scan passes over most of those matches. Both paths, with and without marking,
+// each round against the word-by-word scan.
+TEST(ScoreWindow, RepetitiveTextsEqualTheWordByWordScan) {
+    std::mt19937 rng(4242);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    static const char* const pieces[] = {"a", "ha", "0", "ab", "aab", "abc", "10", "xyxyz"};
+    std::uint8_t expectedLevels[WindowBufferSize];
+    for (int round = 0; round < 2000; ++round) {
+        const std::string piece = pieces[pick(8)], other = pieces[pick(8)];
+        std::vector<std::string> words;
+        std::string request;
+        const int wordCount = 1 + pick(round % 3 == 0 ? 4 : 2);
+        for (int k = 0; k < wordCount && request.size() < 76; ++k) {
+            const int length = 1 + pick(std::min<int>(80 - int(request.size()), round % 2 ? 80 : 12));
+            std::string word;
+            while (int(word.size()) < length) word += k % 2 ? other : piece;
+            word.resize(length);
+            if (pick(4) == 0) word[pick(length)] = "1b0h"[pick(4)];  // one character off the pattern
+            words.push_back(word);
+            request += (request.empty() ? "" : " ") + word;
+        }
+        std::string text;
+        const int size = 40 + pick(1100);
+        while (int(text.size()) < size) {
+            const int kind = pick(10);
+            if (kind == 0) {
+                text += words[pick(int(words.size()))];  // a whole copy
+            } else if (kind == 1) {
+                text += "\x01.,x"[pick(4)];
+            } else {
+                const std::string& unit = kind % 2 ? piece : other;
+                const std::string& near = words[pick(int(words.size()))];
+                const int length = std::max(1, int(near.size()) + pick(7) - 3 + (pick(6) == 0 ? pick(200) : 0));
+                for (int k = 0; k < length; ++k) text += unit[k % unit.size()];
+            }
+            if (pick(3) != 0) text += std::string(1 + pick(2), ' ');
+        }
+        prepareRequest(request);
+        load(text);
+        const int last = std::min(int(text.size()), 960) - 1;
+        const int length = round % 5 == 0 ? pick(1000) : last + 1;
+        for (bool vector : {false, true}) {
+            useVectorPaths(vector);
+            if (round % 2) foldStreamWindow(0, last);
+            else foldFormattedWindow(0, last);
+            const std::int16_t want = referenceScore(length, true, expectedLevels);
+            ASSERT_EQ(scoreWindow(length, false), want) << vector << " " << request << " / " << text;
+            ASSERT_EQ(scoreWindow(length, true), want) << vector << " " << request << " / " << text;
+            ASSERT_EQ(std::memcmp(HighlightLevels, expectedLevels, sizeof expectedLevels), 0) << vector << " " << request;
+        }
+    }
+    useVectorPaths(true);
+}
+
 // The scan does not rely on the folds' alphabet: any bytes below 0x80 in the MatchBuffer
 // (control codes too) score as the word-by-word scan scores them.
 TEST(ScoreWindow, AnyBufferContents) {
@@ -451,6 +508,7 @@ TEST(ScoreWindow, AnyBufferContents) {
             std::uint8_t b = std::uint8_t(c.text[k]) & 0x7F;
             MatchBuffer[k] = b >= 'a' && b <= 'z' ? std::uint8_t(b - 0x20) : b;
         }
+        engine().window.matchEnd = WindowBufferSize;  // copied in: the next fold blanks it all
         std::int16_t want = referenceScore(c.length, true, expectedLevels);
         for (bool vector : {false, true}) {
             useVectorPaths(vector);
