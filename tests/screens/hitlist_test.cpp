@@ -255,3 +255,24 @@ TEST_F(HitListTest, AResizeRedrawsTheList) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
+
+// F1 shows the list's help page; Esc there comes back to the list as it was.
+TEST_F(HitListTest, F1ShowsItsHelpAndComesBack) {
+    for (int k = 0; k < 3; ++k) dir.file("F" + std::to_string(k) + ".TXT", "parade\n");
+    search("parade");
+    EXPECT_FALSE(run({KeyDown}));
+    std::vector<std::string> before;
+    for (int r = 1; r <= 25; ++r) before.push_back(rowText(r));
+    EXPECT_FALSE(run({KeyDown, KeyF1}));
+    EXPECT_NE(rowText(1).find(" HIT LIST HELP SCREEN "), std::string::npos);
+    EXPECT_FALSE(run({KeyDown, KeyF1, KeyEsc}));
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(rowText(r), before[static_cast<std::size_t>(r - 1)]) << r;
+}
+
+}  // namespace
+}  // namespace tvx
