@@ -279,7 +279,7 @@ void Console::delay(int milliseconds) {
 int Console::readAnyKey(bool paste) {
     waitForKey();
     int k = keys_->read();
-    flushKeyboard();
+    if (k != KeyResize) flushKeyboard();  // a resize is typed by no one: the keys after it stay
     return k == KeyPaste && !paste ? KeyOther : k;
 }
 
@@ -312,6 +312,7 @@ int Console::readKey() { return readAnyKey(false); }
 int Console::readTextKey() { return readAnyKey(true); }
 
 const std::string& Console::pastedText() const { return keys_ ? keys_->pasted() : noText; }
+MouseCell Console::mouseCell() const { return keys_ ? keys_->mouseCell() : MouseCell{}; }
 
 int Console::readChoiceKey() {
     for (;;) {

@@ -118,6 +118,7 @@ public:
     int readKey();      // a paste reads as one key of code -1
     int readTextKey();  // as readKey, for a text field: a paste reads as KeyPaste
     const std::string& pastedText() const;  // the text of the KeyPaste that readTextKey returned last
+    MouseCell mouseCell() const;            // the cell of the mouse key read last
     int readChoiceKey();
     void waitForKey();  // waits until a keystroke is pending; does not read it
     // How often long work looks at the keys of the source in use (0 without one).

@@ -1,5 +1,7 @@
 #include "engine/search_session.h"
 
+#include <new>
+
 #include "engine/lines.h"
 #include "engine/search_loop.h"
 #include "engine/search_workers.h"
@@ -56,9 +58,13 @@ void SearchSession::prepare(const SearchOptions& options) {
 
 WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
     WalkStatus status = WalkStatus::Completed;
-    if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
-        SessionVisitor visitor(*this, sink);
-        status = walkSearchArea(options_.startPath, options_.area, visitor);
+    try {
+        if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
+            SessionVisitor visitor(*this, sink);
+            status = walkSearchArea(options_.startPath, options_.area, visitor);
+        }
+    } catch (const std::bad_alloc&) {
+        status = WalkStatus::Failed;  // out of memory: the run ends with the hits it has
     }
     sortHits(hits_);
     return status;
@@ -96,7 +102,13 @@ FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std
     const std::string path = hitPathOf(directory, name);
     const std::string host = directory.host + name;
     HitOffers offers(hits_, options_.matches, path, host);
-    return scanFile({directory, name}, sink, offers);
+    FileOutcome outcome = scanFile({directory, name}, sink, offers);
+    if (outcome.noDescriptor) {
+        // Nothing of this search's own is open to be freed: the file is there, unread.
+        sink.onFileFailed(path);
+        outcome.failed = true;
+    }
+    return outcome;
 }
 
 FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores) {
@@ -111,6 +123,10 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
     FileHandle& file = task.opened ? *task.opened : own;
     if (!task.opened) {
         const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
+        if (opened == OpenResult::NoDescriptor) {
+            outcome.noDescriptor = true;
+            return outcome;
+        }
         if (opened != OpenResult::Opened) {
             // Gone since the listing, no longer a regular file, or refused read access: not
             // searched, and counted; the walk goes on.

@@ -21,6 +21,7 @@ struct FileOutcome {
     bool aborted = false;
     bool failed = false;
     bool notSearched = false;
+    bool noDescriptor = false;  // not opened for want of a file descriptor (not counted)
     FilePos lineEnds = 0;  // the LF bytes of the windows' steps (for a range, those up to the next)
 };
 
@@ -88,7 +89,8 @@ public:
     void prepare(const SearchOptions& options);
 
     // The whole walk of the search area, each file through considerFile; then the hits
-    // are sorted best first. A run ended by Esc or a file error keeps what it found. With
+    // are sorted best first. A run ended by Esc, a file error or want of memory (Failed)
+    // keeps what it found. With
     // more than one job the files are read and scored on that many worker threads, and the
     // sink hears of them, and the hit list takes their windows, exactly in walk order, as
     // on one thread.
@@ -98,10 +100,12 @@ public:
     // for the keys. name is the directory entry's name, as the host has it.
     FileOutcome considerFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
     // One file, whatever the selection: its windows scored into the hit list. A file that
-    // is gone or cannot be opened when its turn comes is not searched, only counted.
+    // is gone or cannot be opened when its turn comes is not searched, only counted; one
+    // that cannot be opened for want of a file descriptor fails.
     FileOutcome searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
     // The per-file loop itself: the task's windows told to the sink and scored into scores,
-    // not into this session's hit list.
+    // not into this session's hit list. Nothing is told of a file that cannot be opened
+    // for want of a file descriptor (noDescriptor): the caller may free one and try again.
     FileOutcome scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores);
 
     const SearchOptions& options() const { return options_; }

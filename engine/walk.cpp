@@ -23,8 +23,11 @@ WalkStatus walkHostDirectory(const DirectoryPaths& dir, bool descend, FileVisito
     DirEntry entry;
     // The files are taken as their directory entries type them: opening each finds out the rest.
     DirectoryPaths files = dir;
-    bool found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry,
-                             ListingDetail::ForSearch);
+    bool found = false;
+    do {
+        found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry,
+                            ListingDetail::ForSearch);
+    } while (find.noDescriptor && visitor.freeDescriptors());
     if (find.refused) visitor.onDirectoryRefused(dir);
     for (; found; found = findNext(find, entry)) {
         if (entry.attr & AttrDirectory) {

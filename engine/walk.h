@@ -38,6 +38,9 @@ public:
     }
     // A directory of the walk that could not be listed: nothing in it is visited.
     virtual void onDirectoryRefused(const DirectoryPaths& directory) { (void)directory; }
+    // A directory could not be listed for want of a file descriptor: true when the visitor
+    // has closed some of its own (the listing is then tried again).
+    virtual bool freeDescriptors() { return false; }
 };
 
 // Walks the start directory (a start path as typed, see startDirectoryOf; blank: the

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -438,12 +439,14 @@ bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std
     state.entries.clear();
     state.next = 0;
     state.refused = false;
+    state.noDescriptor = false;
     state.directory.reset();
     if (namePattern.empty()) return false;
 
     DIR* d = opendir(hostDir.c_str());
     if (!d) {
         state.refused = true;
+        state.noDescriptor = errno == EMFILE || errno == ENFILE;
         return false;
     }
     int dfd = dirfd(d);
@@ -509,7 +512,10 @@ OpenResult openRegularAt(int dirFd, const char* name, bool readWrite, bool check
     if (!checked && (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) return OpenResult::Gone;
     if (!checked && readWrite && !hasWriteBit(st)) return OpenResult::Gone;
     int fd = openat(dirFd, name, (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES ? OpenResult::Unreadable : OpenResult::Gone;
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE) return OpenResult::NoDescriptor;
+        return errno == EACCES ? OpenResult::Unreadable : OpenResult::Gone;
+    }
     // The name may have changed hands between the check and the open.
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (readWrite && !hasWriteBit(st))) {
         close(fd);
@@ -633,6 +639,25 @@ int availableProcessors() {
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int descriptorsLeft() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    const rlim_t most = static_cast<rlim_t>(INT_MAX);
+    const int ceiling = static_cast<int>(limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > most ? most : limit.rlim_cur);
+    int open = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++open;
+        closedir(d);
+        --open;  // the listing's own
+    } else {
+        // No /proc: the descriptors below the limit looked at one by one, as far as is cheap.
+        for (int fd = 0; fd < std::min(ceiling, 65536); ++fd)
+            if (fcntl(fd, F_GETFD) >= 0) ++open;
+    }
+    return std::max(0, ceiling - open);
 }
 
 // ---- Text output streams --------------------------------------------------------------

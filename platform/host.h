@@ -89,6 +89,9 @@ struct FindState {
     // The directory could not be listed (no permission, gone, a path past the host's
     // limit), or its entries could not be looked at: what it holds is not known.
     bool refused = false;
+    // Refused because the process (or the host) had no file descriptor free: once one is
+    // freed the listing may well work.
+    bool noDescriptor = false;
 };
 
 // pattern: a directory followed by "*.*" (C:\WORK\*.*). Entries whose hidden, system or
@@ -122,8 +125,9 @@ bool openExistingHost(const std::string& hostPath, FileHandle& file);  // the sa
 bool openForReadingHost(const std::string& hostPath, FileHandle& file);
 bool openForReading(const std::string& programPath, FileHandle& file);  // the same, by C:\ path
 // How the opening of a listed file went: opened; gone, or no longer a regular file;
-// refused read access.
-enum class OpenResult : std::uint8_t { Opened, Gone, Unreadable };
+// refused read access; no file descriptor free in the process or the host (the file is
+// there: it may be opened once one is freed).
+enum class OpenResult : std::uint8_t { Opened, Gone, Unreadable, NoDescriptor };
 // A file of a listing, under the access mode: by name relative to the directory its
 // listing holds, or by its host path when directory is null. It is looked at before the
 // open, so that nothing but a regular file is ever opened, unless checked says that was
@@ -143,6 +147,9 @@ bool closeFile(FileHandle& file);                                       // false
 // ---- Processors ------------------------------------------------------------
 // The processors this process may run on (at least 1).
 int availableProcessors();
+// The file descriptors this process may still open: its limit (RLIMIT_NOFILE) less those
+// open now.
+int descriptorsLeft();
 
 // ---- Text output streams ---------------------------------------------------
 // Lines go out with CR LF. A disk file is written through at once; a flush syncs it, so

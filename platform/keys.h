@@ -23,7 +23,21 @@ enum KeyCode : int {
     KeyAltF5 = 143,
     KeyAltF6 = 144,
     KeyPaste = 200,  // text pasted whole (bracketed paste); read only by readTextKey
+    // The mouse (its cell is given with the key) and the terminal's size. Screens that do
+    // not handle them take them as any unknown key.
+    KeyWheelUp = 201,
+    KeyWheelDown = 202,
+    KeyClick = 203,        // the left button pressed
+    KeyDoubleClick = 204,  // pressed again on the same cell soon after a click
+    KeyResize = 205,       // the terminal has a new size; given only when asked for
     KeyOther = -1,
+};
+
+// The cell of a mouse key, counted from 0 at the top left; -1 for none.
+struct MouseCell {
+    int column = -1;
+    int row = -1;
+    bool operator==(const MouseCell&) const = default;
 };
 
 }  // namespace tvx

@@ -18,6 +18,15 @@ TEST(ReadKey, DiscardsTypeAhead) {
     EXPECT_THROW(console().readKey(), KeyScriptEnded);
 }
 
+TEST(ReadKey, AResizeDiscardsNoTypeAheadButAMouseKeyDoes) {
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyResize, 'a'}});
+    EXPECT_EQ(console().readKey(), KeyResize);
+    EXPECT_EQ(console().readKey(), 'a');
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyClick, 'b'}, {'c'}});
+    EXPECT_EQ(console().readKey(), KeyClick);
+    EXPECT_EQ(console().readKey(), 'c');
+}
+
 TEST(ReadKey, ChoiceKeysSkipOthers) {
     useScriptedKeys({'x', KeyF5, KeyDown, KeyEsc});
     EXPECT_EQ(console().readChoiceKey(), KeyDown);
