@@ -47,7 +47,8 @@ void Console::setPair(std::uint8_t pair) {
 void Console::resetScreen() { screen = Screen(screen.columns, screen.rows); }
 
 void Console::resize(int columns, int rows) {
-    Screen fresh(std::max(columns, ScreenColumns), std::max(rows, ScreenRows));
+    const ScreenSize size = screenSizeFor({columns, rows});
+    Screen fresh(size.columns, size.rows);
     if (fresh.columns == screen.columns && fresh.rows == screen.rows) return;
     // What the cells held stays at the top left until the screen is drawn afresh.
     for (int r = 1; r <= std::min(screen.rows, fresh.rows); ++r)
@@ -280,6 +281,10 @@ int Console::readAnyKey(bool paste) {
     waitForKey();
     int k = keys_->read();
     if (k != KeyResize) flushKeyboard();  // a resize is typed by no one: the keys after it stay
+    if (k == KeyResize && sizeSource_) {
+        const ScreenSize size = sizeSource_();
+        resize(size.columns, size.rows);
+    }
     return k == KeyPaste && !paste ? KeyOther : k;
 }
 

@@ -38,11 +38,15 @@ public:
     void setKeySource(KeySource* source) { keys_ = source; }
     void setPresenter(Presenter presenter) { presenter_ = presenter; }
     void setExitHook(ExitHook hook) { exitHook_ = hook; }
+    // Where the size of a resized terminal is asked: a KeyResize read resizes the screen
+    // to it before the key goes to the screen. nullptr: the size stays.
+    using SizeSource = ScreenSize (*)();
+    void setSizeSource(SizeSource source) { sizeSource_ = source; }
     ExitHook exitHook() const { return exitHook_; }
 
     // ---- The screen writer ----
     void resetScreen();  // blank screen, attribute 0x07, whole-screen window, cursor (1,1)
-    // A screen of the new size (never below 80 x 25): the cells that both sizes have keep
+    // A screen of the new size (screenSizeFor: never below 80 x 25): the cells that both sizes have keep
     // what they held, the rest is blank; a window set inside the whole screen stays where
     // it fits, else the whole new screen is the window; the attribute,
     // the cursor, the beeps and the message line's rest are kept. A screen whose layout
@@ -143,6 +147,7 @@ private:
     KeySource* keys_ = nullptr;
     Presenter presenter_ = nullptr;
     ExitHook exitHook_ = nullptr;
+    SizeSource sizeSource_ = nullptr;
 };
 
 }  // namespace tvx

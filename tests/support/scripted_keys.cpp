@@ -59,7 +59,7 @@ public:
             // The terminal's new size reaches the console as the program reads the key.
             const int size = k - ScriptResizeBase;
             test::console().resize(size >> 12, size & 0xFFF);
-            return KeyOther;
+            return KeyResize;
         }
         if (k < ScriptPasteBase) return k;
         pastedText_ = scriptPastes[static_cast<std::size_t>(k - ScriptPasteBase)];
