@@ -282,9 +282,38 @@ struct HitListScreen {
 
     enum class Outcome { Stay, Leave };
 
+    // The wheel scrolls the list by WheelRows, the selection staying on a row in sight.
+    static constexpr int WheelRows = 3;
+    void scrollBy(int rows) {
+        const int shown = layout.listRows();
+        const int newTop = std::max(1, std::min(top + rows, std::max(1, count() - shown + 1)));
+        if (newTop == top) return;
+        top = newTop;
+        selected = std::max(top, std::min(selected, std::min(count(), top + shown - 1)));
+        drawList();
+    }
+
+    // A click: on a hit's row selects it (a double click opens it as Enter does); on a key
+    // label acts as that key. The cell is counted from 0.
+    Outcome click(MouseCell cell, bool twice) {
+        const int row = cell.row + 1, column = cell.column + 1;
+        if (row == layout.keyRowFirst + 1) {
+            const int key = keyAtColumn(keys, column);
+            return key ? handleKey(key) : Outcome::Stay;
+        }
+        const int item = top + row - layout.listFirst;
+        if (row < layout.listFirst || row > layout.listLast || item > count()) return Outcome::Stay;
+        select(item);
+        return twice ? handleKey(KeyEnter) : Outcome::Stay;
+    }
+
     Outcome handleKey(int k) {
         const int page = layout.listRows();
         switch (k) {
+        case KeyWheelUp: scrollBy(-WheelRows); break;
+        case KeyWheelDown: scrollBy(WheelRows); break;
+        case KeyClick:
+        case KeyDoubleClick: return click(con.mouseCell(), k == KeyDoubleClick);
         case KeyUp: select(selected - 1); break;
         case KeyDown: select(selected + 1); break;
         case KeyPgUp: select(selected - page); break;

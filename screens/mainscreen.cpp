@@ -99,6 +99,7 @@ bool openInEditor(const Hit& hit, std::string& problem) {
 }
 
 constexpr int SearchTextWidth = 50;
+constexpr int WheelLines = 3;
 constexpr int FileSpecWidth = 12;  // columns; the field holds MaxFileSpecLength
 
 // A drive or a path has no place in a name.
@@ -284,6 +285,15 @@ struct MainScreen {
             if (!onSearchText()) validityUpdate();
             return Outcome::ReadNext;
         }
+        if (k == KeyClick || k == KeyDoubleClick) {
+            // A click on a key label acts as the key; anywhere else it does nothing.
+            const MouseCell cell = con.mouseCell();
+            const MainLayout l = layout();
+            if (cell.row + 1 != l.keyRowFirst() + 1) return Outcome::ReadNext;
+            const int divider[] = {l.divider()};
+            k = keyAtColumn(keyRowLayout(MainKeys, l.columns, divider), cell.column + 1);
+            if (k == 0) return Outcome::ReadNext;
+        }
         const bool valid = fileSpecValid();
         switch (k) {
         case KeyBackspace:
@@ -356,6 +366,14 @@ struct MainScreen {
         case KeyHome:
         case KeyEnd:
             p.viewer.show(p.results.currentItem, viewActionOfKey(k), drawing());
+            fieldStep(0);
+            return afterShowing(hadHit);
+        case KeyWheelUp:
+        case KeyWheelDown:
+            // The wheel scrolls the text WheelLines lines a notch.
+            for (int n = 0; n < WheelLines && p.results.currentItem > 0; ++n)
+                p.viewer.show(p.results.currentItem, k == KeyWheelUp ? ViewAction::LineUp : ViewAction::LineDown,
+                              drawing());
             fieldStep(0);
             return afterShowing(hadHit);
         case KeyEnter:

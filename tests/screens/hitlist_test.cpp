@@ -276,3 +276,50 @@ TEST_F(HitListTest, F1ShowsItsHelpAndComesBack) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
+
+// The mouse on the list: the wheel scrolls it, a click selects the hit on its row, a
+// double click opens it as Enter does, a click on a key label acts as the key.
+TEST_F(HitListTest, TheMouse) {
+    for (int k = 0; k < 30; ++k) dir.file("F" + std::to_string(100 + k) + ".TXT", "parade\n");
+    search("parade");
+    const HitListLayout l(80, 25);
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        int top, selected;
+    } cases[] = {
+        {"wheel down", {ScriptMouse(KeyWheelDown, 40, 10)}, 4, 4},
+        {"wheel down twice, up once", {ScriptMouse(KeyWheelDown, 40, 10), ScriptMouse(KeyWheelDown, 1, 1),
+                                       ScriptMouse(KeyWheelUp, 40, 10)}, 4, 7},  // still in sight
+        {"wheel up at the top", {ScriptMouse(KeyWheelUp, 40, 10)}, 1, 1},
+        {"wheel down past the end", std::vector<int>(12, ScriptMouse(KeyWheelDown, 40, 10)), 19, 19},
+        {"click on the fourth row", {ScriptMouse(KeyClick, 30, l.listFirst + 3)}, 1, 4},
+        {"click after the wheel", {ScriptMouse(KeyWheelDown, 40, 10), ScriptMouse(KeyClick, 30, l.listLast)}, 4, 15},
+        {"click on the frame", {ScriptMouse(KeyClick, 30, 2)}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results().currentItem = 1;
+        EXPECT_FALSE(run(c.keys));
+        EXPECT_EQ(rankOnRow(l.listFirst), c.top);
+        EXPECT_EQ(rankOnRow(selectedRow(l)), c.selected);
+    }
+    results().currentItem = 1;
+    EXPECT_TRUE(run({ScriptMouse(KeyClick, 30, l.listFirst + 5), ScriptMouse(KeyDoubleClick, 30, l.listFirst + 5)}));
+    EXPECT_EQ(results().currentItem, 6);
+    // The key row: "Esc=Back..." leaves with the current hit as it was, "F1=Help" helps.
+    EXPECT_TRUE(run({KeyDown, ScriptMouse(KeyClick, 50, l.keyRowFirst + 1)}));
+    EXPECT_EQ(results().currentItem, 6);
+    EXPECT_FALSE(run({ScriptMouse(KeyClick, 3, l.keyRowFirst + 1)}));
+    EXPECT_NE(rowText(1).find(" HIT LIST HELP SCREEN "), std::string::npos);
+    EXPECT_TRUE(run({KeyDown, ScriptMouse(KeyClick, 15, l.keyRowFirst + 1)}));  // Enter=Show in viewer
+    EXPECT_EQ(results().currentItem, 7);
+}
+
+}  // namespace
+}  // namespace tvx

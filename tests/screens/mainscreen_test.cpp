@@ -750,3 +750,39 @@ TEST_F(MainScreen, AResizeOnEachScreen) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
+
+// The mouse on the main screen: the wheel scrolls the text three lines a notch, a click on
+// a key label acts as the key, a click anywhere else does nothing.
+TEST_F(MainScreen, TheMouse) {
+    std::string text;
+    for (int k = 1; k <= 60; ++k) text += "line " + std::to_string(k) + " zebra\r\n";
+    dir.file("A.TXT", text);
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, SearchEnd, KeyHome}));
+    ASSERT_GE(hits().hitCount, 1);
+    const std::string top = rowText(5);
+    EXPECT_FALSE(run({ScriptMouse(KeyWheelDown, 10, 8)}));
+    EXPECT_EQ(rowText(5).substr(0, 8), " line 4 ");
+    EXPECT_FALSE(run({ScriptMouse(KeyWheelUp, 10, 8)}));
+    EXPECT_EQ(rowText(5), top);
+    const std::vector<std::string> before = [] {
+        std::vector<std::string> rows;
+        for (int r = 1; r <= 25; ++r) rows.push_back(rowText(r));
+        return rows;
+    }();
+    EXPECT_FALSE(run({ScriptMouse(KeyClick, 30, 10), ScriptMouse(KeyDoubleClick, 30, 10), ScriptMouse(KeyClick, 30, 20)}));
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(rowText(r), before[static_cast<std::size_t>(r - 1)]) << r;
+    EXPECT_FALSE(run({ScriptMouse(KeyClick, 60, 23)}));  // F7=Hit list
+    EXPECT_NE(rowText(1).find(" HIT LIST "), std::string::npos);
+    EXPECT_FALSE(run({ScriptMouse(KeyClick, 3, 23)}));  // F1=Help
+    EXPECT_NE(rowText(1).find(" MAIN SEARCH HELP SCREEN - PG. 1 OF 3 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tvx

@@ -16,7 +16,8 @@ constexpr int ScriptPasteBase = 0x200000;
 std::vector<std::string> scriptPastes;
 
 bool isIdle(int k) { return k >= ScriptIdleBase && k < ScriptPasteBase; }
-bool isResize(int k) { return k >= ScriptResizeBase; }
+bool isResize(int k) { return k >= ScriptResizeBase && k < ScriptMouseBase; }
+bool isMouse(int k) { return k >= ScriptMouseBase; }
 
 // The front stroke's keys are what is "typed ahead" right now; later strokes arrive
 // only after the program has read from the one before.
@@ -55,6 +56,12 @@ public:
         if (!waitPending(-1)) throw KeyScriptEnded();
         int k = script.front().front();
         script.front().pop_front();
+        mouseCell_ = MouseCell{};
+        if (isMouse(k)) {
+            const int m = k - ScriptMouseBase;
+            mouseCell_ = MouseCell{(m >> 10) & 0x3FF, m & 0x3FF};
+            return 200 + (m >> 20);
+        }
         if (isResize(k)) {
             // The terminal's new size reaches the console as the program reads the key.
             const int size = k - ScriptResizeBase;
@@ -67,6 +74,7 @@ public:
     }
 
     const std::string& pasted() const override { return pastedText_; }
+    MouseCell mouseCell() const override { return mouseCell_; }
 
     void flush() override {
         // The front stroke may be used up; the next stroke is not typed yet and stays.
@@ -80,6 +88,7 @@ public:
 
 private:
     std::string pastedText_;
+    MouseCell mouseCell_;
     void dropEmptyFront() {
         while (!script.empty() && script.front().empty()) script.pop_front();
     }

@@ -23,6 +23,12 @@ constexpr int ScriptIdle(int checks) { return ScriptIdleBase + checks; }
 // takes the size when the key is read, and type-ahead never discards it.
 constexpr int ScriptResizeBase = 0x400000;
 constexpr int ScriptResize(int columns, int rows) { return ScriptResizeBase + (columns << 12) + rows; }
+// A mouse key (KeyWheelUp, KeyWheelDown, KeyClick, KeyDoubleClick) at the screen cell
+// (column, row), both from 1, as one keystroke of the script.
+constexpr int ScriptMouseBase = 0x1000000;
+constexpr int ScriptMouse(int key, int column, int row) {
+    return ScriptMouseBase + ((key - 200) << 20) + ((column - 1) << 10) + (row - 1);
+}
 // A paste of text as one keystroke of the script.
 int ScriptPaste(const std::string& text);
 void useScriptedKeys(const std::vector<std::vector<int>>& strokes);
