@@ -270,6 +270,12 @@ struct HitListScreen {
         drawList();
     }
 
+    // Drawn afresh after another screen had the console, at the size it has now.
+    void redraw() {
+        if (resized()) fitToConsole();
+        draw();
+    }
+
     // Moves the selection; the list scrolls to keep it in sight. False when it stays.
     bool select(int item) {
         item = std::max(1, std::min(item, count()));
@@ -327,10 +333,10 @@ struct HitListScreen {
             return Outcome::Leave;
         case KeyF1:
             showHelpTopic(con, HelpTopic::HitList);
-            draw();
+            redraw();
             break;
         case KeyF8:
-            if (editHit(con, results.hit(selected))) draw();
+            if (editHit(con, results.hit(selected))) redraw();
             else drawList();
             break;
         default:
@@ -348,10 +354,7 @@ void hitListScreen(Program& program) {
     screen.draw();
     for (;;) {
         const int k = program.console.readKey();
-        if (screen.resized()) {
-            screen.fitToConsole();
-            screen.draw();
-        }
+        if (screen.resized()) screen.redraw();
         if (screen.handleKey(k) == HitListScreen::Outcome::Leave) return;
     }
 }

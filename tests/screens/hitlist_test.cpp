@@ -323,3 +323,22 @@ TEST_F(HitListTest, TheMouse) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
+
+// A resize while the list's help page is up: back on the list, it is drawn at the new size.
+TEST_F(HitListTest, AResizeOnItsHelpPage) {
+    for (int k = 0; k < 3; ++k) dir.file("F" + std::to_string(k) + ".TXT", "parade\n");
+    search("parade");
+    EXPECT_FALSE(run({KeyF1, ScriptResize(132, 43), KeyEsc}));
+    const HitListLayout big(132, 43);
+    EXPECT_EQ(rowText(big.keyRowFirst + 2).back(), '\xBC');
+    EXPECT_EQ(rowText(big.keyRowFirst + 2).size(), 132u);
+    EXPECT_EQ(rankOnRow(big.listFirst + 2), 3);
+}
+
+}  // namespace
+}  // namespace tvx
