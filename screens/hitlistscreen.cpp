@@ -31,10 +31,10 @@ std::string cutMiddle(const std::string& path, std::size_t room) {
 }
 
 HitListLayout::HitListLayout(int c, int r) : columns(std::max(c, ScreenColumns)), rows(std::max(r, ScreenRows)) {
-    const int extra = rows - ScreenRows;
-    divider = columns - 15;
+    const ResultsFrame frame(columns, rows);
+    divider = frame.divider();
     listFirst = 5;
-    listLast = 16 + extra;
+    listLast = frame.footRow() - 1;
     pathColumn = 11;
     // The path takes some nine twentieths of what the rank, score and line leave, the best
     // line the rest; a row of file text is composed 80 cells at most at a time.
@@ -43,9 +43,9 @@ HitListLayout::HitListLayout(int c, int r) : columns(std::max(c, ScreenColumns))
     lineColumn = pathColumn + pathWidth + 1;
     textColumn = lineColumn + LineWidth + 1;
     textWidth = columns - textColumn + 1;
-    footFirst = 17 + extra;
-    requestRow = 20 + extra;
-    keyRowFirst = 22 + extra;
+    footFirst = frame.footRow();
+    requestRow = frame.fieldRow();
+    keyRowFirst = frame.keyRowFirst();
 }
 
 namespace {
@@ -93,14 +93,14 @@ struct HitListScreen {
     }
 
     int count() const { return results.hitCount(); }
+    ResultsFrame frame() const { return ResultsFrame(layout.columns, layout.rows); }
     // The console has another size than the layout's (the terminal was resized).
     bool resized() const { return con.columns() != layout.columns || con.rows() != layout.rows; }
 
     // The layout of the console's size now; the lines read for another width go.
     void fitToConsole() {
         layout = HitListLayout(con.columns(), con.rows());
-        const int divider[] = {layout.divider};
-        keys = keyRowLayout(ListKeys, layout.columns, divider);
+        keys = resultsKeyRow(frame(), ListKeys);
         lines.assign(static_cast<std::size_t>(count() + 1), ListLine{});
         keepSelectionShown();
     }
@@ -236,37 +236,20 @@ struct HitListScreen {
         spec.resize(static_cast<std::size_t>(layout.divider - 13), ' ');
         con.writeAt(2, row + 1, "File spec: " + spec.substr(0, static_cast<std::size_t>(layout.divider - 13)));
         const bool stream = p.settings.utility.layout == DisplayLayout::Stream;
-        con.writeAt(layout.divider + 1, row, "MODE:");
         con.writeAt(layout.divider + 6, row, stream ? " Stream, " : "Formatted");
         const bool multiple = p.settings.utility.matches == MatchesPerFile::All;
         con.writeAt(layout.divider + 1, row + 1, multiple ? "mult. per file" : " one per file ");
     }
 
     void draw() {
-        const HitListLayout& l = layout;
         con.setNormalColours();
         con.clearScreen();
         con.hideCursor();
-        const int w = l.columns;
-        con.writeRow(1, dividedRow('\xC9', '\xCD', '\xD1', '\xBB', w, l.divider));
-        con.writeRow(2, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, l.divider));
-        con.writeRow(3, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, l.divider));
-        con.writeRow(4, dividedRow('\xD3', '\xC4', '\xC1', '\xBD', w, l.divider));
-        con.writeAt(2, 2, "Seeking:");
-        con.writeAt(2, 3, "File:");
+        drawResultsFrame(con, frame(), MoveHint, keys);
         showSearchText(con, p.request);
         drawHeadings();
-        con.writeRow(l.footFirst, frameLine('\xD6', '\xC4', '\xB7', static_cast<std::size_t>(w)));
-        std::string hint = frameLine('\xBA', ' ', '\xBA', static_cast<std::size_t>(w));
-        const std::string text = MoveHint;
-        hint.replace(static_cast<std::size_t>((w - static_cast<int>(text.size())) / 2), text.size(), text);
-        con.writeRow(l.footFirst + 1, hint);
-        con.writeRow(l.footFirst + 2, dividedRow('\xCC', '\xCD', '\xD1', '\xB9', w, l.divider));
-        con.writeRow(l.requestRow, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, l.divider));
-        con.writeRow(l.requestRow + 1, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, l.divider));
         drawRequestRows();
-        drawKeyRow(con, l.keyRowFirst, keys);
-        con.writeCentredHighlighted(1, " HIT LIST ", w);
+        con.writeCentredHighlighted(1, " HIT LIST ", layout.columns);
         drawList();
     }
 

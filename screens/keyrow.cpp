@@ -65,4 +65,31 @@ std::string dividedRow(char left, char fill, char joint, char right, int width, 
     return row;
 }
 
+ResultsFrame::ResultsFrame(int c, int r) : columns(std::max(c, ScreenColumns)), extra(std::max(r, ScreenRows) - ScreenRows) {}
+ResultsFrame::ResultsFrame(const Console& con) : ResultsFrame(con.columns(), con.rows()) {}
+
+KeyRowLayout resultsKeyRow(const ResultsFrame& frame, std::span<const KeyLabel> labels) {
+    const int divider[] = {frame.divider()};
+    return keyRowLayout(labels, frame.columns, divider);
+}
+
+void drawResultsFrame(Console& con, const ResultsFrame& f, const std::string& hint, const KeyRowLayout& keys) {
+    const int w = f.columns, d = f.divider();
+    con.writeRow(1, dividedRow('\xC9', '\xCD', '\xD1', '\xBB', w, d));
+    con.writeRow(2, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
+    con.writeRow(3, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
+    con.writeRow(4, dividedRow('\xD3', '\xC4', '\xC1', '\xBD', w, d));
+    con.writeAt(2, 2, "Seeking:");
+    con.writeAt(2, 3, "File:");
+    con.writeRow(f.footRow(), frameLine('\xD6', '\xC4', '\xB7', static_cast<std::size_t>(w)));
+    std::string row = frameLine('\xBA', ' ', '\xBA', static_cast<std::size_t>(w));
+    row.replace(static_cast<std::size_t>((w - static_cast<int>(hint.size())) / 2), hint.size(), hint);
+    con.writeRow(f.footRow() + 1, row);
+    con.writeRow(f.footRow() + 2, dividedRow('\xCC', '\xCD', '\xD1', '\xB9', w, d));
+    con.writeRow(f.fieldRow(), dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
+    con.writeRow(f.fieldRow() + 1, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
+    con.writeAt(d + 1, f.fieldRow(), "MODE:");
+    drawKeyRow(con, f.keyRowFirst(), keys);
+}
+
 }  // namespace tvx

@@ -36,4 +36,22 @@ int keyAtColumn(const KeyRowLayout& layout, int column);
 // A frame row of width columns (code page 437): left, fill, joint at column divider, right.
 std::string dividedRow(char left, char fill, char joint, char right, int width, int divider);
 
+// The frame the results screens (the main search screen and the hit list) share, on a
+// console of any size: the header box on rows 1-4, the text area from row 5 taking every
+// row a taller console adds, under it the hint, the two request rows and the key row;
+// the bars of the header and of the request rows stand 15 columns in from the right.
+struct ResultsFrame {
+    int columns, extra;  // the width, and the rows beyond 25
+    explicit ResultsFrame(const Console& con);
+    ResultsFrame(int columns, int rows);
+    int divider() const { return columns - 15; }
+    int footRow() const { return 17 + extra; }   // the rule under the text area
+    int fieldRow() const { return 20 + extra; }  // "Search for:"; "File spec:" below it
+    int keyRowFirst() const { return 22 + extra; }
+};
+// Draws the frame with the hint centred on the row under the rule, "MODE:" by the
+// request rows and the key row of keys.
+void drawResultsFrame(Console& con, const ResultsFrame& frame, const std::string& hint, const KeyRowLayout& keys);
+KeyRowLayout resultsKeyRow(const ResultsFrame& frame, std::span<const KeyLabel> labels);
+
 }  // namespace tvx

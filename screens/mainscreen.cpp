@@ -32,18 +32,9 @@ const KeyLabel MainKeys[] = {
     {"F1=Help", KeyF1},  {"F2=Specs", KeyF2}, {"F3=Utils", KeyF3},    {"F4=Mark/print", KeyF4},
     {"F5=Prev", KeyF5},  {"F6=Next", KeyF6},  {"F7=Hit list", KeyF7}, {"F10=Search", KeyF10},
 };
-// Where the parts stand on a console of any size: rows 1-4 and the text area from row 5
-// as on 80 x 25, the text area taking every row that a taller console adds, the rows
-// under it moved down by as many; the bars of the header and of the fields stand 15
-// columns in from the right edge.
-struct MainLayout {
-    int columns, extra;
-    explicit MainLayout(const Console& con)
-        : columns(std::max(con.columns(), ScreenColumns)), extra(std::max(con.rows(), ScreenRows) - ScreenRows) {}
-    int divider() const { return columns - 15; }
-    int footRow() const { return 17 + extra; }      // the rule under the text area
-    int fieldRow() const { return 20 + extra; }     // "Search for:"; "File spec:" below it
-    int keyRowFirst() const { return 22 + extra; }
+// The main screen's frame on a console of any size, with the viewer's text area in it.
+struct MainLayout : ResultsFrame {
+    explicit MainLayout(const Console& con) : ResultsFrame(con) {}
     ViewDrawing drawing() const {
         ViewDrawing d;
         d.rows = ViewRows + extra;
@@ -143,32 +134,11 @@ struct MainScreen {
         else fileSpecStep(key);
     }
 
-    void drawFrame(const MainLayout& l) {
-        const int w = l.columns, d = l.divider();
-        con.writeRow(1, dividedRow('\xC9', '\xCD', '\xD1', '\xBB', w, d));
-        con.writeRow(2, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
-        con.writeRow(3, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
-        con.writeRow(4, dividedRow('\xD3', '\xC4', '\xC1', '\xBD', w, d));
-        con.writeAt(2, 2, "Seeking:");
-        con.writeAt(2, 3, "File:");
-        con.writeRow(l.footRow(), frameLine('\xD6', '\xC4', '\xB7', static_cast<std::size_t>(w)));
-        std::string hint = frameLine('\xBA', ' ', '\xBA', static_cast<std::size_t>(w));
-        const std::string text = ScrollHint;
-        hint.replace(static_cast<std::size_t>((w - static_cast<int>(text.size())) / 2), text.size(), text);
-        con.writeRow(l.footRow() + 1, hint);
-        con.writeRow(l.footRow() + 2, dividedRow('\xCC', '\xCD', '\xD1', '\xB9', w, d));
-        con.writeRow(l.fieldRow(), dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
-        con.writeRow(l.fieldRow() + 1, dividedRow('\xBA', ' ', '\xB3', '\xBA', w, d));
-        con.writeAt(d + 1, l.fieldRow(), "MODE:");
-        const int divider[] = {d};
-        drawKeyRow(con, l.keyRowFirst(), keyRowLayout(MainKeys, w, divider));
-    }
-
     void drawScreen() {
         const MainLayout l = layout();
         con.clearScreen();
         con.hideCursor();
-        drawFrame(l);
+        drawResultsFrame(con, l, ScrollHint, resultsKeyRow(l, MainKeys));
         con.writeCentredHighlighted(1, " MAIN SEARCH SCREEN ", l.columns);
         const int row = l.fieldRow(), d = l.divider();
         con.writeAt(26, row + 1, scanListSelects() ? HintScanList : HintFileSpec);
@@ -290,8 +260,7 @@ struct MainScreen {
             const MouseCell cell = con.mouseCell();
             const MainLayout l = layout();
             if (cell.row + 1 != l.keyRowFirst() + 1) return Outcome::ReadNext;
-            const int divider[] = {l.divider()};
-            k = keyAtColumn(keyRowLayout(MainKeys, l.columns, divider), cell.column + 1);
+            k = keyAtColumn(resultsKeyRow(l, MainKeys), cell.column + 1);
             if (k == 0) return Outcome::ReadNext;
         }
         const bool valid = fileSpecValid();

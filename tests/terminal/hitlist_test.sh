@@ -50,14 +50,15 @@ tvx_wait_for "#   4 of   5"
 
 # The mouse (SGR reports, cells from 1): a click on "F7=Hit list" opens the list, a click
 # on the fifth row selects it, a double click on the second opens that hit.
-sgr_press() { tvx_send_hex 1b 5b 3c $(printf '%s' "$1;$2;$3M" | od -An -tx1); }
-sgr_release() { tvx_send_hex 1b 5b 3c $(printf '%s' "0;$1;$2m" | od -An -tx1); }
+sgr() { printf '%s' "$1" | od -An -tx1; }  # the bytes of a report after ESC [ <
+sgr_press() { tvx_send_hex 1b 5b 3c $(sgr "$1;$2;$3M"); }
+sgr_release() { tvx_send_hex 1b 5b 3c $(sgr "0;$1;$2m"); }
 sgr_press 0 60 23; sgr_release 60 23
 tvx_wait_for " HIT LIST "
 sgr_press 0 30 9; sgr_release 30 9
 tvx_wait_for "#   5 of   5"
-sgr_press 0 30 6; sgr_release 30 6
-sgr_press 0 30 6; sgr_release 30 6
+# Both clicks in one write, so that however busy the machine they come as one double click.
+tvx_send_hex 1b 5b 3c $(sgr "0;30;6M") 1b 5b 3c $(sgr "0;30;6m") 1b 5b 3c $(sgr "0;30;6M") 1b 5b 3c $(sgr "0;30;6m")
 tvx_wait_for "MAIN SEARCH SCREEN"
 tvx_wait_for "#   2 of   5"
 # The wheel scrolls the viewer: down a notch moves the text, up a notch brings it back.
