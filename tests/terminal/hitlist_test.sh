@@ -57,8 +57,11 @@ sgr_press 0 60 23; sgr_release 60 23
 tvx_wait_for " HIT LIST "
 sgr_press 0 30 9; sgr_release 30 9
 tvx_wait_for "#   5 of   5"
-# Both clicks in one write, so that however busy the machine they come as one double click.
-tvx_send_hex 1b 5b 3c $(sgr "0;30;6M") 1b 5b 3c $(sgr "0;30;6m") 1b 5b 3c $(sgr "0;30;6M") 1b 5b 3c $(sgr "0;30;6m")
+# The second click follows once the first has selected (a key read discards what came
+# with it, as typed-ahead keys).
+sgr_press 0 30 6; sgr_release 30 6
+tvx_wait_for "#   2 of   5"
+sgr_press 0 30 6; sgr_release 30 6
 tvx_wait_for "MAIN SEARCH SCREEN"
 tvx_wait_for "#   2 of   5"
 # The wheel scrolls the viewer: down a notch moves the text, up a notch brings it back.
