@@ -33,6 +33,12 @@
 // thread but the one that armed it fails (and counts down). A worker's first allocation is
 // its set-up, so n failures are n workers that cannot set up.
 namespace {
+// A prefix and a number as one string (GCC 12 warns falsely on a literal + std::to_string).
+std::string numbered(const char* prefix, int n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
 std::atomic<int> failuresLeft{0};
 std::thread::id armingThread;
 }  // namespace
@@ -274,9 +280,9 @@ TEST(SearchOnWorkers, ManyShortRunsEndWithTheRunOfOneThread) {
     test::TempDir tmp;
     for (int d = 0; d < 3; ++d) {
         for (int f = 0; f < 8; ++f) {
-            const std::string number = std::to_string(d * 8 + f);
-            tmp.file("d" + std::to_string(d) + "/f" + number + ".txt",
-                     f % 3 ? "plain words " + number : "the elephants on parade " + number);
+            const int number = d * 8 + f;
+            tmp.file(numbered("d", d) + numbered("/f", number) + ".txt",
+                     numbered(f % 3 ? "plain words " : "the elephants on parade ", number));
         }
     }
     Watchdog watchdog(std::chrono::seconds(60), "a search on workers has not ended in 60 s");
@@ -297,8 +303,8 @@ TEST(SearchOnWorkers, ManyShortRunsEndWithTheRunOfOneThread) {
 TEST(SearchOnWorkers, WorkersThatCannotSetUpAreFewerWorkers) {
     test::TempDir tmp;
     for (int k = 0; k < 40; ++k)
-        tmp.file("d" + std::to_string(k % 4) + "/f" + std::to_string(k) + ".txt",
-                 k % 5 ? "nothing here " + std::to_string(k) : "elephants on parade " + std::to_string(k));
+        tmp.file(numbered("d", k % 4) + numbered("/f", k) + ".txt",
+                 numbered(k % 5 ? "nothing here " : "elephants on parade ", k));
     for (int mode : {0, 1}) {
         const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
         const RunRecord one = searchWith(o, 1);
@@ -358,10 +364,10 @@ std::string searchUnderLimit(const SearchOptions& o, int jobs, rlim_t limit) {
 TEST(SearchOnWorkers, ALowLimitOfOpenFilesGivesTheRunOfOneThread) {
     test::TempDir tmp;
     for (int d = 0; d < 150; ++d) {
-        const std::string dir = "d" + std::to_string(d) + "/";
+        const std::string dir = numbered("d", d) + "/";
         for (int f = 0; f < 3; ++f)
-            tmp.file(dir + "f" + std::to_string(f) + ".txt",
-                     (d + f) % 7 ? "plain words" : "elephants on parade in " + std::to_string(d));
+            tmp.file(dir + numbered("f", f) + ".txt",
+                     (d + f) % 7 ? "plain words" : numbered("elephants on parade in ", d));
         if (d % 50 == 7) test::sparseFile(tmp.host(dir + "big.txt"), 9000000, "elephants on parade at the end");
     }
     for (int mode : {0, 1}) {
