@@ -204,7 +204,7 @@ struct HitListScreen {
         const int right = layout.divider + 2;
         con.writeAt(right, 2, "# " + justified(selected, 3) + " of " + justified(count(), 3));
         const Hit& hit = results.hit(selected);
-        const int room = layout.divider - 8;
+        const int room = std::min(layout.divider - 8, ScreenColumns);  // a row is composed 80 cells at most
         DrawnRow path;
         composeText(cutMiddle(hit.hostPath, static_cast<std::size_t>(room)), room, con.display.unicode, path);
         con.gotoCell(8, 3);
