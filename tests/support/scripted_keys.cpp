@@ -13,10 +13,11 @@ namespace {
 
 // Pasted texts of scripts, each entry one ScriptPaste stroke: ScriptPasteBase + its index.
 constexpr int ScriptPasteBase = 0x200000;
+static_assert(ScriptPasteBase + 0x100000 < KeyCharacter, "character keys stand above the script's own");
 std::vector<std::string> scriptPastes;
 
 bool isIdle(int k) { return k >= ScriptIdleBase && k < ScriptPasteBase; }
-bool isResize(int k) { return k >= ScriptResizeBase && k < ScriptMouseBase; }
+bool isResize(int k) { return k >= ScriptResizeBase && k < KeyCharacter; }
 bool isMouse(int k) { return k >= ScriptMouseBase; }
 
 // The front stroke's keys are what is "typed ahead" right now; later strokes arrive
@@ -68,7 +69,7 @@ public:
             test::console().resize(size >> 12, size & 0xFFF);
             return KeyResize;
         }
-        if (k < ScriptPasteBase) return k;
+        if (k < ScriptPasteBase || isCharacterKey(k)) return k;
         pastedText_ = scriptPastes[static_cast<std::size_t>(k - ScriptPasteBase)];
         return KeyPaste;
     }
@@ -115,6 +116,13 @@ void useScriptedKeys(std::initializer_list<int> keys) { useScriptedKeys(std::vec
 std::vector<int> keysFromText(const std::string& text) {
     std::vector<int> keys;
     for (unsigned char c : text) keys.push_back(c);
+    return keys;
+}
+
+std::vector<int> burstOf(const std::string& text, std::initializer_list<int> tail) {
+    std::vector<int> keys{ScriptIdle(1)};
+    for (int k : keysFromText(text)) keys.push_back(k);
+    keys.insert(keys.end(), tail);
     return keys;
 }
 

@@ -25,7 +25,7 @@ constexpr int ScriptResizeBase = 0x400000;
 constexpr int ScriptResize(int columns, int rows) { return ScriptResizeBase + (columns << 12) + rows; }
 // A mouse key (KeyWheelUp, KeyWheelDown, KeyClick, KeyDoubleClick) at the screen cell
 // (column, row), both from 1, as one keystroke of the script.
-constexpr int ScriptMouseBase = 0x1000000;
+constexpr int ScriptMouseBase = 0x2000000;  // above every character key
 constexpr int ScriptMouse(int key, int column, int row) {
     return ScriptMouseBase + ((key - 200) << 20) + ((column - 1) << 10) + (row - 1);
 }
@@ -34,6 +34,10 @@ int ScriptPaste(const std::string& text);
 void useScriptedKeys(const std::vector<std::vector<int>>& strokes);
 void useScriptedKeys(std::initializer_list<int> keys);  // one key per stroke
 std::vector<int> keysFromText(const std::string& text);  // characters as KeyCodes
+// One stroke: the characters of text and then the keys of tail, all arriving together
+// while the program waits for a key (as a fast typist, a paste tool or a slow link sends
+// them), not ahead of its read.
+std::vector<int> burstOf(const std::string& text, std::initializer_list<int> tail = {});
 void useScriptedKeys(const std::vector<int>& keys);
 std::size_t scriptedKeysLeft();
 
