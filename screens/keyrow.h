@@ -1,7 +1,7 @@
 // The row of function key labels at the foot of a screen, with the two frame rows around
 // it, for a screen of any width: the labels side by side between bars, the last one
 // stretched to the frame. Where each label stands is kept, so that a click on a label can
-// act as its key.
+// act as its key. Also the frame the results screens draw around it at any size.
 #pragma once
 #include <span>
 #include <string>
