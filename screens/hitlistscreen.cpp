@@ -17,7 +17,7 @@
 
 namespace tvx {
 
-HitLine bestLineOf(const Hit& hit) { return HitLine{hit.matchOffset, hit.matchLine}; }
+HitLine bestLineOf(const Hit& hit) { return HitLine{hit.bestOffset, hit.bestLine}; }
 
 std::string cutMiddle(const std::string& path, std::size_t room) {
     if (path.size() <= room) return path;

@@ -15,8 +15,8 @@ namespace tvx {
 class Console;
 struct Program;
 
-// The line the list names and shows for a hit, and the byte of it that matched. This is
-// the hit's first matched byte until hits carry their strongest match.
+// The line the list names and shows for a hit, and the byte of it that matched: the line
+// of the hit's strongest match, the one F8 opens the editor at.
 struct HitLine {
     FilePos offset;
     FilePos line;
