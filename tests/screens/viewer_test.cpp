@@ -829,3 +829,59 @@ TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A taller console: the hit's window on rows 5-16 as ever, the file's next rows under it,
+// and the pages as long as the area.
+TEST_F(ViewerTest, ATallerAreaShowsTheRowsAfterTheWindowAndPagesByItsHeight) {
+    std::string content;
+    for (int k = 0; k < 200; ++k) {
+        std::string row = "row " + std::to_string(k);
+        row.resize(78, '.');
+        content += row + "\r\n";  // 80 bytes: a row of its own in both modes
+    }
+    useFile(content);
+    console().resize(132, 43);
+    const int rows = 43 - 13;
+    ViewDrawing drawing;
+    drawing.rows = rows;
+    drawing.columns = 132;
+    // The row of the file on the screen row, as each mode shows it (Formatted: after the
+    // first row, each row begins with the LF of the line before).
+    auto shows = [](int row, int fileRow, bool formatted) {
+        std::string text = (formatted && fileRow > 0 ? " " : "") + ("row " + std::to_string(fileRow));
+        return rowText(row).substr(0, text.size()) == text;
+    };
+    for (int mode : {Stream, Formatted}) {
+        SCOPED_TRACE(mode);
+        setSearchMode(mode);
+        const bool formatted = mode == Formatted;
+        hitView(1).viewPos = 0;
+        resetViewer();
+        program().viewer.show(1, ViewAction::Load, drawing);
+        for (int r = 0; r < rows; ++r) EXPECT_TRUE(shows(5 + r, r, formatted)) << r << " " << rowText(5 + r);
+        EXPECT_EQ(rowText(5 + rows), std::string(132, ' '));  // nothing past the area
+        // A Formatted line after the first starts with the LF of the one before.
+        const int lineStart = formatted ? -1 : 0;
+        program().viewer.show(1, ViewAction::PageDown, drawing);
+        EXPECT_EQ(viewPos(), (rows - 1) * 80 + lineStart);
+        for (int r = 0; r < rows; ++r) EXPECT_TRUE(shows(5 + r, rows - 1 + r, formatted)) << r;
+        program().viewer.show(1, ViewAction::LineDown, drawing);
+        EXPECT_EQ(viewPos(), rows * 80 + lineStart);
+        program().viewer.show(1, ViewAction::PageUp, drawing);
+        EXPECT_EQ(viewPos(), 80 + lineStart);
+        EXPECT_TRUE(shows(5 + rows - 1, rows, formatted));
+        // The header's fields at the box's right edge.
+        EXPECT_EQ(rowText(3).substr(117, 14), "  0% into file");
+        // End shows the file's last page (Formatted: up a page from its last line, the
+        // LF after the last CR, then two lines down, as on 80 x 25); nothing under it.
+        program().viewer.show(1, ViewAction::End, drawing);
+        EXPECT_TRUE(shows(5, formatted ? 200 - (rows - 1) + 2 : 200 - (rows - 1), formatted)) << rowText(5);
+        EXPECT_EQ(rowText(5 + rows - 1).substr(0, 80), std::string(80, ' '));
+    }
+}
+
+}  // namespace
+}  // namespace tvx
