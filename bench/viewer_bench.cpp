@@ -30,7 +30,7 @@ void ShowHitWithLoad(benchmark::State& state) {
     HitList& hits = program.session.hits();
     hits.hits[1].score = 10;
     hits.hits[1].fileName = programPathOf(HostPath(host)).text();
-    hits.hits[1].hostPath = host;
+    hits.hits[1].hostPath = HostPath(host);
     hits.hits[1].position = 60000;
     hits.hitCount = 1;
     program.results.reset();

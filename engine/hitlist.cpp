@@ -4,7 +4,7 @@
 
 namespace tvx {
 
-Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, const std::string& hostPath,
+Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, const HostPath& hostPath,
             FilePos position) {
     Hit& h = hitList.hits[hitList.minSlot];
     h.score = score;

@@ -15,7 +15,7 @@ constexpr int MaxHits = 200;
 struct Hit {
     std::int16_t score = 0;  // 0 marks an empty slot
     std::string fileName;    // directory path and name as shown (C:\..., never cut)
-    std::string hostPath;    // the file itself, opened by this name
+    HostPath hostPath;       // the file itself, opened by this name
     Compression compression = Compression::None;  // how the search read it: positions are in that text
     FilePos position = 0;    // file offset of the window's first shown byte
     // Lines counted by LF, as editors count them (a CR LF pair is one line end, a lone CR
@@ -42,7 +42,7 @@ struct HitList {
 inline void clearHitList(HitList& list) { list = HitList{}; }
 // Stores a hit in place of the weakest one and returns it, its window line and first
 // match left for the caller to set. Callers offer only scores above minScore.
-Hit& addHit(HitList& list, std::int16_t score, const std::string& fileName, const std::string& hostPath,
+Hit& addHit(HitList& list, std::int16_t score, const std::string& fileName, const HostPath& hostPath,
             FilePos position);
 void sortHits(HitList& list);
 

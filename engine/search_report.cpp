@@ -114,7 +114,7 @@ struct Marking {
 bool readBestLine(const Hit& hit, int limit, const PreparedRequest& request, FlagLevel level, Marking* marking,
                   BestLine& line) {
     FileHandle file;
-    if (!openForReadingAs(HostPath(hit.hostPath), hit.compression, file)) return false;
+    if (!openForReadingAs(hit.hostPath, hit.compression, file)) return false;
     bool read = readLine(file, hit.bestOffset, limit, line.start, line.text);
     int got = 0;
     const int length = std::min(hit.scoredLength, WindowCells);
@@ -187,7 +187,7 @@ void cutAtCharacter(std::string& text) {
 }
 
 std::string nameOf(const Hit& hit, const ReportOptions& options) {
-    return !options.standardInput.empty() && hit.hostPath == options.standardInput ? "<stdin>" : hit.hostPath;
+    return !options.standardInput.empty() && hit.hostPath.text() == options.standardInput ? "<stdin>" : hit.hostPath.text();
 }
 
 void writeJsonMatch(std::FILE* out, const Hit& hit, const std::string& path, const BestLine& line) {
@@ -255,10 +255,10 @@ std::string jsonData(const std::string& bytes) {
 
 std::string escapedForLine(const std::string& text) { return escaped(text, false); }
 
-bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text,
+bool readLineAround(const HostPath& hostPath, FilePos offset, FilePos& column, std::string& text,
                     Compression compression) {
     FileHandle file;
-    if (!openForReadingAs(HostPath(hostPath), compression, file)) return false;
+    if (!openForReadingAs(hostPath, compression, file)) return false;
     FilePos start = 0;
     bool read = readLine(file, offset, GrepTextLength, start, text);
     read = closeFile(file) && read;

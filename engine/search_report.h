@@ -51,7 +51,7 @@ struct RunCounts {
 // 1-based column, and the line without its LF and a CR before that, cut to
 // GrepTextLength bytes, control bytes as blanks. False when the file cannot be read.
 // A compressed file is read as the search read it (compression), its text's lines.
-bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text,
+bool readLineAround(const HostPath& hostPath, FilePos offset, FilePos& column, std::string& text,
                     Compression compression = Compression::None);
 
 // A string as JSON writes it: {"text":"..."} when it is valid UTF-8 (with ", \, the

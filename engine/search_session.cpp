@@ -145,7 +145,7 @@ void HitOffers::onFileDone() {
 
 FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
     const std::string path = hitPathOf(directory, name);
-    const std::string host = directory.host + name;
+    const HostPath host(directory.host + name);
     FileTask task{directory, name};
     task.compression = choice_.compressionOf(name);
     HitOffers offers(hits_, options_.matches, path, host, task.compression);

@@ -61,7 +61,7 @@ public:
 // ones), once the file is done.
 class HitOffers final : public WindowScores {
 public:
-    HitOffers(HitList& hits, MatchesPerFile matches, const std::string& path, const std::string& host,
+    HitOffers(HitList& hits, MatchesPerFile matches, const std::string& path, const HostPath& host,
               Compression compression = Compression::None)
         : hits_(hits), single_(matches == MatchesPerFile::Best), path_(path), host_(host), compression_(compression) {}
     bool wants(std::int16_t score) override { return score > (single_ ? bestScore_ : hits_.minScore); }
@@ -74,7 +74,7 @@ private:
     HitList& hits_;
     bool single_;
     const std::string& path_;
-    const std::string& host_;
+    const HostPath& host_;
     Compression compression_;
     std::int16_t bestScore_ = 0;
     HitPlace best_;

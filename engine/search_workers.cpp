@@ -520,7 +520,7 @@ private:
         case Event::Kind::Started: {
             const Job& job = slot(replayed_);
             path_ = hitPathOf(*job.directory, job.name);
-            host_ = job.directory->host + job.name;
+            host_ = HostPath(job.directory->host + job.name);
             offers_.emplace(session_.hits_, session_.options().matches, path_, host_, job.compression);
             ++session_.filesSearched_;
             linesCarried_ = 0;
@@ -560,7 +560,7 @@ private:
             break;
         }
         case Event::Kind::Failed:
-            sink_.onReadError(host_, static_cast<int>(e.place.viewPos));
+            sink_.onReadError(host_.text(), static_cast<int>(e.place.viewPos));
             sink_.onFileFailed(path_);
             break;
         case Event::Kind::Ended:
@@ -663,7 +663,7 @@ private:
     // After the last job of a file: its shared handle closed, the keys looked at.
     void finishFile(std::shared_ptr<SharedFile>& shared) {
         if (shared && shared->handle.fd >= 0 && !closeFile(shared->handle) && !ending_ && !dropping_) {
-            sink_.onReadError(host_, lastFileError());
+            sink_.onReadError(host_.text(), lastFileError());
             sink_.onFileFailed(path_);
             stop(WalkStatus::Failed);
         }
@@ -709,7 +709,8 @@ private:
     bool ending_ = false;     // Esc or a failure ended the run
     WalkStatus status_ = WalkStatus::Completed;
     // The file being replayed.
-    std::string path_, host_;
+    std::string path_;
+    HostPath host_;
     std::optional<HitOffers> offers_;
     bool fileEnded_ = false;  // its end is told
     FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed

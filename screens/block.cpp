@@ -104,7 +104,7 @@ enum class SendResult { Done, CannotOpen, HitLost };
 // The block is read from the hit's file while it goes out, so overwriting that file, by
 // any of its names, writes the new one beside it and puts it in place once it is whole.
 bool openFileDestination(const HostPath& host, bool append, const Hit& hit, TextStream& out) {
-    if (!append && sameFile(host, HostPath(hit.hostPath))) return openReplacingTextStream(host, out);
+    if (!append && sameFile(host, hit.hostPath)) return openReplacingTextStream(host, out);
     return openTextStream(host, append, out);
 }
 

@@ -121,7 +121,7 @@ struct HitListScreen {
         constexpr int Before = WindowCells;  // bytes read before the match: at most a row's start
         const FilePos start = std::max<FilePos>(best.offset - Before, 0);
         FileHandle file;
-        if (!openForReadingHost(hit.hostPath, file)) return;
+        if (!openForReading(hit.hostPath, file)) return;
         int got = 0;
         const bool ok = seekFile(file, start) && readBlock(file, buffer->bytes, 2 * WindowCells, got);
         closeFile(file);
@@ -180,12 +180,16 @@ struct HitListScreen {
         con.gotoCell(1, row);
         con.writeText(justified(item, 3) + " " + justified(hit.score, 5) + " ");
         DrawnRow path;
-        composeText(cutMiddle(hit.hostPath, static_cast<std::size_t>(layout.pathWidth)), layout.pathWidth,
+        composeText(cutMiddle(hit.hostPath.text(), static_cast<std::size_t>(layout.pathWidth)), layout.pathWidth,
                     con.display.unicode, path);
         for (int k = 0; k < path.count; ++k) path.chars[k].lit = sel;
         con.drawRow(path, sel, layout.pathWidth);
         con.setColours(sel);
-        con.writeText(" " + justified(bestLineOf(hit).line, HitListLayout::LineWidth) + " ");
+        // Appended to, not " " + a temporary, on which GCC 12 warns falsely under -O3.
+        std::string lineNumber(1, ' ');
+        lineNumber += justified(bestLineOf(hit).line, HitListLayout::LineWidth);
+        lineNumber += ' ';
+        con.writeText(lineNumber);
         drawCells(line, sel);
         // What the cells did not fill (wide characters close up) is blank to the edge.
         con.setColours(sel);
@@ -206,7 +210,7 @@ struct HitListScreen {
         const Hit& hit = results.hit(selected);
         const int room = std::min(layout.divider - 8, ScreenColumns);  // a row is composed 80 cells at most
         DrawnRow path;
-        composeText(cutMiddle(hit.hostPath, static_cast<std::size_t>(room)), room, con.display.unicode, path);
+        composeText(cutMiddle(hit.hostPath.text(), static_cast<std::size_t>(room)), room, con.display.unicode, path);
         con.gotoCell(8, 3);
         con.drawRow(path, false, room);
         std::string line = "Line " + std::to_string(bestLineOf(hit).line);

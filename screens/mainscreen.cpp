@@ -82,7 +82,7 @@ bool openInEditor(const Hit& hit, std::string& problem) {
     std::vector<std::string> words = editor.words;
     if (!words.empty()) {
         words.push_back(std::string(1, '+').append(std::to_string(hit.bestLine)));
-        words.push_back(hit.hostPath);
+        words.push_back(hit.hostPath.text());
     }
     if (runInForeground(words)) return true;
     problem = editorProblem(editor);

@@ -50,7 +50,7 @@ bool countFileLineEnds(FileHandle& file, FilePos from, FilePos to, FilePos& coun
 std::string lineStatus(const Hit& hit, const HitView& view) {
     constexpr std::size_t Room = ScreenColumns - 1;
     const std::string line = "Line " + std::to_string(view.viewLine) + "  ";
-    std::string path = hit.hostPath;
+    std::string path = hit.hostPath.text();
     if (line.size() + path.size() > Room) {
         std::size_t cut = path.size() - (Room - line.size() - 3);
         while (cut < path.size() && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) ++cut;  // a character whole
@@ -101,7 +101,7 @@ LoadResult Viewer::loadHit(int item, bool toEnd) {
     HitView& view = results_.view(item);
     cache_.loadedItem = static_cast<std::int16_t>(item);
     FileHandle file;
-    if (!openForReadingAs(HostPath(hit.hostPath), hit.compression, file)) return LoadResult::OpenFailed;
+    if (!openForReadingAs(hit.hostPath, hit.compression, file)) return LoadResult::OpenFailed;
     FilePos size = fileLength(file);
     bool readError = size < 0;
     if (!readError) {
@@ -146,7 +146,7 @@ void Viewer::countLines(int item, FileHandle* file) {
         count = countLineEnds(buffer.bytes + (from - buffer.base), static_cast<int>(to - from));
     } else {
         FileHandle opened;
-        if (!file && !openForReadingAs(HostPath(hit.hostPath), hit.compression, opened)) return;
+        if (!file && !openForReadingAs(hit.hostPath, hit.compression, opened)) return;
         const bool counted = countFileLineEnds(file ? *file : opened, from, to, count);
         if (!file) closeFile(opened);
         if (!counted) return;

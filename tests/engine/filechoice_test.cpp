@@ -108,7 +108,7 @@ protected:
         session.run(sink, jobs);
         Run r;
         for (int k = 1; k <= session.hits().hitCount; ++k)
-            ++r.hits[session.hits().hits[k].hostPath.substr(root.size() + 1)];
+            ++r.hits[session.hits().hits[k].hostPath.text().substr(root.size() + 1)];
         r.leftOut = leftOutSummary(session.leftOut());
         r.notSearched = session.filesNotSearched();
         return r;
@@ -244,7 +244,7 @@ TEST_F(FileChoiceTree, HitsInCompressedTextKeepTheTextsPositions) {
     ASSERT_EQ(session.hits().hitCount, 1);
     const Hit& hit = session.hits().hits[1];
     EXPECT_EQ(hit.compression, Compression::Gzip);
-    EXPECT_EQ(hit.hostPath, root + "/e.gz");
+    EXPECT_EQ(hit.hostPath.text(), root + "/e.gz");
     ASSERT_LT(hit.matchOffset, static_cast<FilePos>(eText.size()));
     EXPECT_EQ(hit.matchLine, 1 + std::count(eText.begin(), eText.begin() + hit.matchOffset, '\n'));
     EXPECT_LE(hit.matchLine, 4);

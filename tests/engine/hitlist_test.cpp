@@ -13,7 +13,7 @@ HitList hitList;
 void clearHitList() { tvx::clearHitList(hitList); }
 void sortHits() { tvx::sortHits(hitList); }
 void addHit(std::int16_t score, const std::string& name, const std::string& host, FilePos pos) {
-    tvx::addHit(hitList, score, name, host, pos);
+    tvx::addHit(hitList, score, name, HostPath(host), pos);
 }
 
 std::vector<int> scores(int from, int to) {
@@ -45,7 +45,7 @@ TEST(HitList, EmptyAfterClearing) {
     for (const Hit& h : hitList.hits) {
         EXPECT_EQ(h.score, 0);
         EXPECT_TRUE(h.fileName.empty());
-        EXPECT_TRUE(h.hostPath.empty());
+        EXPECT_TRUE(h.hostPath.text().empty());
     }
 }
 
@@ -90,7 +90,7 @@ TEST(HitList, SortsBestFirstInInsertionOrderAmongEquals) {
     EXPECT_EQ(scores(1, 5), (std::vector<int>{9, 9, 7, 5, 0}));
     EXPECT_EQ(hitList.hits[1].fileName, "F2");
     EXPECT_EQ(hitList.hits[2].fileName, "F3");
-    for (int k = 1; k <= 4; ++k) EXPECT_EQ(hitList.hits[k].hostPath, hostOf(hitList.hits[k].fileName));
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(hitList.hits[k].hostPath.text(), hostOf(hitList.hits[k].fileName));
     EXPECT_EQ(hitList.hits[3].position, 4);
     EXPECT_EQ(hitList.hits[4].position, 1);
 }
@@ -102,7 +102,7 @@ TEST(HitList, NamesAreNeverCut) {
     longName.insert(0, "C:\\");
     offer(3, longName);
     EXPECT_EQ(hitList.hits[1].fileName, longName);
-    EXPECT_EQ(hitList.hits[1].hostPath, hostOf(longName));
+    EXPECT_EQ(hitList.hits[1].hostPath.text(), hostOf(longName));
 }
 
 }  // namespace

@@ -67,12 +67,12 @@ TEST(SearchReport, HitsOnOutAndTheFilesNotSearchedOnErr) {
         SCOPED_TRACE(c.notSearched);
         HitList hits;
         clearHitList(hits);
-        Hit& weaker = addHit(hits, 40, "C:\\T\\A B", "/t/a\tb", 7);
+        Hit& weaker = addHit(hits, 40, "C:\\T\\A B", HostPath("/t/a\tb"), 7);
         weaker.windowLine = 2;
         weaker.matchOffset = 20;
         weaker.matchLine = 4;
         weaker.bestLine = 5;
-        addHit(hits, 90, "C:\\T\\C", "/t/c", 0).matchOffset = 3;
+        addHit(hits, 90, "C:\\T\\C", HostPath("/t/c"), 0).matchOffset = 3;
         sortHits(hits);
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
@@ -117,13 +117,13 @@ TEST(SearchReport, TheLineAroundAByteAsGrepWritesIt) {
         const std::string path = tmp.file(std::to_string(k++) + ".txt", c.content);
         FilePos column = 0;
         std::string text;
-        ASSERT_TRUE(readLineAround(path, c.offset, column, text));
+        ASSERT_TRUE(readLineAround(HostPath(path), c.offset, column, text));
         EXPECT_EQ(column, c.column);
         EXPECT_EQ(text, c.text);
     }
     FilePos column = 0;
     std::string text;
-    EXPECT_FALSE(readLineAround(tmp.host("gone"), 0, column, text));
+    EXPECT_FALSE(readLineAround(HostPath(tmp.host("gone")), 0, column, text));
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST(HitLines, TheHitKnowsItsWindowLineAndItsFirstMatchedByte) {
             SCOPED_TRACE(c.name);
             const Hit* best = nullptr;
             for (int k = 1; k <= hits.hitCount; ++k)
-                if (hits.hits[k].hostPath == tmp.host(c.name) && (!best || hits.hits[k].score > best->score))
+                if (hits.hits[k].hostPath.text() == tmp.host(c.name) && (!best || hits.hits[k].score > best->score))
                     best = &hits.hits[k];
             ASSERT_NE(best, nullptr);
             const FilePos at = static_cast<FilePos>(c.content.find(c.match));
@@ -217,7 +217,7 @@ TEST(HitLines, RandomTreesGiveConsistentLinesInEveryMode) {
             for (int k = 1; k <= hits.hitCount; ++k) {
                 const Hit& h = hits.hits[k];
                 byMode[static_cast<std::size_t>(mode)].push_back(h);
-                const std::string text = test::readHostFile(h.hostPath);
+                const std::string text = test::readHostFile(h.hostPath.text());
                 EXPECT_EQ(h.windowLine, lineAt(text, h.position));
                 EXPECT_EQ(h.matchLine, lineAt(text, h.matchOffset));
                 EXPECT_GE(h.matchOffset, h.position);
@@ -228,7 +228,7 @@ TEST(HitLines, RandomTreesGiveConsistentLinesInEveryMode) {
                     static MatchWindow window;
                     FileHandle file;
                     bool error = false;
-                    ASSERT_TRUE(openExisting(HostPath(h.hostPath), file));
+                    ASSERT_TRUE(openExisting(HostPath(h.hostPath.text()), file));
                     buffer.base = h.position;
                     readWindow(buffer, file, h.position, 0, error);
                     closeFile(file);
@@ -251,7 +251,7 @@ TEST(HitLines, RandomTreesGiveConsistentLinesInEveryMode) {
             for (const Hit& one : byMode[static_cast<std::size_t>(mode)]) {
                 const Hit* want = nullptr;
                 for (const Hit& h : all)
-                    if (h.hostPath == one.hostPath &&
+                    if (h.hostPath.text() == one.hostPath.text() &&
                         (!want || h.score > want->score || (h.score == want->score && h.position < want->position)))
                         want = &h;
                 ASSERT_NE(want, nullptr);

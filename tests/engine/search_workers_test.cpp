@@ -91,7 +91,7 @@ RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int,
     const HitList& hits = session.hits();
     for (int k = 1; k <= hits.hitCount; ++k) {
         const Hit& h = hits.hits[k];
-        r.hits.push_back(test::hitLine(h.score, static_cast<long long>(h.position), h.fileName + " " + h.hostPath) +
+        r.hits.push_back(test::hitLine(h.score, static_cast<long long>(h.position), h.fileName + " " + h.hostPath.text()) +
                          " " + std::to_string(h.windowLine) + " " + std::to_string(h.matchOffset) + " " +
                          std::to_string(h.matchLine));
     }

@@ -177,7 +177,7 @@ TEST_F(WalkTest, LongPathsAreWalkedAndSearched) {
     EXPECT_EQ(session.filesNotSearched(), 0);
     std::set<std::string> hosts, shown;
     for (int k = 1; k <= session.hits().hitCount; ++k) {
-        hosts.insert(session.hits().hits[k].hostPath);
+        hosts.insert(session.hits().hits[k].hostPath.text());
         shown.insert(session.hits().hits[k].fileName);
     }
     EXPECT_EQ(hosts, (std::set<std::string>{midFile, farFile}));
@@ -283,12 +283,12 @@ TEST_F(WalkTest, OddNamesAreSearchedAsThemselvesAndShownWithBlanks) {
     std::set<std::string> found, expected;
     for (int k = 1; k <= session.hits().hitCount; ++k) {
         const Hit& hit = session.hits().hits[k];
-        found.insert(hit.hostPath);
-        EXPECT_EQ(hit.fileName, shownPathOf(HostPath(hit.hostPath)));
+        found.insert(hit.hostPath.text());
+        EXPECT_EQ(hit.fileName, shownPathOf(HostPath(hit.hostPath.text())));
         EXPECT_EQ(hit.fileName.find_first_of("\t\n\x1b"), std::string::npos);
         // The hit's text is its own file's.
-        std::string relative = hit.hostPath.substr(tmp.path.size() + 1);
-        EXPECT_EQ(test::readHostFile(hit.hostPath), relative.rfind("a/", 0) == 0 || relative.rfind("back/", 0) == 0
+        std::string relative = hit.hostPath.text().substr(tmp.path.size() + 1);
+        EXPECT_EQ(test::readHostFile(hit.hostPath.text()), relative.rfind("a/", 0) == 0 || relative.rfind("back/", 0) == 0
                                                         ? "text decoy"
                                                         : "text " + relative);
     }

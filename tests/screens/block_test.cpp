@@ -117,7 +117,7 @@ protected:
         Hit& hit = hits().hits[1];
         hit.score = 10;
         hit.fileName = test::programPathText(host);
-        hit.hostPath = host;
+        hit.hostPath = HostPath(host);
         hit.position = viewPos;
         hits().hitCount = 1;
         resetViewer();  // as after a new search: hit 1 current, the next display loads
@@ -284,8 +284,8 @@ TEST_F(Block, ABlockFromAUtf8LfFileHoldsTheLinesAsDrawn) {
 TEST_F(Block, ABlockOfAGzipFileHoldsItsText) {
     useFile("alpha\nbeta\n\ngamma\tx\ndelta\nepsilon\n", Formatted);
     Hit& found = hits().hits[1];
-    ASSERT_EQ(std::system(("gzip -n " + test::shellQuoted(found.hostPath)).c_str()), 0);
-    found.hostPath += ".gz";
+    ASSERT_EQ(std::system(("gzip -n " + test::shellQuoted(found.hostPath.text())).c_str()), 0);
+    found.hostPath = HostPath(found.hostPath.text() + ".gz");
     found.fileName += ".gz";
     found.compression = Compression::Gzip;
     run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
@@ -681,7 +681,7 @@ TEST_F(Block, InvalidNameHoldsThePromptUntilMended) {
         EXPECT_EQ(WaitingKeys::row(n, 18).substr(23, 10), "DISK FILE ") << "wait " << n;
     }
     // Mended, the message goes: the line at rest again, the top row's line and the file.
-    EXPECT_EQ(WaitingKeys::row(prompt + 4, 25), padded("Line 1  " + hits().hits[1].hostPath, 80));
+    EXPECT_EQ(WaitingKeys::row(prompt + 4, 25), padded("Line 1  " + hits().hits[1].hostPath.text(), 80));
     EXPECT_EQ(program().blockFileName, "OUT.TXT");
     EXPECT_EQ(out(), sent(header(hits().hits[1].fileName),
                           {"Stream line 0", "Stream line 1", "Stream line 2", "Stream line 3"}));

@@ -622,7 +622,7 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
             KeysAndRemovals::files.push_back(host);
             hits().hits[item].score = static_cast<std::int16_t>(10 - item);
             hits().hits[item].fileName = test::programPathText(host);
-            hits().hits[item].hostPath = host;
+            hits().hits[item].hostPath = HostPath(host);
         }
         hits().hitCount = 2;
         resetViewer();  // hit 1 current
@@ -649,7 +649,7 @@ using namespace test;
 // F7 lists the hits; Enter there makes the selected one current, F5/F6 go on from it, and
 // Esc leaves the current one alone. The keys on the list are typed after the list is up.
 TEST_F(MainScreen, F7ListsTheHitsAndEnterShowsTheSelectedOne) {
-    for (int k = 0; k < 5; ++k) dir.file("F" + std::to_string(k) + ".TXT", std::string(static_cast<std::size_t>(k), 'x') + " zebra\n");
+    for (int k = 0; k < 5; ++k) dir.file(test::numbered("F", k) + ".TXT", std::string(static_cast<std::size_t>(k), 'x') + " zebra\n");
     program().request.fileSpec = "*.TXT";
     program().request.searchText = "zebra";
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyF7}));

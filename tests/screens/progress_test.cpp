@@ -407,7 +407,7 @@ TEST_F(SearchRunTest, ASearchOnWorkerThreadsShowsWhatOneThreadShows) {
         Result r;
         for (int k = 1; k <= hits().hitCount; ++k) {
             const Hit& h = hits().hits[k];
-            r.hits.push_back(hitLine(h.score, static_cast<long long>(h.position), h.hostPath) + " " +
+            r.hits.push_back(hitLine(h.score, static_cast<long long>(h.position), h.hostPath.text()) + " " +
                              std::to_string(h.windowLine) + " " + std::to_string(h.matchOffset));
         }
         for (int row = 1; row <= 25; ++row) r.rows.push_back(rowText(row));

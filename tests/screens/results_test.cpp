@@ -12,7 +12,7 @@ void fill(HitList& list) {
     clearHitList(list);
     const int scores[] = {5, 9, 7};
     for (int k = 0; k < 3; ++k) {
-        Hit& h = addHit(list, std::int16_t(scores[k]), "C:\\F" + std::to_string(k), "/f" + std::to_string(k),
+        Hit& h = addHit(list, std::int16_t(scores[k]), "C:\\F" + std::to_string(k), HostPath("/f" + std::to_string(k)),
                         100 * (k + 1));
         h.windowLine = k + 2;
     }

@@ -55,7 +55,7 @@ protected:
         for (int k = 1; k <= count; ++k) {
             hits().hits[k].score = 10;
             hits().hits[k].fileName = test::programPathText(host);
-            hits().hits[k].hostPath = host;
+            hits().hits[k].hostPath = HostPath(host);
             hitView(k).viewPos = viewPos;
         }
         hits().hitCount = static_cast<std::int16_t>(count);
@@ -485,7 +485,7 @@ TEST_F(ViewerTest, HeaderFields) {
     std::string longName = dir.dir(std::string(40, 'D')) + "/" + std::string(8, 'N') + ".TXT";
     test::writeHostFile(longName, "text");
     hits().hits[1].fileName = test::programPathText(longName);
-    hits().hits[1].hostPath = longName;
+    hits().hits[1].hostPath = HostPath(longName);
     hitView(1).viewPos = 0;
     ASSERT_GT(hits().hits[1].fileName.size(), 57u);
     show(0);
@@ -666,7 +666,7 @@ TEST_F(ViewerTest, ALongPathShowsOnTheMessageLineByItsEnd) {
     dir.dir(sub);
     const std::string host = dir.file(sub + "notes.txt", "text\n");
     useFile("");
-    hits().hits[1].hostPath = host;
+    hits().hits[1].hostPath = HostPath(host);
     hits().hits[1].fileName = test::programPathText(host);
     show(0);
     const std::string row = rowText(25);
@@ -762,7 +762,7 @@ TEST_F(ViewerTest, AHitIsOpenedByItsHostPath) {
     dir.file("a/b/x.txt", "the decoy");
     Hit& hit = hits().hits[1];
     hit.score = 10;
-    hit.hostPath = own;
+    hit.hostPath = HostPath(own);
     hit.fileName = shownPathOf(HostPath(own));
     hits().hitCount = 1;
     results().currentItem = 1;
