@@ -185,7 +185,10 @@ struct HitListScreen {
         for (int k = 0; k < path.count; ++k) path.chars[k].lit = sel;
         con.drawRow(path, sel, layout.pathWidth);
         con.setColours(sel);
-        con.writeText(" " + justified(bestLineOf(hit).line, HitListLayout::LineWidth) + " ");
+        std::string lineNumber(1, ' ');  // built by appends: GCC 12 warns falsely on " " + a string
+        lineNumber += justified(bestLineOf(hit).line, HitListLayout::LineWidth);
+        lineNumber += ' ';
+        con.writeText(lineNumber);
         drawCells(line, sel);
         // What the cells did not fill (wide characters close up) is blank to the edge.
         con.setColours(sel);
