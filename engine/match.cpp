@@ -65,6 +65,7 @@ MatchWindow::MatchWindow() {
     std::memset(levels, 0, sizeof levels);
     std::memset(display, Blank, sizeof display);
     std::memset(source, 0, sizeof source);
+    std::memset(chars, 0, sizeof chars);
 }
 
 namespace {
@@ -146,21 +147,21 @@ TVX_AVX2 void foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* 
                             foldVector(load32(src + count - 32), blankSet, upperSet));
 }
 
-// The number of bytes from src, up to limit, before the first byte whose low seven bits
-// are a TAB, a CR or an LF.
+// The number of bytes from src, up to limit, before the first that is a TAB, a CR, an LF
+// or has the high bit set (it may begin or continue a UTF-8 sequence).
 TVX_AVX2 int plainRun(const std::uint8_t* src, int limit) {
     int k = 0;
     for (; k + 32 <= limit; k += 32) {
-        const __m256i c = _mm256_and_si256(load32(src + k), _mm256_set1_epi8(0x7F));
+        const __m256i bytes = load32(src + k);
         const __m256i special = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8(Tab)), _mm256_cmpeq_epi8(c, _mm256_set1_epi8(CarriageReturn))),
-            _mm256_cmpeq_epi8(c, _mm256_set1_epi8(LineFeed)));
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(Tab)), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(CarriageReturn))),
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(LineFeed)), bytes));
         const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(special));
         if (bits != 0) return k + __builtin_ctz(bits);
     }
     for (; k < limit; ++k) {
-        const int c = src[k] & 0x7F;
-        if (c == Tab || c == CarriageReturn || c == LineFeed) break;
+        const int c = src[k];
+        if (c == Tab || c == CarriageReturn || c == LineFeed || c >= 0x80) break;
     }
     return k;
 }
@@ -230,31 +231,49 @@ void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
 }
 
 // Lays the bytes first..last out in 80-column rows through table into out (already
-// blank): a TAB skips tabWidth cells, a CR or an LF ends the row as the layout rule says,
-// every other byte takes one cell. source, when given, gets each cell's own byte (the
-// cells it does not get stay as they were). Stops once the 960 cells are passed; returns
-// the number of cells passed.
+// blank): a TAB skips tabWidth cells, a CR or an LF ends the row as the layout rule says, a
+// UTF-8 character takes one cell (two when double-width) and gets charValue(its
+// LayoutChar), every other byte takes one cell. source, when given, gets each cell's own
+// byte, and chars each character's (the cells they do not get stay as they were). Stops
+// once the 960 cells are passed; returns the number of cells passed.
+template <class CharValue>
 int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
                const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out,
-               std::uint8_t* source = nullptr) {
+               CharValue charValue, std::uint8_t* source = nullptr, char32_t* chars = nullptr) {
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
     if (first < 0) first = 0;
     if (last > LastBufferIndex) last = LastBufferIndex;
     const int tab = layoutTabWidth(tabWidth);
     int pos = 0;
     RowPlace place = layoutStart(bytes, first);
+    // Places the character at p; returns its length.
     auto placeOne = [&](int p) {
+        if (bytes[p] >= 0x80) {
+            const LayoutChar ch = layoutChar(bytes, p, FileBufferSize);
+            if (ch.cells > 0) {
+                const int cell = placeCharacterCell(ch, pos, place);
+                if (cell + ch.cells > WindowCells) return ch.length;
+                out[cell] = charValue(ch);
+                if (chars) {
+                    chars[cell] = ch.ch;
+                    if (ch.cells > 1) chars[cell + 1] = SecondCell;
+                }
+                return ch.length;
+            }
+        }
         const int cell = placeCell(bytes[p], tab, pos, place);
-        if (cell < 0) return;
+        if (cell < 0) return 1;
         out[cell] = table[bytes[p]];
         if (source) source[cell] = bytes[p];
+        return 1;
     };
+    // The rest of a sequence begun before first belongs to the row before.
+    const int start = first + sequenceTail(bytes, first, FileBufferSize);
 #ifdef TVX_VECTOR_PATHS
-    // Between TABs, CRs and LFs every byte takes the next cell: such runs are folded whole.
-    // Only bytes whose low seven bits are a TAB or a CR can give a TAB or a CR in a table
-    // of the vector form.
+    // Between TABs, CRs, LFs and bytes with the high bit every byte takes the next cell:
+    // such runs are folded whole.
     if (vectorPaths && v.usable) {
-        int p = first;
+        int p = start;
         while (p <= last) {
             const int limit = std::min(last + 1 - p, WindowCells - pos);
             const int run = plainRun(bytes + p, limit);
@@ -266,7 +285,7 @@ int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
                 placeRun(run, place);
                 if (pos > WindowCells - 1 || p > last) break;
             }
-            placeOne(p++);
+            p += placeOne(p);
             if (pos > WindowCells - 1) break;
         }
         return pos;
@@ -274,8 +293,8 @@ int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
 #else
     (void)v;
 #endif
-    for (int p = first; p <= last; ++p) {
-        placeOne(p);
+    for (int p = start; p <= last;) {
+        p += placeOne(p);
         if (pos > WindowCells - 1) break;
     }
     return pos;
@@ -554,7 +573,8 @@ void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int fi
 void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, int tabWidth,
                          MatchWindow& w) {
     std::memset(w.match, Blank, sizeof w.match);
-    int filled = layOutCells(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match);
+    int filled = layOutCells(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match,
+                             [](const LayoutChar&) { return Blank; });
     w.matchEnd = WindowCells;
     // Positions from 960 on are blanks, which the rule never changes.
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, filled < WindowCells ? filled : WindowCells);
@@ -563,6 +583,7 @@ void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int
 void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
     std::memset(w.source, 0, sizeof w.source);
+    std::memset(w.chars, 0, sizeof w.chars);
     int count = streamCount(first, last);
     for (int k = 0; k < count; ++k) {
         std::uint8_t c = buffer.bytes[first + k] & 0x7F;
@@ -574,7 +595,10 @@ void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWind
 void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int tabWidth, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
     std::memset(w.source, 0, sizeof w.source);
-    layOutCells(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display, w.source);
+    std::memset(w.chars, 0, sizeof w.chars);
+    // A character's cell shows '?' where the drawing cannot show the character itself.
+    layOutCells(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display,
+                [](const LayoutChar&) { return std::uint8_t{'?'}; }, w.source, w.chars);
 }
 
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {

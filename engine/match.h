@@ -5,6 +5,7 @@
 
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
+#include "platform/unicode.h"
 
 namespace tvx {
 
@@ -28,6 +29,9 @@ struct MatchWindow {
     // blanks, the rest of a row after its line end, the cells after the text), so that
     // drawing can show UTF-8 sequences as their characters.
     std::uint8_t source[WindowBufferSize];
+    // The Formatted render's character of each cell that a UTF-8 sequence takes (its
+    // source is 0), SecondCell on the second cell of a double-width one, 0 elsewhere.
+    char32_t chars[WindowBufferSize];
     // match[matchEnd..] are known to be blanks, so a fold need only blank what an earlier
     // one wrote after its own text; WindowBufferSize when not known (match copied in).
     int matchEnd = WindowBufferSize;

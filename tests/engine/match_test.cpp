@@ -315,7 +315,7 @@ TEST(FormattedWindow, EqualsTheByteByByteLayout) {
         const int last = first + int(rng() % 960);
         const int density = 2 + int(rng() % 40);
         for (int k = first; k <= last && k < FileBufferSize; ++k) {
-            unsigned b = rng() % 256;
+            unsigned b = noLeadByte(rng());
             if (rng() % unsigned(density) == 0) b = "\x09\x0D\x0A"[rng() % 3] | (rng() % 2 ? 0x80 : 0);
             else if (rng() % 2) b = "a.b,!x "[rng() % 7];
             fileBytes[k] = std::uint8_t(b);
@@ -531,7 +531,7 @@ TEST(Folds, VectorPathsEqualThePlainLoops) {
         const int first = round % 10 == 0 ? FileBufferSize - 1 - int(rng() % 1000) : int(rng() % 3000);
         const int last = first + int(rng() % 960);
         for (int k = first; k <= last && k < FileBufferSize; ++k) {
-            unsigned b = rng() % 256;
+            unsigned b = noLeadByte(rng());
             if (rng() % unsigned(tabsIn) == 0) b = (rng() % 2 ? 0x09 : 0x0D) | (rng() % 2 ? 0x80 : 0);
             else if (rng() % 3 == 0) b = ".,a!b"[rng() % 5];
             fileBytes[k] = std::uint8_t(b);
