@@ -66,6 +66,8 @@ MatchWindow::MatchWindow() {
     std::memset(display, Blank, sizeof display);
     std::memset(source, 0, sizeof source);
     std::memset(chars, 0, sizeof chars);
+    std::memset(spanFirst, 0, sizeof spanFirst);
+    std::memset(spanLength, 0, sizeof spanLength);
 }
 
 namespace {
@@ -205,9 +207,9 @@ void applyWindowPunctuationRule(std::uint8_t* text, int count) {
             while (bits != 0) {
                 const int p = from + __builtin_ctz(bits);
                 bits &= bits - 1;
-                if (p >= count || !PunctuationClass[text[p]]) continue;
-                const bool leftWord = p > 0 && WordCharClass[text[p - 1]];
-                if (!leftWord || !WordCharClass[text[p + 1]]) text[p] = Blank;
+                if (p >= count || !FoldedPunctuation[text[p]]) continue;
+                const bool leftWord = p > 0 && FoldedWordChar[text[p - 1]];
+                if (!leftWord || !FoldedWordChar[text[p + 1]]) text[p] = Blank;
             }
         }
         return;
@@ -230,6 +232,79 @@ void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
     for (int k = 0; k < count; ++k) out[k] = table[src[k]];
 }
 
+// Whether bytes[0..count-1] hold a byte with the high bit: only then can they hold UTF-8.
+bool holdsHighBytes(const std::uint8_t* bytes, int count) {
+    std::uint64_t any = 0;
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes + k, 8);
+        any |= eight;
+    }
+    for (; k < count; ++k) any |= bytes[k];
+    return (any & 0x8080808080808080u) != 0;
+}
+
+// The letter codes of one character of folded text that the fold gives a position each.
+struct FoldedChar {
+    int length;            // its bytes
+    LetterFold fold;       // its codes; for a byte outside a sequence, the table's value
+};
+inline FoldedChar foldedChar(const std::uint8_t* bytes, int index, const std::array<std::uint8_t, 256>& table) {
+    char32_t c = 0;
+    const int length = bytes[index] >= 0xC2 ? decodeUtf8(bytes + index, FileBufferSize - index, c) : 0;
+    if (length == 0) return {1, {1, {table[bytes[index]]}}};
+    LetterFold f = letterFold(c);
+    if (f.count == 0) f = {1, {Blank}};  // punctuation, a symbol, a space: a separator
+    return {length, f};
+}
+
+// The Stream fold of a window with UTF-8: each character of bytes first..end-1 (a sequence
+// begun before first belongs to the window before, one cut by end is taken whole) gives
+// its letter codes, each mapped to the character's bytes, up to WindowCells positions.
+int foldCharacters(const PreparedRequest& r, const std::uint8_t* bytes, int first, int end, MatchWindow& w) {
+    // The table's upper half (bytes outside a sequence) is read as ever.
+    int k = 0;
+    for (int p = first + sequenceTail(bytes, first, FileBufferSize); p < end && k < WindowCells;) {
+        const FoldedChar ch = foldedChar(bytes, p, r.streamFold);
+        for (int j = 0; j < ch.fold.count && k < WindowCells; ++j, ++k) {
+            w.match[k] = ch.fold.codes[j];
+            w.spanFirst[k] = static_cast<std::uint16_t>(p - first);
+            w.spanLength[k] = static_cast<std::uint8_t>(ch.length);
+        }
+        p += ch.length;
+    }
+    w.mapped = true;
+    w.spanCount = k;
+    return k;
+}
+
+// A Formatted fold whose cells hold UTF-8 characters that give more than one code or take
+// two cells, closed up: each such character gives its codes, mapped to its cells, and
+// every other cell its own position.
+void closeUpCells(MatchWindow& w, const char32_t* chars) {
+    std::uint8_t cells[WindowBufferSize];
+    std::memcpy(cells, w.match, sizeof cells);
+    std::memset(w.match, Blank, sizeof w.match);
+    int k = 0;
+    for (int cell = 0; cell < WindowCells && k < WindowCells; ++cell) {
+        if (chars[cell] == SecondCell) continue;
+        const int length = cell + 1 < WindowCells && chars[cell + 1] == SecondCell ? 2 : 1;
+        LetterFold f{1, {cells[cell]}};
+        if (chars[cell] != 0) {
+            f = letterFold(chars[cell]);
+            if (f.count == 0) f = {1, {Blank}};
+        }
+        for (int j = 0; j < f.count && k < WindowCells; ++j, ++k) {
+            w.match[k] = f.codes[j];
+            w.spanFirst[k] = static_cast<std::uint16_t>(cell);
+            w.spanLength[k] = static_cast<std::uint8_t>(length);
+        }
+    }
+    w.mapped = true;
+    w.spanCount = k;
+}
+
 // Lays the bytes first..last out in 80-column rows through table into out (already
 // blank): a TAB skips tabWidth cells, a CR or an LF ends the row as the layout rule says, a
 // UTF-8 character takes one cell (two when double-width) and gets charValue(its
@@ -239,7 +314,9 @@ void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
 template <class CharValue>
 int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
                const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out,
-               CharValue charValue, std::uint8_t* source = nullptr, char32_t* chars = nullptr) {
+               CharValue charValue, std::uint8_t* source = nullptr, char32_t* chars = nullptr,
+               bool clearChars = false) {
+    if (chars && clearChars) std::memset(chars, 0, sizeof(char32_t) * WindowBufferSize);
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
     if (first < 0) first = 0;
     if (last > LastBufferIndex) last = LastBufferIndex;
@@ -391,7 +468,6 @@ void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, ScanSta
     const RequestScanFilter& f = r.scanFilter;
     const std::uint8_t* text = w.match;
     const std::uint8_t x = text[i];
-    if (x >= 128) return;
     s.looked = true;
     const bool wordStart = i == 0 || text[i - 1] == Blank;
 
@@ -419,7 +495,7 @@ void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, ScanSta
     // after it.
     const std::uint8_t before = i == 0 ? Blank : text[i - 1];
     PositionSet left = f.trigramStarts[x];
-    if (before < 128) left = left & ~f.follows[before];
+    left = left & ~f.follows[before];
     if (s.prune) left = left & (wordStart ? s.live | s.wholeLive : s.live);
     while (!left.empty()) {
         const int p = left.lowest();
@@ -564,7 +640,14 @@ TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanE
 
 void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     int count = streamCount(first, last);
-    if (count > 0) foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector);
+    w.mapped = false;
+    if (count > 0 && holdsHighBytes(buffer.bytes + first, count)) {
+        // Up to WindowCells characters, however many bytes they take.
+        if (w.matchEnd > 0) std::memset(w.match, Blank, static_cast<std::size_t>(std::min(w.matchEnd, WindowBufferSize)));
+        count = foldCharacters(r, buffer.bytes, first, std::min(last, LastBufferIndex) + 1, w);
+    } else if (count > 0) {
+        foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector);
+    }
     if (w.matchEnd > count) std::memset(w.match + count, Blank, static_cast<std::size_t>(w.matchEnd - count));
     w.matchEnd = count;
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, count);
@@ -573,8 +656,22 @@ void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int fi
 void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, int tabWidth,
                          MatchWindow& w) {
     std::memset(w.match, Blank, sizeof w.match);
+    w.mapped = false;
+    // A character of one code goes in its cell; one of more codes or two cells needs the
+    // cells closed up.
+    char32_t chars[WindowBufferSize];
+    bool closeUp = false;
     int filled = layOutCells(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match,
-                             [](const LayoutChar&) { return Blank; });
+                             [&closeUp](const LayoutChar& ch) {
+                                 const LetterFold f = letterFold(ch.ch);
+                                 if (f.count > 1 || ch.cells > 1) closeUp = true;
+                                 return f.count == 0 ? Blank : f.codes[0];
+                             },
+                             nullptr, chars, true);
+    if (closeUp) {
+        closeUpCells(w, chars);
+        filled = w.spanCount;
+    }
     w.matchEnd = WindowCells;
     // Positions from 960 on are blanks, which the rule never changes.
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, filled < WindowCells ? filled : WindowCells);
@@ -600,6 +697,20 @@ void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int ta
     layOutCells(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display,
                 [](const LayoutChar&) { return std::uint8_t{'?'}; }, w.source, w.chars);
 }
+
+namespace {
+
+// The levels of a closed-up window's positions given to the display positions of their
+// characters, each the best of those that share it.
+void spreadLevels(MatchWindow& w) {
+    std::uint8_t spread[WindowBufferSize] = {};
+    for (int k = 0; k < w.spanCount; ++k)
+        for (int j = w.spanFirst[k]; j < w.spanFirst[k] + w.spanLength[k] && j < WindowBufferSize; ++j)
+            spread[j] = std::max(spread[j], w.levels[k]);
+    std::memcpy(w.levels, spread, sizeof spread);
+}
+
+}  // namespace
 
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {
     if (length > WindowCells) length = WindowCells;
@@ -642,6 +753,7 @@ std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, b
         if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(r, w, i, mark, s);
     }
 
+    if (mark && w.mapped) spreadLevels(w);
     if (!s.looked) return 0;
     int total = 0;
     for (int word = 0; word < r.scanFilter.wordCount; ++word) total += s.wordBest[word];

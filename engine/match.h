@@ -19,10 +19,20 @@ enum class FlagLevel : std::uint8_t { All, MediumAndStrong, Strong, None };
 // viewer own one.
 struct MatchWindow {
     // The folded copy. Only the fold operations write it; they leave every position after
-    // the copied text, and always positions 960..970, blank, and every value below 0x80.
+    // the copied text, and always positions 960..970, blank. One position per character:
+    // a byte of ASCII text, a cell of the Formatted layout, a letter code of a UTF-8
+    // character (which may give more than one).
     std::uint8_t match[WindowBufferSize];
-    // After scoreWindow with marking: the score of the best match covering each position.
+    // After scoreWindow with marking: the score of the best match covering each display
+    // position (a byte of the window in Stream mode, a cell in Formatted mode).
     std::uint8_t levels[WindowBufferSize];
+    // When the fold closed up a window with UTF-8 (mapped): for each of its spanCount
+    // positions, the display positions its character takes, spanLength of them from
+    // spanFirst; scoreWindow gives them the position's level.
+    bool mapped = false;
+    int spanCount = 0;
+    std::uint16_t spanFirst[WindowBufferSize];
+    std::uint8_t spanLength[WindowBufferSize];
     // The displayable copy, row by row: cell 80 * (row - 1) + (column - 1).
     std::uint8_t display[WindowBufferSize];
     // The render's file byte of each display cell, 0 where the cell holds none (a TAB's

@@ -426,9 +426,9 @@ TEST_F(ViewerTest, DrawsUtf8SequencesAsTheirCharacters) {
     EXPECT_EQ(console().rowUtf8(5), textRow(1));
 }
 
-// A character is highlighted when any of its bytes is, in both of its columns when it
-// takes two.
-TEST_F(ViewerTest, AUtf8CharacterIsHighlightedWhenAnyOfItsBytesIs) {
+// Highlighting marks whole characters: a letter folds with its accent gone (É is E, ß is
+// SS) and lights in every column it takes, in both modes.
+TEST_F(ViewerTest, AUtf8CharacterIsHighlightedWhole) {
     if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
     struct Case {
         const char* name;
@@ -437,18 +437,17 @@ TEST_F(ViewerTest, AUtf8CharacterIsHighlightedWhenAnyOfItsBytesIs) {
         std::vector<int> litColumns;
     };
     const Case cases[] = {
-        // CAFC) holds AFC: a, f and the first byte of é
-        {"by its first byte", "afc", "caf\xc3\xa9 x", {2, 3, 4}},
-        // C)TAT holds )TAT: the second byte of é and tat
-        {"by its second byte", ")tat", "\xc3\xa9tat x", {1, 2, 3, 4}},
-        // F %ABC holds the word %ABC: the third byte of 日 and abc
-        {"double width, by its last byte", "%abc", "\xe6\x97\xa5" "abc x", {1, 2, 3, 4, 5}},
+        {"a run ending in an accented letter", "afe", "caf\xc3\xa9 x", {2, 3, 4}},
+        {"a whole word with accents", "cafe", "CAF\xc3\x89 cr\xc3\xa8me", {1, 2, 3, 4}},
+        {"sharp s as ss", "strasse", "Stra\xc3\x9f" "e x", {1, 2, 3, 4, 5, 6}},
+        {"double width", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e x", {1, 2, 3, 4, 5, 6}},
+        {"Cyrillic", "\xd1\x91\xd0\xb6", "\xd0\x95\xd0\x96 \xd0\xb5\xd0\xb6", {1, 2, 4, 5}},
         {"not at all", "tat", "\xc3\xa9 tat", {3, 4, 5}},
     };
     settings().utility.flagLevel = FlagLevel::All;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int mode : {Stream}) {
+        for (int mode : {Stream, Formatted}) {
             setSearchMode(mode);
             prepareRequest(c.request);
             useFile(c.content);
