@@ -199,9 +199,8 @@ constexpr std::array<bool, 256> makeFolded(const std::array<bool, 256>& ascii, b
     return t;
 }
 
-// The folds of the characters below BasicPlaneEnd, made once; those above are folded when
-// met, with the codes the table gave out.
-constexpr char32_t BasicPlaneEnd = 0x10000;
+// The folds of the characters below BasicPlaneEnd are made once; those above are folded
+// when met, with the codes the table gave out.
 constexpr unsigned LetterCodeCount = 256 - FirstLetterCode;
 
 class LetterTables {
@@ -216,6 +215,7 @@ public:
             if (!(c >= 0xD800 && c <= 0xDFFF)) basic_[c] = fold(c);
     }
     LetterFold lookUp(char32_t c) const { return c < BasicPlaneEnd ? basic_[c] : fold(c); }
+    const LetterFold* basic() const { return basic_.data(); }
 
 private:
     LetterFold fold(char32_t c) const {
@@ -263,6 +263,7 @@ constexpr std::array<bool, 256> FoldedWordChar = makeFolded(WordCharClass, true)
 constexpr std::array<bool, 256> FoldedPunctuation = makeFolded(PunctuationClass, false);
 
 LetterFold letterFold(char32_t c) { return letterTables().lookUp(c); }
+const LetterFold* basicLetterFolds() { return letterTables().basic(); }
 
 void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator) {
     for (int p = 0; p < count; ++p) {

@@ -42,6 +42,9 @@ struct LetterFold {
 // The fold of a character of a well-formed UTF-8 sequence. The tables behind it are made
 // from Unicode's once, at the first call.
 LetterFold letterFold(char32_t c);
+// The folds of the characters below BasicPlaneEnd by character, for loops that fold many.
+constexpr char32_t BasicPlaneEnd = 0x10000;
+const LetterFold* basicLetterFolds();
 
 // The classes of folded text, the request's and the windows': WordCharClass and
 // PunctuationClass for the folded ASCII characters, and every code from FirstLetterCode

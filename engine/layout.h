@@ -67,12 +67,24 @@ struct LayoutChar {
     int cells;
     char32_t ch;  // the sequence's character; 0 for a single byte
 };
+// The well-formed sequence at bytes[0] of available bytes (decodeUtf8), the two-byte
+// ones, the most common, decoded here.
+inline int decodeSequence(const std::uint8_t* bytes, int available, char32_t& c) {
+    const std::uint8_t lead = bytes[0];
+    if (lead < 0xC2 || lead > 0xF4) return 0;
+    if (lead <= 0xDF) {
+        if (available < 2 || (bytes[1] & 0xC0) != 0x80) return 0;
+        c = static_cast<char32_t>((lead & 0x1F) << 6 | (bytes[1] & 0x3F));
+        return 2;
+    }
+    return decodeUtf8(bytes, available, c);
+}
+
 inline LayoutChar layoutChar(const std::uint8_t* bytes, int index, int size) {
-    if (bytes[index] < 0xC2) return {1, 0, 0};  // ASCII, a continuation byte or an overlong lead
     char32_t c = 0;
-    const int length = decodeUtf8(bytes + index, size - index, c);
-    if (length == 0) return {1, 0, 0};
-    return {length, layoutColumns(c), c};
+    const int length = decodeSequence(bytes + index, size - index, c);
+    if (length == 0) return {1, 0, 0};  // ASCII, a continuation byte, an overlong or broken form
+    return {length, c < 0x1100 ? 1 : layoutColumns(c), c};
 }
 
 // The first byte of the well-formed sequence that bytes[last] ends, or last when it ends

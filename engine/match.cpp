@@ -66,8 +66,7 @@ MatchWindow::MatchWindow() {
     std::memset(display, Blank, sizeof display);
     std::memset(source, 0, sizeof source);
     std::memset(chars, 0, sizeof chars);
-    std::memset(spanFirst, 0, sizeof spanFirst);
-    std::memset(spanLength, 0, sizeof spanLength);
+    std::memset(events, 0, sizeof events);
 }
 
 namespace {
@@ -168,6 +167,23 @@ TVX_AVX2 int plainRun(const std::uint8_t* src, int limit) {
     return k;
 }
 
+// nextLead by 32 bytes at a time while they lie inside the buffer, passing over the leads
+// that no continuation byte follows.
+TVX_AVX2 int nextLeadVector(const std::uint8_t* bytes, int p, int end) {
+    const __m256i low = _mm256_set1_epi8(static_cast<char>(0xC2)), high = _mm256_set1_epi8(static_cast<char>(0xF4));
+    for (; p < end && p + 33 <= FileBufferSize; p += 32) {
+        const __m256i b = load32(bytes + p), next = load32(bytes + p + 1);
+        const __m256i lead = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b, low), b),
+                                              _mm256_cmpeq_epi8(_mm256_min_epu8(b, high), b));
+        const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(next, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                                               _mm256_set1_epi8(static_cast<char>(0x80)));
+        const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(lead, cont)));
+        if (bits != 0) return std::min(p + __builtin_ctz(bits), end);
+    }
+    while (p < end && (bytes[p] < 0xC2 || bytes[p] > 0xF4)) ++p;
+    return std::min(p, end);
+}
+
 // The positions of text[from..from+31] that hold one of the seven marks (with or without
 // the high bit).
 TVX_AVX2 unsigned markBits(const std::uint8_t* text, int from) {
@@ -232,77 +248,103 @@ void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
     for (int k = 0; k < count; ++k) out[k] = table[src[k]];
 }
 
-// Whether bytes[0..count-1] hold a byte with the high bit: only then can they hold UTF-8.
-bool holdsHighBytes(const std::uint8_t* bytes, int count) {
-    std::uint64_t any = 0;
-    int k = 0;
-    for (; k + 8 <= count; k += 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, bytes + k, 8);
-        any |= eight;
-    }
-    for (; k < count; ++k) any |= bytes[k];
-    return (any & 0x8080808080808080u) != 0;
+// The first byte from p on, before end, that may begin a sequence (0xC2..0xF4); end when
+// none does.
+int nextLead(const std::uint8_t* bytes, int p, int end) {
+#ifdef TVX_VECTOR_PATHS
+    if (vectorPaths) return nextLeadVector(bytes, p, end);
+#endif
+    while (p < end && (bytes[p] < 0xC2 || bytes[p] > 0xF4)) ++p;
+    return p;
 }
 
-// The letter codes of one character of folded text that the fold gives a position each.
-struct FoldedChar {
-    int length;            // its bytes
-    LetterFold fold;       // its codes; for a byte outside a sequence, the table's value
+// A window's fold in the making, closed up around its UTF-8 characters.
+struct ClosingUp {
+    MatchWindow& w;
+    int k = 0;  // the next position
+    void event(int codes, int length) {
+        if (w.eventCount < WindowBufferSize)
+            w.events[w.eventCount++] = {static_cast<std::uint16_t>(k), static_cast<std::uint8_t>(codes),
+                                        static_cast<std::uint8_t>(length)};
+    }
+    // A character of the given length: its codes (a separator when it has none).
+    void character(const LetterFold& f, int length) {
+        const int codes = f.count == 0 ? 1 : std::min<int>(f.count, WindowCells - k);
+        event(codes, length);
+        if (f.count == 0) w.match[k] = Blank;
+        else std::memcpy(w.match + k, f.codes, static_cast<std::size_t>(codes));
+        k += codes;
+    }
+    void finish() {
+        w.mapped = true;
+        w.mappedCount = k;
+    }
 };
-inline FoldedChar foldedChar(const std::uint8_t* bytes, int index, const std::array<std::uint8_t, 256>& table) {
-    char32_t c = 0;
-    const int length = bytes[index] >= 0xC2 ? decodeUtf8(bytes + index, FileBufferSize - index, c) : 0;
-    if (length == 0) return {1, {1, {table[bytes[index]]}}};
-    LetterFold f = letterFold(c);
-    if (f.count == 0) f = {1, {Blank}};  // punctuation, a symbol, a space: a separator
-    return {length, f};
+
+// The Stream fold of a window that holds a well-formed sequence: each character of bytes
+// first..end-1 (a sequence begun before first belongs to the window before, one cut by
+// end is taken whole) gives its letter codes, up to WindowCells positions; the bytes
+// between the sequences are folded through the table as they are in a window without.
+int foldCharacters(const PreparedRequest& r, const std::uint8_t* bytes, int first, int end, MatchWindow& w) {
+    std::uint8_t folded[MaxFormattedWindowBytes + 32];
+    if (end - first > MaxFormattedWindowBytes) end = first + MaxFormattedWindowBytes;
+    foldBytes(bytes + first, end - first, folded, r.streamFold, r.streamVector);
+    ClosingUp out{w};
+    w.eventCount = 0;
+    const LetterFold* folds = basicLetterFolds();
+    int p = first;
+    if (const int tail = sequenceTail(bytes, first, FileBufferSize)) {
+        out.event(0, tail);
+        p += tail;
+    }
+    while (p < end && out.k < WindowCells) {
+        const int lead = nextLead(bytes, p, end);
+        const int run = std::min(lead - p, WindowCells - out.k);
+        std::memcpy(w.match + out.k, folded + (p - first), static_cast<std::size_t>(run));
+        out.k += run;
+        p += run;
+        if (p < lead || p >= end || out.k >= WindowCells) break;
+        char32_t c = 0;
+        const int length = decodeSequence(bytes + p, FileBufferSize - p, c);
+        if (length == 0) {
+            w.match[out.k++] = folded[p - first];
+            ++p;
+            continue;
+        }
+        out.character(c < BasicPlaneEnd ? folds[c] : letterFold(c), length);
+        p += length;
+    }
+    out.finish();
+    return out.k;
 }
 
-// The Stream fold of a window with UTF-8: each character of bytes first..end-1 (a sequence
-// begun before first belongs to the window before, one cut by end is taken whole) gives
-// its letter codes, each mapped to the character's bytes, up to WindowCells positions.
-int foldCharacters(const PreparedRequest& r, const std::uint8_t* bytes, int first, int end, MatchWindow& w) {
-    // The table's upper half (bytes outside a sequence) is read as ever.
-    int k = 0;
-    for (int p = first + sequenceTail(bytes, first, FileBufferSize); p < end && k < WindowCells;) {
-        const FoldedChar ch = foldedChar(bytes, p, r.streamFold);
-        for (int j = 0; j < ch.fold.count && k < WindowCells; ++j, ++k) {
-            w.match[k] = ch.fold.codes[j];
-            w.spanFirst[k] = static_cast<std::uint16_t>(p - first);
-            w.spanLength[k] = static_cast<std::uint8_t>(ch.length);
-        }
-        p += ch.length;
-    }
-    w.mapped = true;
-    w.spanCount = k;
-    return k;
+// Whether bytes[first..end-1] hold a well-formed sequence.
+bool holdsSequence(const std::uint8_t* bytes, int first, int end) {
+    char32_t c;
+    for (int p = nextLead(bytes, first, end); p < end; p = nextLead(bytes, p + 1, end))
+        if (decodeSequence(bytes + p, FileBufferSize - p, c) > 0) return true;
+    return sequenceTail(bytes, first, FileBufferSize) > 0;
 }
 
 // A Formatted fold whose cells hold UTF-8 characters that give more than one code or take
-// two cells, closed up: each such character gives its codes, mapped to its cells, and
-// every other cell its own position.
+// two cells, closed up: each character gives its codes for its cells, every other cell
+// its own position.
 void closeUpCells(MatchWindow& w, const char32_t* chars) {
     std::uint8_t cells[WindowBufferSize];
     std::memcpy(cells, w.match, sizeof cells);
     std::memset(w.match, Blank, sizeof w.match);
-    int k = 0;
-    for (int cell = 0; cell < WindowCells && k < WindowCells; ++cell) {
-        if (chars[cell] == SecondCell) continue;
+    ClosingUp out{w};
+    w.eventCount = 0;
+    for (int cell = 0; cell < WindowCells && out.k < WindowCells; ++cell) {
+        if (chars[cell] == 0) {
+            w.match[out.k++] = cells[cell];
+            continue;
+        }
         const int length = cell + 1 < WindowCells && chars[cell + 1] == SecondCell ? 2 : 1;
-        LetterFold f{1, {cells[cell]}};
-        if (chars[cell] != 0) {
-            f = letterFold(chars[cell]);
-            if (f.count == 0) f = {1, {Blank}};
-        }
-        for (int j = 0; j < f.count && k < WindowCells; ++j, ++k) {
-            w.match[k] = f.codes[j];
-            w.spanFirst[k] = static_cast<std::uint16_t>(cell);
-            w.spanLength[k] = static_cast<std::uint8_t>(length);
-        }
+        out.character(letterFold(chars[cell]), length);
+        cell += length - 1;
     }
-    w.mapped = true;
-    w.spanCount = k;
+    out.finish();
 }
 
 // Lays the bytes first..last out in 80-column rows through table into out (already
@@ -641,9 +683,8 @@ TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanE
 void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     int count = streamCount(first, last);
     w.mapped = false;
-    if (count > 0 && holdsHighBytes(buffer.bytes + first, count)) {
+    if (count > 0 && holdsSequence(buffer.bytes, first, first + count)) {
         // Up to WindowCells characters, however many bytes they take.
-        if (w.matchEnd > 0) std::memset(w.match, Blank, static_cast<std::size_t>(std::min(w.matchEnd, WindowBufferSize)));
         count = foldCharacters(r, buffer.bytes, first, std::min(last, LastBufferIndex) + 1, w);
     } else if (count > 0) {
         foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector);
@@ -670,7 +711,7 @@ void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int
                              nullptr, chars, true);
     if (closeUp) {
         closeUpCells(w, chars);
-        filled = w.spanCount;
+        filled = w.mappedCount;
     }
     w.matchEnd = WindowCells;
     // Positions from 960 on are blanks, which the rule never changes.
@@ -698,19 +739,23 @@ void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int ta
                 [](const LayoutChar&) { return std::uint8_t{'?'}; }, w.source, w.chars);
 }
 
-namespace {
-
-// The levels of a closed-up window's positions given to the display positions of their
-// characters, each the best of those that share it.
-void spreadLevels(MatchWindow& w) {
-    std::uint8_t spread[WindowBufferSize] = {};
-    for (int k = 0; k < w.spanCount; ++k)
-        for (int j = w.spanFirst[k]; j < w.spanFirst[k] + w.spanLength[k] && j < WindowBufferSize; ++j)
-            spread[j] = std::max(spread[j], w.levels[k]);
-    std::memcpy(w.levels, spread, sizeof spread);
+void spreadLevels(const MatchWindow& w, const std::uint8_t* levels, std::uint8_t* out) {
+    std::memset(out, 0, WindowBufferSize);
+    int k = 0, display = 0;
+    auto give = [&](int position, int at) {
+        if (at < WindowBufferSize) out[at] = std::max(out[at], levels[position]);
+    };
+    for (int e = 0; e <= w.eventCount; ++e) {
+        const int until = e < w.eventCount ? w.events[e].at : w.mappedCount;
+        for (; k < until; ++k) give(k, display++);
+        if (e == w.eventCount) break;
+        const MatchWindow::FoldEvent& ev = w.events[e];
+        for (int j = 0; j < ev.codes; ++j)
+            for (int l = 0; l < ev.length; ++l) give(k + j, display + l);
+        k += ev.codes;
+        display += ev.length;
+    }
 }
-
-}  // namespace
 
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {
     if (length > WindowCells) length = WindowCells;
@@ -753,7 +798,11 @@ std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, b
         if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(r, w, i, mark, s);
     }
 
-    if (mark && w.mapped) spreadLevels(w);
+    if (mark && w.mapped) {
+        std::uint8_t spread[WindowBufferSize];
+        spreadLevels(w, w.levels, spread);
+        std::memcpy(w.levels, spread, sizeof spread);
+    }
     if (!s.looked) return 0;
     int total = 0;
     for (int word = 0; word < r.scanFilter.wordCount; ++word) total += s.wordBest[word];

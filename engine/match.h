@@ -26,13 +26,19 @@ struct MatchWindow {
     // After scoreWindow with marking: the score of the best match covering each display
     // position (a byte of the window in Stream mode, a cell in Formatted mode).
     std::uint8_t levels[WindowBufferSize];
-    // When the fold closed up a window with UTF-8 (mapped): for each of its spanCount
-    // positions, the display positions its character takes, spanLength of them from
-    // spanFirst; scoreWindow gives them the position's level.
+    // When the fold closed up a window with UTF-8 (mapped), where its positions came from:
+    // between two events each position stands for one display position, the next; an
+    // event's codes positions stand together for its length display positions (a
+    // character's bytes or cells; codes 0 for display positions with no position).
+    struct FoldEvent {
+        std::uint16_t at;     // the event's first position
+        std::uint8_t codes;   // its positions
+        std::uint8_t length;  // its display positions
+    };
     bool mapped = false;
-    int spanCount = 0;
-    std::uint16_t spanFirst[WindowBufferSize];
-    std::uint8_t spanLength[WindowBufferSize];
+    int mappedCount = 0;  // the positions
+    int eventCount = 0;
+    FoldEvent events[WindowBufferSize];
     // The displayable copy, row by row: cell 80 * (row - 1) + (column - 1).
     std::uint8_t display[WindowBufferSize];
     // The render's file byte of each display cell, 0 where the cell holds none (a TAB's
@@ -56,6 +62,10 @@ void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int
                          MatchWindow& w);
 void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWindow& w);
 void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int tabWidth, MatchWindow& w);
+
+// The levels of a mapped window's positions (levels) given to the display positions of
+// their characters (out, WindowBufferSize of them), each the best of those it gets.
+void spreadLevels(const MatchWindow& w, const std::uint8_t* levels, std::uint8_t* out);
 
 // Scores w.match positions 0..length-1 (length cut to 960); with mark, also fills w.levels.
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark);

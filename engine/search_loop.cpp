@@ -76,7 +76,7 @@ struct LayoutStops {
         for (int c = 0; c < 128; ++c) {
             const bool isStop[StopKinds] = {!ordinaryInLayout(static_cast<std::uint8_t>(c)), SentenceEndClass[c],
                                             c == LineFeed, false};
-            stop[HighBytes][c + 128] = true;
+            stop[HighBytes][c + 128] = c + 128 >= 0xC2 && c + 128 <= 0xF4;  // may begin a sequence
             for (int kind = 0; kind < HighBytes; ++kind) {
                 stop[kind][c] = stop[kind][c + 128] = isStop[kind];
                 if (isStop[kind]) lowNibbles[kind][c & 15] = static_cast<std::uint8_t>(lowNibbles[kind][c & 15] | (1 << (c >> 4)));
@@ -122,6 +122,19 @@ TVX_AVX2 inline std::uint32_t stopHalf(const std::uint8_t* text, __m256i lowSet,
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256())));
 }
 
+// The bytes of 32 that may begin a sequence: a lead (0xC2..0xF4) followed by a
+// continuation byte (the last one's follower is not looked at: it counts as one).
+TVX_AVX2 inline std::uint32_t sequenceStarts(const std::uint8_t* text) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    const __m256i lead = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b, _mm256_set1_epi8(static_cast<char>(0xC2))), b),
+                                          _mm256_cmpeq_epi8(_mm256_min_epu8(b, _mm256_set1_epi8(static_cast<char>(0xF4))), b));
+    const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(b, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                                           _mm256_set1_epi8(static_cast<char>(0x80)));
+    const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(lead));
+    const auto conts = static_cast<std::uint32_t>(_mm256_movemask_epi8(cont));
+    return leads & (conts >> 1 | 0x80000000u);
+}
+
 // A whole block by the vector scan (a shorter one by the plain loop).
 struct VectorStops {
     TVX_AVX2 static int count(std::uint64_t bits) { return __builtin_popcountll(bits); }
@@ -130,9 +143,7 @@ struct VectorStops {
         const __m256i highBits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
                                                   1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
         StopBits bits;
-        bits.kind[HighBytes] = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text)))) |
-                               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(
-                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32))))} << 32;
+        bits.kind[HighBytes] = sequenceStarts(text) | std::uint64_t{sequenceStarts(text + 32)} << 32;
         for (int kind = 0; kind < HighBytes; ++kind) {
             const __m256i set = _mm256_broadcastsi128_si256(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(layoutStops.lowNibbles[kind])));
@@ -154,8 +165,8 @@ struct RowCut {
 // block of bytes at a time with its stop bytes found by Stops: the runs between stop bytes
 // by arithmetic, each stop byte by the layout's own step, and a run of lines ended by LFs at
 // once. A sentence end only counts on rows 10 to 12 (the cut takes the last one there, or
-// none), so the sentence marks are stops only from row 10. Bytes with the high bit are
-// stops too: a UTF-8 character is placed whole.
+// none), so the sentence marks are stops only from row 10. The bytes that may begin a
+// UTF-8 sequence are stops too: a character is placed whole.
 template <class Stops>
 __attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, int showPos, int tab) {
     const int end = FileBufferSize - 1;  // bytes[end] is only looked at after a sentence end

@@ -431,10 +431,8 @@ TEST(ScoreWindow, EqualsTheWordByWordScan) {
             // levels of its positions go to the bytes of their characters.
             const MatchWindow& w = engine().window;
             if (w.mapped) {
-                std::uint8_t spread[WindowBufferSize] = {};
-                for (int k = 0; k < w.spanCount; ++k)
-                    for (int j = w.spanFirst[k]; j < w.spanFirst[k] + w.spanLength[k]; ++j)
-                        spread[j] = std::max(spread[j], expectedLevels[k]);
+                std::uint8_t spread[WindowBufferSize];
+                spreadLevels(w, expectedLevels, spread);
                 std::memcpy(expectedLevels, spread, sizeof spread);
             }
             ASSERT_EQ(scoreWindow(c.length, true), want) << vector << " " << c.request << " / " << c.text;
