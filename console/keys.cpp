@@ -18,11 +18,13 @@ public:
     bool waitPending(int ms) override { return terminalWaitKey(ms); }
     int lookIntervalMs() const override { return 15; }
     const std::string& pasted() const override { return terminalPastedText(); }
+    MouseCell mouseCell() const override { return terminalMouseCell(); }
 };
 
 }  // namespace
 
 const std::string& KeySource::pasted() const { return noText; }
+MouseCell KeySource::mouseCell() const { return {}; }
 
 KeySource& terminalKeySource() {
     // Stateless: the terminal's keys are the process's own.

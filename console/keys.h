@@ -18,6 +18,8 @@ public:
     virtual int lookIntervalMs() const = 0;
     // The text of the KeyPaste read last.
     virtual const std::string& pasted() const;
+    // The cell of the mouse key read last (none after any other key).
+    virtual MouseCell mouseCell() const;
 };
 // The keys typed at the terminal.
 KeySource& terminalKeySource();

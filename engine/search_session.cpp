@@ -1,5 +1,8 @@
 #include "engine/search_session.h"
 
+#include <cstring>
+#include <new>
+
 #include "engine/lines.h"
 #include "engine/search_loop.h"
 #include "engine/search_workers.h"
@@ -33,6 +36,12 @@ public:
     }
     bool entersDirectory(const std::string& name) override { return tvx::entersDirectory(session_.selection(), name); }
     void onDirectoryRefused(const DirectoryPaths&) override { session_.countNotSearched(); }
+    void onDirectoryListed(DirectoryPaths& directory, const std::vector<DirEntry>& entries) override {
+        session_.onDirectoryListed(directory, entries);
+    }
+    bool takesEntry(const DirectoryPaths& directory, const DirEntry& entry) override {
+        return session_.takesEntry(directory, entry);
+    }
 
 private:
     SearchSession& session_;
@@ -50,15 +59,21 @@ void SearchSession::prepare(const SearchOptions& options) {
     selection_ = prepareFileSelection(options_);
     filesSearched_ = 0;
     filesNotSearched_ = 0;
+    choice_ = FileChoice(options_.rules);
+    leftOut_ = LeftOutCounts{};
     clearHitList(hits_);
     prepareRequest(options_.searchText, request_);
 }
 
 WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
     WalkStatus status = WalkStatus::Completed;
-    if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
-        SessionVisitor visitor(*this, sink);
-        status = walkSearchArea(options_.startPath, options_.area, visitor);
+    try {
+        if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
+            SessionVisitor visitor(*this, sink);
+            status = walkSearchArea(options_.startPath, options_.area, visitor);
+        }
+    } catch (const std::bad_alloc&) {
+        status = WalkStatus::Failed;  // out of memory: the run ends with the hits it has
     }
     sortHits(hits_);
     return status;
@@ -71,8 +86,33 @@ FileOutcome SearchSession::considerFile(const DirectoryPaths& directory, const s
     return outcome;
 }
 
+void SearchSession::tally(const FileOutcome& outcome) {
+    if (outcome.binary) leftOut_.add(LeftOutRule::Binary);
+    if (outcome.overLimit) leftOut_.add(LeftOutRule::OverLimit);
+    if (outcome.damaged) {
+        leftOut_.add(LeftOutRule::Damaged);
+        ++filesNotSearched_;
+    }
+}
+
+void SearchSession::onDirectoryListed(DirectoryPaths& directory, const std::vector<DirEntry>& entries) {
+    directory.ignores = choice_.scopeOf(directory, directory.ignores, entries);
+}
+
+bool SearchSession::takesEntry(const DirectoryPaths& directory, const DirEntry& entry) {
+    if (entry.name == "." || entry.name == "..") return true;
+    LeftOutRule rule;
+    if (!choice_.leftOut(directory, entry, selection_, rule)) return true;
+    // A file counts only when the selection would have read it; a directory always.
+    const bool isDirectory = (entry.attr & AttrDirectory) != 0;
+    if (isDirectory ? tvx::entersDirectory(selection_, entry.name) : isFileSelected(selection_, entry.name))
+        leftOut_.add(rule);
+    return false;
+}
+
 void HitOffers::store(std::int16_t score, const HitPlace& place) {
     Hit& hit = addHit(hits_, score, path_, host_, place.viewPos);
+    hit.compression = compression_;
     hit.windowLine = place.windowLine;
     hit.matchOffset = place.matchOffset;
     hit.matchLine = place.matchLine;
@@ -95,8 +135,17 @@ void HitOffers::onFileDone() {
 FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
     const std::string path = hitPathOf(directory, name);
     const std::string host = directory.host + name;
-    HitOffers offers(hits_, options_.matches, path, host);
-    return scanFile({directory, name}, sink, offers);
+    FileTask task{directory, name};
+    task.compression = choice_.compressionOf(name);
+    HitOffers offers(hits_, options_.matches, path, host, task.compression);
+    FileOutcome outcome = scanFile(task, sink, offers);
+    if (outcome.noDescriptor) {
+        // Nothing of this search's own is open to be freed: the file is there, unread.
+        sink.onFileFailed(path);
+        outcome.failed = true;
+    }
+    tally(outcome);
+    return outcome;
 }
 
 FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores) {
@@ -111,6 +160,10 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
     FileHandle& file = task.opened ? *task.opened : own;
     if (!task.opened) {
         const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
+        if (opened == OpenResult::NoDescriptor) {
+            outcome.noDescriptor = true;
+            return outcome;
+        }
         if (opened != OpenResult::Opened) {
             // Gone since the listing, no longer a regular file, or refused read access: not
             // searched, and counted; the walk goes on.
@@ -121,27 +174,48 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
     }
     // The ranges of one file are cut as the whole file is: Stream windows lie at fixed offsets.
     buffer_.base = task.firstWindow * StreamWindowStep;
-    const FilePos fileSize = file.size;
+    buffer_.stopAtNul = options_.rules.skipBinary;
+    buffer_.nulAt = -1;
+    const FilePos storedLength = file.size;
     std::int64_t windowsLeft = task.windowCount;
     FilePos linesBefore = 0;  // LF bytes from the task's first byte to the window's showPos
-    if (fileSize == 0) {
+    auto closeUnread = [&] {
         if (!task.opened && !closeFile(file)) outcome.failed = true;
         return outcome;
+    };
+    if (storedLength == 0) return closeUnread();
+    const bool decoding = task.compression != Compression::None;
+    if (decoding && !startDecoding(file, task.compression)) {
+        ++filesNotSearched_;
+        outcome.notSearched = true;
+        return closeUnread();
     }
-    if (fileSize < 0) {
+    if (storedLength < 0) {
         outcome.failed = true;
     } else {
+        const int got = readWindow(buffer_, file, buffer_.base, 0, w.diskError);
+        if (!w.diskError) {
+            // A NUL in a file's first block: a binary file, not searched at all.
+            if (buffer_.stopAtNul && task.firstRange && std::memchr(buffer_.bytes, 0, static_cast<std::size_t>(got))) {
+                outcome.binary = true;
+                return closeUnread();
+            }
+            // A compressed file whose text is empty is an empty file, unless its stream is damaged.
+            if (got == 0 && streamState(file) != StreamState::Damaged && knownTextEnd(buffer_, file, storedLength) == 0)
+                return closeUnread();
+            stopAtFirstNul(buffer_, 0, got);
+        }
         if (task.firstRange) {
             ++filesSearched_;
-            sink.onFileStarted(path, fileSize, filesSearched_);
+            sink.onFileStarted(path, storedLength, filesSearched_);
         }
-        readWindow(buffer_, file, buffer_.base, 0, w.diskError);
         if (w.diskError) {
             outcome.failed = true;
         } else {
             for (;;) {
-                if (formatted) nextFormattedWindow(w, buffer_, file, fileSize, options_.tabWidth, sink);
-                else nextStreamWindow(w, buffer_, file, fileSize, sink);
+                const FilePos textEnd = knownTextEnd(buffer_, file, storedLength);
+                if (formatted) nextFormattedWindow(w, buffer_, file, textEnd, options_.tabWidth, sink);
+                else nextStreamWindow(w, buffer_, file, textEnd, sink);
                 if (w.diskError) {
                     outcome.failed = true;
                     break;
@@ -161,7 +235,8 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
                     break;
                 }
                 const FilePos hitPos = buffer_.base + w.showPos;
-                sink.onProgress(hitPos);
+                // The progress of a compressed file follows the stored bytes its text came from.
+                sink.onProgress(decoding ? storedBytesUsed(file) : hitPos);
                 // The Stream fold scores the windows of both layouts; only their cutting differs.
                 foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
                 const int length = w.windowEnd + 1 - w.windowStart;
@@ -180,6 +255,12 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
                 w.windowStart = w.nextStart;
                 w.showPos = w.nextShowPos;
                 if (w.lastWindow || --windowsLeft == 0) break;
+            }
+            // What ended the text, when the search reached its end.
+            if (w.lastWindow) {
+                outcome.binary = buffer_.nulAt >= 0;
+                outcome.damaged = streamState(file) == StreamState::Damaged;
+                outcome.overLimit = streamState(file) == StreamState::OverLimit;
             }
         }
     }

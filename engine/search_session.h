@@ -6,6 +6,7 @@
 
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
+#include "engine/filechoice.h"
 #include "engine/hitlist.h"
 #include "engine/match.h"
 #include "engine/patterns.h"
@@ -21,6 +22,13 @@ struct FileOutcome {
     bool aborted = false;
     bool failed = false;
     bool notSearched = false;
+    bool noDescriptor = false;  // not opened for want of a file descriptor (not counted)
+    // Left out by a rule as it was read (counted by the session that replays the outcome):
+    // binary, not searched when its first block holds a NUL, else searched up to its first
+    // NUL; a compressed stream damaged or over its limit, searched up to there.
+    bool binary = false;
+    bool damaged = false;
+    bool overLimit = false;
     FilePos lineEnds = 0;  // the LF bytes of the windows' steps (for a range, those up to the next)
 };
 
@@ -49,8 +57,9 @@ public:
 // ones), once the file is done.
 class HitOffers final : public WindowScores {
 public:
-    HitOffers(HitList& hits, MatchesPerFile matches, const std::string& path, const std::string& host)
-        : hits_(hits), single_(matches == MatchesPerFile::Best), path_(path), host_(host) {}
+    HitOffers(HitList& hits, MatchesPerFile matches, const std::string& path, const std::string& host,
+              Compression compression = Compression::None)
+        : hits_(hits), single_(matches == MatchesPerFile::Best), path_(path), host_(host), compression_(compression) {}
     bool wants(std::int16_t score) override { return score > (single_ ? bestScore_ : hits_.minScore); }
     void onWindow(std::int16_t score, const HitPlace& place) override;
     void onFileDone() override;
@@ -62,6 +71,7 @@ private:
     bool single_;
     const std::string& path_;
     const std::string& host_;
+    Compression compression_;
     std::int16_t bestScore_ = 0;
     HitPlace best_;
 };
@@ -76,6 +86,7 @@ struct FileTask {
     std::int64_t windowCount = -1; // its number of windows; -1: to the end of the file
     bool firstRange = true;        // the range starts the file (it is counted and shown)
     bool lastRange = true;         // the range ends the file
+    Compression compression = Compression::None;  // read as the text its stream holds
 };
 
 // A file's name as a hit shows it (its directory's C:\ form and shownName), never cut: a
@@ -88,7 +99,8 @@ public:
     void prepare(const SearchOptions& options);
 
     // The whole walk of the search area, each file through considerFile; then the hits
-    // are sorted best first. A run ended by Esc or a file error keeps what it found. With
+    // are sorted best first. A run ended by Esc, a file error or want of memory (Failed)
+    // keeps what it found. With
     // more than one job the files are read and scored on that many worker threads, and the
     // sink hears of them, and the hit list takes their windows, exactly in walk order, as
     // on one thread.
@@ -98,10 +110,12 @@ public:
     // for the keys. name is the directory entry's name, as the host has it.
     FileOutcome considerFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
     // One file, whatever the selection: its windows scored into the hit list. A file that
-    // is gone or cannot be opened when its turn comes is not searched, only counted.
+    // is gone or cannot be opened when its turn comes is not searched, only counted; one
+    // that cannot be opened for want of a file descriptor fails.
     FileOutcome searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
     // The per-file loop itself: the task's windows told to the sink and scored into scores,
-    // not into this session's hit list.
+    // not into this session's hit list. Nothing is told of a file that cannot be opened
+    // for want of a file descriptor (noDescriptor): the caller may free one and try again.
     FileOutcome scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores);
 
     const SearchOptions& options() const { return options_; }
@@ -116,6 +130,16 @@ public:
     // Skip List) are not counted.
     int filesNotSearched() const { return filesNotSearched_; }
     void countNotSearched() { ++filesNotSearched_; }
+    // What the file-choice rules left out, rule by rule: entries of the walk (files the
+    // selection takes, and directories) and files as they were read.
+    const LeftOutCounts& leftOut() const { return leftOut_; }
+    const FileChoice& choice() const { return choice_; }
+    // A file's outcome counted: what its reading ran into.
+    void tally(const FileOutcome& outcome);
+
+    // The walk's hooks for the file-choice rules, the same for one thread and the workers.
+    void onDirectoryListed(DirectoryPaths& directory, const std::vector<DirEntry>& entries);
+    bool takesEntry(const DirectoryPaths& directory, const DirEntry& entry);
 
 private:
     friend class ParallelRun;
@@ -127,6 +151,8 @@ private:
     MatchWindow window_;
     std::int32_t filesSearched_ = 0;
     std::int32_t filesNotSearched_ = 0;
+    FileChoice choice_;
+    LeftOutCounts leftOut_;
 };
 
 }  // namespace tvx

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -21,9 +24,18 @@ namespace tvx {
 namespace {
 
 constexpr std::size_t FilesInFlightPerWorker = 64;  // jobs handed out ahead of the replay
-// Directories whose files are in flight at the most: each holds its directory open (and a
-// process may have only so many files open).
+// Directories whose files are in flight at the most: each holds its directory open.
 constexpr std::size_t DirectoriesInFlight = 128;
+// File descriptors. A run holds, besides those of the rest of the program (ProgramDescriptors
+// left to it), the walk's (a directory being listed, the one it lists files of, what the
+// listing reads), one per worker for the file it reads, and on the calling thread one per
+// directory and per big Stream file in flight (the last directory of the run, kept after its
+// jobs are through, counts as the walk's). The last two share what the limit leaves
+// (at least HeldDescriptorsLeast); with too few for even one worker the calling thread
+// searches alone, as with one job.
+constexpr int ProgramDescriptors = 8;
+constexpr int WalkDescriptors = 3;
+constexpr int HeldDescriptorsLeast = 2;
 constexpr std::uint32_t EventRoom = 64;    // events a worker may be ahead of the replay in one job
 constexpr std::uint32_t WakeStep = 16;    // a replay waiting for a job is woken every so many events
 constexpr int SpinLooks = 2000;           // a thread waiting for another looks this often before it sleeps
@@ -45,15 +57,34 @@ inline void spinPause() {
 #endif
 }
 
-// Until word differs from old: most waits are short, so it is looked at for a while before
-// the thread sleeps (and a sleep costs the waker a system call too).
-void awaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t old, int looks = SpinLooks) {
-    for (int k = 0; k < looks; ++k) {
-        if (word.load(std::memory_order_acquire) != old) return;
-        spinPause();
+// A count that one thread moves on and one other thread may wait for. The waiter marks
+// itself before its last look and the mover looks at the mark after its store, both in the
+// one order of sequentially consistent operations: either that last look sees the new count
+// or the mover sees the mark and wakes the waiter (and a wake that comes before the sleep
+// finds the count moved, so the sleep ends at once). A move costs a system call only when
+// its waiter sleeps.
+struct WatchedCount {
+    std::atomic<std::uint32_t> value{0};
+    std::atomic<bool> watched{false};
+
+    std::uint32_t load() const { return value.load(std::memory_order_acquire); }
+    // wake: a waiter asleep is woken; else it sleeps on until a later move that wakes.
+    void store(std::uint32_t count, bool wake = true) {
+        value.store(count, std::memory_order_seq_cst);
+        if (wake && watched.load(std::memory_order_seq_cst)) value.notify_one();
     }
-    word.wait(old, std::memory_order_acquire);
-}
+    // Until the count differs from old: most waits are short, so it is looked at for a
+    // while before the thread sleeps.
+    void awaitChange(std::uint32_t old, int looks = SpinLooks) {
+        for (int k = 0; k < looks; ++k) {
+            if (value.load(std::memory_order_acquire) != old) return;
+            spinPause();
+        }
+        watched.store(true, std::memory_order_seq_cst);
+        value.wait(old, std::memory_order_seq_cst);
+        watched.store(false, std::memory_order_relaxed);
+    }
+};
 
 void waitWhilePaused(const std::atomic<bool>& paused) {
     if (paused.load(std::memory_order_acquire)) paused.wait(true, std::memory_order_acquire);
@@ -67,18 +98,22 @@ struct Event {
     Kind kind = Kind::Progress;
     FileEnd end = FileEnd::Completed;  // Ended
     std::int16_t score = 0;            // Window
-    HitPlace place;                    // Started: viewPos is the file's size; Progress: the hit position
+    HitPlace place;                    // Started: viewPos is the file's size
+    FilePos progress = 0;              // Progress, Window: what the sink's onProgress was told
 };
 
 // A big file opened by the calling thread and read by the workers of its ranges through
-// the one handle (their positioned reads never move it).
+// the one handle (their positioned reads never move it). Counted in open while it lives:
+// the calling thread is the only one that makes or drops one.
 struct SharedFile {
     FileHandle handle;
-    SharedFile() = default;
+    int& open;
+    explicit SharedFile(int& openCount) : open(openCount) { ++open; }
     SharedFile(const SharedFile&) = delete;
     SharedFile& operator=(const SharedFile&) = delete;
     ~SharedFile() {
         if (handle.fd >= 0) closeFile(handle);
+        --open;
     }
 };
 
@@ -91,15 +126,17 @@ struct Job {
     std::string name;
     std::shared_ptr<SharedFile> file;  // the opened file of a file split into ranges
     bool checked = false;              // found a regular file just before it was handed out
+    Compression compression = Compression::None;
     std::int64_t firstWindow = 0, windowCount = -1;
     bool firstRange = true, lastRange = true;
 
     Event events[EventRoom];
     // Each on a cache line of its own, as the worker writes the one, the calling thread the others.
-    alignas(CacheLine) std::atomic<std::uint32_t> written{0};  // events written, and DoneBit
-    alignas(CacheLine) std::atomic<std::uint32_t> taken{0};    // events the calling thread has taken
+    alignas(CacheLine) WatchedCount written;  // events written, and DoneBit
+    alignas(CacheLine) WatchedCount taken;    // events the calling thread has taken
     alignas(CacheLine) std::atomic<bool> cancelled{false};     // its results are not wanted any more
     FileOutcome outcome;                    // the worker's, once DoneBit is set
+    bool handedBack = false;  // its worker could not begin it (no descriptor, no memory): nothing is told
 };
 
 // The worker's side of a job: its sink and where its window scores go. A window that
@@ -144,14 +181,16 @@ public:
         e.kind = Event::Kind::Window;
         e.score = score;
         e.place = place;
+        e.progress = progressAt_;
         put(e);
     }
     void onFileDone() override {}
 
-    void finish(const FileOutcome& outcome) {
+    bool toldAny() const { return count_ != 0; }
+    void finish(const FileOutcome& outcome, bool handBack = false) {
         job_.outcome = outcome;
-        job_.written.store(count_ | DoneBit, std::memory_order_release);
-        job_.written.notify_one();
+        job_.handedBack = handBack;
+        job_.written.store(count_ | DoneBit);
     }
 
 private:
@@ -159,20 +198,20 @@ private:
         Event e;
         e.kind = kind;
         e.place.viewPos = position;
+        e.progress = position;
         put(e);
     }
     void put(const Event& e) {
         if (job_.cancelled.load(std::memory_order_acquire)) return;
         for (;;) {
-            const std::uint32_t taken = job_.taken.load(std::memory_order_acquire);
+            const std::uint32_t taken = job_.taken.load();
             if (((count_ - taken) & CountMask) < EventRoom) break;
-            awaitChange(job_.taken, taken);  // until the replay takes some, or cancels
+            job_.taken.awaitChange(taken);  // until the replay takes some, or cancels
             if (job_.cancelled.load(std::memory_order_acquire)) return;
         }
         job_.events[count_ % EventRoom] = e;
         count_ = (count_ + 1) & CountMask;
-        job_.written.store(count_, std::memory_order_release);
-        if (count_ % WakeStep == 0) job_.written.notify_one();
+        job_.written.store(count_, count_ % WakeStep == 0);
     }
 
     Job& job_;
@@ -197,17 +236,30 @@ public:
         : session_(session), sink_(sink), slots_(static_cast<std::size_t>(jobs) * FilesInFlightPerWorker),
           stream_(session.options().layout == DisplayLayout::Stream) {
         floor_.store(session.hits().minScore);
+        const int room = descriptorsLeft() - ProgramDescriptors - WalkDescriptors;
+        const int workers = std::min(jobs, room / 2);
+        heldDescriptors_ = static_cast<std::size_t>(std::max(room - workers, HeldDescriptorsLeast));
         try {
-            for (int k = 0; k < jobs; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
+            workers_.reserve(static_cast<std::size_t>(std::max(workers, 0)));  // a thread once started is always kept
+            for (int k = 0; k < workers; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
         } catch (const std::system_error&) {
             // Fewer threads than asked for: the ones there are do the work.
+        } catch (const std::bad_alloc&) {
         }
+        // A worker whose set-up fails counts as one fewer, as a thread that did not start.
+        std::unique_lock<std::mutex> lock(setUpMutex_);
+        setUpTold_.wait(lock, [this] { return setUps_ == workers_.size(); });
     }
-    bool haveWorkers() const { return !workers_.empty(); }
+    bool haveWorkers() const { return ready_ > 0; }
     ~ParallelRun() {
-        closing_.store(true);
-        wakeSignal_.fetch_add(1);
-        wakeSignal_.notify_all();
+        // All is replayed unless the calling thread ran out of memory: then no worker may be
+        // left waiting for the replay.
+        for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
+        {
+            std::lock_guard<std::mutex> lock(sleepMutex_);
+            closing_.store(true);
+        }
+        wake_.notify_all();
         for (std::thread& t : workers_) t.join();
     }
 
@@ -229,6 +281,13 @@ public:
         refusals_.push_back(dispatched_);
         settleRefusals();
     }
+    // The file-choice rules, on the walking thread as on one thread.
+    void onDirectoryListed(DirectoryPaths& directory, const std::vector<DirEntry>& entries) override {
+        session_.onDirectoryListed(directory, entries);
+    }
+    bool takesEntry(const DirectoryPaths& directory, const DirEntry& entry) override {
+        return session_.takesEntry(directory, entry);
+    }
 
     WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
         if (!isFileSelected(session_.selection(), name)) {
@@ -238,7 +297,9 @@ public:
             return status_;
         }
         if (!directory_ || directory_->held != directory.held || directory_->host != directory.host) {
-            while (directoryStarts_.size() >= DirectoriesInFlight && !ending_) makeRoom();
+            while ((directoryStarts_.size() >= DirectoriesInFlight || heldCount() >= heldDescriptors_) &&
+                   replayed_ < dispatched_ && !ending_)
+                makeRoom();
             if (ending_) return status_;
             directory_ = std::make_shared<const DirectoryPaths>(directory);
             directoryStarts_.push_back(dispatched_);
@@ -249,13 +310,21 @@ public:
         std::shared_ptr<SharedFile> shared;
         std::int64_t ranges = 1;
         bool checked = false;
-        if (stream_) {
+        const Compression compression = session_.choice().compressionOf(name);
+        if (stream_ && compression == Compression::None) {  // a compressed stream is read front to back
             const std::string host = directory.host + name;
             const FilePos size = regularFileSize(directory.held.get(), name, host);
             checked = size >= 0;
             if (size >= SplitSize) {
-                shared = std::make_shared<SharedFile>();
-                if (openFileIn(directory.held.get(), name, host, shared->handle, true) != OpenResult::Opened)
+                while (heldCount() >= heldDescriptors_ && replayed_ < dispatched_ && !ending_) makeRoom();
+                if (ending_) return status_;
+                shared = std::make_shared<SharedFile>(sharedOpen_);
+                OpenResult opened;
+                while ((opened = openFileIn(directory.held.get(), name, host, shared->handle, true)) ==
+                           OpenResult::NoDescriptor &&
+                       replayed_ < dispatched_ && !ending_)
+                    makeRoom();
+                if (opened != OpenResult::Opened)
                     shared.reset();  // the worker meets it as it is now, and tells
                 else if (shared->handle.size >= SplitSize)
                     ranges = (streamWindowCount(shared->handle.size) + RangeWindows - 1) / RangeWindows;
@@ -271,6 +340,7 @@ public:
             job.name = name;
             job.file = shared;
             job.checked = checked;
+            job.compression = compression;
             job.firstWindow = range * RangeWindows;
             job.windowCount = range + 1 < ranges ? RangeWindows : -1;
             job.firstRange = range == 0;
@@ -280,23 +350,52 @@ public:
         return status_;
     }
 
+    // The walk could not list a directory for want of a descriptor: all in flight is
+    // replayed, which closes what the run holds.
+    bool freeDescriptors() override {
+        if (replayed_ == dispatched_ && !directory_) return false;
+        while (replayed_ < dispatched_) replayOldest(true);
+        directory_.reset();
+        return true;
+    }
+
 private:
     Job& slot(std::uint64_t n) { return slots_[n % slots_.size()]; }
+    // The descriptors the calling thread holds for jobs in flight.
+    std::size_t heldCount() const { return directoryStarts_.size() + static_cast<std::size_t>(sharedOpen_); }
 
+    // Handing out and sleeping. A worker that finds no job looks again for a while, then
+    // sleeps on wake_ under sleepMutex_. No job is ever left with every worker asleep:
+    // - a worker counts itself in sleepers_ before its last look at queued_, and makes that
+    //   look and goes to sleep holding sleepMutex_;
+    // - handOut stores queued_ before it reads sleepers_ (and waking_); all of these are
+    //   sequentially consistent, so either the worker's last look sees the job (and it does
+    //   not sleep) or handOut sees the sleeper and wakes one under sleepMutex_: before the
+    //   worker's last look (which then sees the job) or after it sleeps.
+    // One wake is on its way at a time (waking_): until the woken worker is up, more would
+    // only be system calls on the calling thread. Every return from the sleep clears it, under
+    // the mutex and after its set, so it never stays set; and a hand-out that sees it set and
+    // wakes nobody is seen by the worker that clears it, which looks at queued_ again after.
+    // A sleeper is woken only when the workers awake have more waiting than they can take
+    // next, so small files are not each a wake-up: with every worker asleep none is awake,
+    // and a worker counted awake looks at queued_ again before it sleeps (its job ends, as a
+    // later job never waits for an earlier one that is not claimed: jobs are claimed in
+    // order). A worker woken passes the wake on while more are waiting than are awake.
     void handOut() {
         ++dispatched_;
-        queued_.store(dispatched_);
-        // A sleeping worker is woken only when those awake have more waiting than they can
-        // take next, so small files are not each a wake-up; and one at a time, since until
-        // the woken one is up, more would only be system calls.
-        const int sleeping = sleeping_.load();
-        if (sleeping == 0 || wakePending_.load()) return;
-        const std::uint64_t awake = workers_.size() - static_cast<std::size_t>(sleeping);
-        if (dispatched_ - claimed_.load() > awake) {
-            wakePending_.store(true);
-            wakeSignal_.fetch_add(1);
-            wakeSignal_.notify_one();
-        }
+        queued_.store(dispatched_, std::memory_order_seq_cst);
+        wakeIfBehind(dispatched_);
+    }
+
+    void wakeIfBehind(std::uint64_t queued) {
+        const int sleeping = sleepers_.load(std::memory_order_seq_cst);
+        if (sleeping == 0 || waking_.load(std::memory_order_seq_cst)) return;
+        const std::uint64_t awake = ready_ - static_cast<std::size_t>(sleeping);
+        if (queued - claimed_.load(std::memory_order_relaxed) <= awake) return;
+        std::lock_guard<std::mutex> lock(sleepMutex_);
+        if (waking_.load(std::memory_order_relaxed) || sleepers_.load(std::memory_order_relaxed) == 0) return;
+        waking_.store(true, std::memory_order_seq_cst);
+        wake_.notify_one();
     }
 
     // The next job handed out, for a worker; false when the run is closing. A worker without
@@ -305,9 +404,11 @@ private:
         for (;;) {
             waitWhilePaused(paused_);
             n = claimed_.load(std::memory_order_relaxed);
-            if (n < queued_.load(std::memory_order_acquire)) {
-                if (claimed_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
-                continue;
+            const std::uint64_t queued = queued_.load(std::memory_order_acquire);
+            if (n < queued) {
+                if (!claimed_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) continue;
+                if (n + 1 < queued) wakeIfBehind(queued);
+                return true;
             }
             if (closing_.load()) return false;
             bool more = false;
@@ -316,42 +417,71 @@ private:
                 more = claimed_.load(std::memory_order_relaxed) < queued_.load(std::memory_order_acquire);
             }
             if (more) continue;
-            const std::uint32_t signal = wakeSignal_.load();
-            sleeping_.fetch_add(1);
-            // Looked at again after saying so: a job handed out meanwhile is seen here, or wakes.
-            if (claimed_.load() >= queued_.load() && !closing_.load()) wakeSignal_.wait(signal);
-            sleeping_.fetch_sub(1);
-            wakePending_.store(false);
+            std::unique_lock<std::mutex> lock(sleepMutex_);
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            while (claimed_.load(std::memory_order_seq_cst) >= queued_.load(std::memory_order_seq_cst) &&
+                   !closing_.load()) {
+                wake_.wait(lock);
+                waking_.store(false, std::memory_order_seq_cst);
+            }
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
+    // A worker's own search session, or none when it cannot be had (memory).
+    std::unique_ptr<SearchSession> setUpWorker() {
+        try {
+            auto own = std::make_unique<SearchSession>();
+            own->prepare(session_.options());
+            return own;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
         }
     }
 
     // A worker: the next job handed out, with a search session of its own.
     void work() {
-        auto own = std::make_unique<SearchSession>();
-        own->prepare(session_.options());
+        std::unique_ptr<SearchSession> own = setUpWorker();
+        {
+            std::lock_guard<std::mutex> lock(setUpMutex_);
+            ++setUps_;
+            if (own) ++ready_;
+        }
+        setUpTold_.notify_one();
+        if (!own) return;
         std::uint64_t n;
         while (claim(n)) {
             Job& job = slot(n);
             JobRecorder recorder(job, floor_, paused_, session_.options().matches);
             FileOutcome outcome;
+            bool handBack = false;
             if (!job.cancelled.load(std::memory_order_acquire)) {
                 FileTask task{*job.directory, job.name};
                 task.opened = job.file ? &job.file->handle : nullptr;
                 task.checked = job.checked;
+                task.compression = job.compression;
                 task.firstWindow = job.firstWindow;
                 task.windowCount = job.windowCount;
                 task.firstRange = job.firstRange;
                 task.lastRange = job.lastRange;
-                outcome = own->scanFile(task, recorder, recorder);
+                try {
+                    outcome = own->scanFile(task, recorder, recorder);
+                    handBack = outcome.noDescriptor;
+                } catch (const std::bad_alloc&) {
+                    // Out of memory: a file not begun goes back to the calling thread; in the
+                    // middle of one, the run ends there, failed.
+                    outcome = FileOutcome{};
+                    handBack = !recorder.toldAny() && job.firstRange && job.lastRange;
+                    outcome.failed = !handBack;
+                }
             }
-            recorder.finish(outcome);  // the job is not touched after this
+            recorder.finish(outcome, handBack);  // the job is not touched after this
         }
     }
 
     void cancel(Job& job) {
         job.cancelled.store(true, std::memory_order_release);
-        job.taken.fetch_add(1, std::memory_order_release);  // wakes a worker waiting for room
-        job.taken.notify_all();
+        job.taken.store(job.taken.load() + 1);  // wakes a worker waiting for room
     }
 
     // Esc or a failure ends the run: nothing after this point is wanted.
@@ -388,7 +518,7 @@ private:
             const Job& job = slot(replayed_);
             path_ = hitPathOf(*job.directory, job.name);
             host_ = job.directory->host + job.name;
-            offers_.emplace(session_.hits_, session_.options().matches, path_, host_);
+            offers_.emplace(session_.hits_, session_.options().matches, path_, host_, job.compression);
             ++session_.filesSearched_;
             linesCarried_ = 0;
             sink_.onFileStarted(path_, e.place.viewPos, session_.filesSearched_);
@@ -414,7 +544,7 @@ private:
                 endFileHere(FileEnd::Skipped);
                 return;
             }
-            sink_.onProgress(e.place.viewPos);
+            sink_.onProgress(e.progress);
             if (e.kind == Event::Kind::Window && offers_->wants(e.score)) {
                 // The lines of a range count on from those of the ranges before it.
                 HitPlace place = e.place;
@@ -435,6 +565,15 @@ private:
             }
             sink_.onFileEnded(e.end);
             fileEnded_ = true;
+            // A range that ends its file before its last (a NUL byte, a file cut short): the
+            // later ranges are not wanted.
+            if (!slot(replayed_).lastRange) {
+                rangeEndedFile_ = true;
+                dropping_ = true;
+                const std::uint64_t file = slot(replayed_).fileNumber;
+                overFile_ = file;
+                for (std::uint64_t n = replayed_ + 1; n < dispatched_ && slot(n).fileNumber == file; ++n) cancel(slot(n));
+            }
             break;
         }
     }
@@ -452,25 +591,28 @@ private:
     bool replayOldest(bool wait) {
         Job& job = slot(replayed_);
         for (;;) {
-            const std::uint32_t written = job.written.load(std::memory_order_acquire);
+            const std::uint32_t written = job.written.load();
             const std::uint32_t count = written & CountMask;
             if (nextEvent_ != count) {
                 for (; nextEvent_ != count; nextEvent_ = (nextEvent_ + 1) & CountMask)
                     if (!ending_ && !dropping_) apply(job.events[nextEvent_ % EventRoom]);
-                job.taken.store(nextEvent_, std::memory_order_release);
-                job.taken.notify_one();
+                job.taken.store(nextEvent_);
             }
             if (written & DoneBit) break;
             if (!wait) return false;
             // Briefly: a job not through yet is mostly a long one, and its worker wakes this
             // thread every WakeStep events.
-            awaitChange(job.written, written, ReplayLooks);
+            job.written.awaitChange(written, ReplayLooks);
         }
         nextEvent_ = 0;
 
-        const FileOutcome outcome = job.outcome;
+        FileOutcome outcome = job.outcome;
         const bool wanted = !ending_ && !dropping_;
+        if (wanted && job.handedBack) outcome = searchHere(job);
         if (wanted && outcome.notSearched) ++session_.filesNotSearched_;
+        // A range that ended its file is told as on one thread, though the rest is dropped.
+        if (wanted || rangeEndedFile_) session_.tally(outcome);
+        rangeEndedFile_ = false;
         if (wanted && outcome.failed) {
             fileEnded_ = true;
             stop(WalkStatus::Failed);
@@ -482,9 +624,10 @@ private:
         const bool fileDone = job.lastRange || (fileEnded_ && !moreOfFile) || (ending_ && !moreOfFile);
         std::shared_ptr<SharedFile> shared = std::move(job.file);
         job.directory.reset();
-        job.written.store(0, std::memory_order_relaxed);
-        job.taken.store(0, std::memory_order_relaxed);
+        job.written.value.store(0, std::memory_order_relaxed);
+        job.taken.value.store(0, std::memory_order_relaxed);
         job.cancelled.store(false, std::memory_order_relaxed);
+        job.handedBack = false;
         ++replayed_;
         // A directory is out of flight once the first job of the one after it is the oldest.
         while (directoryStarts_.size() > 1 && directoryStarts_[1] <= replayed_) directoryStarts_.pop_front();
@@ -492,6 +635,17 @@ private:
         if (fileDone) finishFile(shared);
         settleRefusals();
         return true;
+    }
+
+    // A file its worker could not begin (no descriptor, no memory), searched on this thread
+    // now that all before it are through, as on one thread.
+    FileOutcome searchHere(const Job& job) {
+        FileOutcome outcome = session_.searchFile(*job.directory, job.name, sink_);
+        publishFloor();
+        if (outcome.aborted) stop(WalkStatus::Stopped);
+        // Counted already, by the search itself.
+        outcome.notSearched = outcome.binary = outcome.damaged = outcome.overLimit = false;
+        return outcome;
     }
 
     void settleRefusals() {
@@ -515,17 +669,24 @@ private:
 
     SearchSession& session_;
     SearchSink& sink_;
+    int sharedOpen_ = 0;  // big files opened for their ranges, alive (counted by the slots' too)
     std::vector<Job> slots_;
     const bool stream_;
     std::vector<std::thread> workers_;
+    // The workers' set-ups, told as each is through: all of them before the run starts.
+    std::mutex setUpMutex_;
+    std::condition_variable setUpTold_;
+    std::size_t setUps_ = 0;
+    std::size_t ready_ = 0;  // the workers that run: set up, and a session of their own
 
     // Handing out: the jobs below queued_ may be claimed, those below claimed_ have been.
     alignas(CacheLine) std::atomic<std::uint64_t> queued_{0};
     alignas(CacheLine) std::atomic<std::uint64_t> claimed_{0};
-    std::atomic<int> sleeping_{0};           // workers asleep, or about to be
-    std::atomic<std::uint32_t> wakeSignal_{0};  // moved on to wake them
-    std::atomic<bool> wakePending_{false};      // moved on, and no worker is up from it yet
-    std::atomic<bool> closing_{false};
+    alignas(CacheLine) std::atomic<int> sleepers_{0};  // workers asleep, or about to be
+    std::atomic<bool> waking_{false};  // a sleeper is woken and not up yet; set under sleepMutex_
+    std::mutex sleepMutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> closing_{false};  // set under sleepMutex_
     alignas(CacheLine) std::atomic<bool> paused_{false};  // the screen is paused: so are the workers
 
     alignas(CacheLine) std::atomic<std::int16_t> floor_{0};  // the hit list's weakest score, as last published
@@ -535,6 +696,7 @@ private:
     std::uint64_t dispatched_ = 0, replayed_ = 0, fileNumber_ = 0;
     std::deque<std::uint64_t> refusals_;  // directories not listed, by the jobs handed out before each
     std::deque<std::uint64_t> directoryStarts_;  // the first job of each directory with jobs in flight
+    std::size_t heldDescriptors_ = 0;     // held for jobs in flight at the most
     std::uint32_t nextEvent_ = 0;  // of the oldest job, the next event to take
     std::shared_ptr<const DirectoryPaths> directory_;
     std::uint64_t overFile_ = 0;  // a file that ended before its last range: no more of its ranges go out
@@ -546,12 +708,18 @@ private:
     bool fileEnded_ = false;  // its end is told
     FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed
     bool dropping_ = false;   // the rest of its events are not wanted
+    bool rangeEndedFile_ = false;  // the range being replayed ended its file before its last range
 };
 
 bool runOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {
-    ParallelRun run(session, sink, jobs);
-    if (!run.haveWorkers()) return false;
-    status = run.run();
+    std::unique_ptr<ParallelRun> run;
+    try {
+        run = std::make_unique<ParallelRun>(session, sink, jobs);
+    } catch (const std::bad_alloc&) {
+        return false;  // no room for the jobs in flight: the calling thread searches alone
+    }
+    if (!run->haveWorkers()) return false;
+    status = run->run();
     return true;
 }
 

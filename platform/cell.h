@@ -1,11 +1,29 @@
-// One character cell of the 80 x 25 text screen, as the PC's video memory held it.
+// One character cell of the text screen, as the PC's video memory held it. The screen is
+// 80 x 25 cells, or as large as the terminal where that is larger.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 namespace tvx {
 
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
+// The largest screen drawn; a larger terminal shows it at its top left.
+constexpr int MaxScreenColumns = 1024;
+constexpr int MaxScreenRows = 512;
+
+struct ScreenSize {
+    int columns = ScreenColumns;
+    int rows = ScreenRows;
+    bool operator==(const ScreenSize&) const = default;
+};
+
+// The screen the program draws on a terminal of the given size: the terminal's own, but
+// never below 80 x 25 (a smaller terminal shows a notice instead) nor above the largest.
+constexpr ScreenSize screenSizeFor(ScreenSize terminal) {
+    return {std::clamp(terminal.columns, ScreenColumns, MaxScreenColumns),
+            std::clamp(terminal.rows, ScreenRows, MaxScreenRows)};
+}
 
 // A cell's text beyond code page 437: what stands in the second column of a double-width
 // character (never a character itself).
@@ -25,8 +43,8 @@ struct Cell {
 struct CellView {
     const Cell* cells;  // row by row, columns cells each
     int columns, rows;
-    int cursorColumn;                    // 1-based screen column
-    int cursorRow;                       // 1-based screen row
+    int cursorColumn;   // 1-based screen column
+    int cursorRow;      // 1-based screen row
     bool cursorVisible;
     std::uint32_t beepCount;
 };

@@ -1,13 +1,16 @@
 // Host file services: the program's drive C: mapped onto the host's file tree.
 #include "platform/host.h"
+#include "platform/streams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <linux/magic.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -243,6 +246,7 @@ void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char
         return;
     }
     bool link = S_ISLNK(st.st_mode);
+    entry.link = link;
     if (link && fstatat(dfd, name, &st, 0) != 0) {  // a dangling link
         entry.attr |= AttrSystem;
         return;
@@ -438,12 +442,14 @@ bool findFirstIn(const std::string& hostDir, const std::string& namePattern, std
     state.entries.clear();
     state.next = 0;
     state.refused = false;
+    state.noDescriptor = false;
     state.directory.reset();
     if (namePattern.empty()) return false;
 
     DIR* d = opendir(hostDir.c_str());
     if (!d) {
         state.refused = true;
+        state.noDescriptor = errno == EMFILE || errno == ENFILE;
         return false;
     }
     int dfd = dirfd(d);
@@ -509,7 +515,10 @@ OpenResult openRegularAt(int dirFd, const char* name, bool readWrite, bool check
     if (!checked && (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) return OpenResult::Gone;
     if (!checked && readWrite && !hasWriteBit(st)) return OpenResult::Gone;
     int fd = openat(dirFd, name, (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES ? OpenResult::Unreadable : OpenResult::Gone;
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE) return OpenResult::NoDescriptor;
+        return errno == EACCES ? OpenResult::Unreadable : OpenResult::Gone;
+    }
     // The name may have changed hands between the check and the open.
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (readWrite && !hasWriteBit(st))) {
         close(fd);
@@ -561,19 +570,43 @@ bool openForReading(const std::string& programPath, FileHandle& file) {
     return !host.empty() && openForReadingHost(host, file);
 }
 
+bool readSmallFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
+                     std::size_t limit, std::string& text) {
+    FileHandle file;
+    if (openRegularAt(directory ? directory->fd() : AT_FDCWD, directory ? name.c_str() : hostPath.c_str(), false,
+                      false, file) != OpenResult::Opened)
+        return false;
+    bool read = file.size >= 0 && static_cast<std::size_t>(file.size) <= limit;
+    int got = 0;
+    if (read) {
+        text.resize(static_cast<std::size_t>(file.size));
+        read = readBlockAt(file, text.data(), static_cast<int>(text.size()), 0, got);
+        text.resize(static_cast<std::size_t>(got));
+    }
+    closeFile(file);
+    return read;
+}
+
+bool wildcardMatches(const std::string& pattern, const std::string& name) {
+    return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+}
+
 FilePos fileLength(FileHandle& file) {
+    if (file.decoder) return decodedLength(file);
     struct stat st;
     if (file.fd < 0 || fstat(file.fd, &st) != 0) return -1;
     return st.st_size;
 }
 
 bool seekFile(FileHandle& file, FilePos position) {
+    if (file.decoder) return position >= 0 && seekDecoded(file, position);
     return file.fd >= 0 && position >= 0 && lseek(file.fd, position, SEEK_SET) == position;
 }
 
 bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
     got = 0;
     if (file.fd < 0 || count < 0) return false;
+    if (file.decoder) return readDecoded(file, buffer, count, -1, got);
     char* out = static_cast<char*>(buffer);
     while (got < count) {
         ssize_t n = read(file.fd, out + got, static_cast<std::size_t>(count - got));
@@ -588,6 +621,7 @@ bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
 bool readBlockAt(FileHandle& file, void* buffer, int count, FilePos position, int& got) {
     got = 0;
     if (file.fd < 0 || count < 0 || position < 0) return false;
+    if (file.decoder) return readDecoded(file, buffer, count, position, got);
     char* out = static_cast<char*>(buffer);
     while (got < count) {
         ssize_t n = pread(file.fd, out + got, static_cast<std::size_t>(count - got), position + got);
@@ -613,6 +647,7 @@ bool writeBlock(FileHandle& file, const void* buffer, int count) {
 }
 
 bool closeFile(FileHandle& file) {
+    file.decoder.reset();
     if (file.fd < 0) return false;
     int fd = file.fd;
     file.fd = -1;
@@ -633,6 +668,25 @@ int availableProcessors() {
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int descriptorsLeft() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    const rlim_t most = static_cast<rlim_t>(INT_MAX);
+    const int ceiling = static_cast<int>(limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > most ? most : limit.rlim_cur);
+    int open = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++open;
+        closedir(d);
+        --open;  // the listing's own
+    } else {
+        // No /proc: the descriptors below the limit looked at one by one, as far as is cheap.
+        for (int fd = 0; fd < std::min(ceiling, 65536); ++fd)
+            if (fcntl(fd, F_GETFD) >= 0) ++open;
+    }
+    return std::max(0, ceiling - open);
 }
 
 // ---- Text output streams --------------------------------------------------------------

@@ -66,6 +66,7 @@ struct DirEntry {
     std::string name;  // the real name (its letter case kept)
     std::uint8_t attr = 0;
     FilePos size = 0;
+    bool link = false;  // a symbolic link (attr and size are those of what it points to)
 };
 
 // A listed directory held open, so that its files are opened relative to it without
@@ -89,6 +90,9 @@ struct FindState {
     // The directory could not be listed (no permission, gone, a path past the host's
     // limit), or its entries could not be looked at: what it holds is not known.
     bool refused = false;
+    // Refused because the process (or the host) had no file descriptor free: once one is
+    // freed the listing may well work.
+    bool noDescriptor = false;
 };
 
 // pattern: a directory followed by "*.*" (C:\WORK\*.*). Entries whose hidden, system or
@@ -110,9 +114,16 @@ enum class AccessMode { ReadOnly, ReadWrite };
 void setAccessMode(AccessMode mode);  // how the next open of an existing file is made
 AccessMode accessMode();
 
+class StreamDecoder;  // platform/streams.h
+
 struct FileHandle {
     int fd = -1;
-    FilePos size = -1;  // the file's length when it was opened
+    // The file's length when it was opened; of a decompressed file, the length of its text
+    // once its end has been read, -1 until then.
+    FilePos size = -1;
+    // Set: the file is a compressed stream, and every read gives the text it decompresses
+    // to (platform/streams.h).
+    std::shared_ptr<StreamDecoder> decoder;
 };
 
 bool openExisting(const std::string& programPath, FileHandle& file);  // obeys the access mode
@@ -122,8 +133,9 @@ bool openExistingHost(const std::string& hostPath, FileHandle& file);  // the sa
 bool openForReadingHost(const std::string& hostPath, FileHandle& file);
 bool openForReading(const std::string& programPath, FileHandle& file);  // the same, by C:\ path
 // How the opening of a listed file went: opened; gone, or no longer a regular file;
-// refused read access.
-enum class OpenResult : std::uint8_t { Opened, Gone, Unreadable };
+// refused read access; no file descriptor free in the process or the host (the file is
+// there: it may be opened once one is freed).
+enum class OpenResult : std::uint8_t { Opened, Gone, Unreadable, NoDescriptor };
 // A file of a listing, under the access mode: by name relative to the directory its
 // listing holds, or by its host path when directory is null. It is looked at before the
 // open, so that nothing but a regular file is ever opened, unless checked says that was
@@ -132,6 +144,13 @@ OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, c
                       FileHandle& file, bool checked = false);
 // The size of that file, links followed; -1 when it is not a regular file (or not there).
 FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const std::string& hostPath);
+// A small text file of a listed directory, whole (at most limit bytes; false when it is
+// longer, not a regular file, or cannot be read).
+bool readSmallFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
+                     std::size_t limit, std::string& text);
+// A name against a shell wildcard pattern as the host matches them (fnmatch): * and ?,
+// [...] classes, \ escaping the next character; a leading period is an ordinary character.
+bool wildcardMatches(const std::string& pattern, const std::string& name);
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error
@@ -143,6 +162,9 @@ bool closeFile(FileHandle& file);                                       // false
 // ---- Processors ------------------------------------------------------------
 // The processors this process may run on (at least 1).
 int availableProcessors();
+// The file descriptors this process may still open: its limit (RLIMIT_NOFILE) less those
+// open now.
+int descriptorsLeft();
 
 // ---- Text output streams ---------------------------------------------------
 // Lines go out with CR LF. A disk file is written through at once; a flush syncs it, so

@@ -1,8 +1,10 @@
 #include "platform/keydecode.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/keys.h"
+#include "platform/unicode.h"
 
 namespace tvx {
 
@@ -18,8 +20,20 @@ static_assert(KeyInput::PasteCapacity + 2 * MarkerLength < KeyInput::Capacity);
 // Longer escape sequences than this are no key any terminal sends; they end where they stand.
 constexpr std::size_t MaxSequence = 32;
 
-KeyDecode done(int code, std::size_t used) { return {true, code, used}; }
-KeyDecode needMore() { return {false, KeyOther, 0}; }
+KeyDecode done(int code, std::size_t used) {
+    KeyDecode d{};
+    d.complete = true;
+    d.code = code;
+    d.used = used;
+    return d;
+}
+KeyDecode needMore() {
+    KeyDecode d{};
+    d.complete = false;
+    d.code = KeyOther;
+    d.used = 0;
+    return d;
+}
 
 // A key read as one byte.
 int singleByteKey(std::uint8_t b) {
@@ -34,7 +48,8 @@ int singleByteKey(std::uint8_t b) {
     }
 }
 
-// A UTF-8 character (or a stray byte with the high bit set) is one -1.
+// A well-formed UTF-8 character is its character key (a C1 control none); a stray byte
+// with the high bit set, or a sequence broken off, is one -1.
 KeyDecode decodeHighByte(const std::uint8_t* data, std::size_t length, bool timedOut) {
     std::uint8_t lead = data[0];
     std::size_t need = 1;
@@ -44,6 +59,9 @@ KeyDecode decodeHighByte(const std::uint8_t* data, std::size_t length, bool time
     std::size_t used = 1;
     while (used < need && used < length && (data[used] & 0xC0) == 0x80) ++used;
     if (used < need && used == length && !timedOut) return needMore();
+    char32_t c = 0;
+    if (used == need && decodeUtf8(data, static_cast<int>(used), c) == static_cast<int>(used) && c > 0x9F)
+        return done(characterKey(c), used);
     return done(KeyOther, used);
 }
 
@@ -210,6 +228,19 @@ KeyDecode decodePaste(const std::uint8_t* data, std::size_t length) {
     return needMore();
 }
 
+bool beginsMouseReport(const std::uint8_t* data, std::size_t length) {
+    return length >= 3 && data[0] == Esc && data[1] == '[' && data[2] == '<';
+}
+
+// A mouse report, as scanned from data[0..length): one mouse key or KeyNone. Cut off by
+// the wait, its bytes so far are passed over as KeyNone (the reader then expects its tail).
+KeyDecode decodeMouse(const MouseScanResult& s, std::size_t length, bool timedOut) {
+    if (s.scan == MouseScan::Unfinished) return timedOut ? done(KeyNone, length) : needMore();
+    KeyDecode d = done(s.valid ? mouseReportKey(s.report) : KeyNone, s.used);
+    if (d.code != KeyNone) d.mouseCell = s.report.cell;
+    return d;
+}
+
 KeyDecode decodeEscape(const std::uint8_t* data, std::size_t length, bool timedOut) {
     if (length == 1) return timedOut ? done(KeyEsc, 1) : needMore();
     std::uint8_t second = data[1];
@@ -280,8 +311,11 @@ KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable
                     bool timedOut) {
     if (length == 0) return needMore();
     if (startsWith(data, length, PasteStart)) return decodePaste(data, length);
+    if (beginsMouseReport(data, length)) return decodeMouse(scanMouseReport(data, length), length, timedOut);
     KeyDecode result{};
     if (matchExtra(data, length, extra, timedOut, result)) return result;
+    if (length >= 3 && data[0] == Esc && data[1] == '[' && data[2] == 'M')
+        return decodeMouse(scanLegacyMouseReport(data, length), length, timedOut);
     std::uint8_t b = data[0];
     if (b == Esc) return decodeEscape(data, length, timedOut);
     if (b >= 0x80) return decodeHighByte(data, length, timedOut);
@@ -355,28 +389,95 @@ void keyInputAppend(KeyInput& input, const std::uint8_t* data, std::size_t lengt
     for (std::size_t k = 0; k < length; ++k) appendByte(input, data[k]);
 }
 
+namespace {
+
+// How the key at the front meets a mouse report cut off before it.
+enum class CutTail {
+    None,      // no report was cut off, or these bytes do not continue it: a key of their own
+    Complete,  // the bytes complete it: together one mouse key (or KeyNone)
+    CutAgain,  // the bytes continue it and the wait cut it off once more: passed over
+};
+
+struct Front {
+    KeyDecode key;
+    CutTail tail = CutTail::None;
+};
+
+Front frontOf(const KeyInput& input, const KeyTable* extra, bool timedOut) {
+    const std::size_t cut = input.reportCutLength;
+    if (cut > 0) {
+        std::uint8_t joined[2 * MouseReportMax];
+        std::memcpy(joined, input.reportCut, cut);
+        const std::size_t added = std::min(input.count, sizeof joined - cut);
+        std::memcpy(joined + cut, input.bytes, added);
+        const MouseScanResult s = scanMouseReport(joined, cut + added);
+        if (s.scan == MouseScan::Complete && s.used > cut) {
+            Front f{done(s.valid ? mouseReportKey(s.report) : KeyNone, s.used - cut), CutTail::Complete};
+            if (f.key.code != KeyNone) f.key.mouseCell = s.report.cell;
+            return f;
+        }
+        if (s.scan == MouseScan::Unfinished) {
+            if (!timedOut) return {needMore(), CutTail::Complete};
+            // After a lone Esc or ESC [ the bytes are keys after all; inside a report
+            // they are the rest of it.
+            if (beginsMouseReport(joined, cut + added)) return {done(KeyNone, added), CutTail::CutAgain};
+        }
+    }
+    return {decodeKey(input.bytes, input.count, extra, timedOut), CutTail::None};
+}
+
+}  // namespace
+
 bool keyInputHasKey(const KeyInput& input, const KeyTable* extra, bool timedOut) {
-    return input.count > 0 && decodeKey(input.bytes, input.count, extra, timedOut).complete;
+    if (input.count == 0) return false;
+    const Front f = frontOf(input, extra, timedOut);
+    if (!f.key.complete) return false;
+    if (f.key.code != KeyNone) return true;
+    for (std::size_t at = f.key.used ? f.key.used : 1; at < input.count;) {
+        const KeyDecode d = decodeKey(input.bytes + at, input.count - at, extra, timedOut);
+        if (!d.complete) return false;
+        if (d.code != KeyNone) return true;
+        at += d.used ? d.used : 1;
+    }
+    return false;
 }
 
 bool keyInputTake(KeyInput& input, const KeyTable* extra, bool timedOut, int& code,
-                  std::string* pasted) {
-    if (input.count == 0) return false;
-    KeyDecode d = decodeKey(input.bytes, input.count, extra, timedOut);
-    if (!d.complete) return false;
-    if (d.used == 0 || d.used > input.count) d.used = 1;
-    if (pasted && d.code == KeyPaste)
-        pasted->assign(reinterpret_cast<const char*>(input.bytes + d.textStart), d.textLength);
-    std::memmove(input.bytes, input.bytes + d.used, input.count - d.used);
-    input.count -= d.used;
-    code = d.code;
-    return true;
+                  std::string* pasted, MouseCell* mouseCell) {
+    while (input.count > 0) {
+        const Front f = frontOf(input, extra, timedOut);
+        KeyDecode d = f.key;
+        if (!d.complete) return false;
+        if (d.used == 0 || d.used > input.count) d.used = 1;
+        if (f.tail == CutTail::CutAgain) {
+            std::memcpy(input.reportCut + input.reportCutLength, input.bytes, d.used);
+            input.reportCutLength += d.used;
+        } else if (f.tail == CutTail::None && timedOut && d.used == input.count &&
+                   scanMouseReport(input.bytes, d.used).scan == MouseScan::Unfinished) {
+            // The held bytes begin a report (a lone Esc perhaps): what follows may be its rest.
+            std::memcpy(input.reportCut, input.bytes, d.used);
+            input.reportCutLength = d.used;
+        } else {
+            input.reportCutLength = 0;
+        }
+        if (pasted && d.code == KeyPaste)
+            pasted->assign(reinterpret_cast<const char*>(input.bytes + d.textStart), d.textLength);
+        std::memmove(input.bytes, input.bytes + d.used, input.count - d.used);
+        input.count -= d.used;
+        if (d.code == KeyNone) continue;
+        if (mouseCell) *mouseCell = d.mouseCell;
+        code = d.code;
+        return true;
+    }
+    return false;
 }
 
 bool keyInputUnfinished(const KeyInput& input, const KeyTable* extra) {
-    std::size_t at = 0;
-    while (at < input.count) {
-        KeyDecode d = decodeKey(input.bytes + at, input.count - at, extra, false);
+    if (input.count == 0) return false;
+    const Front f = frontOf(input, extra, false);
+    if (!f.key.complete) return true;
+    for (std::size_t at = f.key.used ? f.key.used : 1; at < input.count;) {
+        const KeyDecode d = decodeKey(input.bytes + at, input.count - at, extra, false);
         if (!d.complete) return true;
         at += d.used ? d.used : 1;
     }
@@ -393,7 +494,36 @@ void keyInputEndPaste(KeyInput& input) {
     closePaste(input);
 }
 
+namespace {
+
+// The start of a mouse report at the end of what is discarded: its tail, arriving after
+// the discard, is expected as the report's rest.
+void keepReportStart(KeyInput& input) {
+    const Front f = frontOf(input, nullptr, false);
+    if (f.tail == CutTail::Complete && !f.key.complete) {  // all of it continues the cut report
+        std::memcpy(input.reportCut + input.reportCutLength, input.bytes, input.count);
+        input.reportCutLength += input.count;
+        return;
+    }
+    std::size_t at = f.key.complete ? (f.key.used ? f.key.used : 1) : 0;
+    while (at < input.count) {
+        const KeyDecode d = decodeKey(input.bytes + at, input.count - at, nullptr, false);
+        if (!d.complete) break;
+        at += d.used ? d.used : 1;
+    }
+    const std::size_t rest = input.count - at;
+    if (rest > 0 && scanMouseReport(input.bytes + at, rest).scan == MouseScan::Unfinished) {
+        std::memcpy(input.reportCut, input.bytes + at, rest);
+        input.reportCutLength = rest;
+    } else if (input.count > 0) {
+        input.reportCutLength = 0;
+    }
+}
+
+}  // namespace
+
 void keyInputDiscard(KeyInput& input) {
+    keepReportStart(input);
     input.count = 0;
     if (input.pasting) input.droppingPaste = true;
 }

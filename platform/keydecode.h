@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/keys.h"
+#include "platform/mouse.h"
+
 namespace tvx {
 
 // A sequence the terminal's description gives for a key, with the KeyCode it stands for.
@@ -40,13 +43,17 @@ struct KeyDecode {
     // KeyPaste: where the pasted text stands in the data.
     std::size_t textStart = 0;
     std::size_t textLength = 0;
+    // A mouse key: its cell. A mouse report the program does not use is a key of code
+    // KeyNone, which the reader passes over.
+    MouseCell mouseCell;
 };
 
 // Decodes the key at the front of data[0..length). length must be at least 1.
 // timedOut: no further byte came within EscapeWaitMs, so what is there is all there is.
-// Every sequence is consumed whole: an unknown escape sequence or a UTF-8 character is one
-// key of code -1. A bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) is one KeyPaste; it
-// waits for its end marker, which keyInputEndPaste stands in for when none comes.
+// Every sequence is consumed whole: an unknown escape sequence is one key of code -1, a
+// well-formed UTF-8 character one character key (a stray high byte -1). A bracketed paste
+// (ESC [ 200 ~ text ESC [ 201 ~) is one KeyPaste; it waits for its end marker, which
+// keyInputEndPaste stands in for when none comes.
 KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable* extra,
                     bool timedOut);
 
@@ -68,17 +75,22 @@ struct KeyInput {
     std::size_t pasteKept = 0;   // bytes of its text held
     std::size_t pasteReceived = 0;  // bytes of it received
     std::size_t markerMatched = 0;  // the last bytes received match this much of a marker
+    // The front of a mouse report that the wait for a lone Esc cut off: the bytes that
+    // follow it and complete it are its tail, one mouse key, not keys of their own.
+    std::uint8_t reportCut[MouseReportMax];
+    std::size_t reportCutLength = 0;
 };
 
 // Room left for received bytes (bytes beyond it are dropped by append).
 std::size_t keyInputRoom(const KeyInput& input);
 void keyInputAppend(KeyInput& input, const std::uint8_t* data, std::size_t length);
-// A complete key stands at the front.
+// A complete key stands at the front (mouse reports of no key before it passed over).
 bool keyInputHasKey(const KeyInput& input, const KeyTable* extra, bool timedOut);
-// Takes the key at the front; false (and nothing taken) when none is complete. The text of
-// a KeyPaste goes to pasted, when given.
+// Takes the key at the front, passing over mouse reports of no key; false (and nothing
+// taken but those) when no key is complete. The text of a KeyPaste goes to pasted, the
+// cell of a mouse key to mouseCell, when given.
 bool keyInputTake(KeyInput& input, const KeyTable* extra, bool timedOut, int& code,
-                  std::string* pasted = nullptr);
+                  std::string* pasted = nullptr, MouseCell* mouseCell = nullptr);
 // The bytes held end in the middle of a sequence that more bytes may complete.
 bool keyInputUnfinished(const KeyInput& input, const KeyTable* extra);
 // A paste has begun and its end has not come: no wait for a lone Esc ends it.
@@ -87,7 +99,8 @@ bool keyInputInPaste(const KeyInput& input);
 // the terminal side calls it once the paste has paused PasteWaitMs. The paste is then one
 // key with the text held (none when it was being dropped), and later bytes are keys.
 void keyInputEndPaste(KeyInput& input);
-// Drops everything typed ahead, the rest of a paste still arriving too.
+// Drops everything typed ahead, the rest of a paste still arriving too. The tail of a
+// mouse report cut off before stays expected: it is no key when it comes.
 void keyInputDiscard(KeyInput& input);
 
 }  // namespace tvx

@@ -22,9 +22,12 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/keydecode.h"
+#include "platform/mouse.h"
 #include "platform/replace.h"
 #include "platform/term_map.h"
 #include "platform/unicode.h"
@@ -57,8 +60,9 @@ struct TerminalState {
     short pairOf[16 * 8] = {};
     int nextPair = 1;
 
-    // The last view given, shown again after a resize.
-    Cell view[ScreenRows][ScreenColumns] = {};
+    // The last view given, shown again after a resize; row after row, viewColumns a row.
+    std::vector<Cell> view;
+    int viewColumns = 0, viewRows = 0;
     int cursorColumn = 1, cursorRow = 1;
     bool cursorVisible = true;
     bool haveView = false;
@@ -66,8 +70,8 @@ struct TerminalState {
     std::int64_t lastDraw = -1000000;
     std::uint32_t beepsHeard = 0;
 
-    // What stdscr holds, so unchanged cells are not added again.
-    Cell shown[ScreenRows][ScreenColumns] = {};
+    // What stdscr holds of the view (laid out as view), so unchanged cells are not added again.
+    std::vector<Cell> shown;
     bool shownValid = false;
     bool tooSmall = false;
     int cursorState = -1;  // last curs_set value
@@ -76,6 +80,12 @@ struct TerminalState {
     KeyTable keys;
     std::int64_t lastByteAt = 0;
     std::string pasted;  // the text of the KeyPaste read last
+    ClickTracker clicks;
+    MouseCell mouseCell;  // that of the mouse key read last
+
+    ScreenSize size;             // the terminal's, as last seen
+    bool reportResize = false;   // a resize is a key too
+    bool resizeUnread = false;   // a KeyResize waits to be read
 };
 
 TerminalState term;
@@ -94,6 +104,7 @@ constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCP
 
 // Read by the signal handlers.
 volatile sig_atomic_t terminalActive = 0;
+// Set by the SIGWINCH handler: the process has one terminal, so one flag for the process.
 volatile sig_atomic_t resizePending = 0;
 termios originalModes;
 char restoreBytes[256];
@@ -213,6 +224,16 @@ void writeDirect(const char* text) {
     (void)ignored;
 }
 
+// The input modes the program runs with: bracketed paste and mouse reports.
+void inputModesOn() {
+    writeDirect(PasteModeOn);
+    writeDirect(MouseModeOn);
+}
+void inputModesOff() {
+    writeDirect(MouseModeOff);
+    writeDirect(PasteModeOff);
+}
+
 // Adds a string to the restore bytes, without its padding marks ($<5>).
 void addRestoreText(const char* s) {
     for (std::size_t i = 0; s[i]; ++i) {
@@ -285,24 +306,29 @@ short pairFor(const CellLook& look) {
 // nothing but a printable character of the right width reaches the terminal: 0 when the
 // cell shows a blank instead (a double-width character without its second column, a
 // second column without its first, anything the locale cannot show).
-wchar_t cellCharacter(const Cell (&row)[ScreenColumns], int column) {
+// row holds the width cells drawn of a view row.
+wchar_t cellCharacter(const Cell* row, int width, int column) {
     const char32_t c = row[column].text;
     if (c == SecondColumn) return 0;
     const int columns = characterColumns(c);
     if (columns == 1) return static_cast<wchar_t>(c);
-    if (columns == 2 && column + 1 < ScreenColumns && row[column + 1].text == SecondColumn) return static_cast<wchar_t>(c);
+    if (columns == 2 && column + 1 < width && row[column + 1].text == SecondColumn) return static_cast<wchar_t>(c);
     return 0;
 }
 
-// Cell column of the row; a double-width character covers the next column too, which is
-// then left alone.
-void putCell(int row, int column, Cell cell) {
+const Cell* viewRow(int row) { return term.view.data() + static_cast<std::size_t>(row) * term.viewColumns; }
+
+// Cell column of the row, of which width cells are drawn; a double-width character covers
+// the next column too, which is then left alone.
+void putCell(int row, int column, int width) {
+    const Cell* cells = viewRow(row);
+    const Cell cell = cells[column];
     CellLook look = cellLook(cell.attr, term.depth);
     attr_t attrs = (look.bold ? A_BOLD : 0) | (look.reverse ? A_REVERSE : 0);
     short pair = term.depth == ColourDepth::Monochrome ? 0 : pairFor(look);
     if (term.utf8 && cell.text != 0) {
-        wchar_t shown = cellCharacter(term.view[row], column);
-        if (cell.text == SecondColumn && column > 0 && cellCharacter(term.view[row], column - 1) != 0) return;
+        wchar_t shown = cellCharacter(cells, width, column);
+        if (cell.text == SecondColumn && column > 0 && cellCharacter(cells, width, column - 1) != 0) return;
         wchar_t text[2] = {shown != 0 ? shown : L' ', L'\0'};
         cchar_t cc;
         setcchar(&cc, text, attrs, pair, nullptr);
@@ -325,8 +351,11 @@ void setCursor(int state) {
     term.cursorState = state;
 }
 
+// The terminal is too small for any screen: it shows the notice.
+bool tooSmallForScreens() { return LINES < ScreenRows || COLS < ScreenColumns; }
+
 void draw() {
-    if (LINES < ScreenRows || COLS < ScreenColumns) {
+    if (tooSmallForScreens()) {
         if (!term.tooSmall) {
             term.tooSmall = true;
             term.shownValid = false;
@@ -343,22 +372,27 @@ void draw() {
         term.tooSmall = false;
         erase();
     }
+    // The part of the view the terminal holds.
+    const int rows = std::min(term.viewRows, LINES), columns = std::min(term.viewColumns, COLS);
     if (term.haveView) {
         // A row with a changed cell is put whole: a double-width character and the cell
         // after it are drawn together.
-        for (int r = 0; r < ScreenRows; ++r) {
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * term.viewColumns;
+            const Cell* cells = term.view.data() + at;
+            Cell* shown = term.shown.data() + at;
             bool same = term.shownValid;
-            for (int c = 0; c < ScreenColumns && same; ++c) same = term.shown[r][c] == term.view[r][c];
+            for (int c = 0; c < columns && same; ++c) same = shown[c] == cells[c];
             if (same) continue;
-            for (int c = 0; c < ScreenColumns; ++c) {
-                putCell(r, c, term.view[r][c]);
-                term.shown[r][c] = term.view[r][c];
+            for (int c = 0; c < columns; ++c) {
+                putCell(r, c, columns);
+                shown[c] = cells[c];
             }
         }
         term.shownValid = true;
     }
     int row = term.cursorRow - 1, column = term.cursorColumn - 1;
-    bool inside = row >= 0 && row < ScreenRows && column >= 0 && column < ScreenColumns;
+    bool inside = term.haveView && row >= 0 && row < rows && column >= 0 && column < columns;
     if (inside) move(row, column);
     setCursor(term.cursorVisible && inside ? 1 : 0);
     wnoutrefresh(stdscr);
@@ -374,8 +408,11 @@ void handleResize() {
     while (read(term.wakePipe[0], drain, sizeof drain) > 0) {
     }
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         resizeterm(ws.ws_row, ws.ws_col);
+        term.size = {ws.ws_col, ws.ws_row};
+    }
+    if (term.reportResize) term.resizeUnread = true;
     term.shownValid = false;
     clearok(curscr, TRUE);
     draw();
@@ -434,6 +471,7 @@ bool terminalStart(TerminalInfo& info, std::string& error) {
     if (term.started) {
         info.monochrome = term.depth == ColourDepth::Monochrome;
         info.utf8 = term.utf8;
+        info.size = term.size;
         return true;
     }
     if (!haveTerminal()) {
@@ -504,13 +542,16 @@ bool terminalStart(TerminalInfo& info, std::string& error) {
     prepareGlyphs();
     loadTerminfoKeys();
     restoreLength = 0;
+    addRestoreText(MouseModeOff);
     addRestoreText(PasteModeOff);
     addRestore("sgr0");
     addRestore("cnorm");
     addRestore("rmkx");
     addRestore("rmcup");
-    writeDirect(PasteModeOn);
+    inputModesOn();
 
+    term.size = {COLS, LINES};
+    info.size = term.size;
     term.input.count = 0;
     term.shownValid = false;
     term.tooSmall = false;
@@ -529,7 +570,7 @@ void leaveScreen() {
     curs_set(1);
     endwin();
     std::fflush(stdout);
-    writeDirect(PasteModeOff);
+    inputModesOff();
     tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
 }
 
@@ -560,7 +601,7 @@ void terminalResume() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &term.raw);
     doupdate();  // back from endwin: the program's modes and the alternate screen
     keypad(stdscr, TRUE);
-    writeDirect(PasteModeOn);
+    inputModesOn();
     terminalActive = 1;
     // The other program may have changed the size and the screen: everything is drawn again.
     resizePending = 1;
@@ -568,6 +609,7 @@ void terminalResume() {
     term.cursorState = -1;
     clearok(curscr, TRUE);
     keyInputDiscard(term.input);
+    forgetClick(term.clicks);
 }
 
 void terminalRedrawAll() {
@@ -579,10 +621,19 @@ void terminalRedrawAll() {
 
 void terminalPresent(const CellView& view, bool force) {
     if (!term.started) return;
-    // The terminal shows an 80 x 25 screen; a view of another size gives what fits.
-    for (int r = 0; r < ScreenRows; ++r)
-        for (int c = 0; c < ScreenColumns; ++c)
-            term.view[r][c] = r < view.rows && c < view.columns ? view.cells[r * view.columns + c] : Cell{' ', 0x07};
+    // A view of any size, the largest cut to MaxScreenColumns x MaxScreenRows.
+    const int columns = std::clamp(view.columns, 0, MaxScreenColumns);
+    const int rows = std::clamp(view.rows, 0, MaxScreenRows);
+    if (columns != term.viewColumns || rows != term.viewRows) {
+        term.viewColumns = columns;
+        term.viewRows = rows;
+        term.view.assign(static_cast<std::size_t>(columns) * rows, Cell{});
+        term.shown.assign(term.view.size(), Cell{});
+        term.shownValid = false;  // cells of the old size may stand beyond the new view
+    }
+    for (int r = 0; r < rows; ++r)
+        std::copy_n(view.cells + static_cast<std::ptrdiff_t>(r) * view.columns, columns,
+                    term.view.begin() + static_cast<std::ptrdiff_t>(r) * columns);
     term.cursorColumn = view.cursorColumn;
     term.cursorRow = view.cursorRow;
     term.cursorVisible = view.cursorVisible;
@@ -602,9 +653,17 @@ void terminalPresent(const CellView& view, bool force) {
     draw();
 }
 
+ScreenSize terminalSize() { return term.size; }
+
+void terminalReportResize(bool on) {
+    term.reportResize = on;
+    if (!on) term.resizeUnread = false;
+}
+
 bool terminalKeyPending() {
     if (!term.started) return false;
     handleResize();
+    if (term.resizeUnread) return true;
     readAvailable();
     endStalledPaste();
     return keyInputHasKey(term.input, &term.keys, escapeWaitOver());
@@ -616,6 +675,7 @@ bool terminalWaitKey(int ms) {
     std::int64_t deadline = ms < 0 ? -1 : nowMs() + ms;
     for (;;) {
         handleResize();
+        if (term.resizeUnread) return true;
         readAvailable();
         endStalledPaste();
         if (keyInputHasKey(term.input, &term.keys, escapeWaitOver())) return true;
@@ -636,14 +696,36 @@ bool terminalWaitKey(int ms) {
     }
 }
 
+namespace {
+
+bool isMouseKey(int code) {
+    return code == KeyWheelUp || code == KeyWheelDown || code == KeyClick || code == KeyDoubleClick;
+}
+
+}  // namespace
+
 int terminalReadKey() {
     if (!term.started) return KeyOther;
     for (;;) {
         terminalWaitKey(-1);
         int code = KeyOther;
-        if (keyInputTake(term.input, &term.keys, escapeWaitOver(), code, &term.pasted)) return code;
+        MouseCell cell;
+        if (term.resizeUnread) {
+            term.resizeUnread = false;
+            code = KeyResize;
+        } else if (!keyInputTake(term.input, &term.keys, escapeWaitOver(), code, &term.pasted, &cell)) {
+            continue;
+        }
+        // Over the notice of too small a terminal the mouse points at nothing shown.
+        if (isMouseKey(code) && tooSmallForScreens()) continue;
+        if (code == KeyClick) code = clickKey(term.clicks, cell, monotonicMs());
+        else forgetClick(term.clicks);
+        term.mouseCell = isMouseKey(code) ? cell : MouseCell{};
+        return code;
     }
 }
+
+MouseCell terminalMouseCell() { return term.mouseCell; }
 
 const std::string& terminalPastedText() { return term.pasted; }
 

@@ -7,7 +7,8 @@
 namespace tvx {
 
 // A thread running body with every signal blocked. Throws std::system_error when the
-// thread cannot be started.
+// thread cannot be started. The first call bounds, for the whole process, what each thread
+// reserves of the address space: a stack of 2 MB, malloc arenas one per processor.
 std::thread startThreadWithoutSignals(std::function<void()> body);
 
 }  // namespace tvx

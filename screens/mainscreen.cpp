@@ -96,7 +96,7 @@ constexpr int FileSpecWidth = 12;  // columns; the field holds MaxFileSpecLength
 bool isDriveOrPathKey(int k) { return k == '\\' || k == ':' || k == '/'; }
 
 // What a host name may hold, less the drive and path characters.
-bool isFileSpecKey(int k) { return k >= 32 && k <= 126 && !isDriveOrPathKey(k); }
+bool isFileSpecKey(int k) { return isTypedCharacter(k) && !isDriveOrPathKey(k); }
 
 // The screen's state is the program's: its fields are the request, its view the viewer's.
 struct MainScreen {
@@ -255,7 +255,7 @@ struct MainScreen {
         default:
             break;
         }
-        if (k >= 32 && k <= 126) {
+        if (isTypedCharacter(k)) {
             if (onSearchText()) {
                 fieldStep(k);
             } else if (isFileSpecKey(k)) {
@@ -356,6 +356,10 @@ void computeSearchSignature(const Settings& settings, SearchRequest& request) {
     std::uint8_t bytes[SettingByteCount];
     encodeSettingBytes(settings, bytes);
     std::int32_t sum = bytes[1] + bytes[6] + bytes[7] + bytes[4] + bytes[0] + bytes[8];  // tab, area, selection, mode, beeps
+    // What the search leaves out changes it too: the rules' byte as the defaults file stores it.
+    std::uint8_t addition[DefaultsAdditionSize];
+    encodeDefaultsAddition(settings, addition);
+    sum += addition[DefaultsAdditionSize - 1];
     auto add = [&sum](const std::string& s) {
         for (unsigned char c : s) sum += c;
     };

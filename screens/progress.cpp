@@ -5,7 +5,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/editor.h"
 #include "engine/chars.h"
+#include "engine/filechoice.h"
 #include "engine/startpath.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -30,7 +32,7 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 // One summary line at column 3, cut so that it never runs into the frame.
 void writeSpecLine(Console& con, int row, const std::string& text) {
     con.gotoCell(3, row);
-    con.writeText(text.substr(0, SpecLineRoom));
+    writeFieldText(con, text, static_cast<int>(SpecLineRoom), false);
 }
 
 void writeAtWindowCell(Console& con, int windowColumn, int windowRow, const std::string& text) {
@@ -144,13 +146,14 @@ void showSearchSpec(Console& con, const Settings& settings, const std::string& f
     const SearchSpecs& specs = settings.specs;
     // A start directory too long for the row keeps its drive and its end.
     const std::string begin = "BEGIN SEARCH AT: ";
-    writeSpecLine(con, 7, begin + fitPath(startDirectoryText(specs), SpecLineRoom - begin.size()));
+    writeSpecLine(con, 7, begin + fitFieldText(con, startDirectoryText(specs), static_cast<int>(SpecLineRoom - begin.size())));
     std::string area = specs.searchArea == SearchArea::StartDirectory ? "The above directory only"
                        : specs.searchArea == SearchArea::WithSubdirectories
                            ? "The above directory and its " + quoted("child directories")
                            : "The above entire drive";
     writeSpecLine(con, 8, "SEARCH AREA: " + area);
     writeSpecLine(con, 9, "SEARCH FILES: " + searchFilesText(specs, fileSpec));
+    writeSpecLine(con, 6, "LEAVING OUT: " + rulesInWords(specs.rules));
 }
 
 // ---- The sink ---------------------------------------------------------------------------
@@ -308,6 +311,13 @@ void conductSearch(Program& program) {
         con.writeText(std::to_string(count) + (count == 1 ? " FILE OR DIRECTORY" : " FILES OR DIRECTORIES") +
                   " COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).");
         con.setNormalColours();
+    }
+    {
+        // In place of the rules: what each of them left out.
+        const std::string counts = leftOutSummary(session.leftOut());
+        std::string line = "LEFT OUT: " + (counts.empty() ? std::string("nothing") : counts);
+        line.resize(SpecLineRoom, ' ');
+        writeSpecLine(con, 6, line);
     }
     if (session.filesSearched() == 0) {
         con.setNormalColours();

@@ -102,7 +102,7 @@ LoadResult Viewer::loadHit(int item, bool toEnd) {
     HitView& view = results_.view(item);
     cache_.loadedItem = static_cast<std::int16_t>(item);
     FileHandle file;
-    if (!openForReadingHost(hit.hostPath, file)) return LoadResult::OpenFailed;
+    if (!openForReadingAs(hit.hostPath, hit.compression, file)) return LoadResult::OpenFailed;
     FilePos size = fileLength(file);
     bool readError = size < 0;
     if (!readError) {
@@ -147,7 +147,7 @@ void Viewer::countLines(int item, FileHandle* file) {
         count = countLineEnds(buffer.bytes + (from - buffer.base), static_cast<int>(to - from));
     } else {
         FileHandle opened;
-        if (!file && !openForReadingHost(hit.hostPath, opened)) return;
+        if (!file && !openForReadingAs(hit.hostPath, hit.compression, opened)) return;
         const bool counted = countFileLineEnds(file ? *file : opened, from, to, count);
         if (!file) closeFile(opened);
         if (!counted) return;
@@ -331,9 +331,8 @@ void showSearchText(Console& con, const SearchRequest& request) {
     con.setNormalColours();
     // The field is 50 wide; only 50 characters can be typed, and a longer text would run
     // over the header's divider.
-    std::string text = request.searchText.empty() ? std::string("NONE") : request.searchText;
-    text.resize(50, ' ');
-    con.writeAt(11, 2, text);
+    con.gotoCell(11, 2);
+    writeFieldText(con, request.searchText.empty() ? std::string("NONE") : request.searchText, 50);
     con.hideCursor();
 }
 

@@ -3,11 +3,22 @@
 // mode, also for big files that Stream mode splits into ranges, and where a key ends a file
 // or the run at the first look.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/search_loop.h"
@@ -18,8 +29,46 @@
 #include "support/random_corpus.h"
 #include "support/recording_sink.h"
 
+// Allocation failures on demand: while failuresLeft is above 0, an allocation made by any
+// thread but the one that armed it fails (and counts down). A worker's first allocation is
+// its set-up, so n failures are n workers that cannot set up.
+namespace {
+// A prefix and a number as one string (GCC 12 warns falsely on a literal + std::to_string).
+std::string numbered(const char* prefix, int n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
+std::atomic<int> failuresLeft{0};
+std::thread::id armingThread;
+}  // namespace
+
+// The deletes match these news, which the compiler cannot tell when it inlines them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    int left = failuresLeft.load(std::memory_order_relaxed);
+    if (left > 0 && std::this_thread::get_id() != armingThread) {
+        while (left > 0)
+            if (failuresLeft.compare_exchange_weak(left, left - 1)) throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
 namespace tvx {
 namespace {
+
+void failAllocationsOnOtherThreads(int count) {
+    armingThread = std::this_thread::get_id();
+    failuresLeft.store(count);
+}
 
 // What a whole run shows, but for the progress positions (a worker reports them now and then).
 struct RunRecord {
@@ -66,6 +115,7 @@ SearchOptions elefantParradeIn(const std::string& directory, SearchArea area, in
     o.selection = FileSelection::FileSpec;
     o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
     o.matches = mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
+    o.rules = test::everyFileAsItIs();  // a sparse file's hole is NUL bytes
     return o;
 }
 
@@ -184,6 +234,153 @@ TEST(SearchOnWorkers, FewDirectoriesAreHeldOpenAtATime) {
     EXPECT_GT(mostOpen, 0u);
     EXPECT_LT(mostOpen, 200u);
     EXPECT_EQ(searchWith(o, 8), one);
+}
+
+// Ends the test program with a message when limit passes without a call of alive (or
+// its end): a hang fails the test rather than stalling the suite.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : thread_([this, limit, what] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              while (!done_) {
+                  const long beats = beats_;
+                  if (!ended_.wait_for(lock, limit, [&] { return done_ || beats_ != beats; })) {
+                      std::fprintf(stderr, "watchdog: %s\n", what);
+                      std::_Exit(3);
+                  }
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+    void alive() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++beats_;
+        }
+        ended_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    long beats_ = 0;
+    std::thread thread_;  // last: it starts once the rest is there
+};
+
+// A thousand short runs on 2 to 16 workers, over a tree of small files where workers run
+// out of work and go to sleep all the time: every run ends, with the run of one thread.
+TEST(SearchOnWorkers, ManyShortRunsEndWithTheRunOfOneThread) {
+    test::TempDir tmp;
+    for (int d = 0; d < 3; ++d) {
+        for (int f = 0; f < 8; ++f) {
+            const int number = d * 8 + f;
+            tmp.file(numbered("d", d) + numbered("/f", number) + ".txt",
+                     numbered(f % 3 ? "plain words " : "the elephants on parade ", number));
+        }
+    }
+    Watchdog watchdog(std::chrono::seconds(60), "a search on workers has not ended in 60 s");
+    for (int mode : {0, 1}) {
+        const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
+        const RunRecord one = searchWith(o, 1);
+        ASSERT_EQ(one.searched, 24);
+        for (int run = 0; run < 500; ++run) {
+            const int jobs = 2 + run % 15;
+            ASSERT_EQ(searchWith(o, jobs), one) << "run " << run << ", " << jobs << " jobs";
+            watchdog.alive();
+        }
+    }
+}
+
+// Workers that cannot set up a session of their own (no memory) are fewer workers; with
+// none the calling thread searches alone. Every run is the run of one thread.
+TEST(SearchOnWorkers, WorkersThatCannotSetUpAreFewerWorkers) {
+    test::TempDir tmp;
+    for (int k = 0; k < 40; ++k)
+        tmp.file(numbered("d", k % 4) + numbered("/f", k) + ".txt",
+                 numbered(k % 5 ? "nothing here " : "elephants on parade ", k));
+    for (int mode : {0, 1}) {
+        const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
+        const RunRecord one = searchWith(o, 1);
+        ASSERT_FALSE(one.hits.empty());
+        for (int failing : {1, 3, 7, 8}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << failing << " of 8 workers fail");
+            failAllocationsOnOtherThreads(failing);
+            const RunRecord eight = searchWith(o, 8);
+            EXPECT_EQ(failuresLeft.load(), 0);
+            failAllocationsOnOtherThreads(0);
+            EXPECT_EQ(eight, one);
+        }
+    }
+}
+
+// A run's record as one text, every field.
+std::string recordText(const RunRecord& r) {
+    std::string text;
+    for (const std::string& h : r.hits) text += "hit " + h + "\n";
+    for (const std::string& p : r.started) text += "started " + p + "\n";
+    for (FileEnd e : r.ended) text += "ended " + std::to_string(static_cast<int>(e)) + "\n";
+    for (const std::string& p : r.failed) text += "failed " + p + "\n";
+    text += "counts " + std::to_string(r.searched) + " " + std::to_string(r.notSearched) + " " + std::to_string(r.hitCount) + " " +
+            std::to_string(static_cast<int>(r.status)) + "\n";
+    return text;
+}
+
+// The record of a run made in a child process whose limit of open files is limit.
+std::string searchUnderLimit(const SearchOptions& o, int jobs, rlim_t limit) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        struct rlimit l = {limit, limit};
+        std::string text = setrlimit(RLIMIT_NOFILE, &l) == 0 ? recordText(searchWith(o, jobs)) : "no limit";
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t n = write(pipeFds[1], text.data() + at, text.size() - at);
+            if (n <= 0) _exit(1);
+            at += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
+}
+
+// Many directories, and in Stream mode big files searched in ranges, under limits of open
+// files from barely enough for one thread upwards: whatever the jobs, the run of one thread.
+TEST(SearchOnWorkers, ALowLimitOfOpenFilesGivesTheRunOfOneThread) {
+    test::TempDir tmp;
+    for (int d = 0; d < 150; ++d) {
+        const std::string dir = numbered("d", d) + "/";
+        for (int f = 0; f < 3; ++f)
+            tmp.file(dir + numbered("f", f) + ".txt",
+                     (d + f) % 7 ? "plain words" : numbered("elephants on parade in ", d));
+        if (d % 50 == 7) test::sparseFile(tmp.host(dir + "big.txt"), 9000000, "elephants on parade at the end");
+    }
+    for (int mode : {0, 1}) {
+        const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
+        const std::string one = recordText(searchWith(o, 1));
+        ASSERT_NE(one.find("big.txt"), std::string::npos);
+        for (rlim_t limit : {12, 20, 40}) {
+            ASSERT_EQ(searchUnderLimit(o, 1, limit), one) << "one thread under a limit of " << limit;
+            for (int jobs : {3, 16, 64})
+                EXPECT_EQ(searchUnderLimit(o, jobs, limit), one) << "mode " << mode << ", limit " << limit << ", " << jobs << " jobs";
+        }
+    }
 }
 
 TEST(SearchOnWorkers, StreamWindowCountOfAFileSize) {

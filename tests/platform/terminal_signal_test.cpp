@@ -21,10 +21,12 @@
 #include "platform/replace.h"
 #include "platform/terminal.h"
 #include "support/fixture.h"
+#include "platform/pty_child.h"
 
 namespace tvx {
 namespace {
 
+using test::PtyChild;
 using test::TempDir;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,68 +40,6 @@ constexpr bool SanitizerHandlesFaults = false;
 #else
 constexpr bool SanitizerHandlesFaults = false;
 #endif
-
-// A child on a fresh pseudo-terminal of 80 x 25 in the modes a new terminal has.
-struct PtyChild {
-    pid_t pid = -1;
-    int master = -1;
-    termios original{};
-    std::string output;  // everything the child wrote to its terminal
-
-    explicit PtyChild(const std::function<void()>& child) {
-        int probeMaster = -1, probeSlave = -1;
-        if (openpty(&probeMaster, &probeSlave, nullptr, nullptr, nullptr) == 0) {
-            tcgetattr(probeSlave, &original);
-            close(probeMaster);
-            close(probeSlave);
-        }
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        pid = forkpty(&master, nullptr, &original, &size);
-        if (pid == 0) {
-            rlimit noCore{0, 0};  // a fault signal's default action must not leave a core file
-            setrlimit(RLIMIT_CORE, &noCore);
-            child();
-            _exit(99);
-        }
-    }
-    ~PtyChild() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (master >= 0) close(master);
-    }
-
-    // Reads until text has arrived (true) or the child's side is closed (false). The
-    // bound only keeps a broken program from holding the test forever.
-    bool readUntil(const std::string& text) {
-        while (text.empty() || output.find(text) == std::string::npos) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0) return false;
-            char chunk[4096];
-            ssize_t n = read(master, chunk, sizeof chunk);
-            if (n <= 0) return false;  // EIO: the child is gone
-            output.append(chunk, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    void send(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    // Reads to the end and waits for the child; the raw wait status.
-    int finish() {
-        readUntil("");
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return status;
-    }
-    termios modesNow() const {
-        termios now{};
-        tcgetattr(master, &now);
-        return now;
-    }
-};
 
 std::string describe(int status) {
     if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
@@ -151,10 +91,12 @@ TEST(TerminalSignals, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
             break;
         }
-        // The alternate screen is left and the cursor shown; the modes are those from before.
+        // The alternate screen is left, the cursor shown, mouse reports and bracketed paste
+        // off; the modes are those from before.
         std::string after = program.output.substr(shown);
         EXPECT_NE(after.find("\x1b[?1049l"), std::string::npos);
         EXPECT_NE(after.find("\x1b[?25h"), std::string::npos);
+        EXPECT_TRUE(test::inputModesOff(after)) << test::printable(after);
         termios now = program.modesNow();
         EXPECT_EQ(now.c_lflag, program.original.c_lflag);
         EXPECT_EQ(now.c_iflag, program.original.c_iflag);

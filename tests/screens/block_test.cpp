@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -275,6 +277,19 @@ TEST_F(Block, ABlockFromAUtf8LfFileHoldsTheLinesAsDrawn) {
         run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
         EXPECT_EQ(out(), sent(header(hits().hits[1].fileName), c.lines));
     }
+}
+
+// A block of a hit inside a compressed file holds the lines of the text it holds, under
+// the file's real name.
+TEST_F(Block, ABlockOfAGzipFileHoldsItsText) {
+    useFile("alpha\nbeta\n\ngamma\tx\ndelta\nepsilon\n", Formatted);
+    Hit& found = hits().hits[1];
+    ASSERT_EQ(std::system(("gzip -n " + test::shellQuoted(found.hostPath)).c_str()), 0);
+    found.hostPath += ".gz";
+    found.fileName += ".gz";
+    found.compression = Compression::Gzip;
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(out(), sent(header(found.fileName), {"alpha", "beta", "", "gamma     x"}));
 }
 
 TEST_F(Block, MarkedRowsShowInTheHighlightColours) {
@@ -959,6 +974,39 @@ TEST_F(Block, StalledPrinterEndsWithAProblemAndTheTimeoutsRestored) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(screen().cursorRow, 8);
     EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A burst of 40 characters that arrives while the name prompt waits is typed whole; a key
+// typed with the Enter that takes the name never answers the question that follows.
+TEST_F(Block, TheNamePromptTakesABurstWholeAndTheQuestionAFreshKey) {
+    useFile(streamLines(10), Stream);
+    const std::string typed = "_abcdefghijklmnopqrstuvwxyz0123456789ABC";
+    ASSERT_EQ(typed.size(), 40u);
+    const std::string before = program().blockFileName;
+    std::vector<std::vector<int>> strokes;
+    for (int k : MarkRows5To8) strokes.push_back({k});
+    strokes.push_back({KeyF9});
+    strokes.push_back(burstOf(typed));
+    strokes.push_back({KeyEsc});
+    strokes.push_back({KeyEsc});
+    runScripted(strokes);
+    EXPECT_EQ(program().blockFileName, before + typed);
+
+    test::writeHostFile(outHost, "KEEP");
+    program().blockFileName = before;
+    strokes.resize(MarkRows5To8.size());
+    strokes.push_back({KeyF9});
+    strokes.push_back({ScriptIdle(1), KeyEnter, 'O'});  // "O" came with the Enter
+    strokes.push_back({KeyEsc});                        // the answer: nothing is written
+    strokes.push_back({KeyEsc});
+    runScripted(strokes);
+    EXPECT_EQ(out(), "KEEP");
 }
 
 }  // namespace

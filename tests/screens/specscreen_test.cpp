@@ -109,10 +109,10 @@ TEST_F(SpecScreen, DrawsTheWholeScreen) {
         "║      README                                                                │ ║",
         "║                                                                            │ ║",
         "╟────────────────────────────────────────────────────────────┬───────────────┘ ║",
-        "║ F10 = Save all as new \"default\" settings (see Help notes!) │                 ║",
+        "║ F10 = Save all as new \"default\" settings (see Help notes!) │ F7 = Leave out  ║",
         "╠════════════════════════════════════════════════════════════╧═════════════════╣",
         "║            Press a function key to select the indicated setting.             ║",
-        "║                                                                              ║",
+        "║ Binary: Out   Ignored: Out   Hidden: Out   Links: Out   Compressed: Text     ║",
         "║ ------------- Press ESC to return to the Main Search Screen ---------------- ║",
         "╚══════════════════════════════════════════════════════════════════════════════╝",
     };
@@ -167,6 +167,29 @@ TEST_F(SpecScreen, ChoosingShowsItsPromptAndEscKeepsTheChoice) {
     run({KeyF3, KeyUp, 'x', KeyF5, KeyUp, KeyEsc, KeyEsc});
     EXPECT_EQ(static_cast<int>(settings().specs.searchArea), 0);  // 0 -> 1 -> 2 -> 0
     EXPECT_TRUE(cellsHave(3, 19, 7, normal));
+    EXPECT_EQ(textAt(14, 21, 53), "Press a function key to select the indicated setting.");
+}
+
+// F7: Left and Right choose a rule of what is left out, Up and Down turn it over; the
+// row under the prompt shows them all, the one chosen lit.
+TEST_F(SpecScreen, LeaveOutRulesAreChosenOneByOne) {
+    runUntilWaiting({KeyF7, KeyRight, KeyUp});
+    EXPECT_FALSE(settings().specs.rules.ignoreFiles);
+    EXPECT_TRUE(cellsHave(64, 77, 19, highlight));  // F7 label
+    EXPECT_EQ(textAt(2, 21, 78), " F7 = Leave out: Left and Right arrows choose, Up and Down change the choice. ");
+    EXPECT_EQ(textAt(3, 22, 74), "Binary: Out   Ignored: In    Hidden: Out   Links: Out   Compressed: Text  ");
+    EXPECT_TRUE(cellsHave(17, 28, 22, highlight));  // "Ignored: In", the one chosen
+    EXPECT_TRUE(cellsHave(3, 13, 22, normal));
+    EXPECT_FALSE(screen().cursorVisible);
+
+    // Left from the first wraps to the last; Esc keeps what was chosen.
+    settings().specs.rules = FileChoiceRules{};
+    run({KeyF7, KeyLeft, KeyDown, KeyLeft, KeyUp, KeyLeft, KeyLeft, KeyLeft, KeyDown, KeyDown, 'x', KeyEsc, KeyEsc});
+    EXPECT_FALSE(settings().specs.rules.decompress);
+    EXPECT_TRUE(settings().specs.rules.followLinks);
+    EXPECT_TRUE(settings().specs.rules.skipBinary);  // turned twice
+    EXPECT_EQ(textAt(3, 22, 74), "Binary: Out   Ignored: Out   Hidden: Out   Links: In    Compressed: Stored");
+    EXPECT_TRUE(cellsHave(64, 77, 19, normal));
     EXPECT_EQ(textAt(14, 21, 53), "Press a function key to select the indicated setting.");
 }
 
@@ -456,16 +479,17 @@ TEST_F(SpecSummary, DrawsTheBox) {
     settings().specs.fileSelection = static_cast<FileSelection>(2);
     console().setNormalColours();
     drawSpecSummary(console(), settings());
-    const char* const expected[6] = {
+    const char* const expected[7] = {
         " ╔══════════════════════════ SEARCH SPECIFICATION ════════════════════════════╗ ",
         " ║                         (Current location: C:\\)                            ║ ",
         " ║ BEGIN SEARCH AT: C:\\WORK                                                   ║ ",
         " ║ SEARCH AREA: The above directory and its \"child directories\"               ║ ",
         " ║ SEARCH FILES: File specified below, plus the \"scan list\" names             ║ ",
+        " ║ LEAVING OUT: binary, ignored, hidden, links; compressed read as text       ║ ",
         " ╚═══════════════════════════ Press F2 to modify ═════════════════════════════╝ ",
     };
-    for (int row = 5; row <= 10; ++row) EXPECT_EQ(rowText(row), cp437(expected[row - 5])) << "row " << row;
-    EXPECT_EQ(rowText(11), std::string(80, ' '));
+    for (int row = 5; row <= 11; ++row) EXPECT_EQ(rowText(row), cp437(expected[row - 5])) << "row " << row;
+    EXPECT_EQ(rowText(12), std::string(80, ' '));
     EXPECT_FALSE(screen().cursorVisible);
 }
 
@@ -501,6 +525,23 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
     }
 }
 
+// A start path in UTF-8 shows its characters, and a long one is cut between them.
+TEST_F(SpecSummary, AStartPathInUtf8ShowsItsCharacters) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    settings().specs.searchArea = static_cast<SearchArea>(1);
+    settings().specs.startPath = "C:\\ДОКУМЕНТЫ\\ПИСЬМА";
+    drawSpecSummary(console(), settings());
+    EXPECT_NE(console().rowUtf8(7).find("║ BEGIN SEARCH AT: C:\\ДОКУМЕНТЫ\\ПИСЬМА  "), std::string::npos);
+    std::string longPath = "C:\\";
+    for (int k = 0; k < 12; ++k) longPath += "ПАПКА\\";
+    settings().specs.startPath = longPath + "КОНЕЦ";
+    drawSpecSummary(console(), settings());
+    const std::string row = console().rowUtf8(7);
+    EXPECT_NE(row.find("BEGIN SEARCH AT: C:\\...АПКА\\ПАПКА\\"), std::string::npos) << row;
+    EXPECT_NE(row.find("\\КОНЕЦ║"), std::string::npos) << row;
+    showUtf8(false);
+}
+
 TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     test::TempDir tree;
     // A "\\" or a control character in a name shows as a blank.
@@ -533,7 +574,7 @@ TEST_F(SpecSummary, OnTheMainScreenWhileTheFileSpecIsActive) {
     };
     auto boxShown = [] {
         return rowText(5).find(" SEARCH SPECIFICATION ") != std::string::npos &&
-               rowText(10).find(" Press F2 to modify ") != std::string::npos;
+               rowText(11).find(" Press F2 to modify ") != std::string::npos;
     };
     runMain({});
     EXPECT_FALSE(boxShown());
@@ -568,6 +609,58 @@ TEST(InvalidNameMessage, WaitsOnTheMessageLine) {
     EXPECT_THROW(showInvalidNameMessage(console()), KeyScriptEnded);
     EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
     EXPECT_EQ(cellAttr(1, 25), ColourSchemeTable[settings().utility.colourScheme].highlight);
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A burst of 40 characters that arrives while a field waits is typed whole, in the start
+// path and in each list; a refused one among them is said, and what came after it goes.
+TEST_F(SpecScreen, ABurstOfFortyCharactersIsTypedWholeIntoEachField) {
+    test::TempDir tree;
+    const std::string name = std::string(40 - 1, 'd');
+    tree.dir(name);
+    settings().specs.startPath = programPathOf(tree.path);
+    const std::string list = "*.BAK *.OBJ *.TMP BUILD\\ CACHE\\ NODE.MOD";
+    ASSERT_EQ(list.size(), 40u);
+    const std::string scan = list.substr(0, 17) + " A.TXT B.TXT C.TXT D.TX";
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyF2}, burstOf("\\" + name), {KeyEnter}, {KeyF5}, burstOf(list),
+                                                  {KeyEnter}, {KeyF6}, burstOf(scan),
+                                                  {KeyEnter}, {KeyEsc}});
+    EXPECT_NO_THROW(searchSpecsScreen(program()));
+    EXPECT_EQ(settings().specs.startPath.substr(settings().specs.startPath.size() - name.size()), name);
+    EXPECT_EQ(settings().specs.skipList[0], list);
+    EXPECT_EQ(settings().specs.scanList[0], scan);
+
+    settings().specs.skipList[0].clear();
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyF5}, burstOf("*.A:*.B")});
+    EXPECT_THROW(searchSpecsScreen(program()), KeyScriptEnded);
+    EXPECT_EQ(rowText(25).substr(0, InvalidFileKey.size()), InvalidFileKey);
+    EXPECT_EQ(textAt(8, 12, 4), "*.A ");
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A letter beyond ASCII goes where a letter does, whatever its code: Ĺ, Ŝ and į end in the
+// bytes of ":", "\" and "/", which the Scan List refuses, and Ī and Ŀ in those of "*" and "?".
+TEST_F(SpecScreen, LettersBeyondAsciiAreTakenWhereALetterIs) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    test::TempDir tree;
+    tree.dir("ĪĿ");
+    settings().specs.startPath = programPathOf(tree.path);
+    run({KeyF6, characterKey(U'ĺ'), characterKey(U'Ŝ'), characterKey(U'į'), '.', 'T', KeyEnter,
+         KeyF2, '\\', characterKey(U'Ī'), characterKey(U'Ŀ'), KeyEnter, KeyEsc});
+    EXPECT_EQ(settings().specs.scanList[0], "ĺŜį.T");
+    EXPECT_EQ(settings().specs.startPath, programPathOf(tree.path) + "\\ĪĿ");
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+    showUtf8(false);
 }
 
 }  // namespace

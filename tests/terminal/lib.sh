@@ -89,6 +89,14 @@ tvx_start() {
     [ "$size" = "${TVX_COLUMNS}x${TVX_ROWS}" ] || tvx_fail "pane is $size, not ${TVX_COLUMNS}x${TVX_ROWS}"
 }
 
+# tvx_start_size COLUMNS ROWS [ARGS...]: tvx_start in a pane of COLUMNS x ROWS (a later
+# tvx_restart keeps that size).
+tvx_start_size() {
+    TVX_COLUMNS=$1 TVX_ROWS=$2
+    shift 2
+    tvx_start "$@"
+}
+
 # tvx_restart [ARGS...]: a fresh pane and program, as tvx_start, after an earlier one.
 tvx_restart() {
     tvx_tmux kill-server >/dev/null 2>&1
@@ -301,7 +309,7 @@ tvx_quit_from_main_screen() {
 }
 
 # tvx_type_into_row ROW TEXT: types TEXT into the field on ROW one character at a time,
-# each after the screen shows the one before (every key read drops what was typed ahead).
+# each after the screen shows the one before.
 tvx_type_into_row() {
     local row=$1 text=$2 i
     for ((i = 0; i < ${#text}; i++)); do
