@@ -132,20 +132,32 @@ TVX_AVX2 inline __m256i foldVector(__m256i bytes, __m256i blankSet, __m256i uppe
 }
 
 // out[0..count-1] := the table's values of src[0..count-1]. A last part shorter than 32
-// bytes is folded again with the block before it, which writes the same values.
-TVX_AVX2 void foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* out,
+// bytes is folded again with the block before it, which writes the same values. Returns
+// whether some byte has the high bit.
+TVX_AVX2 bool foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* out,
                               const std::array<std::uint8_t, 256>& table, const VectorFold& v) {
     if (count < 32) {
-        for (int k = 0; k < count; ++k) out[k] = table[src[k]];
-        return;
+        unsigned any = 0;
+        for (int k = 0; k < count; ++k) {
+            out[k] = table[src[k]];
+            any |= src[k];
+        }
+        return (any & 0x80) != 0;
     }
     const __m256i blankSet = nibbleTable(v.blankSet), upperSet = nibbleTable(v.upperSet);
+    __m256i any = _mm256_setzero_si256();
     int k = 0;
-    for (; k + 32 <= count; k += 32)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), foldVector(load32(src + k), blankSet, upperSet));
-    if (k < count)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32),
-                            foldVector(load32(src + count - 32), blankSet, upperSet));
+    for (; k + 32 <= count; k += 32) {
+        const __m256i bytes = load32(src + k);
+        any = _mm256_or_si256(any, bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), foldVector(bytes, blankSet, upperSet));
+    }
+    if (k < count) {
+        const __m256i bytes = load32(src + count - 32);
+        any = _mm256_or_si256(any, bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32), foldVector(bytes, blankSet, upperSet));
+    }
+    return _mm256_movemask_epi8(any) != 0;
 }
 
 // The number of bytes from src, up to limit, before the first that is a TAB, a CR, an LF
@@ -234,18 +246,20 @@ void applyWindowPunctuationRule(std::uint8_t* text, int count) {
     applyPunctuationRule(text, count, Blank);
 }
 
-// out[0..count-1] := table[src[0..count-1]].
-void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
+// out[0..count-1] := table[src[0..count-1]]; returns whether some byte has the high bit.
+bool foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
                const std::array<std::uint8_t, 256>& table, const VectorFold& v) {
 #ifdef TVX_VECTOR_PATHS
-    if (vectorPaths && v.usable) {
-        foldVectorBytes(src, count, out, table, v);
-        return;
-    }
+    if (vectorPaths && v.usable) return foldVectorBytes(src, count, out, table, v);
 #else
     (void)v;
 #endif
-    for (int k = 0; k < count; ++k) out[k] = table[src[k]];
+    unsigned any = 0;
+    for (int k = 0; k < count; ++k) {
+        out[k] = table[src[k]];
+        any |= src[k];
+    }
+    return (any & 0x80) != 0;
 }
 
 // The first byte from p on, before end, that may begin a sequence (0xC2..0xF4); end when
@@ -356,9 +370,7 @@ void closeUpCells(MatchWindow& w, const char32_t* chars) {
 template <class CharValue>
 int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
                const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out,
-               CharValue charValue, std::uint8_t* source = nullptr, char32_t* chars = nullptr,
-               bool clearChars = false) {
-    if (chars && clearChars) std::memset(chars, 0, sizeof(char32_t) * WindowBufferSize);
+               CharValue charValue, std::uint8_t* source = nullptr, char32_t* chars = nullptr) {
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
     if (first < 0) first = 0;
     if (last > LastBufferIndex) last = LastBufferIndex;
@@ -683,11 +695,13 @@ TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanE
 void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     int count = streamCount(first, last);
     w.mapped = false;
-    if (count > 0 && holdsSequence(buffer.bytes, first, first + count)) {
-        // Up to WindowCells characters, however many bytes they take.
+    // A window that holds a well-formed sequence is folded again by characters: up to
+    // WindowCells of them, however many bytes they take.
+    if (count > 0 && foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector) &&
+        holdsSequence(buffer.bytes, first, first + count)) {
+        const int bytesFolded = count;
         count = foldCharacters(r, buffer.bytes, first, std::min(last, LastBufferIndex) + 1, w);
-    } else if (count > 0) {
-        foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector);
+        w.matchEnd = std::max(w.matchEnd, bytesFolded);  // what the byte fold wrote is blanked below
     }
     if (w.matchEnd > count) std::memset(w.match + count, Blank, static_cast<std::size_t>(w.matchEnd - count));
     w.matchEnd = count;
@@ -700,15 +714,18 @@ void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int
     w.mapped = false;
     // A character of one code goes in its cell; one of more codes or two cells needs the
     // cells closed up.
+    // chars is cleared when the first character comes (text without any never needs it).
     char32_t chars[WindowBufferSize];
-    bool closeUp = false;
+    bool closeUp = false, anyChar = false;
     int filled = layOutCells(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match,
-                             [&closeUp](const LayoutChar& ch) {
+                             [&](const LayoutChar& ch) {
+                                 if (!anyChar) std::memset(chars, 0, sizeof chars);
+                                 anyChar = true;
                                  const LetterFold f = letterFold(ch.ch);
                                  if (f.count > 1 || ch.cells > 1) closeUp = true;
                                  return f.count == 0 ? Blank : f.codes[0];
                              },
-                             nullptr, chars, true);
+                             nullptr, chars);
     if (closeUp) {
         closeUpCells(w, chars);
         filled = w.mappedCount;

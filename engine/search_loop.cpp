@@ -42,6 +42,17 @@ void limitWindow(WindowState& w, const std::uint8_t* bytes = nullptr) {
         w.windowEnd = w.windowStart + StreamWindowLength - 1;
         return;
     }
+    // Without a byte that may begin a sequence the characters are the bytes.
+    std::uint64_t high = 0;
+    for (int k = w.windowStart; k + 8 <= w.windowStart + StreamWindowLength; k += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes + k, 8);
+        high |= eight;
+    }
+    if ((high & 0x8080808080808080u) == 0 && sequenceTail(bytes, w.windowStart, FileBufferSize) == 0) {
+        w.windowEnd = w.windowStart + StreamWindowLength - 1;
+        return;
+    }
     int p = w.windowStart + sequenceTail(bytes, w.windowStart, FileBufferSize);
     for (int n = 0; n < StreamWindowLength && p <= w.windowEnd; ++n) p += layoutChar(bytes, p, FileBufferSize).length;
     if (p - 1 < w.windowEnd) w.windowEnd = p - 1;
@@ -128,6 +139,7 @@ TVX_AVX2 inline std::uint32_t stopHalf(const std::uint8_t* text, __m256i lowSet,
 // continuation byte (the last one's follower is not looked at: it counts as one).
 TVX_AVX2 inline std::uint32_t sequenceStarts(const std::uint8_t* text) {
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    if (_mm256_movemask_epi8(b) == 0) return 0;  // ASCII
     const __m256i lead = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b, _mm256_set1_epi8(static_cast<char>(0xC2))), b),
                                           _mm256_cmpeq_epi8(_mm256_min_epu8(b, _mm256_set1_epi8(static_cast<char>(0xF4))), b));
     const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(b, _mm256_set1_epi8(static_cast<char>(0xC0))),
