@@ -38,11 +38,15 @@ struct HitPlace {
     FilePos windowLine = 1;   // its line
     FilePos matchOffset = 0;  // the window's first matched byte
     FilePos matchLine = 1;    // its line
+    FilePos bestOffset = 0;   // the first strong letter of the window's strongest line
+    FilePos bestLine = 1;     // that line
+    FilePos scoredStart = 0;  // the bytes scored: from here, scoredLength of them
+    int scoredLength = 0;
 };
 
 // Where the scores of a file's windows go, in the file's order, and the end of the file's
 // windows (also when they were cut short). wants is asked of each window's score; only a
-// window it wants has its place worked out (the first matched byte costs a marked scoring)
+// window it wants has its place worked out (its matched bytes cost a marked scoring)
 // and is handed on.
 class WindowScores {
 public:

@@ -26,6 +26,9 @@ public:
     virtual void onProgress(FilePos position) = 0;
     // The file could not be opened, measured, read or closed.
     virtual void onFileFailed(const std::string& path) = 0;
+    // Told just before onFileFailed: the file's host path and the host's error number of
+    // the operation that failed (0 when not known), for a front end that names them.
+    virtual void onReadError(const std::string& /*hostPath*/, int /*error*/) {}
     // The file's reading is over (also after a failed open); not called for empty files.
     virtual void onFileEnded(FileEnd end) = 0;
     // The search keys as the front end answers them; it decides how often it really

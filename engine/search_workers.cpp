@@ -157,7 +157,9 @@ public:
         progressDue_ = ++windows_ % ProgressStep == 0;
         progressAt_ = position;
     }
-    void onFileFailed(const std::string&) override { emit(Event::Kind::Failed, 0); }
+    // A failure's event carries the host's error number in place of a position.
+    void onReadError(const std::string&, int error) override { error_ = error; }
+    void onFileFailed(const std::string&) override { emit(Event::Kind::Failed, error_); }
     void onFileEnded(FileEnd end) override {
         Event e;
         e.kind = Event::Kind::Ended;
@@ -222,6 +224,7 @@ private:
     std::int64_t windows_ = 0;
     bool progressDue_ = false;
     FilePos progressAt_ = 0;
+    int error_ = 0;  // of the read that failed, told with the failure
     std::int16_t best_ = 0;
 };
 
@@ -550,12 +553,14 @@ private:
                 HitPlace place = e.place;
                 place.windowLine += linesCarried_;
                 place.matchLine += linesCarried_;
+                place.bestLine += linesCarried_;
                 offers_->onWindow(e.score, place);
                 publishFloor();
             }
             break;
         }
         case Event::Kind::Failed:
+            sink_.onReadError(host_, static_cast<int>(e.place.viewPos));
             sink_.onFileFailed(path_);
             break;
         case Event::Kind::Ended:
@@ -658,6 +663,7 @@ private:
     // After the last job of a file: its shared handle closed, the keys looked at.
     void finishFile(std::shared_ptr<SharedFile>& shared) {
         if (shared && shared->handle.fd >= 0 && !closeFile(shared->handle) && !ending_ && !dropping_) {
+            sink_.onReadError(host_, lastFileError());
             sink_.onFileFailed(path_);
             stop(WalkStatus::Failed);
         }

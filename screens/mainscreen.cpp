@@ -75,13 +75,13 @@ std::string editorProblem(const EditorChoice& editor) {
     return head + name + tail;
 }
 
-// The hit's file in the user's editor, at the line of its first matched byte, as
+// The hit's file in the user's editor, at the line of its strongest match, as
 // "EDITOR +LINE PATH". The program itself never writes the file.
 bool openInEditor(const Hit& hit, std::string& problem) {
     EditorChoice editor = chooseEditor();
     std::vector<std::string> words = editor.words;
     if (!words.empty()) {
-        words.push_back(std::string(1, '+').append(std::to_string(hit.matchLine)));
+        words.push_back(std::string(1, '+').append(std::to_string(hit.bestLine)));
         words.push_back(hit.hostPath);
     }
     if (runInForeground(words)) return true;

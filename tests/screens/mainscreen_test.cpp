@@ -428,9 +428,12 @@ struct StandInEditor {
     }
 };
 
+// The line is that of the strongest match, not of a weak letter above it (ZEB, a run of
+// three, on line 24).
 TEST_F(MainScreen, F8OpensTheHitInTheEditorAtItsLineAndComesBackAsItWas) {
     std::string text;
-    for (int k = 1; k <= 40; ++k) text += k == 25 ? "here the zebra crossing\n" : "line " + std::to_string(k) + "\n";
+    for (int k = 1; k <= 40; ++k)
+        text += k == 25 ? "here the zebra crossing\n" : k == 24 ? "zeb\n" : "line " + std::to_string(k) + "\n";
     const std::string host = dir.file("ONE.TXT", text);
     program().request.fileSpec = "*.TXT";
     program().request.searchText = "zebra crossing";
@@ -438,6 +441,7 @@ TEST_F(MainScreen, F8OpensTheHitInTheEditorAtItsLineAndComesBackAsItWas) {
     test::Environment visual("VISUAL", nullptr), editorVariable("EDITOR", editor.path.c_str());
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyDown, KeyEnter}));
     ASSERT_EQ(hits().hitCount, 1);
+    EXPECT_EQ(hits().hits[1].matchLine, 24);
     const FilePos scrolled = hitView(1).viewPos;
     const std::vector<std::string> before = screenCells();
     const int column = screen().cursorColumn, row = screen().cursorRow;
