@@ -322,7 +322,9 @@ TEST(Layout, Utf8TextIsLaidOutByCharacters) {
         }
         std::setlocale(LC_CTYPE, "C");
         for (const auto& v : seen) EXPECT_EQ(v, seen.front());
-        if (!sevenBit) EXPECT_EQ(seen.front()[2], 7 + static_cast<int>(c.text.size()));  // the line and its LF
+        if (!sevenBit) {
+            EXPECT_EQ(seen.front()[2], 7 + static_cast<int>(c.text.size()));  // the line and its LF
+        }
     }
 }
 
