@@ -17,6 +17,7 @@
 #include "engine/search_workers.h"
 #include "engine/startpath.h"
 #include "platform/cmdline.h"
+#include "platform/unicode.h"
 #include "platform/host.h"
 
 namespace {
@@ -108,6 +109,21 @@ bool isPrintable(const std::string& text) {
     for (unsigned char c : text)
         if (c < 0x20 || c > 0x7E) return false;
     return true;
+}
+
+// The number of characters of a search text, or -1 when one is not printable: ASCII from
+// the blank to the tilde, and well-formed UTF-8 of any character but a control.
+int printableCharacters(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const int size = static_cast<int>(text.size());
+    int count = 0;
+    for (int k = 0; k < size; ++count) {
+        char32_t c = bytes[k];
+        const int length = bytes[k] >= 0x80 ? decodeUtf8(bytes + k, size - k, c) : 1;
+        if (length == 0 || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return -1;
+        k += length;
+    }
+    return count;
 }
 
 bool setListLine(std::string lines[2], const std::string& text, ListKind kind) {
@@ -349,8 +365,9 @@ int main(int argc, char** argv) {
 
     const std::string& text = operands[0];
     if (text.find_first_not_of(' ') == std::string::npos) return badArgument("no search text");
-    if (text.size() > static_cast<std::size_t>(MaxRequestLength)) return badArgument("search text longer than 80 characters");
-    if (!isPrintable(text)) return badArgument("search text holds a character that is not printable");
+    const int characters = printableCharacters(text);
+    if (characters < 0) return badArgument("search text holds a character that is not printable");
+    if (characters > MaxRequestLength) return badArgument("search text longer than 80 characters");
     std::string spec = operands.size() > 1 ? operands[1] : "";
     const bool scanListSelects = (specs.fileSelection == FileSelection::FileSpecPlusScanList ||
                                   specs.fileSelection == FileSelection::FileSpecPlusScanListLessSkipList) &&

@@ -129,6 +129,7 @@ def strace_calls(path):
 CORPORA = [
     ("inc", "/usr/include copy"),
     ("doc", "/usr/share/doc copy"),
+    ("utf8", "translated manual pages (fr, de, ru; UTF-8)"),
     ("tiny", "small files"),
     ("big", "one big file"),
 ]
@@ -308,6 +309,12 @@ def report(results):
         u = time_of(key, "ugrep -Z2", "", jobs)
         if t and u:
             target(f"{titles[key]}, Formatted, {jobs} threads: ugrep ÷ t ≥ 3", u / t, "", u / t >= 3)
+    # UTF-8 prose against the mostly ASCII doc tree, on one core.
+    for mode in ["Formatted", "Stream"]:
+        t8, td = time_of("utf8", "tolvenix-search", mode, 1), time_of("doc", "tolvenix-search", mode, 1)
+        if t8 and td:
+            share = (by_key["utf8"][0]["bytes"] / t8) / (by_key["doc"][0]["bytes"] / td)
+            target(f"UTF-8 manual pages, {mode}, 1 core: ≥ 0.5 × the doc tree's MB/s", share, "", share >= 0.5)
     for mode, floor in [("Formatted", 1400), ("Stream", 2500)]:
         t = time_of("big", "tolvenix-search", mode, 1)
         if t:

@@ -5,7 +5,9 @@
 #   bench/compare.sh [build-dir]          (default build-dir: build-compare in the tree)
 #
 # The corpora are made under a temporary directory and removed at the end: a copy of
-# /usr/include, a copy of /usr/share/doc, many small files, one big file. Each is searched
+# /usr/include, a copy of /usr/share/doc, the French, German and Russian manual pages
+# (UTF-8 prose, from Debian's manpages-fr, -de and -ru, gunzipped), many small files, one
+# big file. Each is searched
 # by tolvenix-search (Formatted and Stream), ugrep -Z2 and rg -i, on one core (pinned with
 # taskset) and on all cores; hyperfine gives the wall times, GNU time the peak RSS, and
 # strace -c -f the system calls per small file. Missing tools are installed by
@@ -20,7 +22,7 @@
 #   BENCH_RUNS         hyperfine runs per command [10]
 #   BENCH_JOBS         thread count of the all-core rows [nproc]
 #   BENCH_CORE         the CPU of the single-core rows [the first this shell may use]
-#   BENCH_CORPORA      which corpora, of: inc doc tiny big [all four]
+#   BENCH_CORPORA      which corpora, of: inc doc utf8 tiny big [all five]
 #   BENCH_TMPDIR       where the temporary directory is made [/tmp]; keep it short, as
 #                      tolvenix-search names paths of at most 80 characters
 set -euo pipefail
@@ -35,7 +37,7 @@ big_mb=${BENCH_BIG_MB:-524}
 warmup=${BENCH_WARMUP:-3}
 runs=${BENCH_RUNS:-10}
 jobs=${BENCH_JOBS:-$(nproc)}
-corpora=${BENCH_CORPORA:-inc doc tiny big}
+corpora=${BENCH_CORPORA:-inc doc utf8 tiny big}
 fuzzy="recieve bufer"    # misspelled: receive buffer
 exact="receive buffer"
 calls_small=1000
@@ -124,10 +126,17 @@ for key in $corpora; do
     case $key in
     inc) python3 "$helper" tree /usr/include "$root/inc" "$tree_mb" >"$results/inc.stats" ;;
     doc) python3 "$helper" tree /usr/share/doc "$root/doc" "$tree_mb" >"$results/doc.stats" ;;
+    utf8)
+        mkdir -p "$root/utf8src"
+        for lang in fr de ru; do cp -rL "/usr/share/man/$lang" "$root/utf8src/"; done
+        find "$root/utf8src" -type f -name '*.gz' -exec gunzip -f {} +
+        python3 "$helper" tree "$root/utf8src" "$root/utf8" "$tree_mb" >"$results/utf8.stats"
+        rm -rf "${root:?}/utf8src"
+        ;;
     tiny) python3 "$helper" tiny "$root/tiny" "$tiny_files" "$tiny_bytes" >"$results/tiny.stats" ;;
     big) python3 "$helper" big "$root/big" "$big_mb" >"$results/big.stats" ;;
     *)
-        say "unknown corpus $key (inc, doc, tiny or big)"
+        say "unknown corpus $key (inc, doc, utf8, tiny or big)"
         exit 2
         ;;
     esac

@@ -185,8 +185,7 @@ struct HitListScreen {
         for (int k = 0; k < path.count; ++k) path.chars[k].lit = sel;
         con.drawRow(path, sel, layout.pathWidth);
         con.setColours(sel);
-        // Appended to, not " " + a temporary, on which GCC 12 warns falsely under -O3.
-        std::string lineNumber(1, ' ');
+        std::string lineNumber(1, ' ');  // built by appends: GCC 12 warns falsely on " " + a string
         lineNumber += justified(bestLineOf(hit).line, HitListLayout::LineWidth);
         lineNumber += ' ';
         con.writeText(lineNumber);

@@ -6,6 +6,7 @@
 
 #include "console/editor.h"
 #include "console/console.h"
+#include "engine/layout.h"
 #include "engine/lines.h"
 #include "engine/startpath.h"
 #include "screens/request.h"
@@ -243,7 +244,8 @@ bool Viewer::applyMove(int item, ViewAction action, int rows) {
 
 void Viewer::render() {
     const int first = cache_.topIndex;
-    const int last = std::min(first + WindowCells - 1, FileBufferSize - 1);
+    // Twelve Formatted rows can hold up to MaxFormattedWindowBytes bytes of UTF-8.
+    const int last = std::min(first + (formatted() ? MaxFormattedWindowBytes : WindowCells) - 1, FileBufferSize - 1);
     const PreparedRequest& request = session_.request();
     const FileBuffer& buffer = cache_.buffer;
     if (formatted()) {
@@ -257,7 +259,8 @@ void Viewer::render() {
 
 void Viewer::composeRow(int index, const bool* lit, DrawnRow& row) const {
     const int first = index * RowColumns;
-    tvx::composeRow(window_.display + first, window_.source + first, lit, con_.display.unicode, row);
+    tvx::composeRow(window_.display + first, window_.source + first, window_.chars + first, lit, RowColumns,
+                    con_.display.unicode, row);
 }
 
 // Writes the twelve rows of the rendered window, each as drawn.

@@ -179,6 +179,36 @@ TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     EXPECT_EQ(longest.status, 1);  // taken, and nothing found
 }
 
+// A search text in UTF-8: é is e, so "café" finds CAFÉ and cafe alike, with the same
+// score, and the hits are the same in every locale. The limit counts characters.
+TEST_F(SearchToolTest, AUtf8SearchTextFindsItsLettersWithOrWithoutAccents) {
+    TempDir words;
+    words.file("upper.md", "Le CAF\xc3\x89 noir\n");
+    words.file("plain.md", "le cafe noir\n");
+    words.file("other.md", "nothing here\n");
+    std::string first;
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        setenv("LC_ALL", locale, 1);
+        ToolResult r = runIn(words.path, "--area 0 --select 0 --mode 0 caf\xc3\xa9 '*.md'");
+        unsetenv("LC_ALL");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(words.host("upper.md")), std::string::npos);
+        EXPECT_NE(r.out.find(words.host("plain.md")), std::string::npos);
+        EXPECT_EQ(r.out.find(words.host("other.md")), std::string::npos);
+        // Both hits score the whole word: the same first field.
+        const std::size_t second = r.out.find('\n') + 1;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\t')), r.out.substr(second, r.out.find('\t', second) - second));
+        if (first.empty()) first = r.out;
+        EXPECT_EQ(r.out, first);
+    }
+    std::string eighty;
+    for (int k = 0; k < 80; ++k) eighty += "\xc3\xa9";
+    EXPECT_EQ(run("--area 0 --select 0 " + eighty + " '*.TXT'").status, 1);  // taken, and nothing found
+    EXPECT_EQ(run("--area 0 --select 0 " + eighty + "\xc3\xa9 '*.TXT'").status, 2);
+    EXPECT_EQ(runBash("--area 0 --select 0 $'a\\xc2\\x85b' '*.TXT'").status, 2);  // a C1 control
+}
+
 // Names with a tab, a line feed, a backslash or an escape byte: each hit one line, the
 // path written escaped.
 TEST_F(SearchToolTest, OddNamesAreWrittenEscapedOneHitPerLine) {

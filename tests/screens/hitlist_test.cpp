@@ -168,7 +168,7 @@ TEST_F(HitListTest, TheFrameAt80By25IsTheMainScreens) {
 
 TEST_F(HitListTest, MovingEnterAndEsc) {
     for (int k = 0; k < 40; ++k)
-        dir.file(test::numbered("F", 100 + k) + ".TXT", std::string(static_cast<std::size_t>(k), 'x') + " parade\n");
+        dir.file(std::string("F") + std::to_string(100 + k) + ".TXT", std::string(static_cast<std::size_t>(k), 'x') + " parade\n");
     search("parade");
     ASSERT_EQ(results().hitCount(), 40);
     for (Size size : Sizes) {
@@ -213,7 +213,7 @@ TEST_F(HitListTest, MovingEnterAndEsc) {
 }
 
 TEST_F(HitListTest, OpensOnTheCurrentHit) {
-    for (int k = 0; k < 30; ++k) dir.file(test::numbered("F", 100 + k) + ".TXT", "parade\n");
+    for (int k = 0; k < 30; ++k) dir.file(std::string("F") + std::to_string(100 + k) + ".TXT", "parade\n");
     search("parade");
     results().currentItem = 20;
     EXPECT_FALSE(run({}));
@@ -238,7 +238,7 @@ using namespace test;
 
 // A resize on the list draws it afresh at the new size, the selection kept in sight.
 TEST_F(HitListTest, AResizeRedrawsTheList) {
-    for (int k = 0; k < 30; ++k) dir.file(test::numbered("F", 100 + k) + ".TXT", "parade\n");
+    for (int k = 0; k < 30; ++k) dir.file(std::string("F") + std::to_string(100 + k) + ".TXT", "parade\n");
     search("parade");
     results().currentItem = 25;
     EXPECT_FALSE(run({ScriptResize(132, 43)}));
@@ -263,7 +263,7 @@ using namespace test;
 
 // F1 shows the list's help page; Esc there comes back to the list as it was.
 TEST_F(HitListTest, F1ShowsItsHelpAndComesBack) {
-    for (int k = 0; k < 3; ++k) dir.file(test::numbered("F", k) + ".TXT", "parade\n");
+    for (int k = 0; k < 3; ++k) dir.file(std::string("F") + std::to_string(k) + ".TXT", "parade\n");
     search("parade");
     EXPECT_FALSE(run({KeyDown}));
     std::vector<std::string> before;
@@ -285,7 +285,7 @@ using namespace test;
 // The mouse on the list: the wheel scrolls it, a click selects the hit on its row, a
 // double click opens it as Enter does, a click on a key label acts as the key.
 TEST_F(HitListTest, TheMouse) {
-    for (int k = 0; k < 30; ++k) dir.file(test::numbered("F", 100 + k) + ".TXT", "parade\n");
+    for (int k = 0; k < 30; ++k) dir.file(std::string("F") + std::to_string(100 + k) + ".TXT", "parade\n");
     search("parade");
     const HitListLayout l(80, 25);
     struct Case {
@@ -331,7 +331,7 @@ using namespace test;
 
 // A resize while the list's help page is up: back on the list, it is drawn at the new size.
 TEST_F(HitListTest, AResizeOnItsHelpPage) {
-    for (int k = 0; k < 3; ++k) dir.file(test::numbered("F", k) + ".TXT", "parade\n");
+    for (int k = 0; k < 3; ++k) dir.file(std::string("F") + std::to_string(k) + ".TXT", "parade\n");
     search("parade");
     EXPECT_FALSE(run({KeyF1, ScriptResize(132, 43), KeyEsc}));
     const HitListLayout big(132, 43);

@@ -649,7 +649,7 @@ using namespace test;
 // F7 lists the hits; Enter there makes the selected one current, F5/F6 go on from it, and
 // Esc leaves the current one alone. The keys on the list are typed after the list is up.
 TEST_F(MainScreen, F7ListsTheHitsAndEnterShowsTheSelectedOne) {
-    for (int k = 0; k < 5; ++k) dir.file(test::numbered("F", k) + ".TXT", std::string(static_cast<std::size_t>(k), 'x') + " zebra\n");
+    for (int k = 0; k < 5; ++k) dir.file(std::string("F") + std::to_string(k) + ".TXT", std::string(static_cast<std::size_t>(k), 'x') + " zebra\n");
     program().request.fileSpec = "*.TXT";
     program().request.searchText = "zebra";
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyF7}));

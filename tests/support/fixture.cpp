@@ -60,12 +60,6 @@ std::string TempDir::dir(const std::string& relative) const {
     return p;
 }
 
-std::string numbered(const char* prefix, int n) {
-    std::string s(prefix);
-    s += std::to_string(n);
-    return s;
-}
-
 std::string programPathText(const std::string& hostPath) { return tvx::programPathOf(HostPath(hostPath)).text(); }
 
 std::string readHostFile(const std::string& hostPath) {

@@ -20,8 +20,6 @@ struct TempDir {
 };
 
 std::string readHostFile(const std::string& hostPath);
-// A prefix and a number as one string (GCC 12 warns falsely on a literal + std::to_string).
-std::string numbered(const char* prefix, int n);
 // The C:\ form of a host path as text, as the screens write it and the settings hold it.
 std::string programPathText(const std::string& hostPath);
 // s as one word of a shell command line, between single quotes.
