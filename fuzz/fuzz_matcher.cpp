@@ -34,7 +34,9 @@ void check(bool ok) {
 
 void checkWindowBuffers() {
     for (int k = 960; k < WindowBufferSize; ++k) check(MatchBuffer[k] == Blank);
-    for (int k = 0; k < WindowBufferSize; ++k) check(MatchBuffer[k] >= 0x20 && MatchBuffer[k] < 0x7F);
+    // Folded text is printable ASCII or a letter code of a letter beyond ASCII.
+    for (int k = 0; k < WindowBufferSize; ++k)
+        check((MatchBuffer[k] >= 0x20 && MatchBuffer[k] < 0x7F) || MatchBuffer[k] >= FirstLetterCode);
 }
 
 // Scores with marking and without, on the vector paths and on the plain loops: all four

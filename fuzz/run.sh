@@ -14,14 +14,39 @@ cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TY
     -DTOLVENIX_FUZZ=ON -DTOLVENIX_SANITIZE=ON -DTOLVENIX_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_matcher fuzz_names fuzz_keys fuzz_fields fuzz_ignore
 
+# The targets run side by side, as many at a time as there are processors, each with its
+# output in a log of its own (shown when it fails).
+targets=(fuzz_matcher fuzz_names fuzz_keys fuzz_fields fuzz_ignore)
+parallel=$(nproc)
 status=0
-for target in fuzz_matcher fuzz_names fuzz_keys fuzz_fields fuzz_ignore; do
-    corpus="$build/fuzz/corpus-$target"
+run_one() {
+    local target=$1 corpus="$build/fuzz/corpus-$1"
     mkdir -p "$corpus"
+    (cd "$build/fuzz" && "./$target" -max_total_time="$seconds" -max_len=4096 "$corpus") \
+        >"$build/fuzz/$target.log" 2>&1
+}
+pids=()
+names=()
+for target in "${targets[@]}"; do
     echo "== $target for ${seconds}s"
-    if ! (cd "$build/fuzz" && "./$target" -max_total_time="$seconds" -max_len=4096 "$corpus"); then
-        echo "$target FAILED" >&2
-        status=1
+    run_one "$target" &
+    pids+=($!)
+    names+=("$target")
+    if [ ${#pids[@]} -ge "$parallel" ]; then
+        if ! wait "${pids[0]}"; then
+            echo "${names[0]} FAILED" >&2; tail -n 40 "$build/fuzz/${names[0]}.log" >&2; status=1
+        else
+            echo "${names[0]}: $(tail -n 1 "$build/fuzz/${names[0]}.log")"
+        fi
+        pids=("${pids[@]:1}")
+        names=("${names[@]:1}")
+    fi
+done
+for k in "${!pids[@]}"; do
+    if ! wait "${pids[$k]}"; then
+        echo "${names[$k]} FAILED" >&2; tail -n 40 "$build/fuzz/${names[$k]}.log" >&2; status=1
+    else
+        echo "${names[$k]}: $(tail -n 1 "$build/fuzz/${names[$k]}.log")"
     fi
 done
 exit $status
