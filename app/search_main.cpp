@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     static SearchSession session;  // large: kept out of the stack
     SilentSink sink;
     session.prepare(searchOptionsOf(settings, text, spec));
-    session.run(sink, jobs);
+    session.searchArea(sink, jobs);
 
     // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed.
     const int written = writeSearchReport(session.hits(), session.filesNotSearched(), report, stdout, stderr);

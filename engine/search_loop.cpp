@@ -238,13 +238,13 @@ TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
 
 }  // namespace
 
-void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, SearchSink& sink) {
+void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, ReadingControl& control) {
     FilePos& base = buffer.base;
     w.windowEnd = w.windowStart;
-    w.escSeen = w.diskError = w.lastWindow = false;
+    w.stopped = w.diskError = w.lastWindow = false;
     while (FileBufferSize - w.windowStart < StreamWindowLength) {
-        if (sink.pollKeys(PollPoint::Refill) == KeyAnswer::Stop) {
-            w.escSeen = true;
+        if (control.readingOn() == Control::Stop) {
+            w.stopped = true;
             limitWindow(w);
             return;
         }
@@ -271,14 +271,14 @@ void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, File
 }
 
 void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, int tabWidth,
-                         SearchSink& sink) {
+                         ReadingControl& control) {
     FilePos& base = buffer.base;
     std::uint8_t* const bytes = buffer.bytes;
     w.windowEnd = w.windowStart;
-    w.escSeen = w.diskError = w.lastWindow = false;
+    w.stopped = w.diskError = w.lastWindow = false;
     while (FileBufferSize - w.showPos < FormattedRefillRoom) {
-        if (sink.pollKeys(PollPoint::Refill) == KeyAnswer::Stop) {
-            w.escSeen = true;
+        if (control.readingOn() == Control::Stop) {
+            w.stopped = true;
             limitWindow(w);
             return;
         }

@@ -28,7 +28,7 @@ class SessionVisitor final : public FileVisitor {
 public:
     SessionVisitor(SearchSession& session, SearchSink& sink) : session_(session), sink_(sink) {}
     WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
-        FileOutcome outcome = session_.considerFile(directory, name, sink_);
+        FileOutcome outcome = session_.searchIfSelected(directory, name, sink_);
         if (outcome.failed) return WalkStatus::Failed;
         if (outcome.aborted) return WalkStatus::Stopped;
         return WalkStatus::Completed;
@@ -52,14 +52,15 @@ void SearchSession::prepare(const SearchOptions& options) {
     selection_ = prepareFileSelection(options_);
     filesSearched_ = 0;
     filesNotSearched_ = 0;
+    stop_.clear();
     clearHitList(hits_);
     prepareRequest(options_.searchText, request_);
 }
 
-WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
+WalkStatus SearchSession::searchArea(SearchSink& sink, int jobs) {
     WalkStatus status = WalkStatus::Completed;
     try {
-        if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
+        if (jobs <= 1 || !searchOnWorkers(*this, sink, jobs, status)) {
             SessionVisitor visitor(*this, sink);
             status = walkSearchArea(options_.startPath, options_.area, visitor);
         }
@@ -70,10 +71,12 @@ WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
     return status;
 }
 
-FileOutcome SearchSession::considerFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
+FileOutcome SearchSession::searchIfSelected(const DirectoryPaths& directory, const std::string& name,
+                                            SearchSink& sink) {
     FileOutcome outcome;
-    if (isFileSelected(selection_, name)) outcome = searchFile(directory, name, sink);
-    if (sink.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop) outcome.aborted = true;
+    if (isFileSelected(selection_, name)) outcome = searchIntoHitList(directory, name, sink);
+    // A search stopped or failed in the file is over: the sink is not asked again.
+    if (!outcome.aborted && !outcome.failed && FileProtocol(sink, stop_).leftStops()) outcome.aborted = true;
     return outcome;
 }
 
@@ -98,20 +101,22 @@ void HitOffers::onFileDone() {
     bestScore_ = 0;
 }
 
-FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
+FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, const std::string& name,
+                                             SearchSink& sink) {
     const std::string path = hitPathOf(directory, name);
     const std::string host = directory.host + name;
     HitOffers offers(hits_, options_.matches, path, host);
-    FileOutcome outcome = scanFile({directory, name}, sink, offers);
+    FileProtocol control(sink, stop_);
+    FileOutcome outcome = scoreFileWindows({directory, name}, control, offers);
     if (outcome.noDescriptor) {
         // Nothing of this search's own is open to be freed: the file is there, unread.
-        sink.onFileFailed(path);
+        sink.fileFailed(path);
         outcome.failed = true;
     }
     return outcome;
 }
 
-FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores) {
+FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& control, WindowScores& scores) {
     FileOutcome outcome;
     bool skipped = false;
     WindowState w;
@@ -144,40 +149,31 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
         if (!task.opened && !closeFile(file)) outcome.failed = true;
         return outcome;
     }
+    // What an answer does to the file: Stop ends it and the search, SkipFile ends it.
+    auto ends = [&](Control answer) {
+        if (answer == Control::Stop) {
+            w.stopped = true;
+            outcome.aborted = true;
+        }
+        if (answer == Control::SkipFile) skipped = true;
+        return answer != Control::Go;
+    };
     if (fileSize < 0) {
         outcome.failed = true;
-    } else {
-        if (task.firstRange) {
-            ++filesSearched_;
-            sink.onFileStarted(path, fileSize, filesSearched_);
-        }
+    } else if (!(task.firstRange && ends(control.started(path, fileSize, ++filesSearched_)))) {
         readWindow(buffer_, file, buffer_.base, 0, w.diskError);
         if (w.diskError) {
             outcome.failed = true;
         } else {
             for (;;) {
-                if (formatted) nextFormattedWindow(w, buffer_, file, fileSize, options_.tabWidth, sink);
-                else nextStreamWindow(w, buffer_, file, fileSize, sink);
+                if (formatted) nextFormattedWindow(w, buffer_, file, fileSize, options_.tabWidth, control);
+                else nextStreamWindow(w, buffer_, file, fileSize, control);
                 if (w.diskError) {
                     outcome.failed = true;
                     break;
                 }
-                KeyAnswer answer = w.escSeen ? KeyAnswer::Stop : sink.pollKeys(PollPoint::Window);
-                if (answer == KeyAnswer::Pause) {
-                    sink.pause();
-                    answer = KeyAnswer::Go;
-                }
-                if (answer == KeyAnswer::Stop) {
-                    w.escSeen = true;
-                    outcome.aborted = true;
-                    break;
-                }
-                if (answer == KeyAnswer::SkipFile) {
-                    skipped = true;
-                    break;
-                }
                 const FilePos hitPos = buffer_.base + w.showPos;
-                sink.onProgress(hitPos);
+                if (ends(w.stopped ? Control::Stop : control.window(hitPos))) break;
                 // The Stream fold scores the windows of both layouts; only their cutting differs.
                 foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
                 const int length = w.windowEnd + 1 - w.windowStart;
@@ -204,13 +200,10 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
     if (!task.lastRange && !w.lastWindow && windowsLeft == 0) return outcome;
 
     // Closing steps, also after a failed first read.
-    scores.onFileDone();
-    if (outcome.failed) sink.onFileFailed(path);
-    sink.onFileEnded(w.escSeen ? FileEnd::Stopped : outcome.failed ? FileEnd::Failed
-                     : skipped ? FileEnd::Skipped : FileEnd::Completed);
+    control.end(scores, fileEndOf(w.stopped, outcome.failed, skipped), outcome.failed, path);
     if (!task.opened && !closeFile(file)) {
         outcome.failed = true;
-        sink.onFileFailed(path);
+        control.failedAfterEnd(path);
     }
     return outcome;
 }

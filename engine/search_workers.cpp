@@ -147,31 +147,34 @@ public:
                 MatchesPerFile matches)
         : job_(job), floor_(floor), paused_(paused), single_(matches == MatchesPerFile::Best) {}
 
-    void onFileStarted(const std::string&, FilePos size, int) override { emit(Event::Kind::Started, size); }
+    Control fileStarted(const std::string&, FilePos size, int) override {
+        emit(Event::Kind::Started, size);
+        return goOn();
+    }
     // Every ProgressStep-th window's position is told before the next window, unless that
     // window is told as a candidate, which carries its position.
-    void onProgress(FilePos position) override {
+    Control windowOffered(FilePos position) override {
+        const Control answer = goOn();
+        if (answer != Control::Go) return answer;
         if (progressDue_) emit(Event::Kind::Progress, progressAt_);
         progressDue_ = ++windows_ % ProgressStep == 0;
         progressAt_ = position;
+        return answer;
     }
-    void onFileFailed(const std::string&) override { emit(Event::Kind::Failed, 0); }
-    void onFileEnded(FileEnd end) override {
+    Control readingOn() override { return goOn(); }
+    void fileFailed(const std::string&) override { emit(Event::Kind::Failed, 0); }
+    void fileEnded(FileEnd end) override {
         Event e;
         e.kind = Event::Kind::Ended;
         e.end = end;
         put(e);
     }
-    // A worker's keys: its job no longer wanted; and while the screen is paused, it waits.
-    KeyAnswer pollKeys(PollPoint) override {
-        waitWhilePaused(paused_);
-        return job_.cancelled.load(std::memory_order_relaxed) ? KeyAnswer::Stop : KeyAnswer::Go;
-    }
+    Control fileLeft() override { return Control::Go; }  // the replay tells it
 
     bool wants(std::int16_t score) override {
-        const bool better = !single_ || score > best_;
-        best_ = std::max(best_, score);
-        return better && score > floor_.load(std::memory_order_relaxed);
+        const bool wanted = windowMayBeHit(score, floor_.load(std::memory_order_relaxed), single_, best_);
+        if (wanted) best_ = score;
+        return wanted;
     }
     void onWindow(std::int16_t score, const HitPlace& place) override {
         progressDue_ = false;
@@ -191,6 +194,12 @@ public:
     }
 
 private:
+    // A worker's answer: Stop when its job is no longer wanted; while the screen is
+    // paused, it waits.
+    Control goOn() {
+        waitWhilePaused(paused_);
+        return job_.cancelled.load(std::memory_order_relaxed) ? Control::Stop : Control::Go;
+    }
     void emit(Event::Kind kind, FilePos position) {
         Event e;
         e.kind = kind;
@@ -221,15 +230,23 @@ private:
     std::int16_t best_ = 0;
 };
 
+// The scores of a file without windows.
+class NoScores final : public WindowScores {
+public:
+    bool wants(std::int16_t) override { return false; }
+    void onWindow(std::int16_t, const HitPlace&) override {}
+    void onFileDone() override {}
+};
+
 }  // namespace
 
 int defaultSearchJobs() { return availableProcessors(); }
 
 // The run: the walk and the replay on the calling thread, the files on the workers.
-class ParallelRun final : public FileVisitor {
+class WorkerSearch final : public FileVisitor {
 public:
-    ParallelRun(SearchSession& session, SearchSink& sink, int jobs)
-        : session_(session), sink_(sink), slots_(static_cast<std::size_t>(jobs) * FilesInFlightPerWorker),
+    WorkerSearch(SearchSession& session, SearchSink& sink, int jobs)
+        : session_(session), sink_(sink), control_(sink, session.stop_, &paused_), slots_(static_cast<std::size_t>(jobs) * FilesInFlightPerWorker),
           stream_(session.options().layout == DisplayLayout::Stream) {
         floor_.store(session.hits().minScore);
         const int room = descriptorsLeft() - ProgramDescriptors - WalkDescriptors;
@@ -247,7 +264,7 @@ public:
         setUpTold_.wait(lock, [this] { return setUps_ == workers_.size(); });
     }
     bool haveWorkers() const { return ready_ > 0; }
-    ~ParallelRun() {
+    ~WorkerSearch() {
         // All is replayed unless the calling thread ran out of memory: then no worker may be
         // left waiting for the replay.
         for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
@@ -259,7 +276,7 @@ public:
         for (std::thread& t : workers_) t.join();
     }
 
-    WalkStatus run() {
+    WalkStatus walkAndReplay() {
         const SearchOptions& o = session_.options();
         const WalkStatus walked = walkSearchArea(o.startPath, o.area, *this);
         while (replayed_ < dispatched_ && !ending_) replayOldest(true);
@@ -279,10 +296,11 @@ public:
     }
 
     WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
+        if (control_.stopped()) stop(WalkStatus::Stopped);  // asked from outside: nothing more goes out
+        if (ending_) return status_;
         if (!isFileSelected(session_.selection(), name)) {
             // Nothing in flight: the keys are looked at here, as after every file on one thread.
-            if (replayed_ == dispatched_ && sink_.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop)
-                stop(WalkStatus::Stopped);
+            if (replayed_ == dispatched_ && control_.leftStops()) stop(WalkStatus::Stopped);
             return status_;
         }
         if (!directory_ || directory_->held != directory.held || directory_->host != directory.host) {
@@ -451,7 +469,8 @@ private:
                 task.firstRange = job.firstRange;
                 task.lastRange = job.lastRange;
                 try {
-                    outcome = own->scanFile(task, recorder, recorder);
+                    FileProtocol control(recorder, session_.stop_);
+                    outcome = own->scoreFileWindows(task, control, recorder);
                     handBack = outcome.noDescriptor;
                 } catch (const std::bad_alloc&) {
                     // Out of memory: a file not begun goes back to the calling thread; in the
@@ -478,11 +497,10 @@ private:
         for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
     }
 
-    // The file being replayed ends here (F9, Esc): the rest of it is not wanted.
+    // The file being replayed ends here (SkipFile, Stop): the rest of it is not wanted.
     void endFileHere(FileEnd end) {
-        offers_->onFileDone();
+        control_.end(*offers_, end, false, path_);
         publishFloor();
-        sink_.onFileEnded(end);
         fileEnded_ = true;
         dropping_ = true;
         const std::uint64_t file = slot(replayed_).fileNumber;
@@ -498,6 +516,17 @@ private:
         }
     }
 
+    // What an answer does to the file being replayed.
+    bool ends(Control answer) {
+        if (answer == Control::Stop) {
+            endFileHere(FileEnd::Stopped);
+            stop(WalkStatus::Stopped);
+        } else if (answer == Control::SkipFile) {
+            endFileHere(FileEnd::Skipped);
+        }
+        return answer != Control::Go;
+    }
+
     void apply(const Event& e) {
         switch (e.kind) {
         case Event::Kind::Started: {
@@ -507,30 +536,13 @@ private:
             offers_.emplace(session_.hits_, session_.options().matches, path_, host_);
             ++session_.filesSearched_;
             linesCarried_ = 0;
-            sink_.onFileStarted(path_, e.place.viewPos, session_.filesSearched_);
+            failedTold_ = false;
+            ends(control_.started(path_, e.place.viewPos, session_.filesSearched_));
             break;
         }
         case Event::Kind::Progress:
-        case Event::Kind::Window: {
-            KeyAnswer answer = sink_.pollKeys(PollPoint::Window);
-            if (answer == KeyAnswer::Pause) {
-                // The workers wait too, at their next window or file.
-                paused_.store(true, std::memory_order_release);
-                sink_.pause();
-                paused_.store(false, std::memory_order_release);
-                paused_.notify_all();
-                answer = KeyAnswer::Go;
-            }
-            if (answer == KeyAnswer::Stop) {
-                endFileHere(FileEnd::Stopped);
-                stop(WalkStatus::Stopped);
-                return;
-            }
-            if (answer == KeyAnswer::SkipFile) {
-                endFileHere(FileEnd::Skipped);
-                return;
-            }
-            sink_.onProgress(e.place.viewPos);
+        case Event::Kind::Window:
+            if (ends(control_.window(e.place.viewPos))) return;
             if (e.kind == Event::Kind::Window && offers_->wants(e.score)) {
                 // The lines of a range count on from those of the ranges before it.
                 HitPlace place = e.place;
@@ -540,19 +552,28 @@ private:
                 publishFloor();
             }
             break;
-        }
         case Event::Kind::Failed:
-            sink_.onFileFailed(path_);
+            // Told with the end, as on one thread; after the end, a file that could not be closed.
+            if (fileEnded_) control_.failedAfterEnd(replayedPath());
+            else failedTold_ = true;
             break;
         case Event::Kind::Ended:
             if (offers_) {
-                offers_->onFileDone();
+                control_.end(*offers_, e.end, failedTold_, path_);
                 publishFloor();
+            } else {
+                NoScores none;  // a file that failed before it started has no windows
+                control_.end(none, e.end, failedTold_, replayedPath());
             }
-            sink_.onFileEnded(e.end);
             fileEnded_ = true;
             break;
         }
+    }
+
+    // The path of the file being replayed (set when it started, else worked out now).
+    const std::string& replayedPath() {
+        if (!offers_) path_ = hitPathOf(*slot(replayed_).directory, slot(replayed_).name);
+        return path_;
     }
 
     // Room for the next job: the jobs already through are replayed, and only when there are
@@ -614,7 +635,7 @@ private:
     // A file its worker could not begin (no descriptor, no memory), searched on this thread
     // now that all before it are through, as on one thread.
     FileOutcome searchHere(const Job& job) {
-        FileOutcome outcome = session_.searchFile(*job.directory, job.name, sink_);
+        FileOutcome outcome = session_.searchIntoHitList(*job.directory, job.name, sink_);
         publishFloor();
         if (outcome.aborted) stop(WalkStatus::Stopped);
         outcome.notSearched = false;  // counted already
@@ -631,17 +652,19 @@ private:
     // After the last job of a file: its shared handle closed, the keys looked at.
     void finishFile(std::shared_ptr<SharedFile>& shared) {
         if (shared && shared->handle.fd >= 0 && !closeFile(shared->handle) && !ending_ && !dropping_) {
-            sink_.onFileFailed(path_);
+            control_.failedAfterEnd(path_);
             stop(WalkStatus::Failed);
         }
         offers_.reset();
         fileEnded_ = false;
+        failedTold_ = false;
         dropping_ = false;
-        if (!ending_ && sink_.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop) stop(WalkStatus::Stopped);
+        if (!ending_ && control_.leftStops()) stop(WalkStatus::Stopped);
     }
 
     SearchSession& session_;
     SearchSink& sink_;
+    FileProtocol control_;  // the sink as the replay tells it, the workers held while it pauses
     int sharedOpen_ = 0;  // big files opened for their ranges, alive (counted by the slots' too)
     std::vector<Job> slots_;
     const bool stream_;
@@ -679,19 +702,20 @@ private:
     std::string path_, host_;
     std::optional<HitOffers> offers_;
     bool fileEnded_ = false;  // its end is told
+    bool failedTold_ = false;  // its worker told of a failure, which is told with its end
     FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed
     bool dropping_ = false;   // the rest of its events are not wanted
 };
 
-bool runOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {
-    std::unique_ptr<ParallelRun> run;
+bool searchOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {
+    std::unique_ptr<WorkerSearch> search;
     try {
-        run = std::make_unique<ParallelRun>(session, sink, jobs);
+        search = std::make_unique<WorkerSearch>(session, sink, jobs);
     } catch (const std::bad_alloc&) {
         return false;  // no room for the jobs in flight: the calling thread searches alone
     }
-    if (!run->haveWorkers()) return false;
-    status = run->run();
+    if (!search->haveWorkers()) return false;
+    status = search->walkAndReplay();
     return true;
 }
 

@@ -609,7 +609,7 @@ TEST_F(ViewerTest, AHitOfASearchShowsTheLineOfItsWindow) {
         o.layout = settings().utility.layout;
         SilentSink sink;
         program().session.prepare(o);
-        program().session.run(sink);
+        program().session.searchArea(sink);
         ASSERT_GE(hits().hitCount, 1);
         results().currentItem = 1;
         resetViewer();
