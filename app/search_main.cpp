@@ -8,6 +8,7 @@
 
 #include "console/settings.h"
 #include "engine/chars.h"
+#include "engine/filechoice.h"
 #include "engine/patterns.h"
 #include "engine/search_report.h"
 #include "engine/search_session.h"
@@ -22,7 +23,8 @@ using namespace tvx;
 const char* const Usage =
     "usage: tolvenix-search [--start DIR] [--area N] [--select N] [--skip TEXT] [--scan TEXT]\n"
     "                       [--mode N] [--tab N] [--format tsv|grep] [--limit N]\n"
-    "                       [--jobs N] TEXT [FILESPEC]\n"
+    "                       [--jobs N] [--binary] [--no-ignore] [--follow] [--hidden]\n"
+    "                       [--no-decompress] TEXT [FILESPEC]\n"
     "\n"
     "Searches the files of the search area for TEXT (at most 80 printable characters) and\n"
     "prints one line per hit, best first. The tsv format (the default) has six tab-separated\n"
@@ -52,8 +54,20 @@ const char* const Usage =
     "  --limit N     print only the N best hits\n"
     "  --jobs N      search on N threads, 1 to 256 (default: one per processor); the hits\n"
     "                are the same whatever N is\n"
-    "  FILESPEC      a name or pattern such as *.TXT, *.json or CMakeLists.txt; may be left\n"
+    "  --binary      search binary files too (by default a file with a NUL byte in its first\n"
+    "                block is left out, and one with a NUL later is searched up to it)\n"
+    "  --no-ignore   do not read ignore files (.gitignore in a git work tree,\n"
+    "                .git/info/exclude, .ignore)\n"
+    "  --follow      search symbolic links to files (links to directories are never entered)\n"
+    "  --hidden      search hidden files and enter hidden directories (names beginning with\n"
+    "                a period; a FILESPEC pattern such as .bashrc names hidden files anyway)\n"
+    "  --no-decompress  read .gz, .bz2, .xz, .lzma and .zst files as they are stored, not as\n"
+    "                the text they hold\n"
+    "  FILESPEC      a name or pattern such as *.TXT, *.json or CMakeLists.txt, or several\n"
+    "                separated by ';' (*.c;*.h;Makefile); * alone is every name; may be left\n"
     "                out (or empty) only when --select 2 or 3 and a scan list name the files\n"
+    "What the rules left out is counted, rule by rule, on standard error\n"
+    "(left out: 412 binary, 1,206 ignored, 30 hidden).\n"
     "Settings not given come from the defaults tolvenix starts with: the defaults file\n"
     "$XDG_CONFIG_HOME/tolvenix/defaults (else ~/.config/tolvenix/defaults) when it exists,\n"
     "else the defaults block of the tolvenix program file in this program's directory.\n"
@@ -136,6 +150,16 @@ int main(int argc, char** argv) {
                 std::fputs(Usage, stdout);
                 return 0;
             }
+            // The file-choice rules, each a flag of its own (ripgrep's names where it has them).
+            FileChoiceRules& rules = specs.rules;
+            if (arg == "--binary") rules.skipBinary = false;
+            else if (arg == "--no-ignore") rules.ignoreFiles = false;
+            else if (arg == "--follow") rules.followLinks = true;
+            else if (arg == "--hidden") rules.includeHidden = true;
+            else if (arg == "--no-decompress") rules.decompress = false;
+            if (arg == "--binary" || arg == "--no-ignore" || arg == "--follow" || arg == "--hidden" ||
+                arg == "--no-decompress")
+                continue;
             if (i + 1 >= argc) return badArgument(escapedForLine(arg) + " needs a value");
             std::string value = argv[++i];
             int n = 0;
@@ -217,5 +241,7 @@ int main(int argc, char** argv) {
 
     // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed.
     const int written = writeSearchReport(session.hits(), session.filesNotSearched(), report, stdout, stderr);
+    if (session.leftOut().any())
+        std::fprintf(stderr, "tolvenix-search: left out: %s\n", leftOutSummary(session.leftOut()).c_str());
     return written < 0 ? 2 : written > 0 ? 0 : 1;
 }

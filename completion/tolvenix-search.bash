@@ -2,7 +2,7 @@
 _tolvenix_search() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options="--start --area --select --skip --scan --mode --tab --format --limit --jobs --help"
+    local options="--start --area --select --skip --scan --mode --tab --format --limit --jobs --binary --no-ignore --follow --hidden --no-decompress --help"
     local values=""
     case $prev in
     --start)

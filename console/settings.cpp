@@ -78,6 +78,7 @@ SearchOptions searchOptionsOf(const Settings& settings, const std::string& searc
     o.layout = settings.utility.layout;
     o.matches = settings.utility.matches;
     o.tabWidth = settings.utility.tabWidth;
+    o.rules = settings.specs.rules;
     return o;
 }
 
@@ -126,6 +127,38 @@ bool findCompleteBlock(FileHandle& file, DefaultsWindow& window, int& index, boo
            index + DefaultsBlockSize - 1 <= window.fill;
 }
 
+namespace {
+
+const char AdditionTag[4] = {'T', 'V', 'X', '+'};
+constexpr int AdditionVersion = 1;
+constexpr int AdditionHead = 6;  // the tag, the version, the length
+enum RuleBits : std::uint8_t { SkipBinary = 1, IgnoreFiles = 2, FollowLinks = 4, IncludeHidden = 8, Decompress = 16 };
+
+}  // namespace
+
+void encodeDefaultsAddition(const Settings& settings, std::uint8_t bytes[DefaultsAdditionSize]) {
+    const FileChoiceRules& r = settings.specs.rules;
+    std::memcpy(bytes, AdditionTag, sizeof AdditionTag);
+    bytes[4] = AdditionVersion;
+    bytes[5] = DefaultsAdditionSize - AdditionHead;
+    bytes[6] = static_cast<std::uint8_t>((r.skipBinary ? SkipBinary : 0) | (r.ignoreFiles ? IgnoreFiles : 0) |
+                                         (r.followLinks ? FollowLinks : 0) | (r.includeHidden ? IncludeHidden : 0) |
+                                         (r.decompress ? Decompress : 0));
+}
+
+bool decodeDefaultsAddition(const std::uint8_t* bytes, int length, FileChoiceRules& rules) {
+    if (length < AdditionHead + 1 || std::memcmp(bytes, AdditionTag, sizeof AdditionTag) != 0 || bytes[4] == 0 ||
+        bytes[5] < 1 || bytes[5] > length - AdditionHead)
+        return false;
+    const std::uint8_t b = bytes[6];
+    rules.skipBinary = (b & SkipBinary) != 0;
+    rules.ignoreFiles = (b & IgnoreFiles) != 0;
+    rules.followLinks = (b & FollowLinks) != 0;
+    rules.includeHidden = (b & IncludeHidden) != 0;
+    rules.decompress = (b & Decompress) != 0;
+    return true;
+}
+
 bool findDefaultsFileBlock(FileHandle& file, DefaultsWindow& window, int& index, bool& ioError) {
     index = 0;
     ioError = false;
@@ -134,7 +167,11 @@ bool findDefaultsFileBlock(FileHandle& file, DefaultsWindow& window, int& index,
         ioError = true;
         return false;
     }
-    return length == DefaultsBlockSize && findCompleteBlock(file, window, index, ioError) && index == 1;
+    if (length < DefaultsBlockSize || length > DefaultsBlockSize + DefaultsAdditionRoom) return false;
+    if (!findCompleteBlock(file, window, index, ioError) || index != 1 || window.fill != length) return false;
+    FileChoiceRules rules;
+    return length == DefaultsBlockSize ||
+           decodeDefaultsAddition(window.bytes + DefaultsBlockSize, static_cast<int>(length) - DefaultsBlockSize, rules);
 }
 
 namespace {
@@ -165,6 +202,9 @@ DefaultsFileState readDefaultsFile(StartDefaults& start) {
     if (ioError) return DefaultsFileState::Unreadable;
     if (!found) return DefaultsFileState::Invalid;
     takeStartBlock(window, index, start);
+    FileChoiceRules rules;
+    if (decodeDefaultsAddition(window.bytes + DefaultsBlockSize, window.fill - DefaultsBlockSize, rules))
+        start.startRules = rules;
     return DefaultsFileState::Loaded;
 }
 
@@ -194,7 +234,9 @@ bool readProgramFileDefaults(const std::string& programPath, StartDefaults& star
 }
 
 Settings startSettings(const StartDefaults& start, const DisplayChoice& display) {
-    return start.startBlock ? decodeDefaults(start.startBlock->data(), display) : deliveredDefaults(display);
+    Settings s = start.startBlock ? decodeDefaults(start.startBlock->data(), display) : deliveredDefaults(display);
+    if (start.startRules) s.specs.rules = *start.startRules;
+    return s;
 }
 
 void encodeSettingBytes(const Settings& settings, std::uint8_t bytes[SettingByteCount]) {

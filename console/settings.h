@@ -22,6 +22,7 @@ struct SearchSpecs {
     FileSelection fileSelection = FileSelection::FileSpecLessSkipList;
     std::string skipList[2];
     std::string scanList[2];
+    FileChoiceRules rules;  // stored after the defaults block, in the user's defaults file
 };
 
 struct UtilitySettings {
@@ -92,8 +93,24 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWind
 // The marker with the whole block after it in the window: a file that ends inside the
 // block can neither take a patch (its end would be lost) nor give its settings.
 bool findCompleteBlock(FileHandle& file, DefaultsWindow& window, int& index, bool& ioError);
-// A defaults file is the block and nothing else: exactly its size, the marker at byte 1.
+// A defaults file is the block, the marker at byte 1, and nothing else but the addition
+// below: exactly the block's size, or the block followed by an addition (its tag after
+// the block, and no more than DefaultsAdditionRoom bytes in all).
 bool findDefaultsFileBlock(FileHandle& file, DefaultsWindow& window, int& index, bool& ioError);
+
+// ---- The addition after the block, in the user's defaults file --------------------------
+// The settings the 451 bytes have no room for, kept after them in versions, so that the
+// block stays as it is (and an older program still reads it): the tag "TVX+", the
+// version's number, the length of its data, then its data. Version 1's one byte holds the
+// file-choice rules, a bit each (skipBinary 1, ignoreFiles 2, followLinks 4,
+// includeHidden 8, decompress 16). A later version keeps version 1's bytes first.
+// A defaults file without the addition gives the rules as delivered.
+constexpr int DefaultsAdditionSize = 7;   // the addition this program writes
+constexpr int DefaultsAdditionRoom = 64;  // the longest addition a defaults file may hold
+void encodeDefaultsAddition(const Settings& settings, std::uint8_t bytes[DefaultsAdditionSize]);
+// The rules of an addition of length bytes; false when it is none (no tag, an unknown
+// version 0, or data that is not there).
+bool decodeDefaultsAddition(const std::uint8_t* bytes, int length, FileChoiceRules& rules);
 
 // ---- The defaults a start begins with ----------------------------------------------
 // The user's defaults file holds the 451-byte block alone, marker included; valid when
@@ -107,6 +124,8 @@ struct StartDefaults {
     // defaults file, or for tolvenix-search the full-screen program's file) in place of
     // the one built in.
     std::optional<std::array<unsigned char, DefaultsBlockSize>> startBlock;
+    // The file-choice rules of the defaults file's addition, when it had one.
+    std::optional<FileChoiceRules> startRules;
 };
 
 // Once at start: looks the file up and, when it is valid, makes its block the start block.

@@ -1,10 +1,27 @@
 #include "engine/filebuffer.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tvx {
 
 FileBuffer::FileBuffer() { std::memset(bytes, 0x20, sizeof bytes); }
+
+FilePos knownTextEnd(const FileBuffer& buffer, const FileHandle& file, FilePos fileSize) {
+    FilePos end = fileSize;
+    if (file.decoder) end = file.size >= 0 ? file.size : INT64_MAX;
+    if (buffer.nulAt >= 0 && buffer.nulAt < end) end = buffer.nulAt;
+    return end;
+}
+
+void stopAtFirstNul(FileBuffer& buffer, int from, int count) {
+    if (!buffer.stopAtNul || count <= 0 || buffer.nulAt >= 0) return;
+    const void* nul = std::memchr(buffer.bytes + from, 0, static_cast<std::size_t>(count));
+    if (!nul) return;
+    const int at = static_cast<int>(static_cast<const std::uint8_t*>(nul) - buffer.bytes);
+    buffer.nulAt = buffer.base + at;
+    blankFrom(buffer, at);
+}
 
 void blankFrom(FileBuffer& buffer, int offset) {
     if (offset < FileBufferSize) std::memset(buffer.bytes + offset, 0x20, FileBufferSize - offset);

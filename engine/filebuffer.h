@@ -14,8 +14,21 @@ constexpr int FileBufferSize = 25600;
 struct FileBuffer {
     std::uint8_t bytes[FileBufferSize];
     FilePos base = 0;
+    // A search that leaves binary files out reads a file's text up to its first NUL byte:
+    // stopAtNul set, a refill blanks the buffer from the first NUL it brings, whose file
+    // offset becomes nulAt (-1: none met).
+    bool stopAtNul = false;
+    FilePos nulAt = -1;
     FileBuffer();
 };
+
+// Where the text read through buffer ends, as far as is known: fileSize, or for a file
+// read through its decoder the length of its text once that is known (none before), or
+// the first NUL byte when the reading stops there.
+FilePos knownTextEnd(const FileBuffer& buffer, const FileHandle& file, FilePos fileSize);
+// The bytes [from, from + count) of the buffer, just read: when the buffer stops at a NUL
+// and one is among them, it and all after it become blanks, and nulAt its offset.
+void stopAtFirstNul(FileBuffer& buffer, int from, int count);
 
 // Reads the file from position into bytes[offset..], as much as there is room for (and,
 // when the handle knows the file's length, no further than that); every byte after the

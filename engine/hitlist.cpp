@@ -10,6 +10,7 @@ Hit& addHit(HitList& hitList, std::int16_t score, const std::string& fileName, c
     h.score = score;
     h.fileName = fileName;
     h.hostPath = hostPath;
+    h.compression = Compression::None;
     h.position = position;
 
     // Strictly lower, so of equal minima the lowest-numbered slot is the next to go.

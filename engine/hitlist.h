@@ -6,6 +6,7 @@
 
 #include "engine/search_options.h"
 #include "platform/host.h"
+#include "platform/streams.h"
 
 namespace tvx {
 
@@ -15,6 +16,7 @@ struct Hit {
     std::int16_t score = 0;  // 0 marks an empty slot
     std::string fileName;    // directory path and name as shown (C:\..., never cut)
     std::string hostPath;    // the file itself, opened by this name
+    Compression compression = Compression::None;  // how the search read it: positions are in that text
     FilePos position = 0;    // file offset of the window's first shown byte
     // Lines counted by LF, as editors count them (a CR LF pair is one line end, a lone CR
     // none), 1-based.

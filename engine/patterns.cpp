@@ -85,7 +85,7 @@ bool eachName(const std::string& text, Take take) {
 WholePattern wholePattern(const std::string& upper) {
     WholePattern w;
     w.fits83 = fits83(upper);
-    w.anyName = upper == "*.*";
+    w.anyName = upper == "*.*" || upper == "*";
     w.periodless = upper.find('.') == std::string::npos || upper.back() == '.';
     w.text = upper;
     if (!w.text.empty() && w.text.back() == '.') w.text.pop_back();
@@ -154,8 +154,8 @@ struct NameParts {
 };
 
 bool matches(const NamePattern& form, const WholePattern& whole, const NameParts& n) {
-    if (whole.fits83 && n.shape.fits83) return patternMatches(form, n.key);
     if (whole.anyName) return true;
+    if (whole.fits83 && n.shape.fits83) return patternMatches(form, n.key);
     if (whole.periodless && n.shape.hasPeriod) return false;
     if (whole.starThenText) {  // the usual *.ext, without the general match
         const std::size_t tail = whole.text.size() - 1;
@@ -195,11 +195,26 @@ bool usesSkipList(FileSelection selection) {
     return selection == FileSelection::FileSpecLessSkipList || selection == FileSelection::FileSpecPlusScanListLessSkipList;
 }
 
-bool specMatches(const FileSelector& s, const NameParts& n) { return matches(s.fileSpecPattern, s.fileSpecWhole, n); }
+bool specMatches(const FileSelector& s, const NameParts& n) { return onList(s.fileSpecs, n); }
 
 bool skipped(const FileSelector& s, const NameParts& n) {
-    if (s.fileSpecUpper == n.upper) return false;  // named exactly: never skipped
+    for (const std::string& named : s.fileSpecNames)
+        if (named == n.upper) return false;  // named exactly: never skipped
     return onList(s.skipPatterns, n);
+}
+
+// Calls take(pattern) for each pattern of a file spec, blanks around it removed and empty
+// ones passed over, until it returns false; returns false when it did.
+template <typename Take>
+bool eachSpecPattern(const std::string& spec, Take take) {
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t cut = spec.find(FileSpecSeparator, from);
+        const std::string piece = trimmedBlanks(spec.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+        if (!piece.empty() && !take(piece)) return false;
+        if (cut == std::string::npos) return true;
+        from = cut + 1;
+    }
 }
 
 }  // namespace
@@ -227,9 +242,11 @@ FileSelector prepareFileSelection(const SearchOptions& options) {
     FileSelector s;
     buildList(options.scanList, s.scanPatterns, nullptr);
     buildList(options.skipList, s.skipPatterns, &s.skipDirectories);
-    s.fileSpecUpper = upperCase(trimmedBlanks(options.fileSpec));
-    s.fileSpecPattern = expandPattern(s.fileSpecUpper);
-    s.fileSpecWhole = wholePattern(s.fileSpecUpper);
+    eachSpecPattern(upperCase(options.fileSpec), [&](const std::string& pattern) {
+        addPattern(s.fileSpecs, pattern);
+        s.fileSpecNames.push_back(pattern);
+        return true;
+    });
     s.selection = options.selection;
     return s;
 }
@@ -249,6 +266,14 @@ bool isFileSelected(const FileSelector& s, const std::string& name) {
     }
 }
 
+bool specNamesHidden(const FileSelector& s, const std::string& name) {
+    const NameParts n(name);
+    for (int k = 0; k < s.fileSpecs.count; ++k)
+        if (s.fileSpecNames[static_cast<std::size_t>(k)][0] == '.' && matches(s.fileSpecs.entries[k], s.fileSpecs.wholes[k], n))
+            return true;
+    return false;
+}
+
 bool entersDirectory(const FileSelector& s, const std::string& name) {
     if (!usesSkipList(s.selection) || s.skipDirectories.count == 0) return true;
     return !onList(s.skipDirectories, NameParts(name));
@@ -261,7 +286,16 @@ bool isDirectoryEntry(std::string_view entry) {
 bool isValidFileSpec(const std::string& typed) {
     const std::string text = trimmedBlanks(typed);  // the blanks at its ends are not part of it
     if (text.empty()) return true;
-    if (text.size() > MaxNameLength || text[0] == '.') return false;
+    int patterns = 0;
+    return eachSpecPattern(text, [&](const std::string& pattern) {
+               ++patterns;
+               return isValidNamePattern(pattern);
+           }) &&
+           patterns > 0;
+}
+
+bool isValidNamePattern(const std::string& text) {
+    if (text.empty() || text.size() > MaxNameLength || text == "." || text == "..") return false;
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F || c == '/' || c == '\\' || c == ':') return false;
@@ -283,8 +317,8 @@ bool isValidListLine(const std::string& line, ListKind kind) {
     std::string text = " ";
     text.append(line).append(" ");
     return eachName(text, [kind](const std::string& name) {
-        if (kind == ListKind::Scan || !isDirectoryEntry(name)) return isValidFileSpec(name);
-        return name.size() > 1 && isValidFileSpec(name.substr(0, name.size() - 1));
+        if (kind == ListKind::Scan || !isDirectoryEntry(name)) return isValidNamePattern(name);
+        return name.size() > 1 && isValidNamePattern(name.substr(0, name.size() - 1));
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/search_options.h"
 
@@ -23,7 +24,7 @@ constexpr int MaxNameLength = 255;  // the longest name a host directory holds
 
 // A pattern as a name that does not fit 8.3 (or any name, when the pattern itself does
 // not fit) is matched against: whole, letter case ignored, * any run of characters
-// (periods too), ? exactly one character.
+// (periods too), ? exactly one character. * alone and *.* match every name.
 struct WholePattern {
     std::string text;         // upper case, without a final period
     bool fits83 = false;      // 8.3 names go by the pattern's 8 + 3 form
@@ -55,29 +56,36 @@ bool fits83(std::string_view text);
 bool fileNameMatches(const std::string& pattern, const std::string& name);
 
 // The decision which files a search reads, prepared once per search from its options.
+// A file spec holds one pattern or several separated by this character (*.c;*.h;Makefile).
+constexpr char FileSpecSeparator = ';';
+
 struct FileSelector {
     PatternList scanPatterns;
     PatternList skipPatterns;
     PatternList skipDirectories;  // the Skip List's directory entries, without their "\" or "/"
-    NamePattern fileSpecPattern = expandPattern("");
-    WholePattern fileSpecWhole;  // the file spec's whole form
-    std::string fileSpecUpper;   // the file spec in upper case
+    PatternList fileSpecs;        // the file spec's patterns
+    std::vector<std::string> fileSpecNames;  // the same in upper case, as typed
     FileSelection selection = FileSelection::FileSpec;
 };
 
 FileSelector prepareFileSelection(const SearchOptions& options);
 bool isOnSkipList(const FileSelector& s, const std::string& name);
 bool isFileSelected(const FileSelector& s, const std::string& name);
+// Whether a pattern of the file spec that begins with a period (.bashrc, .*rc) matches the
+// name: such a pattern selects hidden names, which the search otherwise leaves out.
+bool specNamesHidden(const FileSelector& s, const std::string& name);
 // Whether the walk enters a directory of this name: not when the selection uses the Skip
 // List (1 and 3) and one of its directory entries matches the name.
 bool entersDirectory(const FileSelector& s, const std::string& name);
 
-// A name or pattern as a name field takes it: empty (none), or up to MaxNameLength
-// characters a host name may hold, less "/", "\", ":" and control codes, not beginning
-// with a period (such names are hidden, never searched). A text of the 8.3 form keeps
-// the rule of at most one * in its name part and one in its extension.
+// One name or pattern: up to MaxNameLength characters a host name may hold, less "/", "\",
+// ":" and control codes (one that begins with a period names hidden names). A text of the
+// 8.3 form keeps the rule of at most one * in its name part and one in its extension.
+bool isValidNamePattern(const std::string& text);
+// A file spec: empty (none), or patterns valid each, separated by ";" (blanks around
+// each not counted, empty ones passed over, at least one there).
 bool isValidFileSpec(const std::string& text);
-// Blank-separated names, each valid as a file spec; on the Skip List a name may end in one
+// Blank-separated names, each a valid name pattern; on the Skip List a name may end in one
 // "\" or "/" (a directory entry).
 bool isValidListLine(const std::string& line, ListKind kind);
 

@@ -22,9 +22,11 @@ constexpr int FormattedKeptBefore = 100;   // bytes kept before showPos on a ref
 constexpr int FirstBreakRow = 10;          // a Formatted window ends at a sentence end from this row on
 
 // Fills bytes[kept..] with the file's next bytes, or with blanks once the file is used up.
-void refillAfter(FileBuffer& buffer, int kept, FileHandle& file, FilePos fileSize, bool& diskError) {
-    if (buffer.base + kept < fileSize) readWindow(buffer, file, buffer.base + kept, kept, diskError);
+// fileSize: the text's end as known before (knownTextEnd), then as the read leaves it.
+void refillAfter(FileBuffer& buffer, int kept, FileHandle& file, FilePos& fileSize, bool& diskError) {
+    if (buffer.base + kept < fileSize) stopAtFirstNul(buffer, kept, readWindow(buffer, file, buffer.base + kept, kept, diskError));
     else blankFrom(buffer, kept);
+    fileSize = knownTextEnd(buffer, file, fileSize);
 }
 
 void limitWindow(WindowState& w) {
@@ -242,6 +244,7 @@ void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, File
     FilePos& base = buffer.base;
     w.windowEnd = w.windowStart;
     w.stopped = w.diskError = w.lastWindow = false;
+    fileSize = knownTextEnd(buffer, file, fileSize);
     while (FileBufferSize - w.windowStart < StreamWindowLength) {
         if (control.readingOn() == Control::Stop) {
             w.stopped = true;
@@ -276,6 +279,7 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
     std::uint8_t* const bytes = buffer.bytes;
     w.windowEnd = w.windowStart;
     w.stopped = w.diskError = w.lastWindow = false;
+    fileSize = knownTextEnd(buffer, file, fileSize);
     while (FileBufferSize - w.showPos < FormattedRefillRoom) {
         if (control.readingOn() == Control::Stop) {
             w.stopped = true;

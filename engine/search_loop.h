@@ -29,7 +29,8 @@ struct WindowState {
 
 // The window cutters: set windowEnd, nextStart, nextShowPos and the three flags, refilling
 // the buffer (and moving its base) when the window would run past it. control is asked
-// before each refill whether to read on.
+// before each refill whether to read on. fileSize: the file's size; the text's end as the
+// buffer and the file know it (knownTextEnd) may lie before it.
 void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, ReadingControl& control);
 void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, int tabWidth,
                          ReadingControl& control);

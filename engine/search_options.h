@@ -22,6 +22,17 @@ constexpr int DefaultTabWidth = 5;
 constexpr int MaxSettingsLineLength = 255;  // a start path or a Skip or Scan List line, as typed
 constexpr int MaxFileSpecLength = 64;       // a file spec, as typed
 
+// What a search leaves out of the files the walk meets, or reads otherwise; each rule
+// can be turned off, and what each leaves out is counted.
+struct FileChoiceRules {
+    bool skipBinary = true;      // a file with a NUL byte: not searched, or only up to it
+    bool ignoreFiles = true;     // .gitignore in a git work tree, .git/info/exclude, .ignore
+    bool followLinks = false;    // symbolic links to files are searched
+    bool includeHidden = false;  // names that begin with a period are searched and entered
+    bool decompress = true;      // .gz .bz2 .xz .lzma .zst are read as the text they hold
+    bool operator==(const FileChoiceRules&) const = default;
+};
+
 struct SearchOptions {
     std::string searchText;  // at most 80 characters
     std::string fileSpec;    // a name or pattern, blanks at its ends not counted; empty: none
@@ -33,6 +44,7 @@ struct SearchOptions {
     DisplayLayout layout = DisplayLayout::Formatted;
     MatchesPerFile matches = MatchesPerFile::All;
     int tabWidth = DefaultTabWidth;  // of the Formatted layout
+    FileChoiceRules rules;
 };
 
 }  // namespace tvx

@@ -66,9 +66,10 @@ std::string escapedForLine(const std::string& text) {
     return out;
 }
 
-bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text) {
+bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text,
+                    Compression compression) {
     FileHandle file;
-    if (!openForReadingHost(hostPath, file)) return false;
+    if (!openForReadingAs(hostPath, compression, file)) return false;
     FilePos start = 0;
     // Enough to see the LF after a CR that follows the longest text written.
     std::uint8_t bytes[GrepTextLength + 2];
@@ -96,7 +97,7 @@ int writeSearchReport(const HitList& hits, int filesNotSearched, const ReportOpt
         if (options.format == ReportFormat::Grep) {
             FilePos column = 0;
             std::string text;
-            if (!readLineAround(hit.hostPath, hit.matchOffset, column, text)) {
+            if (!readLineAround(hit.hostPath, hit.matchOffset, column, text, hit.compression)) {
                 ++unreadable;
                 continue;
             }

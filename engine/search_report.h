@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/streams.h"
 
 namespace tvx {
 
@@ -28,7 +29,9 @@ struct ReportOptions {
 // The line of a file that holds the byte at offset, as the grep lines write it: its
 // 1-based column, and the line without its LF and a CR before that, cut to
 // GrepTextLength bytes, control bytes as blanks. False when the file cannot be read.
-bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text);
+// A compressed file is read as the search read it (compression), its text's lines.
+bool readLineAround(const std::string& hostPath, FilePos offset, FilePos& column, std::string& text,
+                    Compression compression = Compression::None);
 
 // A sorted hit list on out, then, when some selected files were gone or could not be
 // opened, or some directories could not be listed, their count on err (and, for the grep lines, the count of hits whose file could

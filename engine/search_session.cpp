@@ -1,5 +1,6 @@
 #include "engine/search_session.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/lines.h"
@@ -35,6 +36,12 @@ public:
     }
     bool entersDirectory(const std::string& name) override { return tvx::entersDirectory(session_.selection(), name); }
     void onDirectoryRefused(const DirectoryPaths&) override { session_.countNotSearched(); }
+    void onDirectoryListed(DirectoryPaths& directory, const std::vector<DirEntry>& entries) override {
+        session_.onDirectoryListed(directory, entries);
+    }
+    bool takesEntry(const DirectoryPaths& directory, const DirEntry& entry) override {
+        return session_.takesEntry(directory, entry);
+    }
 
 private:
     SearchSession& session_;
@@ -53,6 +60,8 @@ void SearchSession::prepare(const SearchOptions& options) {
     filesSearched_ = 0;
     filesNotSearched_ = 0;
     stop_.clear();
+    choice_ = FileChoice(options_.rules);
+    leftOut_ = LeftOutCounts{};
     clearHitList(hits_);
     prepareRequest(options_.searchText, request_);
 }
@@ -80,8 +89,33 @@ FileOutcome SearchSession::searchIfSelected(const DirectoryPaths& directory, con
     return outcome;
 }
 
+void SearchSession::tally(const FileOutcome& outcome) {
+    if (outcome.binary) leftOut_.add(LeftOutRule::Binary);
+    if (outcome.overLimit) leftOut_.add(LeftOutRule::OverLimit);
+    if (outcome.damaged) {
+        leftOut_.add(LeftOutRule::Damaged);
+        ++filesNotSearched_;
+    }
+}
+
+void SearchSession::onDirectoryListed(DirectoryPaths& directory, const std::vector<DirEntry>& entries) {
+    directory.ignores = choice_.scopeOf(directory, directory.ignores, entries);
+}
+
+bool SearchSession::takesEntry(const DirectoryPaths& directory, const DirEntry& entry) {
+    if (entry.name == "." || entry.name == "..") return true;
+    LeftOutRule rule;
+    if (!choice_.leftOut(directory, entry, selection_, rule)) return true;
+    // A file counts only when the selection would have read it; a directory always.
+    const bool isDirectory = (entry.attr & AttrDirectory) != 0;
+    if (isDirectory ? tvx::entersDirectory(selection_, entry.name) : isFileSelected(selection_, entry.name))
+        leftOut_.add(rule);
+    return false;
+}
+
 void HitOffers::store(std::int16_t score, const HitPlace& place) {
     Hit& hit = addHit(hits_, score, path_, host_, place.viewPos);
+    hit.compression = compression_;
     hit.windowLine = place.windowLine;
     hit.matchOffset = place.matchOffset;
     hit.matchLine = place.matchLine;
@@ -105,14 +139,17 @@ FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, co
                                              SearchSink& sink) {
     const std::string path = hitPathOf(directory, name);
     const std::string host = directory.host + name;
-    HitOffers offers(hits_, options_.matches, path, host);
+    FileTask task{directory, name};
+    task.compression = choice_.compressionOf(name);
+    HitOffers offers(hits_, options_.matches, path, host, task.compression);
     FileProtocol control(sink, stop_);
-    FileOutcome outcome = scoreFileWindows({directory, name}, control, offers);
+    FileOutcome outcome = scoreFileWindows(task, control, offers);
     if (outcome.noDescriptor) {
         // Nothing of this search's own is open to be freed: the file is there, unread.
         sink.fileFailed(path);
         outcome.failed = true;
     }
+    tally(outcome);
     return outcome;
 }
 
@@ -142,12 +179,21 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
     }
     // The ranges of one file are cut as the whole file is: Stream windows lie at fixed offsets.
     buffer_.base = task.firstWindow * StreamWindowStep;
-    const FilePos fileSize = file.size;
+    buffer_.stopAtNul = options_.rules.skipBinary;
+    buffer_.nulAt = -1;
+    const FilePos storedLength = file.size;
     std::int64_t windowsLeft = task.windowCount;
     FilePos linesBefore = 0;  // LF bytes from the task's first byte to the window's showPos
-    if (fileSize == 0) {
+    auto closeUnread = [&] {
         if (!task.opened && !closeFile(file)) outcome.failed = true;
         return outcome;
+    };
+    if (storedLength == 0) return closeUnread();
+    const bool decoding = task.compression != Compression::None;
+    if (decoding && !startDecoding(file, task.compression)) {
+        ++filesNotSearched_;
+        outcome.notSearched = true;
+        return closeUnread();
     }
     // What an answer does to the file: Stop ends it and the search, SkipFile ends it.
     auto ends = [&](Control answer) {
@@ -158,22 +204,36 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
         if (answer == Control::SkipFile) skipped = true;
         return answer != Control::Go;
     };
-    if (fileSize < 0) {
+    if (storedLength < 0) {
         outcome.failed = true;
-    } else if (!(task.firstRange && ends(control.started(path, fileSize, ++filesSearched_)))) {
-        readWindow(buffer_, file, buffer_.base, 0, w.diskError);
+    } else {
+        const int got = readWindow(buffer_, file, buffer_.base, 0, w.diskError);
+        if (!w.diskError) {
+            // A NUL in a file's first block: a binary file, not searched at all.
+            if (buffer_.stopAtNul && task.firstRange && std::memchr(buffer_.bytes, 0, static_cast<std::size_t>(got))) {
+                outcome.binary = true;
+                return closeUnread();
+            }
+            // A compressed file whose text is empty is an empty file, unless its stream is damaged.
+            if (got == 0 && streamState(file) != StreamState::Damaged && knownTextEnd(buffer_, file, storedLength) == 0)
+                return closeUnread();
+            stopAtFirstNul(buffer_, 0, got);
+        }
+        const bool goOn = !(task.firstRange && ends(control.started(path, storedLength, ++filesSearched_)));
         if (w.diskError) {
             outcome.failed = true;
-        } else {
+        } else if (goOn) {
             for (;;) {
-                if (formatted) nextFormattedWindow(w, buffer_, file, fileSize, options_.tabWidth, control);
-                else nextStreamWindow(w, buffer_, file, fileSize, control);
+                const FilePos textEnd = knownTextEnd(buffer_, file, storedLength);
+                if (formatted) nextFormattedWindow(w, buffer_, file, textEnd, options_.tabWidth, control);
+                else nextStreamWindow(w, buffer_, file, textEnd, control);
                 if (w.diskError) {
                     outcome.failed = true;
                     break;
                 }
                 const FilePos hitPos = buffer_.base + w.showPos;
-                if (ends(w.stopped ? Control::Stop : control.window(hitPos))) break;
+                // The progress of a compressed file follows the stored bytes its text came from.
+                if (ends(w.stopped ? Control::Stop : control.window(decoding ? storedBytesUsed(file) : hitPos))) break;
                 // The Stream fold scores the windows of both layouts; only their cutting differs.
                 foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
                 const int length = w.windowEnd + 1 - w.windowStart;
@@ -192,6 +252,12 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
                 w.windowStart = w.nextStart;
                 w.showPos = w.nextShowPos;
                 if (w.lastWindow || --windowsLeft == 0) break;
+            }
+            // What ended the text, when the search reached its end.
+            if (w.lastWindow) {
+                outcome.binary = buffer_.nulAt >= 0;
+                outcome.damaged = streamState(file) == StreamState::Damaged;
+                outcome.overLimit = streamState(file) == StreamState::OverLimit;
             }
         }
     }

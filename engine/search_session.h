@@ -6,6 +6,7 @@
 
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
+#include "engine/filechoice.h"
 #include "engine/hitlist.h"
 #include "engine/match.h"
 #include "engine/patterns.h"
@@ -22,6 +23,12 @@ struct FileOutcome {
     bool failed = false;
     bool notSearched = false;
     bool noDescriptor = false;  // not opened for want of a file descriptor (not counted)
+    // Left out by a rule as it was read (counted by the session that replays the outcome):
+    // binary, not searched when its first block holds a NUL, else searched up to its first
+    // NUL; a compressed stream damaged or over its limit, searched up to there.
+    bool binary = false;
+    bool damaged = false;
+    bool overLimit = false;
     FilePos lineEnds = 0;  // the LF bytes of the windows' steps (for a range, those up to the next)
 };
 
@@ -38,8 +45,9 @@ struct HitPlace {
 // ones), once the file is done.
 class HitOffers final : public WindowScores {
 public:
-    HitOffers(HitList& hits, MatchesPerFile matches, const std::string& path, const std::string& host)
-        : hits_(hits), single_(matches == MatchesPerFile::Best), path_(path), host_(host) {}
+    HitOffers(HitList& hits, MatchesPerFile matches, const std::string& path, const std::string& host,
+              Compression compression = Compression::None)
+        : hits_(hits), single_(matches == MatchesPerFile::Best), path_(path), host_(host), compression_(compression) {}
     bool wants(std::int16_t score) override { return windowMayBeHit(score, hits_.minScore, single_, bestScore_); }
     void onWindow(std::int16_t score, const HitPlace& place) override;
     void onFileDone() override;
@@ -51,6 +59,7 @@ private:
     bool single_;
     const std::string& path_;
     const std::string& host_;
+    Compression compression_;
     std::int16_t bestScore_ = 0;
     HitPlace best_;
 };
@@ -65,6 +74,7 @@ struct FileTask {
     std::int64_t windowCount = -1; // its number of windows; -1: to the end of the file
     bool firstRange = true;        // the range starts the file (it is counted and shown)
     bool lastRange = true;         // the range ends the file
+    Compression compression = Compression::None;  // read as the text its stream holds
 };
 
 // A file's name as a hit shows it (its directory's C:\ form and shownName), never cut: a
@@ -111,6 +121,16 @@ public:
     // Skip List) are not counted.
     int filesNotSearched() const { return filesNotSearched_; }
     void countNotSearched() { ++filesNotSearched_; }
+    // What the file-choice rules left out, rule by rule: entries of the walk (files the
+    // selection takes, and directories) and files as they were read.
+    const LeftOutCounts& leftOut() const { return leftOut_; }
+    const FileChoice& choice() const { return choice_; }
+    // A file's outcome counted: what its reading ran into.
+    void tally(const FileOutcome& outcome);
+
+    // The walk's hooks for the file-choice rules, the same for one thread and the workers.
+    void onDirectoryListed(DirectoryPaths& directory, const std::vector<DirEntry>& entries);
+    bool takesEntry(const DirectoryPaths& directory, const DirEntry& entry);
 
 private:
     friend class WorkerSearch;
@@ -123,6 +143,8 @@ private:
     std::int32_t filesSearched_ = 0;
     std::int32_t filesNotSearched_ = 0;
     StopRequest stop_;
+    FileChoice choice_;
+    LeftOutCounts leftOut_;
 };
 
 }  // namespace tvx

@@ -98,7 +98,8 @@ struct Event {
     Kind kind = Kind::Progress;
     FileEnd end = FileEnd::Completed;  // Ended
     std::int16_t score = 0;            // Window
-    HitPlace place;                    // Started: viewPos is the file's size; Progress: the hit position
+    HitPlace place;                    // Started: viewPos is the file's size
+    FilePos progress = 0;              // Progress, Window: the position the sink is offered
 };
 
 // A big file opened by the calling thread and read by the workers of its ranges through
@@ -125,6 +126,7 @@ struct Job {
     std::string name;
     std::shared_ptr<SharedFile> file;  // the opened file of a file split into ranges
     bool checked = false;              // found a regular file just before it was handed out
+    Compression compression = Compression::None;
     std::int64_t firstWindow = 0, windowCount = -1;
     bool firstRange = true, lastRange = true;
 
@@ -182,6 +184,7 @@ public:
         e.kind = Event::Kind::Window;
         e.score = score;
         e.place = place;
+        e.progress = progressAt_;
         put(e);
     }
     void onFileDone() override {}
@@ -204,6 +207,7 @@ private:
         Event e;
         e.kind = kind;
         e.place.viewPos = position;
+        e.progress = position;
         put(e);
     }
     void put(const Event& e) {
@@ -294,6 +298,13 @@ public:
         refusals_.push_back(dispatched_);
         settleRefusals();
     }
+    // The file-choice rules, on the walking thread as on one thread.
+    void onDirectoryListed(DirectoryPaths& directory, const std::vector<DirEntry>& entries) override {
+        session_.onDirectoryListed(directory, entries);
+    }
+    bool takesEntry(const DirectoryPaths& directory, const DirEntry& entry) override {
+        return session_.takesEntry(directory, entry);
+    }
 
     WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
         if (control_.stopped()) stop(WalkStatus::Stopped);  // asked from outside: nothing more goes out
@@ -317,7 +328,8 @@ public:
         std::shared_ptr<SharedFile> shared;
         std::int64_t ranges = 1;
         bool checked = false;
-        if (stream_) {
+        const Compression compression = session_.choice().compressionOf(name);
+        if (stream_ && compression == Compression::None) {  // a compressed stream is read front to back
             const std::string host = directory.host + name;
             const FilePos size = regularFileSize(directory.held.get(), name, host);
             checked = size >= 0;
@@ -346,6 +358,7 @@ public:
             job.name = name;
             job.file = shared;
             job.checked = checked;
+            job.compression = compression;
             job.firstWindow = range * RangeWindows;
             job.windowCount = range + 1 < ranges ? RangeWindows : -1;
             job.firstRange = range == 0;
@@ -464,6 +477,7 @@ private:
                 FileTask task{*job.directory, job.name};
                 task.opened = job.file ? &job.file->handle : nullptr;
                 task.checked = job.checked;
+                task.compression = job.compression;
                 task.firstWindow = job.firstWindow;
                 task.windowCount = job.windowCount;
                 task.firstRange = job.firstRange;
@@ -533,7 +547,7 @@ private:
             const Job& job = slot(replayed_);
             path_ = hitPathOf(*job.directory, job.name);
             host_ = job.directory->host + job.name;
-            offers_.emplace(session_.hits_, session_.options().matches, path_, host_);
+            offers_.emplace(session_.hits_, session_.options().matches, path_, host_, job.compression);
             ++session_.filesSearched_;
             linesCarried_ = 0;
             failedTold_ = false;
@@ -542,7 +556,7 @@ private:
         }
         case Event::Kind::Progress:
         case Event::Kind::Window:
-            if (ends(control_.window(e.place.viewPos))) return;
+            if (ends(control_.window(e.progress))) return;
             if (e.kind == Event::Kind::Window && offers_->wants(e.score)) {
                 // The lines of a range count on from those of the ranges before it.
                 HitPlace place = e.place;
@@ -566,6 +580,15 @@ private:
                 control_.end(none, e.end, failedTold_, replayedPath());
             }
             fileEnded_ = true;
+            // A range that ends its file before its last (a NUL byte, a file cut short): the
+            // later ranges are not wanted.
+            if (!slot(replayed_).lastRange) {
+                rangeEndedFile_ = true;
+                dropping_ = true;
+                const std::uint64_t file = slot(replayed_).fileNumber;
+                overFile_ = file;
+                for (std::uint64_t n = replayed_ + 1; n < dispatched_ && slot(n).fileNumber == file; ++n) cancel(slot(n));
+            }
             break;
         }
     }
@@ -608,6 +631,9 @@ private:
         const bool wanted = !ending_ && !dropping_;
         if (wanted && job.handedBack) outcome = searchHere(job);
         if (wanted && outcome.notSearched) ++session_.filesNotSearched_;
+        // A range that ended its file is told as on one thread, though the rest is dropped.
+        if (wanted || rangeEndedFile_) session_.tally(outcome);
+        rangeEndedFile_ = false;
         if (wanted && outcome.failed) {
             fileEnded_ = true;
             stop(WalkStatus::Failed);
@@ -638,7 +664,8 @@ private:
         FileOutcome outcome = session_.searchIntoHitList(*job.directory, job.name, sink_);
         publishFloor();
         if (outcome.aborted) stop(WalkStatus::Stopped);
-        outcome.notSearched = false;  // counted already
+        // Counted already, by the search itself.
+        outcome.notSearched = outcome.binary = outcome.damaged = outcome.overLimit = false;
         return outcome;
     }
 
@@ -705,6 +732,7 @@ private:
     bool failedTold_ = false;  // its worker told of a failure, which is told with its end
     FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed
     bool dropping_ = false;   // the rest of its events are not wanted
+    bool rangeEndedFile_ = false;  // the range being replayed ended its file before its last range
 };
 
 bool searchOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {

@@ -14,38 +14,41 @@ bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 // The walk itself, by host path: a hit keeps the host path of its file, so a name that the
 // program's path form cannot hold (a "\" or a control character in it) is still opened
 // as itself and never through its C:\ form, which could name another file.
-WalkStatus walkHostDirectory(const DirectoryPaths& dir, bool descend, FileVisitor& visitor) {
-    // File pass: hidden and system entries are never listed with this mask. Its listing
-    // holds exactly the directories that the directory pass (mask: directory only) would
-    // give, in the same order, so they are kept from it rather than listed a second time.
+WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visitor) {
+    // File pass: system entries are never listed with this mask; hidden ones are, for the
+    // visitor to judge. Its listing holds exactly the directories that the directory pass
+    // (mask: directory only) would give, in the same order, so they are kept from it
+    // rather than listed a second time.
     std::vector<std::string> pending;
     FindState find;
     DirEntry entry;
     // The files are taken as their directory entries type them: opening each finds out the rest.
-    DirectoryPaths files = dir;
     bool found = false;
     do {
-        found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrDirectory | AttrArchive, find, entry,
+        found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrHidden | AttrDirectory | AttrArchive, find, entry,
                             ListingDetail::ForSearch);
     } while (find.noDescriptor && visitor.freeDescriptors());
     if (find.refused) visitor.onDirectoryRefused(dir);
+    dir.held = find.directory;
+    if (found) visitor.onDirectoryListed(dir, find.entries);
     for (; found; found = findNext(find, entry)) {
+        if (!visitor.takesEntry(dir, entry)) continue;
         if (entry.attr & AttrDirectory) {
             if (descend && !isDotEntry(entry.name) && visitor.entersDirectory(entry.name)) pending.push_back(entry.name);
             continue;
         }
-        files.held = find.directory;
-        WalkStatus status = visitor.visitFile(files, entry.name);
+        WalkStatus status = visitor.visitFile(dir, entry.name);
         if (status != WalkStatus::Completed) return status;
     }
     find = FindState{};  // the listing is not needed while the subdirectories are walked
-    files.held.reset();
+    dir.held.reset();
     if (!descend) return WalkStatus::Completed;
 
     // Directory pass: the subdirectories in the order found, entered after all files.
     for (const std::string& name : pending) {
-        WalkStatus status =
-            walkHostDirectory({dir.host + name + "/", dir.shown + shownName(name) + "\\"}, true, visitor);
+        DirectoryPaths sub{dir.host + name + "/", dir.shown + shownName(name) + "\\"};
+        sub.ignores = dir.ignores;
+        WalkStatus status = walkHostDirectory(std::move(sub), true, visitor);
         if (status != WalkStatus::Completed) return status;
     }
     return WalkStatus::Completed;

@@ -2,7 +2,9 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/ignore.h"
 #include "engine/search_options.h"
 #include "platform/host.h"
 
@@ -22,6 +24,8 @@ struct DirectoryPaths {
     // The directory as its listing holds it open, while the walk visits its files: they
     // are opened relative to it. None: they are opened by host path.
     std::shared_ptr<const HeldDirectory> held = nullptr;
+    // The ignore files in force in it, as the visitor derived them (onDirectoryListed).
+    std::shared_ptr<const IgnoreScope> ignores = nullptr;
 };
 DirectoryPaths directoryPathsOf(const std::string& hostDirectory);
 
@@ -38,6 +42,19 @@ public:
     }
     // A directory of the walk that could not be listed: nothing in it is visited.
     virtual void onDirectoryRefused(const DirectoryPaths& directory) { (void)directory; }
+    // A directory just listed (its entries, hidden ones among them), before any entry is
+    // looked at: what the visitor derives from the listing goes into directory (its
+    // ignores start as its parent's; the start directory's as null).
+    virtual void onDirectoryListed(DirectoryPaths& directory, const std::vector<DirEntry>& entries) {
+        (void)directory;
+        (void)entries;
+    }
+    // Whether the walk takes an entry at all, before the visit of a file or the question
+    // whether to enter a directory: by default every entry but a hidden one.
+    virtual bool takesEntry(const DirectoryPaths& directory, const DirEntry& entry) {
+        (void)directory;
+        return !(entry.attr & AttrHidden);
+    }
     // A directory could not be listed for want of a file descriptor: true when the visitor
     // has closed some of its own (the listing is then tried again).
     virtual bool freeDescriptors() { return false; }

@@ -1,8 +1,10 @@
 // Host file services: the program's drive C: mapped onto the host's file tree.
 #include "platform/host.h"
+#include "platform/streams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <linux/magic.h>
 #include <poll.h>
 #include <pwd.h>
@@ -244,6 +246,7 @@ void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char
         return;
     }
     bool link = S_ISLNK(st.st_mode);
+    entry.link = link;
     if (link && fstatat(dfd, name, &st, 0) != 0) {  // a dangling link
         entry.attr |= AttrSystem;
         return;
@@ -567,19 +570,43 @@ bool openForReading(const std::string& programPath, FileHandle& file) {
     return !host.empty() && openForReadingHost(host, file);
 }
 
+bool readSmallFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
+                     std::size_t limit, std::string& text) {
+    FileHandle file;
+    if (openRegularAt(directory ? directory->fd() : AT_FDCWD, directory ? name.c_str() : hostPath.c_str(), false,
+                      false, file) != OpenResult::Opened)
+        return false;
+    bool read = file.size >= 0 && static_cast<std::size_t>(file.size) <= limit;
+    int got = 0;
+    if (read) {
+        text.resize(static_cast<std::size_t>(file.size));
+        read = readBlockAt(file, text.data(), static_cast<int>(text.size()), 0, got);
+        text.resize(static_cast<std::size_t>(got));
+    }
+    closeFile(file);
+    return read;
+}
+
+bool wildcardMatches(const std::string& pattern, const std::string& name) {
+    return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+}
+
 FilePos fileLength(FileHandle& file) {
+    if (file.decoder) return decodedLength(file);
     struct stat st;
     if (file.fd < 0 || fstat(file.fd, &st) != 0) return -1;
     return st.st_size;
 }
 
 bool seekFile(FileHandle& file, FilePos position) {
+    if (file.decoder) return position >= 0 && seekDecoded(file, position);
     return file.fd >= 0 && position >= 0 && lseek(file.fd, position, SEEK_SET) == position;
 }
 
 bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
     got = 0;
     if (file.fd < 0 || count < 0) return false;
+    if (file.decoder) return readDecoded(file, buffer, count, -1, got);
     char* out = static_cast<char*>(buffer);
     while (got < count) {
         ssize_t n = read(file.fd, out + got, static_cast<std::size_t>(count - got));
@@ -594,6 +621,7 @@ bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
 bool readBlockAt(FileHandle& file, void* buffer, int count, FilePos position, int& got) {
     got = 0;
     if (file.fd < 0 || count < 0 || position < 0) return false;
+    if (file.decoder) return readDecoded(file, buffer, count, position, got);
     char* out = static_cast<char*>(buffer);
     while (got < count) {
         ssize_t n = pread(file.fd, out + got, static_cast<std::size_t>(count - got), position + got);
@@ -619,6 +647,7 @@ bool writeBlock(FileHandle& file, const void* buffer, int count) {
 }
 
 bool closeFile(FileHandle& file) {
+    file.decoder.reset();
     if (file.fd < 0) return false;
     int fd = file.fd;
     file.fd = -1;

@@ -66,6 +66,7 @@ struct DirEntry {
     std::string name;  // the real name (its letter case kept)
     std::uint8_t attr = 0;
     FilePos size = 0;
+    bool link = false;  // a symbolic link (attr and size are those of what it points to)
 };
 
 // A listed directory held open, so that its files are opened relative to it without
@@ -113,9 +114,16 @@ enum class AccessMode { ReadOnly, ReadWrite };
 void setAccessMode(AccessMode mode);  // how the next open of an existing file is made
 AccessMode accessMode();
 
+class StreamDecoder;  // platform/streams.h
+
 struct FileHandle {
     int fd = -1;
-    FilePos size = -1;  // the file's length when it was opened
+    // The file's length when it was opened; of a decompressed file, the length of its text
+    // once its end has been read, -1 until then.
+    FilePos size = -1;
+    // Set: the file is a compressed stream, and every read gives the text it decompresses
+    // to (platform/streams.h).
+    std::shared_ptr<StreamDecoder> decoder;
 };
 
 bool openExisting(const std::string& programPath, FileHandle& file);  // obeys the access mode
@@ -136,6 +144,13 @@ OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, c
                       FileHandle& file, bool checked = false);
 // The size of that file, links followed; -1 when it is not a regular file (or not there).
 FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const std::string& hostPath);
+// A small text file of a listed directory, whole (at most limit bytes; false when it is
+// longer, not a regular file, or cannot be read).
+bool readSmallFileIn(const HeldDirectory* directory, const std::string& name, const std::string& hostPath,
+                     std::size_t limit, std::string& text);
+// A name against a shell wildcard pattern as the host matches them (fnmatch): * and ?,
+// [...] classes, \ escaping the next character; a leading period is an ordinary character.
+bool wildcardMatches(const std::string& pattern, const std::string& name);
 FilePos fileLength(FileHandle& file);                                  // -1 on error
 bool seekFile(FileHandle& file, FilePos position);
 bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false on a read error

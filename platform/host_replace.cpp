@@ -46,7 +46,8 @@ bool mayWrite(const char* host, const struct stat& st) {
 }
 
 bool copyAll(int from, int to) {
-    FileHandle out{to};
+    FileHandle out;
+    out.fd = to;
     for (;;) {
         ssize_t n = read(from, copyBuffer, sizeof copyBuffer);
         if (n < 0 && errno == EINTR) continue;

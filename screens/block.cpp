@@ -397,7 +397,8 @@ bool isValidBlockFileName(const std::string& typed) {
     if (host && cut == std::string::npos) return false;  // ~, . or .. alone name directories
     std::string directory = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
     std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
-    return isValidStartPath(directory) && isValidFileSpec(file);
+    // One name, not a hidden one: an output file is never a pattern.
+    return isValidStartPath(directory) && (file.empty() || (file[0] != '.' && isValidNamePattern(file)));
 }
 
 void showBlockScreen(Program& p) {

@@ -22,6 +22,10 @@ const char* const NavUtility =
     "║ ------------ Press ESC to return to the Utility Settings Screen ------------ ║";
 const char* const NavSpecifications =
     "║ --------- Press ESC to return to the Search Specifications Screen ---------- ║";
+const char* const NavSpecificationsFirst =
+    "║ Press ESC to return to Search Specifications Screen, DOWNARROW for next page ║";
+const char* const NavSpecificationsLast =
+    "║ Press ESC to return to Search Specifications Screen, UPARROW for prev. page  ║";
 const char* const NavBlock =
     "║ ------------ Press ESC to return to the Block Mark/Print Screen ------------ ║";
 const char* const NavOpening =
@@ -160,7 +164,7 @@ const HelpPage MainPages[] = {
 };
 
 const HelpPage SpecificationsPages[] = {
-    {" SEARCH SPECIFICATIONS HELP SCREEN ",
+    {" SEARCH SPECIFICATIONS HELP SCREEN - PG. 1 OF 2 ",
      {
          "F2  Where the search begins; empty means the current drive and directory.",
          "    C:\\HOME\\USER is /home/user (drive C: is this machine's /; letter case",
@@ -177,13 +181,34 @@ const HelpPage SpecificationsPages[] = {
          "F6  The Scan List: names searched in addition to the Main Search Screen's",
          "    file spec when F4 enables it (*.* is allowed).  A name on both active",
          "    lists is not searched: the Skip List wins.",
+         "F7  What the search leaves out (see the next page).",
          "F10 Saves all user-settable choices to disk as the new defaults.",
-         "",
          "Names may be long and hold several periods or none: *.json, *.tar.gz,",
-         "CMakeLists.txt, Makefile.  Names beginning with a period are hidden on this",
-         "machine: such files and directories are never searched.",
+         "CMakeLists.txt, Makefile.  The file spec may hold several, separated by ;",
+         "(*.c;*.h;Makefile); * alone is every name.",
      },
-     NavSpecifications},
+     NavSpecificationsFirst},
+    {" SEARCH SPECIFICATIONS HELP SCREEN - PG. 2 OF 2 ",
+     {
+         "F7  What the search leaves out.  Left and Right choose, Up and Down change:",
+         "  Binary: Out  A file with a NUL byte in its first 25,600 bytes is not",
+         "               searched; one with a NUL further on is searched up to it.",
+         "  Ignored: Out What git leaves out: .gitignore files inside a git work",
+         "               tree, its .git/info/exclude, and .ignore files anywhere.",
+         "  Hidden: Out  Names that begin with a period.  A file spec pattern that",
+         "               begins with one (.bashrc, .*rc) names such files anyway.",
+         "  Links: Out   Symbolic links to files.  Links to directories are never",
+         "               entered, so a search cannot loop or leave its tree.",
+         "  Compressed: Text  .gz .bz2 .xz .lzma and .zst files are read as the text",
+         "               they hold; the viewer and the block show that text.",
+         "",
+         "Each choice to In (or Stored) brings those files back.  A search counts",
+         "what each rule left out and shows it on the progress screen at its end.",
+         "",
+         "These choices are saved with the defaults in your defaults file",
+         "(~/.config/tolvenix/defaults), after the settings the program file holds.",
+     },
+     NavSpecificationsLast},
 };
 
 const HelpPage UtilityPages[] = {

@@ -356,6 +356,10 @@ void computeSearchSignature(const Settings& settings, SearchRequest& request) {
     std::uint8_t bytes[SettingByteCount];
     encodeSettingBytes(settings, bytes);
     std::int32_t sum = bytes[1] + bytes[6] + bytes[7] + bytes[4] + bytes[0] + bytes[8];  // tab, area, selection, mode, beeps
+    // What the search leaves out changes it too: the rules' byte as the defaults file stores it.
+    std::uint8_t addition[DefaultsAdditionSize];
+    encodeDefaultsAddition(settings, addition);
+    sum += addition[DefaultsAdditionSize - 1];
     auto add = [&sum](const std::string& s) {
         for (unsigned char c : s) sum += c;
     };

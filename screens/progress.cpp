@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "engine/chars.h"
+#include "engine/filechoice.h"
 #include "engine/startpath.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -151,6 +152,7 @@ void showSearchSpec(Console& con, const Settings& settings, const std::string& f
                            : "The above entire drive";
     writeSpecLine(con, 8, "SEARCH AREA: " + area);
     writeSpecLine(con, 9, "SEARCH FILES: " + searchFilesText(specs, fileSpec));
+    writeSpecLine(con, 6, "LEAVING OUT: " + rulesInWords(specs.rules));
 }
 
 // ---- The sink ---------------------------------------------------------------------------
@@ -321,6 +323,13 @@ void searchOnProgressScreen(Program& program) {
         con.writeText(std::to_string(count) + (count == 1 ? " FILE OR DIRECTORY" : " FILES OR DIRECTORIES") +
                   " COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).");
         con.setNormalColours();
+    }
+    {
+        // In place of the rules: what each of them left out.
+        const std::string counts = leftOutSummary(session.leftOut());
+        std::string line = "LEFT OUT: " + (counts.empty() ? std::string("nothing") : counts);
+        line.resize(SpecLineRoom, ' ');
+        writeSpecLine(con, 6, line);
     }
     if (session.filesSearched() == 0) {
         con.setNormalColours();

@@ -166,8 +166,14 @@ struct SaveScreen {
         pause2s(con);
 
         encodeDefaults(program.settings, window.bytes + index);
+        int count = window.fill;
+        if (find == findDefaultsFileBlock) {
+            // The user's defaults file (the block at its first byte) takes the addition after the block.
+            encodeDefaultsAddition(program.settings, window.bytes + DefaultsBlockSize);
+            count = DefaultsBlockSize + DefaultsAdditionSize;
+        }
         // The window read last goes back where it came from, patches included.
-        if (!replaceFileRange(programFileName, window.base, window.bytes, window.fill)) {
+        if (!replaceFileRange(programFileName, window.base, window.bytes, count)) {
             closeFile(file);
             setAccessMode(AccessMode::ReadOnly);
             report(con, "Couldn't replace the settings in the file.  Press any key to continue.");
@@ -189,11 +195,12 @@ struct SaveScreen {
         writeFileStep(row, creating, "", failed);
         pause2s(con);
         // The built-in block, its marker at index 1, with the current settings in it.
-        std::uint8_t block[DefaultsBlockSize];
+        std::uint8_t block[DefaultsBlockSize + DefaultsAdditionSize];
         for (int i = 0; i < DefaultsBlockSize; ++i) block[i] = DefaultsBlock[i];
         encodeDefaults(program.settings, block + 1);
+        encodeDefaultsAddition(program.settings, block + DefaultsBlockSize);
         setAccessMode(AccessMode::ReadWrite);
-        bool written = writeNewFile(defaultsFile, block, DefaultsBlockSize);
+        bool written = writeNewFile(defaultsFile, block, sizeof block);
         setAccessMode(AccessMode::ReadOnly);
         if (!written) {
             con.writeText(failed);

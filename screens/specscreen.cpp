@@ -1,11 +1,13 @@
 #include "screens/specscreen.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "console/editor.h"
 #include "console/console.h"
 #include "engine/chars.h"
+#include "engine/filechoice.h"
 #include "engine/patterns.h"
 #include "engine/startpath.h"
 #include "platform/cp437.h"
@@ -64,6 +66,11 @@ PromptLines ScanListPrompt = {
     SkipListPrompt[1],
     "of the cursor.  Names only: no drive or path.  Press Enter or ESC when done.  ",
 };
+PromptLines RulesPrompt = {
+    " F7 = Leave out: Left and Right arrows choose, Up and Down change the choice. ",
+    "                                                                              ",
+    " Press Enter or ESC when done.                                                ",
+};
 PromptLines PathPrompt = {
     "Start drive:\\path editing:  left/right arrows move the cursor.  Backspace     ",
     "deletes the character before the cursor.  C:\\ paths: any letter case will do. ",
@@ -80,6 +87,25 @@ constexpr Label LabelF4{3, 9, "F4 = Search files:"};
 constexpr Label LabelF5{3, 11, "F5 = \"Skip List\" - list of files to ALWAYS SKIP (if enabled by F4 setting):"};
 constexpr Label LabelF6{3, 15, "F6 = \"Scan List\" - list of files to ALWAYS SCAN (if enabled by F4 setting):"};
 constexpr Label LabelF10{3, 19, "F10 = Save all as new \"default\" settings (see Help notes!)"};
+constexpr Label LabelF7{64, 19, "F7 = Leave out"};
+
+// The rules of what a search leaves out, on row 22 under the default prompt: each its
+// name and its value, a word for the field set and one for it clear.
+constexpr int RulesRow = 22;
+struct RuleItem {
+    const char* name;
+    bool FileChoiceRules::*field;
+    const char* set;
+    const char* clear;
+};
+constexpr RuleItem RuleItems[] = {
+    {"Binary", &FileChoiceRules::skipBinary, "Out", "In"},
+    {"Ignored", &FileChoiceRules::ignoreFiles, "Out", "In"},
+    {"Hidden", &FileChoiceRules::includeHidden, "In", "Out"},
+    {"Links", &FileChoiceRules::followLinks, "In", "Out"},
+    {"Compressed", &FileChoiceRules::decompress, "Text", "Stored"},
+};
+constexpr int RuleCount = static_cast<int>(std::size(RuleItems));
 
 constexpr int PathColumn = 8, PathRow = 5, PathWidth = 61;
 constexpr int AreaColumn = 22, AreaRow = 7, AreaWidth = 48;
@@ -199,6 +225,39 @@ struct SpecScreen {
         con.setColours(highlighted);
         for (int i = 0; i < 3; ++i) con.writeAt(2, 21 + i, lines[i]);
         con.setNormalColours();
+        if (lines == DefaultPrompt) showRules(-1);
+    }
+
+    // The rules' row; the item current (0 to 4) in the highlight colours.
+    void showRules(int current) {
+        con.setNormalColours();
+        con.writeAt(2, RulesRow, std::string(78, ' '));
+        int column = 3;
+        for (int k = 0; k < RuleCount; ++k) {
+            const RuleItem& item = RuleItems[k];
+            std::string text = std::string(item.name) + ": " + (specs().rules.*item.field ? item.set : item.clear);
+            text.resize(std::string(item.name).size() + 2 + (k + 1 < RuleCount ? 3 : 6), ' ');
+            con.setColours(k == current);
+            con.writeAt(column, RulesRow, text);
+            column += static_cast<int>(text.size()) + 3;
+        }
+        con.setNormalColours();
+        con.hideCursor();
+    }
+
+    void chooseRules() {
+        writeLabel(LabelF7, true);
+        writePrompt(RulesPrompt, true);
+        int current = 0;
+        for (int key = 0; key != KeyEnter && key != KeyEsc; key = readScreenKey()) {
+            if (key == KeyLeft) current = (current + RuleCount - 1) % RuleCount;
+            if (key == KeyRight) current = (current + 1) % RuleCount;
+            bool& value = specs().rules.*RuleItems[current].field;
+            if (key == KeyUp || key == KeyDown) value = !value;
+            showRules(current);
+        }
+        writeLabel(LabelF7, false);
+        writePrompt(DefaultPrompt, false);
     }
 
     // A value longer than its field is shown cut to the field, so the frame stays whole.
@@ -241,7 +300,7 @@ struct SpecScreen {
         con.writeCentredHighlighted(1, " SEARCH SPECIFICATIONS ");
         listInvalid[0] = listInvalid[1] = false;
         writePrompt(DefaultPrompt, false);
-        for (const Label* label : {&LabelF2, &LabelF3, &LabelF4, &LabelF5, &LabelF6, &LabelF10})
+        for (const Label* label : {&LabelF2, &LabelF3, &LabelF4, &LabelF5, &LabelF6, &LabelF7, &LabelF10})
             writeLabel(*label, false);
         showStartPath();
         showArea();
@@ -422,6 +481,7 @@ void searchSpecsScreen(Program& program) {
             case KeyF4: screen.chooseSelection(); break;
             case KeyF5: screen.editList(0); break;
             case KeyF6: screen.editList(1); break;
+            case KeyF7: screen.chooseRules(); break;
             case KeyF10:
                 saveDefaults(program);
                 con.setNormalColours();
@@ -438,7 +498,7 @@ void searchSpecsScreen(Program& program) {
 void drawSpecSummary(Console& con, const Settings& settings) {
     const SearchSpecs& specs = settings.specs;
     con.clearRows(5, 11);
-    con.drawBox(2, 5, 78, 6);
+    con.drawBox(2, 5, 78, 7);
     con.writeAt(29, 5, " SEARCH SPECIFICATION ");
     writeLocation(con, 6, 3, 78);
 
@@ -456,7 +516,8 @@ void drawSpecSummary(Console& con, const Settings& settings) {
     int selection = static_cast<int>(specs.fileSelection);
     con.writeAt(4, 9, std::string("SEARCH FILES: ") +
                       (selection >= 0 && selection < 4 ? SummarySelectionTexts[selection] : ""));
-    con.writeAt(30, 10, " Press F2 to modify ");
+    con.writeAt(4, 10, "LEAVING OUT: " + rulesInWords(specs.rules));
+    con.writeAt(30, 11, " Press F2 to modify ");
     con.hideCursor();
 }
 

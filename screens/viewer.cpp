@@ -101,7 +101,7 @@ LoadResult Viewer::loadHit(int item, bool toEnd) {
     HitView& view = results_.view(item);
     cache_.loadedItem = static_cast<std::int16_t>(item);
     FileHandle file;
-    if (!openForReadingHost(hit.hostPath, file)) return LoadResult::OpenFailed;
+    if (!openForReadingAs(hit.hostPath, hit.compression, file)) return LoadResult::OpenFailed;
     FilePos size = fileLength(file);
     bool readError = size < 0;
     if (!readError) {
@@ -146,7 +146,7 @@ void Viewer::countLines(int item, FileHandle* file) {
         count = countLineEnds(buffer.bytes + (from - buffer.base), static_cast<int>(to - from));
     } else {
         FileHandle opened;
-        if (!file && !openForReadingHost(hit.hostPath, opened)) return;
+        if (!file && !openForReadingAs(hit.hostPath, hit.compression, opened)) return;
         const bool counted = countFileLineEnds(file ? *file : opened, from, to, count);
         if (!file) closeFile(opened);
         if (!counted) return;

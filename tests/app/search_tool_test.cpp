@@ -26,11 +26,7 @@ struct ToolResult {
     std::string out, err;
 };
 
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using test::shellQuoted;
 
 class SearchToolTest : public ::testing::Test {
 protected:
@@ -95,12 +91,63 @@ TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
     }
 }
 
+// Each rule's flag brings back what the rule leaves out; what is left out is counted on
+// standard error. The defaults file's rules are those the flags start from.
+TEST_F(SearchToolTest, FlagsBringBackWhatTheRulesLeaveOut) {
+    tmp.file("bin.txt", std::string("\0", 1) + "elephants on parade\n");
+    tmp.file(".hidden.txt", "elephants on parade\n");
+    tmp.file("ignored.txt", "elephants on parade\n");
+    tmp.file(".ignore", "ignored.txt\n");
+    tmp.file("z.txt", "elephants on parade\n");
+    ASSERT_EQ(std::system(("gzip -n " + shellQuoted(tmp.host("z.txt"))).c_str()), 0);
+    std::filesystem::create_symlink("a.txt", tmp.host("link.txt"));
+    auto hitFiles = [](const std::string& out) {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < out.size();) {
+            const std::size_t end = out.find('\n', at);
+            std::string line = out.substr(at, end - at);
+            const std::size_t from = line.find('\t', line.find('\t') + 1) + 1;
+            std::string path = line.substr(from, line.find('\t', from) - from);
+            names.push_back(path.substr(path.rfind('/') + 1));
+            at = end + 1;
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> base = {"a.txt", "c.doc", "notes.TXT", "z.txt.gz"};
+    auto plus = [&](std::vector<std::string> more) {
+        more.insert(more.end(), base.begin(), base.end());
+        std::sort(more.begin(), more.end());
+        return more;
+    };
+    struct Case {
+        std::string flags;
+        std::vector<std::string> hits;
+        std::string err;
+    } cases[] = {
+        {"", base, "1 binary, 1 ignored, 2 hidden, 1 links"},
+        {"--binary", plus({"bin.txt"}), "1 ignored, 2 hidden, 1 links"},
+        {"--no-ignore", plus({"ignored.txt"}), "1 binary, 2 hidden, 1 links"},
+        {"--follow", plus({"link.txt"}), "1 binary, 1 ignored, 2 hidden"},
+        {"--hidden", plus({".hidden.txt"}), "1 binary, 1 ignored, 1 links"},
+        {"--no-decompress", {"a.txt", "c.doc", "notes.TXT"}, "2 binary, 1 ignored, 2 hidden, 1 links"},
+        {"--binary --no-ignore --follow --hidden --no-decompress",
+         {".hidden.txt", "a.txt", "bin.txt", "c.doc", "ignored.txt", "link.txt", "notes.TXT"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ToolResult r = run(c.flags + " --area 0 --select 0 --mode 2 'elephants on parade' '*'");
+        EXPECT_EQ(hitFiles(r.out), c.hits);
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "tolvenix-search: left out: " + c.err + "\n");
+    }
+}
+
 TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     const char* cases[] = {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
-        "--tab 10 x",          "x .TXT",             "x 'sub/*.TXT'",    "--start nowhere x",
+        "--tab 10 x",          "x ';'",             "x 'sub/*.TXT'",    "--start nowhere x",
         "--bogus 1 x",         "",                   "x y z",            "--area",
-        "--skip '.TXT' x '*.*'", "'' '*.*'",          "'   ' '*.*'",       "--scan 'SRC/' x '*.*'",
+        "--skip '..' x '*.*'", "'' '*.*'",          "'   ' '*.*'",       "--scan 'SRC/' x '*.*'",
         "--skip 'BUILD//' x '*.*'", "x '**.TXT'",     "--start a.txt x '*.*'", "--start 'C:\\nowhere' x '*.*'",
         "--format csv x '*.*'",
         "--format x",          "--limit 0 x '*.*'",  "--limit -3 x '*.*'", "--limit ten x '*.*'",
@@ -199,12 +246,14 @@ protected:
         deep150 = tree.file("home/" + sub + "deep150.txt", text);
         while (tree.path.size() + sub.size() < 290) sub += "long-directory-name/";
         deep300 = tree.file("home/" + sub + "deep300.txt", text);
-        for (const char* name : {"Documents/report.txt", "My Notes/to do list.txt", "x.json", "archive.tar.gz",
+        for (const char* name : {"Documents/report.txt", "My Notes/to do list.txt", "x.json", "archive.tar",
                                  "Makefile", "README", "CMakeLists.txt", ".hidden.txt", ".cache/inner.txt",
                                  "locked/secret.txt", "build/out.txt", "build/obj/deeper.txt", "src/main.c",
                                  "src/build/generated.c"})
             tree.file(std::string("home/") + name, text);
         home = tree.host("home");
+        // Read as the text it holds.
+        ASSERT_EQ(std::system(("gzip -n " + shellQuoted(home + "/archive.tar")).c_str()), 0);
         config = tree.dir("config");
         results = tree.dir("results");
         tool = tree.host("bin/tolvenix-search");
@@ -259,6 +308,9 @@ protected:
 TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
     const std::string oneNotSearched =
         "tolvenix-search: 1 file or directory was not searched: gone, or could not be opened or listed\n";
+    // .cache/ is left out as hidden, and so is .hidden.txt when the file spec takes it.
+    const std::string hiddenDirectory = oneNotSearched + "tolvenix-search: left out: 1 hidden\n";
+    const std::string hiddenBoth = oneNotSearched + "tolvenix-search: left out: 2 hidden\n";
     struct Case {
         std::string args;
         std::vector<std::string> found;
@@ -272,25 +324,31 @@ TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
           home + "/archive.tar.gz", home + "/CMakeLists.txt", home + "/Makefile", home + "/README",
           home + "/build/out.txt", home + "/build/obj/deeper.txt", home + "/src/main.c",
           home + "/src/build/generated.c"},
+         hiddenBoth},
+        // Names without a period; every name.
+        {"--area 1 --select 0 parade '*.'", inHome({"Makefile", "README"}), hiddenDirectory},
+        {"--area 1 --select 0 --hidden parade '*.'", inHome({"Makefile", "README"}), oneNotSearched},
+        {"--area 1 --select 0 --hidden parade '*.TXT'",
+         {deep150, deep300, home + "/Documents/report.txt", home + "/My Notes/to do list.txt",
+          home + "/CMakeLists.txt", home + "/build/out.txt", home + "/build/obj/deeper.txt", home + "/.hidden.txt",
+          home + "/.cache/inner.txt"},
          oneNotSearched},
-        // Names without a period.
-        {"--area 1 --select 0 parade '*'", inHome({"Makefile", "README"}), oneNotSearched},
-        {"--area 1 --select 0 parade '*.json'", inHome({"x.json"}), oneNotSearched},
-        {"--area 1 --select 0 parade '*.GZ'", inHome({"archive.tar.gz"}), oneNotSearched},
-        {"--area 1 --select 0 parade '*.TAR'", {}, oneNotSearched},
-        {"--area 1 --select 0 parade '*.tar.gz'", inHome({"archive.tar.gz"}), oneNotSearched},
-        {"--area 1 --select 0 parade CMakeLists.txt", inHome({"CMakeLists.txt"}), oneNotSearched},
-        {"--area 1 --select 0 parade makefile", inHome({"Makefile"}), oneNotSearched},
+        {"--area 1 --select 0 parade '*.json'", inHome({"x.json"}), hiddenDirectory},
+        {"--area 1 --select 0 parade '*.GZ'", inHome({"archive.tar.gz"}), hiddenDirectory},
+        {"--area 1 --select 0 parade '*.TAR'", {}, hiddenDirectory},
+        {"--area 1 --select 0 parade '*.tar.gz'", inHome({"archive.tar.gz"}), hiddenDirectory},
+        {"--area 1 --select 0 parade CMakeLists.txt", inHome({"CMakeLists.txt"}), hiddenDirectory},
+        {"--area 1 --select 0 parade makefile", inHome({"Makefile"}), hiddenDirectory},
         {"--area 1 --select 0 parade '*.TXT'",
          {deep150, deep300, home + "/Documents/report.txt", home + "/My Notes/to do list.txt",
           home + "/CMakeLists.txt", home + "/build/out.txt", home + "/build/obj/deeper.txt"},
-         oneNotSearched},
+         hiddenBoth},
         // A Skip List directory entry keeps build/ out at any depth; what it skips is not counted.
-        {"--area 1 --select 1 --skip 'build/ *.TXT' parade '*.c'", inHome({"src/main.c"}), oneNotSearched},
+        {"--area 1 --select 1 --skip 'build/ *.TXT' parade '*.c'", inHome({"src/main.c"}), hiddenDirectory},
         {"--area 1 --select 3 --skip 'BUILD\\' --scan 'Makefile' parade '*.c'", inHome({"Makefile", "src/main.c"}),
-         oneNotSearched},
+         hiddenDirectory},
         {"--area 1 --select 0 --skip 'build/' parade '*.c'", inHome({"src/build/generated.c", "src/main.c"}),
-         oneNotSearched},
+         hiddenDirectory},
         // Start directories as host paths and as C:\ paths; a 9-character name and a blank in one.
         {"--start Documents --area 0 --select 0 parade '*.*'", inHome({"Documents/report.txt"}), ""},
         {"--start './My Notes' --area 0 --select 0 parade '*.txt'", inHome({"My Notes/to do list.txt"}), ""},
@@ -305,7 +363,7 @@ TEST_F(LinuxTreeTest, FindsWhatItMustAndCountsWhatItMustNot) {
     // One thread counts what the workers count.
     const int oneThread = add("--jobs 1 --area 1 --select 0 parade '*.*'");
     if (!runAll()) GTEST_SKIP() << "no unprivileged user to run as";
-    EXPECT_EQ(err(oneThread), oneNotSearched);
+    EXPECT_EQ(err(oneThread), hiddenBoth);
     EXPECT_EQ(test::readHostFile(results + "/" + std::to_string(oneThread) + ".out"),
               test::readHostFile(results + "/0.out"));
     for (int n = 0; n < static_cast<int>(std::size(cases)); ++n) {

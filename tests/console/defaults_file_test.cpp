@@ -86,6 +86,52 @@ TEST_F(DefaultsFile, AValidFileGivesTheSettingsAStartLoads) {
     EXPECT_EQ(settings().utility.tabWidth, 5);
 }
 
+// The file-choice rules after the block: a file without them (saved before them) gives
+// the delivered rules; a later version's longer addition gives version 1's byte.
+TEST_F(DefaultsFile, TheAdditionAfterTheBlockHoldsTheFileChoiceRules) {
+    auto addition = [](int version, std::string data) {
+        return std::string("TVX+") + char(version) + char(data.size()) + data;
+    };
+    FileChoiceRules everyOff;
+    everyOff.skipBinary = everyOff.ignoreFiles = everyOff.decompress = false;
+    everyOff.followLinks = everyOff.includeHidden = true;
+    struct Case {
+        const char* what;
+        std::string content;
+        FileChoiceRules rules;
+    } cases[] = {
+        {"the block alone", changedBlock(), FileChoiceRules{}},
+        {"version 1", changedBlock() + addition(1, std::string(1, char(4 | 8))), everyOff},
+        {"version 1, as delivered", changedBlock() + addition(1, std::string(1, char(1 | 2 | 16))), FileChoiceRules{}},
+        {"a later version", changedBlock() + addition(2, std::string(1, char(4 | 8)) + "more"), everyOff},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::resetProgramState();
+        start = StartDefaults{};
+        write(c.content);
+        EXPECT_EQ(readAndLoad(), DefaultsFileState::Loaded);
+        expectChangedSettings();
+        EXPECT_EQ(settings().specs.rules, c.rules);
+    }
+    // What this program writes reads back.
+    Settings saved;
+    saved.specs.rules = everyOff;
+    std::uint8_t bytes[DefaultsAdditionSize];
+    encodeDefaultsAddition(saved, bytes);
+    FileChoiceRules back;
+    ASSERT_TRUE(decodeDefaultsAddition(bytes, DefaultsAdditionSize, back));
+    EXPECT_EQ(back, everyOff);
+    // Anything else after the block makes the file no defaults file.
+    for (const std::string& after : {std::string("TVX-") + char(1) + char(1) + char(0), addition(0, "x"),
+                                     std::string("TVX+") + char(1) + char(5) + "ab", std::string(80, ' ')}) {
+        test::resetProgramState();
+        start = StartDefaults{};
+        write(changedBlock() + after);
+        EXPECT_EQ(readAndLoad(), DefaultsFileState::Invalid);
+    }
+}
+
 TEST_F(DefaultsFile, WithoutAFileTheBuiltInBlockHolds) {
     EXPECT_EQ(readAndLoad(), DefaultsFileState::Absent);
     EXPECT_EQ(start.defaultsFile, config.defaultsFile);

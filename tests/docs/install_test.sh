@@ -25,7 +25,8 @@ check() {  # EXPECTED WORDS...
     got=$(completes "$@" | sort | tr '\n' ' ')
     [ "$got" = "$expected" ] || fail "completing [$*]: expected [$expected], got [$got]"
 }
-check "--format " --f
+check "--follow --format " --f
+check "--no-decompress --no-ignore " --no
 check "--scan --select --skip --start " --s
 check "grep tsv " --format ""
 check "0 1 2 " --area ""

@@ -23,7 +23,7 @@ if command -v mandoc >/dev/null 2>&1; then
 fi
 
 # The option list of --help: its lines that begin with two blanks and an option.
-options=$("$build/tolvenix-search" --help | sed -n 's/^  \(--[a-z]*\).*/\1/p' | sort -u)
+options=$("$build/tolvenix-search" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p' | sort -u)
 [ -n "$options" ] || fail "no options in tolvenix-search --help"
 for option in $options; do
     grep -qF -- "\\-\\-${option#--}" "$source/man/tolvenix-search.1" ||

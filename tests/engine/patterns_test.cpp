@@ -43,7 +43,7 @@ struct MatchCase {
 
 // Patterns and names of the 8.3 form (and the empty pattern), matched by their 8 + 3 forms.
 const MatchCase EightThreeCases[] = {
-    {"*", "README", true},          {"*", "README.TXT", false},   {"*.", "README", true},
+    {"*", "README", true},          {"*.", "README", true},
     {"*.", "README.TXT", false},    {"*.*", "README", true},      {"*.*", "README.TXT", true},
     {"A?.TXT", "A.TXT", true},      {"A?.TXT", "AB.TXT", true},   {"A?.TXT", "ABC.TXT", false},
     {"AB*XY.C", "ABQQ.C", true},    {"AB*XY.C", "ABXY.CC", false}, {"*.TXT", "notes.txt", true},
@@ -77,7 +77,6 @@ TEST(NamePatterns, EightThreeFormAndWholeNames) {
         {"*.tar.gz", "archive.tar.gz", true},
         {"*.tar.gz", "archive.tgz", false},
         {"*", "node_modules_cache", true},
-        {"*", "LONGNAME1.TXT", false},
         {"*.", "node_modules_cache", true},
         {"*.", "data.tar.gz", false},
         {"*.*", "data.tar.gz", true},
@@ -100,6 +99,10 @@ TEST(NamePatterns, EightThreeFormAndWholeNames) {
         {"*.profile", ".profile", true},
         {"C:FOO", "FOO", false},
         {"*", "C:FOO", true},
+        {"*", "LONGNAME1.TXT", true},
+        {"*", ".bashrc", true},
+        {".*rc", ".bashrc", true},
+        {".*rc", "bashrc", false},
         {"caf\xc3\xa9_au_lait.txt", "CAF\xc3\xa9_AU_LAIT.TXT", true},
     };
     for (const MatchCase& c : whole) {
@@ -172,7 +175,16 @@ TEST(FileSelection, TheFourRules) {
         {{1, "*.*", {"X TEST", "DATA"}, {"", ""}}, "TEST", false},
         // Long names go by the whole-name rule in the file spec and in both lists.
         {{0, "*.TXT", {"", ""}, {"", ""}}, "LONGNAME1.TXT", true},
-        {{0, "*", {"", ""}, {"", ""}}, "LONGNAME1.TXT", false},
+        {{0, "*", {"", ""}, {"", ""}}, "LONGNAME1.TXT", true},
+        {{0, "*", {"", ""}, {"", ""}}, "README.TXT", true},
+        // Several patterns, separated by ";".
+        {{0, "*.c;*.h;Makefile", {"", ""}, {"", ""}}, "x.c", true},
+        {{0, "*.c;*.h;Makefile", {"", ""}, {"", ""}}, "y.h", true},
+        {{0, "*.c;*.h;Makefile", {"", ""}, {"", ""}}, "Makefile", true},
+        {{0, "*.c;*.h;Makefile", {"", ""}, {"", ""}}, "z.txt", false},
+        {{0, " *.c ; ; *.h ", {"", ""}, {"", ""}}, "y.h", true},
+        {{1, "*.*;a.bak", {"*.BAK", ""}, {"", ""}}, "a.bak", true},
+        {{1, "*.*;a.bak", {"*.BAK", ""}, {"", ""}}, "b.bak", false},
         {{1, "*.*", {"*.json", ""}, {"", ""}}, "package.json", false},
         {{1, "*.*", {"*.json", ""}, {"", ""}}, "A.JSO", true},
         {{1, "package.json", {"*.json", ""}, {"", ""}}, "Package.JSON", true},
@@ -222,17 +234,18 @@ TEST(FileSpecValidity, ValidAndInvalidTexts) {
     const char* valid[] = {"", "*.*", "README", "A.", "A*.T*", "readme.txt", "ABCDEFGH.TXT", "*", "?.?",
                            "ABCDEFGHI", "A.B.C", "ABCDEFGH.TXTX", "A.TXTX", "ABCDEFGHIJKLM", "*.json",
                            "CMakeLists.txt", "*.tar.gz", "Makefile", "My Notes.txt", "a*b*c.json",
-                           "[x]+y=z;1,2.txt", "caf\xc3\xa9.txt"};
-    // Drive, path and control characters, names that begin with a period (hidden, never
-    // searched), and in an 8.3 text a second * in a part.
-    const char* invalid[] = {".TXT", "C:X.TXT", "\\X.TXT", "**.TXT", "A.**", "X\\", ".", "c:", "a/b",
-                             "x.json/", "tab\there", "del\x7f", ".profile", "..", "A:B.json"};
+                           "[x]+y=z;1,2.txt", "caf\xc3\xa9.txt", ".TXT", ".profile", ".*rc",
+                           "*.c;*.h;Makefile", "*.c;", " ; *.h"};
+    // Drive, path and control characters, "." and "..", in an 8.3 text a second * in a
+    // part, and a spec of separators only.
+    const char* invalid[] = {"C:X.TXT", "\\X.TXT", "**.TXT", "A.**", "X\\", ".", "c:", "a/b",
+                             "x.json/", "tab\there", "del\x7f", "..", "A:B.json", ";", " ; ; ", "*.c;a/b"};
     for (const char* t : valid) EXPECT_TRUE(isValidFileSpec(t)) << t;
     for (const char* t : invalid) EXPECT_FALSE(isValidFileSpec(t)) << t;
     // Blanks at the ends are no part of the name.
     EXPECT_TRUE(isValidFileSpec("  *.json "));
     EXPECT_TRUE(isValidFileSpec("   "));
-    EXPECT_FALSE(isValidFileSpec("  .profile"));
+    EXPECT_TRUE(isValidFileSpec("  .profile"));
     EXPECT_TRUE(isValidFileSpec(std::string(MaxNameLength, 'n')));
     EXPECT_FALSE(isValidFileSpec(std::string(MaxNameLength + 1, 'n')));
 }
@@ -250,7 +263,8 @@ TEST(FileSpecValidity, ListLines) {
     EXPECT_TRUE(isValidListLine("*.BAK A.B.C CMakeLists.txt", ListKind::Scan));
     EXPECT_FALSE(isValidListLine("SRC/ *.C", ListKind::Scan));
     EXPECT_FALSE(isValidListLine("BUILD\\", ListKind::Scan));
-    for (const char* line : {"A.B.C .TXT", ".TXT *.BAK", "*.BAK C:X", "BUILD\\\\", "\\", "/", "A/B/", "A\\B",
+    EXPECT_TRUE(isValidListLine("A.B.C .TXT .cache/", ListKind::Skip));
+    for (const char* line : {"*.BAK C:X", "BUILD\\\\", "\\", "/", "A/B/", "A\\B",
                              "**.TXT"})
         EXPECT_FALSE(isValidListLine(line, ListKind::Skip)) << line;
 }

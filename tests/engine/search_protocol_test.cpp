@@ -95,6 +95,8 @@ protected:
         tmp.file("C.TXT", "");                  // empty: never started
         tmp.file("D.DAT", many);                // not selected
         tmp.file("E.TXT", many);
+        tmp.file("F.TXT", std::string("elefant\0parrade", 15));           // binary: left out
+        tmp.file("G.TXT", many + many + many + many + many + std::string(1, '\0') + many);  // read up to its NUL
     }
 
     std::vector<std::string> transcript(DisplayLayout layout, const std::map<Place, Act>& acts, int jobs) {
@@ -139,6 +141,8 @@ TEST_F(SearchProtocol, EveryAnswerAtEveryKindOfEventGivesOneTranscriptOnAnyNumbe
                                               {{Event::Window, "E.TXT", 3}, Act::Pause}}},
         {"stop from another thread at B's second window", {{{Event::Window, "B.TXT", 2}, Act::StopFromThread}}},
         {"stop from another thread on leaving B", {{{Event::Left, "B.TXT", 0}, Act::StopFromThread}}},
+        {"skip at the seventh window of G, a file read up to its NUL", {{{Event::Window, "G.TXT", 7}, Act::SkipFile}}},
+        {"stop on leaving G", {{{Event::Left, "G.TXT", 0}, Act::Stop}}},
     };
     for (DisplayLayout layout : {DisplayLayout::Stream, DisplayLayout::Formatted}) {
         for (const auto& c : cases) {
@@ -155,6 +159,12 @@ TEST_F(SearchProtocol, StopSkipAndPauseEndTheFileAsTheirNamesSay) {
     auto has = [](const std::vector<std::string>& t, const std::string& begin) {
         return std::any_of(t.begin(), t.end(), [&](const std::string& line) { return line.rfind(begin, 0) == 0; });
     };
+    const auto all = transcript(DisplayLayout::Stream, {}, 1);
+    EXPECT_TRUE(has(all, "start G.TXT"));
+    EXPECT_TRUE(has(all, "window G.TXT 7 "));
+    EXPECT_FALSE(has(all, "start F.TXT"));
+    EXPECT_FALSE(has(all, "start C.TXT"));
+    EXPECT_FALSE(has(all, "start D.DAT"));
     const auto stopped = transcript(DisplayLayout::Stream, {{{Event::Window, "B.TXT", 2}, Act::Stop}}, 1);
     EXPECT_TRUE(has(stopped, "end B.TXT 2"));     // Stopped
     EXPECT_FALSE(has(stopped, "window B.TXT 3 "));

@@ -57,6 +57,7 @@ protected:
         o.layout = layout;
         o.matches = matches;
         o.tabWidth = tab;
+        o.rules = test::everyFileAsItIs();  // the random text holds NUL bytes
         return o;
     }
 };
@@ -132,6 +133,7 @@ SearchOptions modeOptions(const std::string& start, const std::string& text, int
     o.selection = FileSelection::FileSpec;
     o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
     o.matches = mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
+    o.rules = test::everyFileAsItIs();
     return o;
 }
 

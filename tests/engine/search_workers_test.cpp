@@ -115,6 +115,7 @@ SearchOptions elefantParradeIn(const std::string& directory, SearchArea area, in
     o.selection = FileSelection::FileSpec;
     o.layout = mode % 2 ? DisplayLayout::Formatted : DisplayLayout::Stream;
     o.matches = mode >= 2 ? MatchesPerFile::Best : MatchesPerFile::All;
+    o.rules = test::everyFileAsItIs();  // a sparse file's hole is NUL bytes
     return o;
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -275,6 +277,19 @@ TEST_F(Block, ABlockFromAUtf8LfFileHoldsTheLinesAsDrawn) {
         run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
         EXPECT_EQ(out(), sent(header(hits().hits[1].fileName), c.lines));
     }
+}
+
+// A block of a hit inside a compressed file holds the lines of the text it holds, under
+// the file's real name.
+TEST_F(Block, ABlockOfAGzipFileHoldsItsText) {
+    useFile("alpha\nbeta\n\ngamma\tx\ndelta\nepsilon\n", Formatted);
+    Hit& found = hits().hits[1];
+    ASSERT_EQ(std::system(("gzip -n " + test::shellQuoted(found.hostPath)).c_str()), 0);
+    found.hostPath += ".gz";
+    found.fileName += ".gz";
+    found.compression = Compression::Gzip;
+    run(keys({MarkRows5To8, {KeyF9, KeyEnter, KeyEsc, KeyEsc}}));
+    EXPECT_EQ(out(), sent(header(found.fileName), {"alpha", "beta", "", "gamma     x"}));
 }
 
 TEST_F(Block, MarkedRowsShowInTheHighlightColours) {

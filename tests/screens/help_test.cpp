@@ -96,8 +96,10 @@ const ExpectedPage Pages[] = {
      "║ Press ESC to return to the Main Search Screen, UPARROW for previous screen.  ║", 2, 20},
     {HelpTopic::Utility, 0, " UTILITY SETTINGS HELP SCREEN ",
      "║ ------------ Press ESC to return to the Utility Settings Screen ------------ ║", 2, 21},
-    {HelpTopic::Specifications, 0, " SEARCH SPECIFICATIONS HELP SCREEN ",
-     "║ --------- Press ESC to return to the Search Specifications Screen ---------- ║", 2, 21},
+    {HelpTopic::Specifications, 0, " SEARCH SPECIFICATIONS HELP SCREEN - PG. 1 OF 2 ",
+     "║ Press ESC to return to Search Specifications Screen, DOWNARROW for next page ║", 2, 21},
+    {HelpTopic::Specifications, 1, " SEARCH SPECIFICATIONS HELP SCREEN - PG. 2 OF 2 ",
+     "║ Press ESC to return to Search Specifications Screen, UPARROW for prev. page  ║", 2, 18},
     {HelpTopic::Block, 0, " BLOCK MARK/PRINT HELP ",
      "║ ------------ Press ESC to return to the Block Mark/Print Screen ------------ ║", 2, 21},
     {HelpTopic::Diagram, 0, " TOLVENIX PROGRAM DIAGRAM SCREEN ",
@@ -114,7 +116,7 @@ TEST(HelpPages, SequencesHoldThePagesOfTheirTopics) {
         std::size_t pages;
     } sizes[] = {{HelpTopic::General, 3},        {HelpTopic::Diagram, 1}, {HelpTopic::Errata, 1},
                  {HelpTopic::MainSearch, 3},     {HelpTopic::Utility, 1}, {HelpTopic::Block, 1},
-                 {HelpTopic::Specifications, 1}, {HelpTopic::SaveDefaults, 1}};
+                 {HelpTopic::Specifications, 2}, {HelpTopic::SaveDefaults, 1}};
     for (const auto& s : sizes) EXPECT_EQ(helpSequence(s.topic).size(), s.pages);
 }
 

@@ -169,11 +169,18 @@ TEST_F(MainScreen, ASecondStarInAnEightThreePartMakesTheFileSpecInvalid) {
     EXPECT_TRUE(run({KeyEsc}));
 }
 
-TEST_F(MainScreen, RemovingTheNameBeforeThePeriodMakesTheFileSpecInvalid) {
+TEST_F(MainScreen, RemovingTheOnlyPatternMakesTheFileSpecInvalid) {
+    // ".TXT" is a pattern of hidden names, "A;" one pattern: ";" alone none.
     program().request.fileSpec = "A.TXT";
     program().request.activeField = ActiveField::FileSpec;
     EXPECT_FALSE(run({KeyLeft, KeyLeft, KeyLeft, KeyLeft, KeyBackspace}));
     EXPECT_EQ(program().request.fileSpec, ".TXT");
+    EXPECT_FALSE(program().request.fileSpecInvalid);
+    program().request = SearchRequest{};
+    program().request.fileSpec = "A;";
+    program().request.activeField = ActiveField::FileSpec;
+    EXPECT_FALSE(run({KeyLeft, KeyBackspace}));
+    EXPECT_EQ(program().request.fileSpec, ";");
     EXPECT_EQ(message(), padded(InvalidNameMessage));
     EXPECT_TRUE(lit(13, 21));
     // Every key but the editing ones is refused until it is put right.
@@ -245,8 +252,8 @@ TEST_F(MainScreen, APasteFillsTheFileSpecOnlyWithWhatItAccepts) {
     EXPECT_EQ(message(), padded(""));
     // Checked once the paste is in, as each typed key would be.
     program().request = SearchRequest{};
-    EXPECT_FALSE(run({KeyEnter, ScriptPaste(".TXT")}));
-    EXPECT_EQ(program().request.fileSpec, ".TXT");
+    EXPECT_FALSE(run({KeyEnter, ScriptPaste(";;")}));
+    EXPECT_EQ(program().request.fileSpec, ";;");
     EXPECT_EQ(message(), padded(InvalidNameMessage));
     EXPECT_TRUE(lit(13, 21));
 }
@@ -347,6 +354,10 @@ TEST_F(MainScreen, SignatureIgnoresOrderAndThePrinterAndColours) {
     settings().utility.tabWidth = 4;
     computeSearchSignature(settings(), program().request);
     EXPECT_EQ(program().request.searchSignature, first - 1);
+    // What the search leaves out counts too: binary files taken back in.
+    settings().specs.rules.skipBinary = false;
+    computeSearchSignature(settings(), program().request);
+    EXPECT_EQ(program().request.searchSignature, first - 2);
 }
 
 TEST_F(MainScreen, RepeatedSearchAsksFirst) {

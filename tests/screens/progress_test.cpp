@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,26 @@ protected:
     TempDir tmp;
 };
 
+// At the end the row of the rules tells what each of them left out.
+TEST_F(SearchRunTest, TheEndCountsWhatEachRuleLeftOut) {
+    tmp.file("a.txt", "The elephants on parade were big.");
+    tmp.file("b.txt", std::string("\0elephants", 10));
+    tmp.file(".c.txt", "The elephants on parade were big.");
+    std::filesystem::create_symlink("a.txt", tmp.host("d.txt"));
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});
+    searchAndAwaitReturn(program());
+    const std::string counts = "\xBA LEFT OUT: 1 binary, 1 hidden, 1 links ";
+    EXPECT_EQ(rowText(6).substr(0, counts.size()), counts);
+    EXPECT_EQ(hits().hitCount, 1);
+    // Each rule turned off, nothing is left out.
+    settings().specs.rules = FileChoiceRules{false, false, true, true, true};
+    useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});
+    searchAndAwaitReturn(program());
+    const std::string nothing = "\xBA LEFT OUT: nothing ";
+    EXPECT_EQ(rowText(6).substr(0, nothing.size()), nothing);
+    EXPECT_EQ(hits().hitCount, 4);
+}
+
 TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
     tmp.file("a.txt", "The elephants on parade were big.");
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
@@ -67,7 +88,8 @@ TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
     EXPECT_EQ(rowText(3), row3);
     EXPECT_EQ(rowText(4), cp437("╟───────────────────────────────────────────────────────────┴──────────────────╢"));
     EXPECT_EQ(rowText(5), cp437("║                             SEARCH SPECIFICATION:                            ║"));
-    EXPECT_EQ(rowText(6), FrameSide);
+    // What the rules left out, in place of the rules themselves once the run is over.
+    EXPECT_EQ(rowText(6), overlay(FrameSide, 3, "LEFT OUT: nothing"));
     EXPECT_EQ(rowText(10), FrameRule);
     EXPECT_EQ(rowText(11), cp437("║                             FILES BEING SEARCHED:                            ║"));
     EXPECT_EQ(rowText(12), FrameSide);

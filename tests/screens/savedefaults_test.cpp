@@ -525,6 +525,7 @@ protected:
         readDefaultsFile(program().start);  // the place looked up as at start
         settings().utility.tabWidth = 7;
         settings().specs.startPath = "C:\\WORK";
+        settings().specs.rules.includeHidden = true;
     }
     void TearDown() override {
         fs::permissions(dir.host("prog"), fs::perms(0755));
@@ -541,6 +542,11 @@ protected:
         block[1 + SettingBytesOffset + 1] = 7;
         block.replace(1 + LineFieldOffsets[0], 7, "C:\\WORK");
         return block;
+    }
+    // The same with the addition after it: the rules as delivered but for hidden names.
+    static std::string savedFile() {
+        const char addition[DefaultsAdditionSize] = {'T', 'V', 'X', '+', 1, 1, 1 | 2 | 8 | 16};
+        return savedBlock() + std::string(addition, sizeof addition);
     }
     void expectProposed() const {
         EXPECT_EQ(trimmed(text(4, 9)), "The defaults file to be updated is: " + fitPath(name(), 40));
@@ -569,7 +575,7 @@ TEST_F(SaveToDefaultsFile, AProgramFileThisUserCannotReplaceSendsTheSaveToANewDe
         expectInsideFrame();
         EXPECT_EQ(accessMode(), AccessMode::ReadOnly);
 
-        EXPECT_TRUE(test::readHostFile(config.defaultsFile) == savedBlock());
+        EXPECT_TRUE(test::readHostFile(config.defaultsFile) == savedFile());
         EXPECT_EQ(fs::status(fs::path(config.defaultsFile).parent_path()).permissions(), fs::perms(0700));
         fs::permissions(prog, fs::perms(0755));
         fs::permissions(programCopy, fs::perms(0755));
@@ -583,6 +589,8 @@ TEST_F(SaveToDefaultsFile, AProgramFileThisUserCannotReplaceSendsTheSaveToANewDe
     program().settings = startSettings(program().start, program().display);
     EXPECT_EQ(settings().utility.tabWidth, 7);
     EXPECT_EQ(settings().specs.startPath, "C:\\WORK");
+    EXPECT_TRUE(settings().specs.rules.includeHidden);
+    EXPECT_TRUE(settings().specs.rules.skipBinary);
 }
 
 TEST_F(SaveToDefaultsFile, AnExistingDefaultsFileIsProposedAndUpdatedInPlace) {
@@ -592,7 +600,7 @@ TEST_F(SaveToDefaultsFile, AnExistingDefaultsFileIsProposedAndUpdatedInPlace) {
     EXPECT_EQ(trimmed(text(4, 13)), opening(name(), "found it."));
     EXPECT_EQ(trimmed(text(4, 14)), "Searching for the default settings in the file...found them.");
     EXPECT_EQ(trimmed(text(4, 15)), "Default settings now successfully changed in the file.");
-    EXPECT_TRUE(test::readHostFile(config.defaultsFile) == savedBlock());
+    EXPECT_TRUE(test::readHostFile(config.defaultsFile) == savedFile());
     EXPECT_TRUE(test::readHostFile(programCopy) == programBefore);
 }
 

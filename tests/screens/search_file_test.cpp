@@ -345,6 +345,7 @@ TEST_F(SearchFileTest, SparseFileBeyondTwoGiBKeepsItsPositions) {
     if (SanitizedBuild) GTEST_SKIP() << "positions are checked by the plain build";
     const FilePos hole = (FilePos{1} << 31) + 4096;
     sparseFile(tmp.host("sparse.dat"), hole, "elephant");
+    settings().specs.rules.skipBinary = false;  // its hole is NUL bytes
     setSearchMode(2);
     prepareRequest("elephant");
     bool aborted, failed;

@@ -109,10 +109,10 @@ TEST_F(SpecScreen, DrawsTheWholeScreen) {
         "║      README                                                                │ ║",
         "║                                                                            │ ║",
         "╟────────────────────────────────────────────────────────────┬───────────────┘ ║",
-        "║ F10 = Save all as new \"default\" settings (see Help notes!) │                 ║",
+        "║ F10 = Save all as new \"default\" settings (see Help notes!) │ F7 = Leave out  ║",
         "╠════════════════════════════════════════════════════════════╧═════════════════╣",
         "║            Press a function key to select the indicated setting.             ║",
-        "║                                                                              ║",
+        "║ Binary: Out   Ignored: Out   Hidden: Out   Links: Out   Compressed: Text     ║",
         "║ ------------- Press ESC to return to the Main Search Screen ---------------- ║",
         "╚══════════════════════════════════════════════════════════════════════════════╝",
     };
@@ -167,6 +167,29 @@ TEST_F(SpecScreen, ChoosingShowsItsPromptAndEscKeepsTheChoice) {
     run({KeyF3, KeyUp, 'x', KeyF5, KeyUp, KeyEsc, KeyEsc});
     EXPECT_EQ(static_cast<int>(settings().specs.searchArea), 0);  // 0 -> 1 -> 2 -> 0
     EXPECT_TRUE(cellsHave(3, 19, 7, normal));
+    EXPECT_EQ(textAt(14, 21, 53), "Press a function key to select the indicated setting.");
+}
+
+// F7: Left and Right choose a rule of what is left out, Up and Down turn it over; the
+// row under the prompt shows them all, the one chosen lit.
+TEST_F(SpecScreen, LeaveOutRulesAreChosenOneByOne) {
+    runUntilWaiting({KeyF7, KeyRight, KeyUp});
+    EXPECT_FALSE(settings().specs.rules.ignoreFiles);
+    EXPECT_TRUE(cellsHave(64, 77, 19, highlight));  // F7 label
+    EXPECT_EQ(textAt(2, 21, 78), " F7 = Leave out: Left and Right arrows choose, Up and Down change the choice. ");
+    EXPECT_EQ(textAt(3, 22, 74), "Binary: Out   Ignored: In    Hidden: Out   Links: Out   Compressed: Text  ");
+    EXPECT_TRUE(cellsHave(17, 28, 22, highlight));  // "Ignored: In", the one chosen
+    EXPECT_TRUE(cellsHave(3, 13, 22, normal));
+    EXPECT_FALSE(screen().cursorVisible);
+
+    // Left from the first wraps to the last; Esc keeps what was chosen.
+    settings().specs.rules = FileChoiceRules{};
+    run({KeyF7, KeyLeft, KeyDown, KeyLeft, KeyUp, KeyLeft, KeyLeft, KeyLeft, KeyDown, KeyDown, 'x', KeyEsc, KeyEsc});
+    EXPECT_FALSE(settings().specs.rules.decompress);
+    EXPECT_TRUE(settings().specs.rules.followLinks);
+    EXPECT_TRUE(settings().specs.rules.skipBinary);  // turned twice
+    EXPECT_EQ(textAt(3, 22, 74), "Binary: Out   Ignored: Out   Hidden: Out   Links: In    Compressed: Stored");
+    EXPECT_TRUE(cellsHave(64, 77, 19, normal));
     EXPECT_EQ(textAt(14, 21, 53), "Press a function key to select the indicated setting.");
 }
 
@@ -456,16 +479,17 @@ TEST_F(SpecSummary, DrawsTheBox) {
     settings().specs.fileSelection = static_cast<FileSelection>(2);
     console().setNormalColours();
     drawSpecSummary(console(), settings());
-    const char* const expected[6] = {
+    const char* const expected[7] = {
         " ╔══════════════════════════ SEARCH SPECIFICATION ════════════════════════════╗ ",
         " ║                         (Current location: C:\\)                            ║ ",
         " ║ BEGIN SEARCH AT: C:\\WORK                                                   ║ ",
         " ║ SEARCH AREA: The above directory and its \"child directories\"               ║ ",
         " ║ SEARCH FILES: File specified below, plus the \"scan list\" names             ║ ",
+        " ║ LEAVING OUT: binary, ignored, hidden, links; compressed read as text       ║ ",
         " ╚═══════════════════════════ Press F2 to modify ═════════════════════════════╝ ",
     };
-    for (int row = 5; row <= 10; ++row) EXPECT_EQ(rowText(row), cp437(expected[row - 5])) << "row " << row;
-    EXPECT_EQ(rowText(11), std::string(80, ' '));
+    for (int row = 5; row <= 11; ++row) EXPECT_EQ(rowText(row), cp437(expected[row - 5])) << "row " << row;
+    EXPECT_EQ(rowText(12), std::string(80, ' '));
     EXPECT_FALSE(screen().cursorVisible);
 }
 
@@ -533,7 +557,7 @@ TEST_F(SpecSummary, OnTheMainScreenWhileTheFileSpecIsActive) {
     };
     auto boxShown = [] {
         return rowText(5).find(" SEARCH SPECIFICATION ") != std::string::npos &&
-               rowText(10).find(" Press F2 to modify ") != std::string::npos;
+               rowText(11).find(" Press F2 to modify ") != std::string::npos;
     };
     runMain({});
     EXPECT_FALSE(boxShown());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,6 +64,24 @@ protected:
     }
 
     static void show(int action) { showHit(results().currentItem, true, action, 0, 0, true); }
+    // A search of the directory for "elephants parade" in the files of spec, in the current
+    // mode; its first hit shown. False when it found nothing.
+    bool showFirstHitOf(const std::string& spec) {
+        SearchOptions o;
+        o.searchText = "elephants parade";
+        o.fileSpec = spec;
+        o.startPath = programPathOf(dir.path);
+        o.area = SearchArea::StartDirectory;
+        o.layout = settings().utility.layout;
+        SilentSink sink;
+        program().session.prepare(o);
+        program().session.searchArea(sink);
+        if (hits().hitCount < 1) return false;
+        results().currentItem = 1;
+        resetViewer();
+        show(0);
+        return true;
+    }
     static FilePos viewPos() { return hitView(results().currentItem).viewPos; }
     static std::string textRow(int n) { return rowText(4 + n); }  // n-th of the twelve rows
     static std::string percentage() { return rowText(3).substr(65, 14); }
@@ -601,25 +620,44 @@ TEST_F(ViewerTest, AHitOfASearchShowsTheLineOfItsWindow) {
     for (int mode : {Formatted, Stream}) {
         SCOPED_TRACE(mode);
         setSearchMode(mode);
-        SearchOptions o;
-        o.searchText = "elephants parade";
-        o.fileSpec = "*.TXT";
-        o.startPath = programPathOf(dir.path);
-        o.area = SearchArea::StartDirectory;
-        o.layout = settings().utility.layout;
-        SilentSink sink;
-        program().session.prepare(o);
-        program().session.searchArea(sink);
-        ASSERT_GE(hits().hitCount, 1);
-        results().currentItem = 1;
-        resetViewer();
-        show(0);
+        ASSERT_TRUE(showFirstHitOf("*.TXT"));
         const FilePos at = viewPos();
         ASSERT_LE(at, static_cast<FilePos>(content.find("elephants")));
         const long long line = 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at), '\n');
         EXPECT_EQ(rowText(25).substr(0, 79), padded("Line " + std::to_string(line) + "  " + host).substr(0, 79));
         EXPECT_GT(line, 2150);  // the window that holds the passage, not one from the start
     }
+}
+
+// A hit inside a compressed file is shown from the text it holds, at the text's lines,
+// under the file's real name; scrolling reads that text too.
+TEST_F(ViewerTest, AHitInsideAGzipFileShowsItsText) {
+    std::string content;
+    for (int k = 1; k <= 3000; ++k) content += k == 2222 ? "the elephants on parade\n" : "filler " + std::to_string(k) + "\n";
+    dir.file("DEEP.TXT", content);
+    ASSERT_EQ(std::system(("gzip -n " + test::shellQuoted(dir.host("DEEP.TXT"))).c_str()), 0);
+    const std::string host = dir.host("DEEP.TXT.gz");
+    setSearchMode(Formatted);
+    ASSERT_TRUE(showFirstHitOf("*.gz"));
+    const FilePos at = viewPos();
+    ASSERT_LE(at, static_cast<FilePos>(content.find("elephants")));
+    const long long line = 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    EXPECT_EQ(rowText(25).substr(0, 79), padded("Line " + std::to_string(line) + "  " + host).substr(0, 79));
+    EXPECT_GT(line, 2150);
+    auto lineText = [&](long long n) {
+        std::size_t from = 0;
+        for (long long k = 1; k < n; ++k) from = content.find('\n', from) + 1;
+        return content.substr(from, content.find('\n', from) - from);
+    };
+    EXPECT_EQ(textRow(1), padded(lineText(line)));
+    show(KeyDown);
+    EXPECT_EQ(textRow(1), padded(lineText(line + 1)));
+    show(KeyHome);
+    EXPECT_EQ(textRow(1), padded("filler 1"));
+    show(KeyEnd);  // the text's last rows
+    bool lastShown = false;
+    for (int n = 1; n <= 12; ++n) lastShown = lastShown || textRow(n) == padded("filler 3000");
+    EXPECT_TRUE(lastShown);
 }
 
 TEST_F(ViewerTest, ALongPathShowsOnTheMessageLineByItsEnd) {

@@ -41,6 +41,12 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ec);
 }
 
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 std::string TempDir::file(const std::string& relative, const std::string& content) const {
     std::string p = host(relative);
     std::filesystem::create_directories(std::filesystem::path(p).parent_path());

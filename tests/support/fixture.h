@@ -20,6 +20,8 @@ struct TempDir {
 };
 
 std::string readHostFile(const std::string& hostPath);
+// s as one word of a shell command line, between single quotes.
+std::string shellQuoted(const std::string& s);
 // size bytes of the letters A to W over and over.
 std::string patterned(std::size_t size);
 // A sparse file: a hole of zero bytes, then data at offset at. Nothing of the hole is

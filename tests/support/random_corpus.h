@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/search_options.h"
+#include "support/rules.h"
 
 namespace tvx::test {
 
@@ -103,7 +104,7 @@ inline SearchCase makeSearchCase(std::uint64_t seed) {
         c.text += misspelt(r, caseWords()[static_cast<std::size_t>(r.below(static_cast<int>(caseWords().size())))]);
     }
     if (c.text.size() > 80) c.text.resize(80);
-    static const char* const specs[] = {"*.TXT", "*.*", "*.*", "*.*", "*.TXT", "*.H", "A*.*", "NOTES*.TXT", "", "*"};
+    static const char* const specs[] = {"*.TXT", "*.*", "*.*", "*.*", "*.TXT", "*.H", "A*.*", "NOTES*.TXT", "", "*."};
     c.fileSpec = specs[r.below(10)];
     c.mode = static_cast<int>(seed % 4);
     c.tabWidth = 1 + r.below(9);
@@ -128,6 +129,7 @@ inline SearchOptions caseOptions(const SearchCase& c) {
     o.tabWidth = c.tabWidth;
     o.searchText = c.text;
     o.fileSpec = c.fileSpec;
+    o.rules = everyFileAsItIs();  // the corpora hold NUL bytes by chance
     return o;
 }
 

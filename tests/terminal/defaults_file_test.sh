@@ -30,7 +30,9 @@ tvx_wait_for "UTILITY SETTINGS"
 tvx_leave_program
 
 [ -f "$defaults" ] || tvx_fail "no defaults file at $defaults"
-tvx_expect_eq "defaults file size" 451 "$(stat -c %s "$defaults")"
+# The block, then the addition: "TVX+", version 1, one byte of data (the delivered rules).
+tvx_expect_eq "defaults file size" 458 "$(stat -c %s "$defaults")"
+tvx_expect_eq "the addition after the block" 5456582b010113 "$(tvx_file_bytes "$defaults" 451 7)"
 tvx_expect_eq "marker in the defaults file" 1 "$(tvx_marker_offset "$defaults")"
 tvx_expect_eq "tab width in the defaults file" 06 "$(tvx_file_bytes "$defaults" 13 1)"
 tvx_expect_eq "every other byte of the block" "$(tvx_file_bytes "$1" $((M - 1)) 13)$(tvx_file_bytes "$1" $((M + 13)) 437)" "$(tvx_file_bytes "$defaults" 0 13)$(tvx_file_bytes "$defaults" 14 437)"
