@@ -249,11 +249,31 @@ void Console::delay(int milliseconds) {
 
 // ---- Key reading ----------------------------------------------------------------------
 
-int Console::readAnyKey(bool paste) {
-    waitForKey();
+namespace {
+
+// A key that types text into a field.
+bool typesText(int key) { return (key >= 32 && key <= 126) || key == KeyPaste || isCharacterKey(key); }
+
+}  // namespace
+
+void Console::endTypingRun() {
+    if (typing_) flushKeyboard();
+}
+
+int Console::readAnyKey(bool text) {
+    if (!text) endTypingRun();
+    const bool typedWhileBusy = !(text && typing_) && keyPending();
+    forceNumLockOff();
+    waitKeyPending(-1);
     int k = keys_->read();
-    if (k != KeyResize) flushKeyboard();  // a resize is typed by no one: the keys after it stay
-    return k == KeyPaste && !paste ? KeyOther : k;
+    // A resize is typed by no one: the keys after it stay, and a typing run goes on.
+    if (k == KeyResize) return k;
+    // A character the console cannot show is still typing: what came with it stays.
+    typing_ = text && typesText(k);
+    if (!text && k == KeyPaste) k = KeyOther;
+    if (isCharacterKey(k) && (!text || !display.unicode)) k = KeyOther;
+    if (!typing_ || typedWhileBusy) keys_->flush();
+    return k;
 }
 
 int Console::keyLookIntervalMs() const { return keys_ ? keys_->lookIntervalMs() : 0; }
@@ -270,12 +290,14 @@ bool Console::waitKeyPending(int ms) {
 }
 
 void Console::flushKeyboard() {
+    typing_ = false;
     if (keys_) keys_->flush();
 }
 
 void Console::forceNumLockOff() {}
 
 void Console::waitForKey() {
+    endTypingRun();
     forceNumLockOff();
     waitKeyPending(-1);
 }

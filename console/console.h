@@ -35,7 +35,10 @@ public:
 
     // ---- Where the console's output and keys go ----
     // nullptr: no key is ever pending, and a wait for one is a fault of the caller.
-    void setKeySource(KeySource* source) { keys_ = source; }
+    void setKeySource(KeySource* source) {
+        keys_ = source;
+        typing_ = false;
+    }
     void setPresenter(Presenter presenter) { presenter_ = presenter; }
     void setExitHook(ExitHook hook) { exitHook_ = hook; }
     ExitHook exitHook() const { return exitHook_; }
@@ -107,8 +110,17 @@ public:
     bool waitKeyPending(int ms);  // forces a screen refresh first
     void flushKeyboard();
     void forceNumLockOff();       // nothing to do on a terminal
-    int readKey();      // a paste reads as one key of code -1
-    int readTextKey();  // as readKey, for a text field: a paste reads as KeyPaste
+    // Every key read discards what was typed ahead of it, so a key pressed while the
+    // program was busy never acts twice. A paste, and a character beyond ASCII, read as
+    // one key of code -1.
+    int readKey();
+    // As readKey, for a text field: a paste reads as KeyPaste, a character beyond ASCII
+    // (on a terminal that shows UTF-8) as its character key. A typed character or a paste
+    // that arrived while the field waited leaves the keys that came with it pending, so
+    // that the field takes each of them in turn; keys already waiting when the field began
+    // to wait were typed while the program was busy, and only the first of them is read.
+    // Any other read, a wait for a key and flushKeyboard discard what a typing run left.
+    int readTextKey();
     const std::string& pastedText() const;  // the text of the KeyPaste that readTextKey returned last
     MouseCell mouseCell() const;            // the cell of the mouse key read last
     int readChoiceKey();
@@ -129,12 +141,15 @@ private:
     void lineFeed();
     void setPair(std::uint8_t pair);
     int centreColumn(const std::string& text) const;
-    int readAnyKey(bool paste);
+    int readAnyKey(bool text);
+    void endTypingRun();
 
     const Settings& settings_;
     KeySource* keys_ = nullptr;
     Presenter presenter_ = nullptr;
     ExitHook exitHook_ = nullptr;
+    // The last key readTextKey gave was typed into a field; what came with it is pending.
+    bool typing_ = false;
 };
 
 }  // namespace tvx

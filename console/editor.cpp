@@ -1,38 +1,165 @@
 #include "console/editor.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "console/console.h"
+#include "platform/keys.h"
+#include "platform/unicode.h"
 
 namespace tvx {
 
 namespace {
 
+// A field's text as the characters it shows: on a console that shows UTF-8 each
+// well-formed UTF-8 sequence is one character, every other byte one by itself (as it is
+// everywhere on a console that does not). Positions are 1-based, as the field's cursor.
+class FieldText {
+public:
+    FieldText(const std::string& text, bool unicode) : text_(&text) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const int size = static_cast<int>(text.size());
+        for (int at = 0; at < size;) {
+            char32_t c = 0;
+            const int n = unicode && bytes[at] >= 0x80 ? decodeUtf8(bytes + at, size - at, c) : 0;
+            Char ch{static_cast<std::size_t>(at), static_cast<std::uint8_t>(n > 0 ? n : 1), 1, n > 0 ? c : 0};
+            if (n > 0) {
+                const int columns = characterColumns(c);
+                if (columns == 2) ch.columns = 2;
+                if (columns == 0) ch.c = U' ';  // a character the terminal cannot show: one blank
+            }
+            chars_.push_back(ch);
+            at += ch.bytes;
+        }
+        before_.assign(chars_.size() + 1, 0);
+        for (std::size_t k = 0; k < chars_.size(); ++k) before_[k + 1] = before_[k] + chars_[k].columns;
+    }
+
+    int length() const { return static_cast<int>(chars_.size()); }
+    // The byte where the character at position starts (the text's end past its last; a
+    // position before the first is the first).
+    std::size_t offset(int position) const {
+        if (position > length()) return text_->size();
+        return position < 1 ? 0 : chars_[static_cast<std::size_t>(position - 1)].at;
+    }
+    int columnsOf(int position) const { return chars_[static_cast<std::size_t>(position - 1)].columns; }
+    // The cells before position, counted from the text's start; a position past the end
+    // stands that many single cells after it.
+    int cellsBefore(int position) const {
+        const int last = length() + 1;
+        return before_[static_cast<std::size_t>(std::clamp(position, 1, last) - 1)] + std::max(0, position - last);
+    }
+    int cells() const { return before_.back(); }
+
+    // Writes the characters at positions from up to (not including) to, at the cursor.
+    void write(Console& con, int from, int to) const {
+        std::string run;  // bytes written as they are
+        for (int p = std::max(from, 1); p < to && p <= length(); ++p) {
+            const Char& ch = chars_[static_cast<std::size_t>(p - 1)];
+            if (ch.c == 0 || ch.c < 0x80) {
+                run += ch.c == 0 ? (*text_)[ch.at] : static_cast<char>(ch.c);
+                continue;
+            }
+            con.writeText(run);
+            run.clear();
+            // A terminal without UTF-8 never gets such a character; '?' stands in.
+            con.writeCharacter(ch.c, ch.columns, '?');
+        }
+        con.writeText(run);
+    }
+
+    // The last position after from whose characters all fit in columns cells.
+    int fittingEnd(int from, int columns) const {
+        int to = std::max(from, 1);
+        while (to <= length() && cellsBefore(to + 1) - cellsBefore(from) <= columns) ++to;
+        return to;
+    }
+
+private:
+    struct Char {
+        std::size_t at;
+        std::uint8_t bytes;
+        std::uint8_t columns;
+        char32_t c;  // 0: the byte itself (a code page 437 glyph); else the character
+    };
+    const std::string* text_;
+    std::vector<Char> chars_;
+    std::vector<int> before_;
+};
+
 // The first text position a scrolling field shows: the cursor within its columns (at the
 // end of the text also the cell after them, as in a field of fixed text), scrolled no
 // further than that needs, and no columns left empty while text before them is hidden.
-int firstShown(int first, int cursor, int length, int columns) {
-    const bool atEnd = cursor == length + 1;
-    first = std::min(first, std::max(1, length - columns + 1));
-    first = std::max(first, cursor - columns + (atEnd ? 0 : 1));
+int firstShown(const FieldText& t, int first, int cursor, int columns) {
+    const int end = t.length() + 1;
+    const bool atEnd = cursor == end;
+    first = std::min(first, end);
+    while (first > 1 && t.cellsBefore(end) - t.cellsBefore(first - 1) <= columns) --first;
+    auto shows = [&](int f) {
+        return t.cellsBefore(atEnd ? cursor : cursor + 1) - t.cellsBefore(f) <= columns;
+    };
+    while (first < cursor && !shows(first)) ++first;
     first = std::min(first, cursor);
     return std::max(first, 1);
 }
 
 // The visible part of a scrolling field: its text in the field's colours, the columns
 // after the text's end blank in the normal colours.
-void drawShown(Console& con, const std::string& text, int column, int row, int columns, int first, bool highlighted) {
-    std::string shown;
-    if (static_cast<std::size_t>(first - 1) < text.size())
-        shown = text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(columns));
+void drawShown(Console& con, const FieldText& t, int column, int row, int columns, int first, bool highlighted) {
+    const int to = t.fittingEnd(first, columns);
     con.setColours(highlighted);
-    con.writeAt(column, row, shown);
+    con.gotoCell(column, row);
+    t.write(con, first, to);
     con.setNormalColours();
-    con.writeText(std::string(static_cast<std::size_t>(columns) - shown.size(), ' '));
+    con.writeText(std::string(static_cast<std::size_t>(columns - (t.cellsBefore(to) - t.cellsBefore(first))), ' '));
     con.setColours(highlighted);
 }
 
+// The bytes and the cells of a typed character; no bytes for a key that types none (a
+// character beyond ASCII types none on a console that does not show UTF-8).
+std::string typedBytes(int key, bool unicode, int& columns) {
+    columns = 1;
+    if (key >= 32 && key <= 127) return std::string(1, static_cast<char>(key));
+    if (!unicode || !isTypedCharacter(key)) return {};
+    columns = characterColumns(keyCharacter(key));
+    std::string bytes;
+    appendUtf8(bytes, keyCharacter(key));
+    return bytes;
+}
+
 }  // namespace
+
+bool isTypedCharacter(int key) {
+    return (key >= 32 && key <= 126) || (isCharacterKey(key) && characterColumns(keyCharacter(key)) > 0);
+}
+
+int fieldLength(const Console& con, const std::string& text) { return FieldText(text, con.display.unicode).length(); }
+
+std::string fieldPrefix(const Console& con, const std::string& text, int count, int columns) {
+    const FieldText t(text, con.display.unicode);
+    const int to = std::min(t.fittingEnd(1, columns), std::max(count, 0) + 1);
+    return text.substr(0, t.offset(to));
+}
+
+std::string fitFieldText(const Console& con, const std::string& text, int columns) {
+    const FieldText t(text, con.display.unicode);
+    if (t.cells() <= columns) return text;
+    if (columns < 7) return fieldPrefix(con, text, columns, columns);
+    const std::string head = fieldPrefix(con, text, 3, 3);
+    const int room = columns - FieldText(head, con.display.unicode).cells() - 3;
+    const int end = t.length() + 1;
+    int from = end;
+    while (from > 1 && t.cellsBefore(end) - t.cellsBefore(from - 1) <= room) --from;
+    return head + "..." + text.substr(t.offset(from));
+}
+
+void writeFieldText(Console& con, const std::string& text, int columns, bool fill) {
+    const FieldText t(text, con.display.unicode);
+    const int to = t.fittingEnd(1, columns);
+    t.write(con, 1, to);
+    if (fill) con.writeText(std::string(static_cast<std::size_t>(columns - t.cellsBefore(to)), ' '));
+}
 
 void editField(Console& con, std::string& text, int column, int row, int& cursor, int width, bool highlighted,
                int key) {
@@ -44,52 +171,67 @@ void editField(Console& con, std::string& text, int column, int row, int& cursor
                FieldScroll& scroll, bool highlighted, int key) {
     con.hideCursor();
     con.setColours(highlighted);
-    auto len = [&] { return static_cast<int>(text.size()); };
+    FieldText t(text, con.display.unicode);
     // A field of fixed text writes what each key changes; a scrolling one is drawn whole
     // once the key has acted, since any key may move what it shows.
     const bool scrolls = maxLength > columns;
-    auto put = [&](int position, const std::string& s) {
-        if (!scrolls) con.writeAt(column + position - 1, row, s);
+    auto put = [&](int position) {  // the text from position to its end, where it stands
+        if (scrolls) return;
+        con.gotoCell(column + t.cellsBefore(position), row);
+        t.write(con, position, t.length() + 1);
+    };
+    auto putBlanks = [&](int cells) {
+        if (!scrolls) con.writeAt(column, row, std::string(static_cast<std::size_t>(cells), ' '));
     };
     const int limit = std::min(maxLength, MaxFieldLength);
 
     bool moved = true;
     if (scroll.first == 0) {
-        put(1, std::string(text.size(), ' '));
-        put(1, text);
-        cursor = len() + 1;
+        putBlanks(t.cells());
+        put(1);
+        cursor = t.length() + 1;
         scroll.first = 1;
         moved = scrolls;  // a fixed field's cursor already stands after its text
     } else if (cursor <= maxLength + 1) {
-        con.gotoCell(column + cursor - scroll.first, row);
+        con.gotoCell(column + t.cellsBefore(cursor) - t.cellsBefore(scroll.first), row);
+        int typedColumns = 1;
+        const std::string typed = typedBytes(key, con.display.unicode, typedColumns);
         if (key == KeyRight) {
-            if (cursor < len() + 1) ++cursor;
+            if (cursor < t.length() + 1) ++cursor;
         } else if (key == KeyLeft) {
             if (cursor > 1) --cursor;
         } else if (key == KeyBackspace) {
             // Only a character that is there can go (a cursor past the end has none).
-            if (cursor > 1 && cursor - 1 <= len()) {
-                text.erase(static_cast<std::size_t>(cursor - 2), 1);
+            if (cursor > 1 && cursor - 1 <= t.length()) {
+                const int freed = t.columnsOf(cursor - 1);
+                text.erase(t.offset(cursor - 1), t.offset(cursor) - t.offset(cursor - 1));
+                t = FieldText(text, con.display.unicode);
                 --cursor;
-                put(cursor, text.substr(static_cast<std::size_t>(cursor - 1)));
+                put(cursor);
                 if (!scrolls) {
                     con.setNormalColours();
-                    con.writeText(" ");
+                    con.writeText(std::string(static_cast<std::size_t>(freed), ' '));  // the cells it left
                     con.setColours(highlighted);
                 }
             }
         } else if (key == 0) {
-            put(1, std::string(text.size(), ' '));
-            put(1, text);
-        } else if (key >= 32 && key <= 127) {
-            if (len() >= maxLength && maxLength >= 1 && text[static_cast<std::size_t>(maxLength - 1)] == ' ') {
-                text.erase(static_cast<std::size_t>(maxLength - 1), 1);
+            putBlanks(t.cells());
+            put(1);
+        } else if (!typed.empty()) {
+            // A fixed field's characters never reach past its columns.
+            auto room = [&](int cellsNow) { return scrolls || cellsNow + typedColumns <= columns; };
+            const bool blankAtEnd = t.length() >= maxLength && maxLength >= 1 &&
+                                    text[t.offset(maxLength)] == ' ' && t.columnsOf(maxLength) == 1;
+            if (blankAtEnd && (typedColumns == 1 || room(t.cells() - 1))) {
+                text.erase(t.offset(maxLength), 1);
+                t = FieldText(text, con.display.unicode);
                 if (cursor == maxLength + 1) cursor = maxLength;
             }
-            if (len() < limit) {
-                std::size_t at = std::min(static_cast<std::size_t>(cursor - 1), text.size());
-                text.insert(at, 1, static_cast<char>(key));
-                put(cursor, text.substr(std::min(static_cast<std::size_t>(cursor - 1), text.size())));
+            if (t.length() < limit && room(t.cells())) {
+                const int at = std::min(cursor, t.length() + 1);
+                text.insert(t.offset(at), typed);
+                t = FieldText(text, con.display.unicode);
+                put(cursor);
                 ++cursor;
             }
         } else {
@@ -100,10 +242,10 @@ void editField(Console& con, std::string& text, int column, int row, int& cursor
     }
     if (moved) {
         if (scrolls) {
-            scroll.first = firstShown(scroll.first, cursor, len(), columns);
-            drawShown(con, text, column, row, columns, scroll.first, highlighted);
+            scroll.first = firstShown(t, scroll.first, cursor, columns);
+            drawShown(con, t, column, row, columns, scroll.first, highlighted);
         }
-        con.gotoCell(column + cursor - scroll.first, row);
+        con.gotoCell(column + t.cellsBefore(cursor) - t.cellsBefore(scroll.first), row);
     }
     con.showCursor();
     con.setNormalColours();
@@ -111,10 +253,19 @@ void editField(Console& con, std::string& text, int column, int row, int& cursor
 
 bool pasteIntoField(const Console& con, int key, bool (*accepts)(int), const std::function<void(int)>& type) {
     if (key != KeyPaste) return false;
-    for (unsigned char c : con.pastedText()) {
-        if (c == '\r' || c == '\n') break;
-        if (c < 32 || c > 126) continue;  // a control code, or a byte of a non-ASCII character
-        if (!accepts || accepts(c)) type(c);
+    const std::string& pasted = con.pastedText();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pasted.data());
+    const int size = static_cast<int>(pasted.size());
+    for (int at = 0; at < size;) {
+        const std::uint8_t b = bytes[at];
+        if (b == '\r' || b == '\n') break;
+        char32_t c = 0;
+        const int n = con.display.unicode && b >= 0x80 ? decodeUtf8(bytes + at, size - at, c) : 0;
+        at += n > 0 ? n : 1;
+        // A control code, or a byte that is no character of its own, is left out.
+        const int k = n > 0 ? characterKey(c) : b;
+        if (!isTypedCharacter(k)) continue;
+        if (!accepts || accepts(k)) type(k);
     }
     return true;
 }

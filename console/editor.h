@@ -7,6 +7,23 @@ namespace tvx {
 
 class Console;
 
+// A key that types a character into a field: a printable ASCII character, or a character
+// key of one the terminal shows (which only a console that shows UTF-8 reads).
+bool isTypedCharacter(int key);
+
+// A field counts its text in characters: on a console that shows UTF-8, a well-formed
+// UTF-8 sequence is one character; every other byte is one. Widths, cursors and scrolling
+// count them, and a character takes one cell, or two for a double-width one.
+int fieldLength(const Console& con, const std::string& text);
+// The longest start of text of at most count characters that fits in columns cells.
+std::string fieldPrefix(const Console& con, const std::string& text, int count, int columns);
+// text as it fits in columns cells: whole, or its first three characters, "..." and as
+// much of its end as fits (a path shows its drive and its last names).
+std::string fitFieldText(const Console& con, const std::string& text, int columns);
+// Writes text at the cursor as a field shows it, cut to columns cells, in the current
+// colours; with fill, blanks after it up to columns.
+void writeFieldText(Console& con, const std::string& text, int columns, bool fill = true);
+
 // The cursor value of a field that has not been shown yet.
 constexpr int FieldNotShown = 255;
 // No field holds more characters than this.
@@ -34,8 +51,8 @@ void editField(Console& con, std::string& text, int column, int row, int& cursor
 // types the pasted text as typing it character by character would, each character through
 // type, and gives true. A character goes in only when accepts lets it (nullptr: every
 // printable character) and the field has room for it; the others, control codes and
-// non-ASCII characters among them, are dropped without a word. A line end ends the paste
-// (it is no Enter).
+// bytes that are no character of their own among them, are dropped without a word. A line
+// end ends the paste (it is no Enter).
 bool pasteIntoField(const Console& con, int key, bool (*accepts)(int key), const std::function<void(int key)>& type);
 
 }  // namespace tvx

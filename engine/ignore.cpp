@@ -17,17 +17,30 @@ std::vector<std::string> segmentsOf(std::string_view path) {
     }
 }
 
-// Pattern segments from i on against path components from j on.
-bool segmentsMatch(const std::vector<std::string>& pattern, std::size_t i, const std::vector<std::string>& path,
-                   std::size_t j) {
-    if (i == pattern.size()) return j == path.size();
-    if (pattern[i] == "**") {
-        if (i + 1 == pattern.size()) return j < path.size();  // "x/**": everything inside x, not x
-        for (std::size_t k = j; k <= path.size(); ++k)
-            if (segmentsMatch(pattern, i + 1, path, k)) return true;
-        return false;
+// Pattern segments against path components, worked out from the ends back (after[j]: the
+// pattern's segments from the one after this against the path from j on), so that no
+// pattern, whatever its "**", costs more than its segments times the path's components.
+bool segmentsMatch(const std::vector<std::string>& pattern, const std::vector<std::string>& path) {
+    const std::size_t n = path.size();
+    std::vector<char> after(n + 1, 0), here(n + 1, 0);
+    after[n] = 1;  // no segments left: only the path's end matches
+    for (std::size_t i = pattern.size(); i-- > 0;) {
+        if (pattern[i] == "**") {
+            const bool last = i + 1 == pattern.size();
+            // Any number of components, at least one at the pattern's end ("x/**": what
+            // is inside x, not x).
+            char any = 0;
+            for (std::size_t j = n + 1; j-- > 0;) {
+                any = any || after[j];
+                here[j] = last ? j < n : any;
+            }
+        } else {
+            for (std::size_t j = 0; j <= n; ++j)
+                here[j] = j < n && after[j + 1] && wildcardMatches(pattern[i], path[j]);
+        }
+        after.swap(here);
     }
-    return j < path.size() && wildcardMatches(pattern[i], path[j]) && segmentsMatch(pattern, i + 1, path, j + 1);
+    return after[0] != 0;
 }
 
 IgnoreVerdict verdictIn(const std::vector<std::shared_ptr<const IgnoreFile>>& files, std::string_view hostPath,
@@ -83,7 +96,7 @@ IgnoreVerdict verdictOf(const IgnoreFile& file, std::string_view relative, bool 
         bool matched;
         if (rule.anchored) {
             if (components.empty()) components = segmentsOf(relative);
-            matched = segmentsMatch(rule.segments, 0, components, 0);
+            matched = segmentsMatch(rule.segments, components);
         } else {
             if (name.empty()) name = std::string(relative.substr(relative.rfind('/') + 1));
             matched = wildcardMatches(rule.segments[0], name);

@@ -12,10 +12,10 @@ build=$(cd "$build" && pwd)  # the targets run from inside it
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTOLVENIX_FUZZ=ON -DTOLVENIX_SANITIZE=ON -DTOLVENIX_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_matcher fuzz_names fuzz_keys
+cmake --build "$build" -j"$(nproc)" --target fuzz_matcher fuzz_names fuzz_keys fuzz_fields fuzz_ignore
 
 status=0
-for target in fuzz_matcher fuzz_names fuzz_keys; do
+for target in fuzz_matcher fuzz_names fuzz_keys fuzz_fields fuzz_ignore; do
     corpus="$build/fuzz/corpus-$target"
     mkdir -p "$corpus"
     echo "== $target for ${seconds}s"

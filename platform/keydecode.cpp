@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/keys.h"
+#include "platform/unicode.h"
 
 namespace tvx {
 
@@ -47,7 +48,8 @@ int singleByteKey(std::uint8_t b) {
     }
 }
 
-// A UTF-8 character (or a stray byte with the high bit set) is one -1.
+// A well-formed UTF-8 character is its character key (a C1 control none); a stray byte
+// with the high bit set, or a sequence broken off, is one -1.
 KeyDecode decodeHighByte(const std::uint8_t* data, std::size_t length, bool timedOut) {
     std::uint8_t lead = data[0];
     std::size_t need = 1;
@@ -57,6 +59,9 @@ KeyDecode decodeHighByte(const std::uint8_t* data, std::size_t length, bool time
     std::size_t used = 1;
     while (used < need && used < length && (data[used] & 0xC0) == 0x80) ++used;
     if (used < need && used == length && !timedOut) return needMore();
+    char32_t c = 0;
+    if (used == need && decodeUtf8(data, static_cast<int>(used), c) == static_cast<int>(used) && c > 0x9F)
+        return done(characterKey(c), used);
     return done(KeyOther, used);
 }
 

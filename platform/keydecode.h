@@ -50,9 +50,10 @@ struct KeyDecode {
 
 // Decodes the key at the front of data[0..length). length must be at least 1.
 // timedOut: no further byte came within EscapeWaitMs, so what is there is all there is.
-// Every sequence is consumed whole: an unknown escape sequence or a UTF-8 character is one
-// key of code -1. A bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) is one KeyPaste; it
-// waits for its end marker, which keyInputEndPaste stands in for when none comes.
+// Every sequence is consumed whole: an unknown escape sequence is one key of code -1, a
+// well-formed UTF-8 character one character key (a stray high byte -1). A bracketed paste
+// (ESC [ 200 ~ text ESC [ 201 ~) is one KeyPaste; it waits for its end marker, which
+// keyInputEndPaste stands in for when none comes.
 KeyDecode decodeKey(const std::uint8_t* data, std::size_t length, const KeyTable* extra,
                     bool timedOut);
 

@@ -31,7 +31,13 @@ enum KeyCode : int {
     KeyDoubleClick = 204,  // pressed again on the same cell soon after a click
     KeyResize = 205,       // the terminal has a new size; given only when asked for
     KeyOther = -1,
+    // A character beyond ASCII, sent by the terminal in UTF-8: KeyCharacter + its code point.
+    KeyCharacter = 0x1000000,
 };
+
+constexpr int characterKey(char32_t c) { return KeyCharacter + static_cast<int>(c); }
+constexpr bool isCharacterKey(int key) { return key >= KeyCharacter && key <= KeyCharacter + 0x10FFFF; }
+constexpr char32_t keyCharacter(int key) { return static_cast<char32_t>(key - KeyCharacter); }
 
 // The cell of a mouse key, counted from 0 at the top left; -1 for none.
 struct MouseCell {

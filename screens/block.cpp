@@ -234,14 +234,15 @@ bool promptFileName(Program& p) {
     // A suggested name longer than the field holds (a very deep start directory) cannot be
     // edited; it can still be taken or refused, so the prompt never holds the user with a
     // name that cannot be mended. It is shown by its drive and its end.
-    const bool editable = name.size() <= static_cast<std::size_t>(MaxFieldLength);
+    const bool editable = fieldLength(con, name) <= MaxFieldLength;
     auto step = [&](int key, bool highlighted) {
         editField(con, name, NameColumn, 21, cursor, NameWidth, MaxFieldLength, scroll, highlighted, key);
     };
     if (editable) {
         step(0, false);
     } else {
-        con.writeAt(NameColumn, 21, fitPath(name, NameWidth));
+        con.gotoCell(NameColumn, 21);
+        writeFieldText(con, fitFieldText(con, name, NameWidth), NameWidth);
         con.showCursor();
     }
     bool valid = true;
@@ -249,7 +250,7 @@ bool promptFileName(Program& p) {
     for (;;) {
         key = con.readTextKey();
         if ((key == KeyEnter || key == KeyEsc) && valid) break;
-        bool editKey = key == KeyLeft || key == KeyRight || key == KeyBackspace || (key >= 32 && key <= 127);
+        bool editKey = key == KeyLeft || key == KeyRight || key == KeyBackspace || isTypedCharacter(key);
         if (!editable || !(editKey || key == KeyPaste)) continue;
         auto type = [&](int c) { step(c, !valid); };
         if (!pasteIntoField(con, key, nullptr, type)) type(key);

@@ -96,7 +96,7 @@ constexpr int FileSpecWidth = 12;  // columns; the field holds MaxFileSpecLength
 bool isDriveOrPathKey(int k) { return k == '\\' || k == ':' || k == '/'; }
 
 // What a host name may hold, less the drive and path characters.
-bool isFileSpecKey(int k) { return k >= 32 && k <= 126 && !isDriveOrPathKey(k); }
+bool isFileSpecKey(int k) { return isTypedCharacter(k) && !isDriveOrPathKey(k); }
 
 // The screen's state is the program's: its fields are the request, its view the viewer's.
 struct MainScreen {
@@ -255,7 +255,7 @@ struct MainScreen {
         default:
             break;
         }
-        if (k >= 32 && k <= 126) {
+        if (isTypedCharacter(k)) {
             if (onSearchText()) {
                 fieldStep(k);
             } else if (isFileSpecKey(k)) {

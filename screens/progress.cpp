@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/editor.h"
 #include "engine/chars.h"
 #include "engine/filechoice.h"
 #include "engine/startpath.h"
@@ -31,7 +32,7 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 // One summary line at column 3, cut so that it never runs into the frame.
 void writeSpecLine(Console& con, int row, const std::string& text) {
     con.gotoCell(3, row);
-    con.writeText(text.substr(0, SpecLineRoom));
+    writeFieldText(con, text, static_cast<int>(SpecLineRoom), false);
 }
 
 void writeAtWindowCell(Console& con, int windowColumn, int windowRow, const std::string& text) {
@@ -145,7 +146,7 @@ void showSearchSpec(Console& con, const Settings& settings, const std::string& f
     const SearchSpecs& specs = settings.specs;
     // A start directory too long for the row keeps its drive and its end.
     const std::string begin = "BEGIN SEARCH AT: ";
-    writeSpecLine(con, 7, begin + fitPath(startDirectoryText(specs), SpecLineRoom - begin.size()));
+    writeSpecLine(con, 7, begin + fitFieldText(con, startDirectoryText(specs), static_cast<int>(SpecLineRoom - begin.size())));
     std::string area = specs.searchArea == SearchArea::StartDirectory ? "The above directory only"
                        : specs.searchArea == SearchArea::WithSubdirectories
                            ? "The above directory and its " + quoted("child directories")

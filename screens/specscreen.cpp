@@ -163,10 +163,11 @@ bool isEditingKey(int key) {
            key == KeyEsc;
 }
 
-bool isPrintable(int key) { return key >= 32 && key <= 126; }
+bool isPrintable(int key) { return isTypedCharacter(key); }
 
+// The refused characters are ASCII; a character beyond it is never one of them.
 bool isPrintableBut(int key, const char* refused) {
-    return isPrintable(key) && std::strchr(refused, key) == nullptr;
+    return isPrintable(key) && (key > 126 || std::strchr(refused, key) == nullptr);
 }
 
 // A path takes what a host path needs ("." "/" "~" and blanks among them) and "\\" and
@@ -181,9 +182,8 @@ bool isScanListKey(int key) { return isEditingKey(key) || isPrintableBut(key, ":
 
 // Only as many characters as the field holds can be edited; a longer stored value is cut
 // to the field first, else no key could reach it.
-void fitToField(std::string& text) {
-    if (text.size() > static_cast<std::size_t>(MaxSettingsLineLength))
-        text.resize(static_cast<std::size_t>(MaxSettingsLineLength));
+void fitToField(const Console& con, std::string& text) {
+    text = fieldPrefix(con, text, MaxSettingsLineLength, MaxSettingsLineLength * 2);
 }
 
 // The screen edits the search settings in place.
@@ -262,7 +262,7 @@ struct SpecScreen {
 
     // A value longer than its field is shown cut to the field, so the frame stays whole.
     void showField(const std::string& text, int column, int row, int width, bool highlighted) {
-        std::string shown = text.substr(0, static_cast<std::size_t>(width));
+        std::string shown = fieldPrefix(con, text, width, width);
         int cursor = NotPlaced;
         editField(con, shown, column, row, cursor, width, highlighted, 0);
         con.hideCursor();  // only a field that waits for a key shows the cursor
@@ -316,7 +316,7 @@ struct SpecScreen {
     void showStartPath() {
         con.setNormalColours();
         con.writeAt(PathColumn, PathRow, std::string(PathWidth, ' '));
-        showField(fitPath(specs().startPath, PathWidth), PathColumn, PathRow, PathWidth, false);
+        showField(fitFieldText(con, specs().startPath, PathWidth), PathColumn, PathRow, PathWidth, false);
     }
 
     // An edited start path is taken when it is blank or names a directory; a host path is
@@ -339,7 +339,7 @@ struct SpecScreen {
         writeLabel(LabelF2, true);
         con.hideCursor();
         writePrompt(PathPrompt, true);
-        fitToField(path);
+        fitToField(con, path);
         int cursor = NotPlaced;
         FieldScroll scroll;
         auto step = [&](int key) {
@@ -406,8 +406,8 @@ struct SpecScreen {
         bool (*const isListKey)(int) = list == 0 ? isSkipListKey : isScanListKey;
         writePrompt(list == 0 ? SkipListPrompt : ScanListPrompt, true);
         writeLabel(label, true);
-        fitToField(lines[0]);
-        fitToField(lines[1]);
+        fitToField(con, lines[0]);
+        fitToField(con, lines[1]);
         int current = 0;
         int cursors[2] = {NotPlaced, NotPlaced};
         FieldScroll scrolls[2];
@@ -511,7 +511,9 @@ void drawSpecSummary(Console& con, const Settings& settings) {
     }
     if (specs.searchArea == SearchArea::WholeDrive) begin = begin.size() < 2 ? std::string("C:\\") : begin.substr(0, 2) + "\\";
     const std::string beginLabel = "BEGIN SEARCH AT: ";
-    con.writeAt(4, 7, beginLabel + fitPath(begin, 75 - beginLabel.size()));
+    con.gotoCell(4, 7);
+    const int room = 75 - static_cast<int>(beginLabel.size());
+    writeFieldText(con, beginLabel + fitFieldText(con, begin, room), 75, false);
     con.writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(static_cast<int>(specs.searchArea), 3)]);
     int selection = static_cast<int>(specs.fileSelection);
     con.writeAt(4, 9, std::string("SEARCH FILES: ") +

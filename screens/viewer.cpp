@@ -328,9 +328,8 @@ void showSearchText(Console& con, const SearchRequest& request) {
     con.setNormalColours();
     // The field is 50 wide; only 50 characters can be typed, and a longer text would run
     // over the header's divider.
-    std::string text = request.searchText.empty() ? std::string("NONE") : request.searchText;
-    text.resize(50, ' ');
-    con.writeAt(11, 2, text);
+    con.gotoCell(11, 2);
+    writeFieldText(con, request.searchText.empty() ? std::string("NONE") : request.searchText, 50);
     con.hideCursor();
 }
 

@@ -177,6 +177,7 @@ TEST(PasteIntoField, TypesWhatTheFieldLetsIn) {
         bool (*accepts)(int);
         int width;
         std::string text;  // the field afterwards, empty before
+        bool utf8 = false;  // on a terminal that shows UTF-8
     };
     const Case cases[] = {
         {"words", "elefant parrade", nullptr, 50, "elefant parrade"},
@@ -188,9 +189,13 @@ TEST(PasteIntoField, TypesWhatTheFieldLetsIn) {
         {"refused characters take no room", "1a2b3c4d5e6", isDigit, 5, "12345"},
         {"a full field's final blank makes room", "abcd efgh", nullptr, 5, "abcde"},
         {"empty", "", nullptr, 50, ""},
+        {"French on a UTF-8 terminal", "Réunion à l’École normale", nullptr, 50, "Réunion à l’École normale", true},
+        {"Russian, counted in characters", "Съешь же ещё этих", nullptr, 8, "Съешь же", true},
+        {"a malformed byte left out", "a\xe9" "b\x01" "c\xc3", nullptr, 50, "abc", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!showUtf8(c.utf8)) continue;  // no C.UTF-8 locale
         console().resetScreen();
         useScriptedKeys({ScriptPaste(c.pasted)});
         std::string text;
@@ -199,12 +204,114 @@ TEST(PasteIntoField, TypesWhatTheFieldLetsIn) {
         type(0);
         EXPECT_TRUE(pasteIntoField(console(), console().readTextKey(), c.accepts, type));
         EXPECT_EQ(text, c.text);
-        EXPECT_EQ(cursor, static_cast<int>(c.text.size()) + 1);
-        EXPECT_EQ(rowText(Row).substr(Column - 1, c.text.size()), c.text);
+        EXPECT_EQ(cursor, fieldLength(console(), c.text) + 1);
+        EXPECT_EQ(console().rowUtf8(Row).substr(Column - 1, c.text.size()), c.text);
     }
+    showUtf8(false);
     int typed = 0;
     EXPECT_FALSE(pasteIntoField(console(), 'a', nullptr, [&](int) { ++typed; }));
     EXPECT_EQ(typed, 0);
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+int ch(char32_t c) { return characterKey(c); }
+
+// On a terminal that shows UTF-8 a field holds characters: its limits, its cursor, its
+// scrolling and Backspace count them, whatever their bytes, and a double-width one takes
+// two cells. Each case types into an empty field of 5 columns holding up to maxLength.
+TEST(EditField, CountsCharactersOnATerminalThatShowsUtf8) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    struct Case {
+        const char* what;
+        int maxLength;
+        std::vector<int> keys;
+        std::string text;   // afterwards, in UTF-8
+        int cursor;
+        std::string shown;  // the field's 5 columns as the terminal shows them
+        int cursorCell;     // 0-based, from the field's first column
+    };
+    const Case cases[] = {
+        {"accented letters", 5, {'c', 'a', 'f', ch(U'é')}, "café", 5, "café ", 4},
+        {"the limit counts characters", 5, {ch(U'é'), ch(U'é'), ch(U'é'), ch(U'é'), ch(U'é'), ch(U'é')},
+         "ééééé", 6, "ééééé", 5},
+        {"Backspace takes a whole character", 5, {'a', ch(U'щ'), ch(U'ъ'), KeyBackspace}, "aщ", 3, "aщ   ", 2},
+        {"Left and Right step by characters", 5, {ch(U'Ж'), ch(U'ё'), KeyLeft, 'x'}, "Жxё", 3, "Жxё  ", 2},
+        {"a double-width character takes two cells", 5, {ch(U'日'), ch(U'本'), 'a'}, "日本a", 4, "日本a", 5},
+        {"no double-width one past the field's last column", 5, {ch(U'日'), ch(U'本'), ch(U'語')}, "日本", 3,
+         "日本 ", 4},
+        {"a scrolling field scrolls by characters", 8, {ch(U'Ä'), ch(U'Ö'), ch(U'Ü'), 'a', 'b', 'c', ch(U'ß')},
+         "ÄÖÜabcß", 8, "Üabcß", 5},
+        {"and by cells", 8, {ch(U'日'), ch(U'本'), ch(U'語'), 'x'}, "日本語x", 5, "本語x", 5},
+        {"a character the terminal cannot show is no key", 5, {ch(U'\u0301'), ch(U'\u0085'), 'a'}, "a", 2,
+         "a    ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        console().resetScreen();
+        std::string text;
+        int cursor = FieldNotShown;
+        FieldScroll scroll{};
+        auto type = [&](int k) { editField(console(), text, Column, Row, cursor, 5, c.maxLength, scroll, false, k); };
+        type(0);
+        for (int k : c.keys) type(k);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(cursor, c.cursor);
+        const std::string row = console().rowUtf8(Row);
+        // The row in UTF-8 from the field's first column: 13 ASCII blanks stand before it.
+        EXPECT_EQ(row.substr(Column - 1, c.shown.size()), c.shown);
+        EXPECT_EQ(screen().cursorColumn, Column + c.cursorCell);
+    }
+    showUtf8(false);
+}
+
+TEST(EditField, OnATerminalWithoutUtf8EachByteIsACharacter) {
+    std::string text = "caf\xc3\xa9";
+    int cursor = FieldNotShown;
+    EXPECT_EQ(fieldLength(console(), text), 5);
+    editField(console(), text, Column, Row, cursor, 12, false, 0);
+    EXPECT_EQ(cursor, 6);
+    editField(console(), text, Column, Row, cursor, 12, false, KeyBackspace);
+    EXPECT_EQ(text, "caf\xc3");  // one byte went, as it always did
+    EXPECT_EQ(rowText(Row).substr(Column - 1, 5), "caf\xc3 ");
+    // A character key types nothing here, whoever passes it on.
+    editField(console(), text, Column, Row, cursor, 12, false, characterKey(U'é'));
+    EXPECT_EQ(text, "caf\xc3");
+}
+
+// A cursor before the text's start, which no caller keeps, reads and writes nothing
+// outside the text (as the fuzz target found).
+TEST(EditField, ACursorBeforeTheStartStaysInsideTheText) {
+    for (int cursor : {0, -3}) {
+        for (int key : {int('x'), int(KeyBackspace), 0}) {
+            std::string text;
+            int c = cursor;
+            FieldScroll scroll{1};
+            EXPECT_NO_THROW(editField(console(), text, Column, Row, c, 5, 12, scroll, false, key));
+            EXPECT_LE(text.size(), 1u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A text too long for its cells shows its start and its end, cut between characters.
+TEST(FitFieldText, KeepsTheStartAndTheEndWholeCharacters) {
+    EXPECT_EQ(fitFieldText(console(), "C:\\SHORT", 10), "C:\\SHORT");
+    EXPECT_EQ(fitFieldText(console(), "C:\\A\\LONGER\\PATH", 12), "C:\\...R\\PATH");  // as fitPath
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    EXPECT_EQ(fitFieldText(console(), "C:\\ДОКУМЕНТЫ\\ПИСЬМА", 12), "C:\\...ПИСЬМА");
+    EXPECT_EQ(fitFieldText(console(), "C:\\日本語\\文書", 10), "C:\\...文書");  // 4 cells of end
+    EXPECT_EQ(fitFieldText(console(), "C:\\日本語\\文書x", 10), "C:\\...書x");
+    showUtf8(false);
 }
 
 }  // namespace

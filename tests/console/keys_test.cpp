@@ -18,6 +18,72 @@ TEST(ReadKey, DiscardsTypeAhead) {
     EXPECT_THROW(console().readKey(), KeyScriptEnded);
 }
 
+TEST(ReadTextKey, KeepsEveryCharacterOfABurstThatArrivesWhileTheFieldWaits) {
+    const std::string typed = "elefant parrade, 40 characters in a row!";
+    ASSERT_EQ(typed.size(), 40u);
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf(typed)});
+    std::string got;
+    for (std::size_t k = 0; k < typed.size(); ++k) got += static_cast<char>(console().readTextKey());
+    EXPECT_EQ(got, typed);
+    EXPECT_EQ(scriptedKeysLeft(), 0u);
+}
+
+TEST(ReadTextKey, DiscardsAsBeforeWhatIsNotTypingOrWasTypedWhileBusy) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> strokes;
+        std::vector<int> read;  // by readTextKey, until the script ends
+    };
+    const Case cases[] = {
+        // Keys already waiting when the field began to wait were typed while it was busy.
+        {"typed while busy", {{'a', 'b', 'c'}, {'d'}}, {'a', 'd'}},
+        // A key that is no character acts, and what came after it is discarded.
+        {"Enter in a burst", {burstOf("ab", {KeyEnter, 'c'}), {'d'}}, {'a', 'b', KeyEnter, 'd'}},
+        {"F10 in a burst", {burstOf("x", {KeyF10, 'y'}), {'n'}}, {'x', KeyF10, 'n'}},
+        // A paste is typing: what came with it stays too.
+        {"a paste and a letter", {{ScriptIdle(1), ScriptPaste("pasted"), 'z'}}, {KeyPaste, 'z'}},
+        {"bursts after one another", {burstOf("ab"), burstOf("cd")}, {'a', 'b', 'c', 'd'}},
+        // A resize is typed by no one: it neither ends a typing run nor starts one.
+        {"a resize in a burst", {burstOf("a", {KeyResize, 'b'})}, {'a', KeyResize, 'b'}},
+        {"a resize while busy", {{KeyResize, 'a', 'b'}}, {KeyResize, 'a'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useScriptedKeys(c.strokes);
+        std::vector<int> read;
+        try {
+            for (;;) read.push_back(console().readTextKey());
+        } catch (const KeyScriptEnded&) {
+        }
+        EXPECT_EQ(read, c.read);
+    }
+}
+
+TEST(ReadTextKey, EveryOtherReadAndWaitDiscardsWhatATypingRunLeft) {
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf("abc"), {'d'}});
+    EXPECT_EQ(console().readTextKey(), 'a');
+    EXPECT_EQ(console().readKey(), 'd');  // a question, say: "b" and "c" are gone
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf("abc"), {'d'}});
+    EXPECT_EQ(console().readTextKey(), 'a');
+    console().showMessage("A message waits for a key typed after it was shown");
+    EXPECT_EQ(console().readKey(), 'd');
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf("abc"), {'d'}});
+    EXPECT_EQ(console().readTextKey(), 'a');
+    console().flushKeyboard();
+    EXPECT_EQ(console().readTextKey(), 'd');
+}
+
+TEST(ReadTextKey, CharactersBeyondAsciiOnlyOnATerminalThatShowsThem) {
+    const int e = characterKey(U'\u00e9');
+    useScriptedKeys(std::vector<std::vector<int>>{burstOf("", {e, 'x'}), {e}, {e}});
+    EXPECT_EQ(console().readTextKey(), KeyOther);  // the reset console shows no UTF-8
+    EXPECT_EQ(console().readTextKey(), 'x');       // what came with it is typed still
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    EXPECT_EQ(console().readTextKey(), e);
+    EXPECT_EQ(console().readKey(), KeyOther);  // nowhere else is it a key
+    showUtf8(false);
+}
+
 TEST(ReadKey, AResizeDiscardsNoTypeAheadButAMouseKeyDoes) {
     useScriptedKeys(std::vector<std::vector<int>>{{KeyResize, 'a'}});
     EXPECT_EQ(console().readKey(), KeyResize);

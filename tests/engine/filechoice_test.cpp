@@ -297,6 +297,13 @@ TEST(IgnoreRules, MatchAsGitDoes) {
         {"xy1.c", false, IgnoreVerdict::None},        {"a comment", false, IgnoreVerdict::None},
     };
     for (const Case& c : cases) EXPECT_EQ(verdictOf(file, c.path, c.directory), c.verdict) << c.path;
+    // Many "**" against a deep path: matched in one pass, not tried every way.
+    std::string stars, deep;
+    for (int k = 0; k < 30; ++k) stars += "**/x/";
+    for (int k = 0; k < 200; ++k) deep += "x/";
+    const IgnoreFile many = parseIgnoreFile("/r/", stars + "y\n");
+    EXPECT_EQ(verdictOf(many, deep + "z", false), IgnoreVerdict::None);
+    EXPECT_EQ(verdictOf(many, deep + "y", false), IgnoreVerdict::Ignored);
 }
 
 }  // namespace

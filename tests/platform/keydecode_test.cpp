@@ -55,12 +55,16 @@ TEST(KeyDecode, SingleBytes) {
     }, false);
 }
 
-TEST(KeyDecode, HighBytesAndUtf8AreOneOtherKey) {
+TEST(KeyDecode, Utf8IsOneCharacterKeyAndOtherHighBytesOneOtherKey) {
     expectCases({
-        {"two-byte UTF-8", "\xc3\xa9", KeyOther, 0},
-        {"three-byte UTF-8", "\xe2\x82\xac", KeyOther, 0},
-        {"four-byte UTF-8", "\xf0\x9f\x98\x80", KeyOther, 0},
-        {"UTF-8 then a letter", "\xc3\xa9x", KeyOther, 2},
+        {"two-byte UTF-8", "\xc3\xa9", characterKey(U'\u00e9'), 0},
+        {"three-byte UTF-8", "\xe2\x82\xac", characterKey(U'\u20ac'), 0},
+        {"four-byte UTF-8", "\xf0\x9f\x98\x80", characterKey(U'\U0001F600'), 0},
+        {"UTF-8 then a letter", "\xc3\xa9x", characterKey(U'\u00e9'), 2},
+        {"Cyrillic", "\xd0\xaf", characterKey(U'\u042f'), 0},
+        {"a C1 control is no character", "\xc2\x85", KeyOther, 0},
+        {"an overlong form", "\xc0\xa0", KeyOther, 1},
+        {"a surrogate", "\xed\xa0\x80", KeyOther, 0},
         {"stray continuation byte", "\x80x", KeyOther, 1},
         {"Latin-1 byte before a letter", "\xe9x", KeyOther, 1},
         {"0xFF", "\xff", KeyOther, 0},

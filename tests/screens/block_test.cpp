@@ -978,3 +978,36 @@ TEST_F(Block, StalledPrinterEndsWithAProblemAndTheTimeoutsRestored) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A burst of 40 characters that arrives while the name prompt waits is typed whole; a key
+// typed with the Enter that takes the name never answers the question that follows.
+TEST_F(Block, TheNamePromptTakesABurstWholeAndTheQuestionAFreshKey) {
+    useFile(streamLines(10), Stream);
+    const std::string typed = "_abcdefghijklmnopqrstuvwxyz0123456789ABC";
+    ASSERT_EQ(typed.size(), 40u);
+    const std::string before = program().blockFileName;
+    std::vector<std::vector<int>> strokes;
+    for (int k : MarkRows5To8) strokes.push_back({k});
+    strokes.push_back({KeyF9});
+    strokes.push_back(burstOf(typed));
+    strokes.push_back({KeyEsc});
+    strokes.push_back({KeyEsc});
+    runScripted(strokes);
+    EXPECT_EQ(program().blockFileName, before + typed);
+
+    test::writeHostFile(outHost, "KEEP");
+    program().blockFileName = before;
+    strokes.resize(MarkRows5To8.size());
+    strokes.push_back({KeyF9});
+    strokes.push_back({ScriptIdle(1), KeyEnter, 'O'});  // "O" came with the Enter
+    strokes.push_back({KeyEsc});                        // the answer: nothing is written
+    strokes.push_back({KeyEsc});
+    runScripted(strokes);
+    EXPECT_EQ(out(), "KEEP");
+}
+
+}  // namespace
+}  // namespace tvx

@@ -54,6 +54,10 @@ protected:
             if (k == SearchEnd) strokes.push_back({ScriptIdle(100000), ' '});
             else strokes.push_back({k});
         }
+        return runStrokes(strokes);
+    }
+    // As run, on strokes of one or more keys each.
+    static bool runStrokes(const std::vector<std::vector<int>>& strokes) {
         useScriptedKeys(strokes);
         try {
             mainSearchScreen(program());
@@ -628,6 +632,71 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
     }
     // Now Esc leaves.
     EXPECT_TRUE(run({KeyEsc}));
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+TEST_F(MainScreen, ABurstOfFortyCharactersIsTypedWholeIntoEitherField) {
+    const std::string words = "elefant parrade in the streets of london";
+    ASSERT_EQ(words.size(), 40u);
+    EXPECT_FALSE(runStrokes({burstOf(words)}));
+    EXPECT_EQ(program().request.searchText, words);
+    EXPECT_EQ(field(14, 20, 41), words + " ");
+    const std::string spec = "a_long_name_of_forty_characters_here.txt";
+    ASSERT_EQ(spec.size(), 40u);
+    EXPECT_FALSE(runStrokes({{KeyEnter}, burstOf(spec)}));
+    EXPECT_EQ(program().request.fileSpec, spec);
+    EXPECT_EQ(field(13, 21, 12), "ers_here.txt");
+    EXPECT_EQ(message(), padded(""));
+}
+
+TEST_F(MainScreen, AKeyTypedDuringASearchIsStillDiscarded) {
+    dir.file("PETS.TXT", "a hot dog stand");
+    program().request.fileSpec = "*.*";
+    EXPECT_FALSE(runStrokes({burstOf("dog"), {KeyF10}, {'x', 'y'}, {ScriptIdle(100000), ' '}}));
+    EXPECT_EQ(hits().hitCount, 1);
+    EXPECT_EQ(program().request.searchText, "dog");
+}
+
+TEST_F(MainScreen, Utf8CharactersTypedAndPastedCountAsCharacters) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    const int e = characterKey(U'é'), sh = characterKey(U'щ');
+    // Typed, one at a time and in a burst, then a paste; Backspace takes one character.
+    EXPECT_FALSE(runStrokes({{'c'}, {'a'}, {'f'}, {e}, {ScriptIdle(1), ' ', sh, sh}, {KeyBackspace},
+                             {ScriptPaste(" Réunion à l’École")}}));
+    EXPECT_EQ(program().request.searchText, "café щ Réunion à l’École");
+    EXPECT_EQ(program().request.searchTextCursor, 25);
+    EXPECT_NE(console().rowUtf8(20).find("Search for: café щ Réunion à l’École  "), std::string::npos);
+    // 50 characters, whatever their bytes, fill the search text.
+    program().request = SearchRequest{};
+    std::vector<int> fifty(51, sh);
+    fifty.insert(fifty.begin(), ScriptIdle(1));
+    EXPECT_FALSE(runStrokes({fifty}));
+    std::string expected;
+    for (int k = 0; k < 50; ++k) expected += "щ";
+    EXPECT_EQ(program().request.searchText, expected);
+    // The file spec takes letters beyond ASCII, counted and scrolled as characters, and
+    // still refuses the drive and path characters.
+    program().request = SearchRequest{};
+    EXPECT_FALSE(runStrokes({{KeyEnter}, {ScriptIdle(1), e, 't', e, '.', 't', 'x', 't'}, {KeyBackspace},
+                             {ScriptPaste("/Ё:")}}));
+    EXPECT_EQ(program().request.fileSpec, "été.txЁ");
+    EXPECT_EQ(program().request.fileSpecCursor, 8);
+    EXPECT_NE(console().rowUtf8(21).find("File spec: été.txЁ     "), std::string::npos);
+    EXPECT_FALSE(program().request.fileSpecInvalid);
+    EXPECT_FALSE(runStrokes({{':'}}));
+    EXPECT_EQ(message(), padded(DrivePathMessage));
+    showUtf8(false);
+}
+
+TEST_F(MainScreen, WithoutUtf8ACharacterBeyondAsciiIsNoKey) {
+    const int e = characterKey(U'é');
+    EXPECT_FALSE(runStrokes({{'c'}, {e}, {ScriptPaste("a\xc3\xa9z")}}));
+    EXPECT_EQ(program().request.searchText, "caz");
 }
 
 }  // namespace

@@ -334,6 +334,15 @@ TEST_F(SaveDefaults, AManualNameIsTakenInUpperCase) {
     EXPECT_EQ(trimmed(text(4, 20)), "Trying to open the file C:\\TOOLS\\T.EXE...can't find it!");
 }
 
+// A burst of 40 characters that arrives while the manual entry waits is typed whole.
+TEST_F(SaveDefaults, TheManualEntryTakesABurstWhole) {
+    const std::string typed = "c:\\tools\\a_name_of_forty_characters_.exe";
+    ASSERT_EQ(typed.size(), 40u);
+    useScriptedKeys(std::vector<std::vector<int>>{{'c'}, burstOf(typed)});
+    EXPECT_THROW(saveDefaults(program()), KeyScriptEnded);
+    EXPECT_EQ(trimmed(text(25, 18)), typed);  // the field shows 50 columns
+}
+
 TEST_F(SaveDefaults, TheProposalAndTheWaysOutWithoutSaving) {
     EXPECT_FALSE(run({}));
     EXPECT_EQ(rowText(1).substr(18, 41), " SAVING CURRENT DEFAULT SETTINGS TO DISK ");

@@ -525,6 +525,23 @@ TEST_F(SpecSummary, BeginAndAreaTexts) {
     }
 }
 
+// A start path in UTF-8 shows its characters, and a long one is cut between them.
+TEST_F(SpecSummary, AStartPathInUtf8ShowsItsCharacters) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    settings().specs.searchArea = static_cast<SearchArea>(1);
+    settings().specs.startPath = "C:\\ДОКУМЕНТЫ\\ПИСЬМА";
+    drawSpecSummary(console(), settings());
+    EXPECT_NE(console().rowUtf8(7).find("║ BEGIN SEARCH AT: C:\\ДОКУМЕНТЫ\\ПИСЬМА  "), std::string::npos);
+    std::string longPath = "C:\\";
+    for (int k = 0; k < 12; ++k) longPath += "ПАПКА\\";
+    settings().specs.startPath = longPath + "КОНЕЦ";
+    drawSpecSummary(console(), settings());
+    const std::string row = console().rowUtf8(7);
+    EXPECT_NE(row.find("BEGIN SEARCH AT: C:\\...АПКА\\ПАПКА\\"), std::string::npos) << row;
+    EXPECT_NE(row.find("\\КОНЕЦ║"), std::string::npos) << row;
+    showUtf8(false);
+}
+
 TEST_F(SpecSummary, BlankStartPathShowsTheCurrentLocation) {
     test::TempDir tree;
     // A "\\" or a control character in a name shows as a blank.
@@ -592,6 +609,58 @@ TEST(InvalidNameMessage, WaitsOnTheMessageLine) {
     EXPECT_THROW(showInvalidNameMessage(console()), KeyScriptEnded);
     EXPECT_EQ(rowText(25).substr(0, InvalidName.size()), InvalidName);
     EXPECT_EQ(cellAttr(1, 25), ColourSchemeTable[settings().utility.colourScheme].highlight);
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A burst of 40 characters that arrives while a field waits is typed whole, in the start
+// path and in each list; a refused one among them is said, and what came after it goes.
+TEST_F(SpecScreen, ABurstOfFortyCharactersIsTypedWholeIntoEachField) {
+    test::TempDir tree;
+    const std::string name = std::string(40 - 1, 'd');
+    tree.dir(name);
+    settings().specs.startPath = programPathOf(tree.path);
+    const std::string list = "*.BAK *.OBJ *.TMP BUILD\\ CACHE\\ NODE.MOD";
+    ASSERT_EQ(list.size(), 40u);
+    const std::string scan = list.substr(0, 17) + " A.TXT B.TXT C.TXT D.TX";
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyF2}, burstOf("\\" + name), {KeyEnter}, {KeyF5}, burstOf(list),
+                                                  {KeyEnter}, {KeyF6}, burstOf(scan),
+                                                  {KeyEnter}, {KeyEsc}});
+    EXPECT_NO_THROW(searchSpecsScreen(program()));
+    EXPECT_EQ(settings().specs.startPath.substr(settings().specs.startPath.size() - name.size()), name);
+    EXPECT_EQ(settings().specs.skipList[0], list);
+    EXPECT_EQ(settings().specs.scanList[0], scan);
+
+    settings().specs.skipList[0].clear();
+    useScriptedKeys(std::vector<std::vector<int>>{{KeyF5}, burstOf("*.A:*.B")});
+    EXPECT_THROW(searchSpecsScreen(program()), KeyScriptEnded);
+    EXPECT_EQ(rowText(25).substr(0, InvalidFileKey.size()), InvalidFileKey);
+    EXPECT_EQ(textAt(8, 12, 4), "*.A ");
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A letter beyond ASCII goes where a letter does, whatever its code: Ĺ, Ŝ and į end in the
+// bytes of ":", "\" and "/", which the Scan List refuses, and Ī and Ŀ in those of "*" and "?".
+TEST_F(SpecScreen, LettersBeyondAsciiAreTakenWhereALetterIs) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    test::TempDir tree;
+    tree.dir("ĪĿ");
+    settings().specs.startPath = programPathOf(tree.path);
+    run({KeyF6, characterKey(U'ĺ'), characterKey(U'Ŝ'), characterKey(U'į'), '.', 'T', KeyEnter,
+         KeyF2, '\\', characterKey(U'Ī'), characterKey(U'Ŀ'), KeyEnter, KeyEsc});
+    EXPECT_EQ(settings().specs.scanList[0], "ĺŜį.T");
+    EXPECT_EQ(settings().specs.startPath, programPathOf(tree.path) + "\\ĪĿ");
+    EXPECT_EQ(rowText(25), std::string(80, ' '));
+    showUtf8(false);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 
 // Pasted texts of scripts, each entry one ScriptPaste stroke: ScriptPasteBase + its index.
 constexpr int ScriptPasteBase = 0x200000;
+static_assert(ScriptPasteBase + 0x100000 < KeyCharacter, "character keys stand above the script's own");
 std::vector<std::string> scriptPastes;
 
 bool isIdle(int k) { return k >= ScriptIdleBase && k < ScriptPasteBase; }
@@ -54,7 +55,7 @@ public:
         if (!waitPending(-1)) throw KeyScriptEnded();
         int k = script.front().front();
         script.front().pop_front();
-        if (k < ScriptPasteBase) return k;
+        if (k < ScriptPasteBase || isCharacterKey(k)) return k;
         pastedText_ = scriptPastes[static_cast<std::size_t>(k - ScriptPasteBase)];
         return KeyPaste;
     }
@@ -99,6 +100,13 @@ void useScriptedKeys(std::initializer_list<int> keys) { useScriptedKeys(std::vec
 std::vector<int> keysFromText(const std::string& text) {
     std::vector<int> keys;
     for (unsigned char c : text) keys.push_back(c);
+    return keys;
+}
+
+std::vector<int> burstOf(const std::string& text, std::initializer_list<int> tail) {
+    std::vector<int> keys{ScriptIdle(1)};
+    for (int k : keysFromText(text)) keys.push_back(k);
+    keys.insert(keys.end(), tail);
     return keys;
 }
 

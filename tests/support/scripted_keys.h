@@ -24,6 +24,10 @@ int ScriptPaste(const std::string& text);
 void useScriptedKeys(const std::vector<std::vector<int>>& strokes);
 void useScriptedKeys(std::initializer_list<int> keys);  // one key per stroke
 std::vector<int> keysFromText(const std::string& text);  // characters as KeyCodes
+// One stroke: the characters of text and then the keys of tail, all arriving together
+// while the program waits for a key (as a fast typist, a paste tool or a slow link sends
+// them), not ahead of its read.
+std::vector<int> burstOf(const std::string& text, std::initializer_list<int> tail = {});
 void useScriptedKeys(const std::vector<int>& keys);
 std::size_t scriptedKeysLeft();
 

@@ -309,7 +309,7 @@ tvx_quit_from_main_screen() {
 }
 
 # tvx_type_into_row ROW TEXT: types TEXT into the field on ROW one character at a time,
-# each after the screen shows the one before (every key read drops what was typed ahead).
+# each after the screen shows the one before.
 tvx_type_into_row() {
     local row=$1 text=$2 i
     for ((i = 0; i < ${#text}; i++)); do
