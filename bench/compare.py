@@ -323,7 +323,8 @@ def report(results):
 
     def target(text, value, unit, ok):
         shown = "–" if value is None else (f"{value:,.0f}" if unit == " MB/s" else f"{value:.2f}")
-        verdict = "skipped (not measured)" if value is None else ("pass" if ok else "FAIL")
+        verdict = ("skipped (not measured)" if value is None else "measured, no target" if ok is None
+                   else "pass" if ok else "FAIL")
         w(f"- {verdict}: {text}: {shown}{unit if value is not None else ''}")
 
     def time_of(key, tool, mode, threads):
@@ -358,7 +359,7 @@ def report(results):
                v is not None and v >= 5)
     for mode, against in [("Formatted", rg), ("Formatted, no rules", "rg -i -uuu (exact)")]:
         v = ratio(time_of("usr", tvx, mode, jobs), time_of("usr", against, "", jobs))
-        target(f"{titles['usr']}, {mode}, {jobs} jobs, against `{against}` (no target; the ratio)", v, "×", True)
+        target(f"{titles['usr']}, {mode}, {jobs} jobs, over `{against}`", v, "×", None)
     worst = None
     for key, _, _, rows in corpora:
         for row in rows:
