@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
     program.display.displaySwitch = commandLine.displaySwitch;
     program.display.monochromeDisplay = info.monochrome;
     console.resetScreen();
+    // The screen is the terminal's size; a resize reaches the screens as a key, with the
+    // new size taken by the console first.
+    console.resize(info.size.columns, info.size.rows);
+    console.setSizeSource([] { return tvx::terminalSize(); });
+    tvx::terminalReportResize(true);
     tvx::initialiseProgram(program);
     console.display.unicode = info.utf8;
     if (!commandLine.startPath.empty()) program.settings.specs.startPath = commandLine.startPath;

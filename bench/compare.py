@@ -163,6 +163,7 @@ def strace_calls(path):
 CORPORA = [
     ("inc", "/usr/include copy"),
     ("doc", "/usr/share/doc copy"),
+    ("utf8", "translated manual pages (fr, de, ru; UTF-8)"),
     ("tiny", "small files"),
     ("big", "one big file"),
     ("usr", "all of /usr, in place"),
@@ -348,6 +349,12 @@ def report(results):
     for key in ["inc", "tiny"]:
         v = ratio(time_of(key, tvx, "Formatted", 1), time_of(key, tvx, "Formatted", 8))
         target(f"{titles[key]}, Formatted: 8 jobs at least 5 × as fast as 1", v, "×", v is not None and v >= 5)
+    # UTF-8 prose against the mostly ASCII doc tree, on one core.
+    for mode in ["Formatted", "Stream"]:
+        t8, td = time_of("utf8", tvx, mode, 1), time_of("doc", tvx, mode, 1)
+        share = (by_key["utf8"][0]["bytes"] / t8) / (by_key["doc"][0]["bytes"] / td) if t8 and td else None
+        target(f"UTF-8 manual pages, {mode}, 1 core: at least 0.5 × the doc tree's MB/s", share, "×",
+               share is not None and share >= 0.5)
     for mode, floor in [("Formatted", 1400), ("Stream", 2500)]:
         t = time_of("big", tvx, mode, 1)
         rate = by_key["big"][0]["bytes"] / MB / t if t else None

@@ -6,7 +6,9 @@
 #   bench/compare.sh [build-dir]          (default build-dir: build-compare in the tree)
 #
 # The corpora are made under a temporary directory and removed at the end: a copy of
-# /usr/include, a copy of /usr/share/doc, many small files, one big file. Each is searched
+# /usr/include, a copy of /usr/share/doc, the French, German and Russian manual pages
+# (UTF-8 prose, from Debian's manpages-fr, -de and -ru, gunzipped), many small files, one
+# big file. Each is searched
 # by tolvenix-search (Formatted on 1, 2, 4, 8 and all jobs, Stream on 1 and all), ugrep -Z2
 # and rg -i (rg's default search), on one core (pinned with taskset) and on all cores; the
 # doc copy also with --no-decompress, and with decompression against rg -z. All of /usr is
@@ -26,7 +28,7 @@
 #   BENCH_USR_RUNS     counted rounds of all of /usr [3]
 #   BENCH_JOBS         thread count of the all-core rows [nproc]
 #   BENCH_CORE         the CPU of the single-core rows [the first this shell may use]
-#   BENCH_CORPORA      which corpora, of: inc doc tiny big usr [all five]
+#   BENCH_CORPORA      which corpora, of: inc doc utf8 tiny big usr [all six]
 #   BENCH_TMPDIR       where the temporary directory is made [/tmp]
 set -euo pipefail
 
@@ -41,7 +43,7 @@ warmup=${BENCH_WARMUP:-3}
 runs=${BENCH_RUNS:-10}
 usr_runs=${BENCH_USR_RUNS:-3}
 jobs=${BENCH_JOBS:-$(nproc)}
-corpora=${BENCH_CORPORA:-inc doc tiny big usr}
+corpora=${BENCH_CORPORA:-inc doc utf8 tiny big usr}
 fuzzy="recieve bufer"    # misspelled: receive buffer
 exact="receive buffer"
 calls_small=1000
@@ -147,6 +149,13 @@ for key in $corpora; do
     case $key in
     inc) python3 "$helper" tree /usr/include "$root/inc" "$tree_mb" >"$results/inc.stats" ;;
     doc) python3 "$helper" tree /usr/share/doc "$root/doc" "$tree_mb" >"$results/doc.stats" ;;
+    utf8)
+        mkdir -p "$root/utf8src"
+        for lang in fr de ru; do cp -rL "/usr/share/man/$lang" "$root/utf8src/"; done
+        find "$root/utf8src" -type f -name '*.gz' -exec gunzip -f {} +
+        python3 "$helper" tree "$root/utf8src" "$root/utf8" "$tree_mb" >"$results/utf8.stats"
+        rm -rf "${root:?}/utf8src"
+        ;;
     tiny) python3 "$helper" tiny "$root/tiny" "$tiny_files" "$tiny_bytes" >"$results/tiny.stats" ;;
     big) python3 "$helper" big "$root/big" "$big_mb" >"$results/big.stats" ;;
     usr)
@@ -155,7 +164,7 @@ for key in $corpora; do
         continue
         ;;
     *)
-        say "unknown corpus $key (inc, doc, tiny, big or usr)"
+        say "unknown corpus $key (inc, doc, utf8, tiny, big or usr)"
         exit 2
         ;;
     esac

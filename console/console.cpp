@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -44,6 +45,32 @@ void Console::setPair(std::uint8_t pair) {
 }
 
 void Console::resetScreen() { screen = Screen(screen.columns, screen.rows); }
+
+void Console::resize(int columns, int rows) {
+    const ScreenSize size = screenSizeFor({columns, rows});
+    Screen fresh(size.columns, size.rows);
+    if (fresh.columns == screen.columns && fresh.rows == screen.rows) return;
+    // What the cells held stays at the top left until the screen is drawn afresh.
+    for (int r = 1; r <= std::min(screen.rows, fresh.rows); ++r)
+        for (int c = 1; c <= std::min(screen.columns, fresh.columns); ++c) fresh.cell(c, r) = screen.cell(c, r);
+    fresh.attribute = screen.attribute;
+    fresh.beepCount = screen.beepCount;
+    fresh.cursorVisible = screen.cursorVisible;
+    fresh.cursorColumn = std::min(screen.cursorColumn, fresh.columns);
+    fresh.cursorRow = std::min(screen.cursorRow, fresh.rows);
+    fresh.messageLineRest = screen.messageLineRest;
+    // A window a screen has set stays where it fits (the search's list of files goes on in
+    // it); the whole screen stays the whole screen.
+    const bool whole = screen.windowLeft == 1 && screen.windowTop == 1 && screen.windowRight == screen.columns &&
+                       screen.windowBottom == screen.rows;
+    if (!whole && screen.windowRight <= fresh.columns && screen.windowBottom <= fresh.rows) {
+        fresh.windowLeft = screen.windowLeft;
+        fresh.windowTop = screen.windowTop;
+        fresh.windowRight = screen.windowRight;
+        fresh.windowBottom = screen.windowBottom;
+    }
+    screen = std::move(fresh);
+}
 
 void Console::captureDisplayState() {
     // A terminal starts in its default colours with the cursor shown.
@@ -148,20 +175,21 @@ void Console::writeAt(int column, int row, const std::string& text) {
 
 void Console::writeRow(int row, const std::string& text) { writeAt(1, row, text); }
 
-int Console::centreColumn(const std::string& text) const {
-    int c = 39 - static_cast<int>(text.size()) / 2;
+int Console::centreColumn(const std::string& text, int width) const {
+    // Column 39 of 80: the middle of a row of any width, as the 80-column one has it.
+    int c = width / 2 - 1 - static_cast<int>(text.size()) / 2;
     return c < 1 ? 1 : c;
 }
 
 void Console::writeCentred(int row, const std::string& text) {
-    gotoCell(centreColumn(text), row);
+    gotoCell(centreColumn(text, ScreenColumns), row);
     setNormalColours();
     writeText(text);
     hideCursor();
 }
 
-void Console::writeCentredHighlighted(int row, const std::string& text) {
-    gotoCell(centreColumn(text), row);
+void Console::writeCentredHighlighted(int row, const std::string& text, int width) {
+    gotoCell(centreColumn(text, width), row);
     setHighlightColours();
     writeText(text);
     setNormalColours();
@@ -266,8 +294,15 @@ int Console::readAnyKey(bool text) {
     forceNumLockOff();
     waitKeyPending(-1);
     int k = keys_->read();
-    // A resize is typed by no one: the keys after it stay, and a typing run goes on.
-    if (k == KeyResize) return k;
+    // A resize is typed by no one: the keys after it stay, and a typing run goes on. The
+    // screen takes the new size before the key reaches the screens.
+    if (k == KeyResize) {
+        if (sizeSource_) {
+            const ScreenSize size = sizeSource_();
+            resize(size.columns, size.rows);
+        }
+        return k;
+    }
     // A character the console cannot show is still typing: what came with it stays.
     typing_ = text && typesText(k);
     if (!text && k == KeyPaste) k = KeyOther;

@@ -41,10 +41,20 @@ public:
     }
     void setPresenter(Presenter presenter) { presenter_ = presenter; }
     void setExitHook(ExitHook hook) { exitHook_ = hook; }
+    // Where the size of a resized terminal is asked: a KeyResize read resizes the screen
+    // to it before the key goes to the screen. nullptr: the size stays.
+    using SizeSource = ScreenSize (*)();
+    void setSizeSource(SizeSource source) { sizeSource_ = source; }
     ExitHook exitHook() const { return exitHook_; }
 
     // ---- The screen writer ----
     void resetScreen();  // blank screen, attribute 0x07, whole-screen window, cursor (1,1)
+    // A screen of the new size (screenSizeFor: never below 80 x 25): the cells that both sizes have keep
+    // what they held, the rest is blank; a window set inside the whole screen stays where
+    // it fits, else the whole new screen is the window; the attribute,
+    // the cursor, the beeps and the message line's rest are kept. A screen whose layout
+    // follows the size draws itself afresh when it sees the change.
+    void resize(int columns, int rows);
     void captureDisplayState();
     void setNormalColours();
     void setHighlightColours();
@@ -62,7 +72,9 @@ public:
     void writeAt(int column, int row, const std::string& text);  // gotoCell, then writeText
     void writeRow(int row, const std::string& text);
     void writeCentred(int row, const std::string& text);
-    void writeCentredHighlighted(int row, const std::string& text);
+    // Centred on a row of width columns from column 1 (a screen 80 wide unless it follows
+    // the console's width).
+    void writeCentredHighlighted(int row, const std::string& text, int width = ScreenColumns);
     void clearScreen();
     void clearRow(int row);
     void clearRows(int first, int last);
@@ -140,7 +152,7 @@ private:
     void scrollWindowUp();
     void lineFeed();
     void setPair(std::uint8_t pair);
-    int centreColumn(const std::string& text) const;
+    int centreColumn(const std::string& text, int width) const;
     int readAnyKey(bool text);
     void endTypingRun();
 
@@ -148,6 +160,7 @@ private:
     KeySource* keys_ = nullptr;
     Presenter presenter_ = nullptr;
     ExitHook exitHook_ = nullptr;
+    SizeSource sizeSource_ = nullptr;
     // The last key readTextKey gave was typed into a field; what came with it is pending.
     bool typing_ = false;
 };

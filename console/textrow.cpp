@@ -7,11 +7,28 @@
 
 namespace tvx {
 
-void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const bool* lit, int count, bool unicode,
-                DrawnRow& row) {
+void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const char32_t* chars, const bool* lit,
+                int count, bool unicode, DrawnRow& row) {
     row.count = row.columns = 0;
     if (count > ScreenColumns) count = ScreenColumns;
+    auto add = [&row](const DrawnChar& d) {
+        row.chars[row.count++] = d;
+        row.columns += d.columns;
+    };
     for (int k = 0; k < count;) {
+        if (chars != nullptr && chars[k] != 0 && chars[k] != SecondCell) {
+            const int cells = k + 1 < count && chars[k + 1] == SecondCell ? 2 : 1;
+            const bool on = lit != nullptr && (lit[k] || (cells > 1 && lit[k + 1]));
+            const int columns = unicode ? characterColumns(chars[k]) : 0;
+            if (columns == cells) {
+                add(DrawnChar{chars[k], static_cast<std::uint8_t>(cells), on});
+            } else {
+                // One the terminal cannot show, or shows in other columns than the layout's.
+                for (int j = 0; j < cells; ++j) add(DrawnChar{j == 0 && (columns > 0 || !unicode) ? U'?' : U' ', 1, on});
+            }
+            k += cells;
+            continue;
+        }
         DrawnChar d{cells[k], 1, lit != nullptr && lit[k]};
         int taken = 1;
         char32_t c = 0;
@@ -23,8 +40,7 @@ void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const boo
             d.columns = static_cast<std::uint8_t>(columns > 0 ? columns : 1);
             for (int j = 1; j < length && lit != nullptr; ++j) d.lit = d.lit || lit[k + j];
         }
-        row.chars[row.count++] = d;
-        row.columns += d.columns;
+        add(d);
         k += taken;
     }
 }

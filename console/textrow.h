@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cell.h"
+#include "platform/unicode.h"
 
 namespace tvx {
 
@@ -29,8 +30,16 @@ struct DrawnRow {
 // one well-formed UTF-8 sequence becomes one character, lit when any of its cells is; one
 // the terminal cannot show becomes a blank. A sequence cut by the row's end stays cells.
 // source may be nullptr (the cells as they are).
-void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const bool* lit, int count, bool unicode,
-                DrawnRow& row);
+// chars, when given, holds the character of each cell that the Formatted layout gave a
+// UTF-8 character of its own (0 elsewhere, SecondCell after a double-width one): such a
+// character is drawn in its cells, as the terminal shows it, or as a blank or '?' in each
+// cell where it cannot.
+void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const char32_t* chars, const bool* lit,
+                int count, bool unicode, DrawnRow& row);
+inline void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const bool* lit, int count, bool unicode,
+                       DrawnRow& row) {
+    composeRow(cells, source, nullptr, lit, count, unicode, row);
+}
 inline void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const bool* lit, bool unicode,
                        DrawnRow& row) {
     composeRow(cells, source, lit, ScreenColumns, unicode, row);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/unicode.h"
 
 namespace tvx {
 
@@ -187,11 +191,85 @@ constexpr std::array<bool, 256> PunctuationClass = makePunctuation();
 constexpr std::array<bool, 256> WordCharClass = makeWordChar();
 constexpr std::array<bool, 128> SentenceEndClass = makeSentenceEnd();
 
+namespace {
+
+constexpr std::array<bool, 256> makeFolded(const std::array<bool, 256>& ascii, bool letters) {
+    std::array<bool, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = c < FirstLetterCode ? ascii[c] : letters;
+    return t;
+}
+
+// The folds of the characters below BasicPlaneEnd are made once; those above are folded
+// when met, with the codes the table gave out.
+constexpr unsigned LetterCodeCount = 256 - FirstLetterCode;
+
+class LetterTables {
+public:
+    LetterTables() : basic_(BasicPlaneEnd) {
+        // The codes of the scripts most text is written in go first.
+        const std::pair<char32_t, char32_t> first[] = {
+            {0x3B1, 0x3C9}, {0x430, 0x45F}, {0xC0, 0x17F}, {0x370, 0x3FF}, {0x400, 0x52F}, {0x531, 0x587}};
+        for (const auto& [from, to] : first)
+            for (char32_t c = from; c <= to; ++c) basic_[c] = fold(c);
+        for (char32_t c = 0x80; c < BasicPlaneEnd; ++c)
+            if (!(c >= 0xD800 && c <= 0xDFFF)) basic_[c] = fold(c);
+    }
+    LetterFold lookUp(char32_t c) const { return c < BasicPlaneEnd ? basic_[c] : fold(c); }
+    const LetterFold* basic() const { return basic_.data(); }
+
+private:
+    LetterFold fold(char32_t c) const {
+        char32_t letters[MostLetterCodes];
+        LetterFold f;
+        const int count = foldedLetters(c, letters, MostLetterCodes);
+        for (int k = 0; k < count; ++k) f.codes[k] = codeOf(letters[k]);
+        f.count = static_cast<std::uint8_t>(count);
+        return f;
+    }
+    // The code of a folded letter: an ASCII one's folded form, a code of its own while they
+    // last, then a shared one. Only the constructor hands out codes; later calls find
+    // theirs or share.
+    std::uint8_t codeOf(char32_t letter) const {
+        if (letter < 0x80) return StreamFoldTable[letter];
+        const auto known = codes_.find(letter);
+        if (known != codes_.end()) return known->second;
+        const auto shared = static_cast<std::uint8_t>(FirstLetterCode + (letter * 2654435761u >> 8) % LetterCodeCount);
+        if (!open_) return shared;
+        const auto code = next_ < LetterCodeCount ? static_cast<std::uint8_t>(FirstLetterCode + next_++) : shared;
+        codes_.emplace(letter, code);
+        return code;
+    }
+    std::vector<LetterFold> basic_;
+    mutable std::unordered_map<char32_t, std::uint8_t> codes_;
+    mutable unsigned next_ = 0;
+    bool open_ = true;
+
+public:
+    void close() { open_ = false; }
+};
+
+const LetterTables& letterTables() {
+    static const LetterTables tables = [] {
+        LetterTables t;
+        t.close();
+        return t;
+    }();
+    return tables;
+}
+
+}  // namespace
+
+constexpr std::array<bool, 256> FoldedWordChar = makeFolded(WordCharClass, true);
+constexpr std::array<bool, 256> FoldedPunctuation = makeFolded(PunctuationClass, false);
+
+LetterFold letterFold(char32_t c) { return letterTables().lookUp(c); }
+const LetterFold* basicLetterFolds() { return letterTables().basic(); }
+
 void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator) {
     for (int p = 0; p < count; ++p) {
-        if (!PunctuationClass[text[p]]) continue;
-        bool leftWord = p > 0 && WordCharClass[text[p - 1]];
-        if (!leftWord || !WordCharClass[text[p + 1]]) text[p] = separator;
+        if (!FoldedPunctuation[text[p]]) continue;
+        bool leftWord = p > 0 && FoldedWordChar[text[p - 1]];
+        if (!leftWord || !FoldedWordChar[text[p + 1]]) text[p] = separator;
     }
 }
 
@@ -229,19 +307,31 @@ std::string trimmedBlanks(const std::string& s) {
 }
 
 void prepareRequest(const std::string& searchText, PreparedRequest& r) {
-    const int n = searchText.size() > MaxRequestLength ? MaxRequestLength
-                                                       : static_cast<int>(searchText.size());
-    r.requestLength = static_cast<std::int16_t>(n);
     std::memset(r.requestChars, 0, sizeof r.requestChars);
-    for (int p = 1; p <= n; ++p)
-        r.requestChars[p] = RequestFoldTable[static_cast<std::uint8_t>(searchText[p - 1]) & 0x7F];
+    const auto* text = reinterpret_cast<const std::uint8_t*>(searchText.data());
+    const int size = static_cast<int>(searchText.size());
+    int n = 0;
+    for (int k = 0; k < size && n < MaxRequestLength;) {
+        char32_t c = 0;
+        const int length = text[k] >= 0x80 ? decodeUtf8(text + k, size - k, c) : 0;
+        if (length == 0) {
+            r.requestChars[++n] = RequestFoldTable[text[k] & 0x7F];
+            ++k;
+            continue;
+        }
+        const LetterFold f = letterFold(c);
+        if (f.count == 0) r.requestChars[++n] = 0;
+        for (int j = 0; j < f.count && n < MaxRequestLength; ++j) r.requestChars[++n] = f.codes[j];
+        k += length;
+    }
+    r.requestLength = static_cast<std::int16_t>(n);
 
     // requestChars[0] is 0, a non-word character, so the rule reads it as a left edge.
     applyPunctuationRule(r.requestChars + 1, n, 0);
 
     r.keepsPunctuation = false;
     for (int p = 1; p <= n; ++p)
-        if (PunctuationClass[r.requestChars[p]]) r.keepsPunctuation = true;
+        if (FoldedPunctuation[r.requestChars[p]]) r.keepsPunctuation = true;
     r.streamFold = StreamFoldTable;
     r.formattedFold = FormattedFoldTable;
     for (std::uint8_t m : PunctuationMarks) {
@@ -274,7 +364,7 @@ void prepareRequest(const std::string& searchText, PreparedRequest& r) {
     std::memset(r.pairList, 0, sizeof r.pairList);
     std::memset(r.trigramList, 0, sizeof r.trigramList);
     int singleFree = 0, pairFree = 0, trigramFree = 0;
-    for (int c = 0; c < 128; ++c) {
+    for (int c = 0; c < 256; ++c) {
         for (int p = 1; p <= n; ++p) {
             if (r.requestChars[p] != c) continue;
             const auto ch = static_cast<std::uint8_t>(c);

@@ -23,6 +23,35 @@ extern const std::array<bool, 256> PunctuationClass;
 extern const std::array<bool, 256> WordCharClass;
 extern const std::array<bool, 128> SentenceEndClass;
 
+// Letters beyond ASCII. Matching folds each UTF-8 letter or digit to letter codes: by
+// Unicode's case folding and decomposition with the marks stripped, to the ASCII letters
+// of its base where it has one (É, é and e give E; ß gives SS), else to a code of its own
+// from FirstLetterCode on, one per folded base letter (Σ, σ and ς give one code; Ё, ё and
+// е another). The codes go to the letters of the scripts most text is written in first:
+// Greek, Cyrillic, the Latin letters without an ASCII base, Armenian, then the rest in
+// character order; once they run out, further letters share codes by a hash, so a rare
+// letter may match another as equal. Every other character (punctuation, symbols,
+// spaces, marks) is a separator. A code stands for one letter, so a letter counts as one
+// in the scores whatever its length in bytes.
+constexpr unsigned FirstLetterCode = 0x80;
+constexpr int MostLetterCodes = 3;  // the letters a character folds to at most (ﬃ gives FFI)
+struct LetterFold {
+    std::uint8_t count = 0;  // 0: a separator
+    std::uint8_t codes[MostLetterCodes] = {};
+};
+// The fold of a character of a well-formed UTF-8 sequence. The tables behind it are made
+// from Unicode's once, at the first call.
+LetterFold letterFold(char32_t c);
+// The folds of the characters below BasicPlaneEnd by character, for loops that fold many.
+constexpr char32_t BasicPlaneEnd = 0x10000;
+const LetterFold* basicLetterFolds();
+
+// The classes of folded text, the request's and the windows': WordCharClass and
+// PunctuationClass for the folded ASCII characters, and every code from FirstLetterCode
+// on a word character.
+extern const std::array<bool, 256> FoldedWordChar;
+extern const std::array<bool, 256> FoldedPunctuation;
+
 // The seven sentence-punctuation marks.
 constexpr std::uint8_t PunctuationMarks[7] = {0x21, 0x22, 0x2C, 0x2E, 0x3A, 0x3B, 0x3F};
 
@@ -96,8 +125,8 @@ struct RequestScanFilter {
     std::uint8_t tripleNibbles[MaxRequestLength][6][16] = {};
     PositionSet triplePositions[MaxRequestLength];     // the request positions that begin it
     PositionSet tripleStarts;                          // every position that begins a triple
-    PositionSet trigramStarts[128];                    // by first character: trigramList's positions
-    PositionSet follows[128];                          // by character: the positions that follow it in a word
+    PositionSet trigramStarts[256];                    // by first character: trigramList's positions
+    PositionSet follows[256];                          // by character: the positions that follow it in a word
     int wordCount = 0;
     std::uint8_t wordFirst[MaxRequestWords] = {};      // each word's first position
     std::uint8_t wordLast[MaxRequestWords] = {};       // and its last
@@ -130,9 +159,9 @@ struct PreparedRequest {
     std::uint8_t requestChars[82] = {};   // 1..requestLength folded, 0 at separators
     std::uint8_t runToWordEnd[81] = {};   // 1..80; index 0 unused
     std::uint8_t wordLength[82] = {};     // 1..81; index 0 unused
-    std::uint8_t singleHead[128] = {};
-    std::uint8_t pairHead[128] = {};
-    std::uint8_t trigramHead[128] = {};
+    std::uint8_t singleHead[256] = {};   // by letter code
+    std::uint8_t pairHead[256] = {};
+    std::uint8_t trigramHead[256] = {};
     std::uint8_t singleList[SingleListSize] = {};
     std::uint8_t pairList[PairListSize] = {};
     std::uint8_t trigramList[TrigramListSize] = {};
@@ -144,14 +173,16 @@ struct PreparedRequest {
     RequestScanFilter scanFilter;
 };
 
-// Clears each mark of text[0..count-1] that lacks a word character on either side,
+// Clears each mark of folded text[0..count-1] that lacks a word character on either side,
 // replacing it by separator. Positions are visited left to right, so a cleared mark is
 // already a separator when its right neighbour is judged. text[-1] is taken as a
 // non-word character (it is not read) and text[count] must be readable.
 void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator);
 
 // Rebuilds the whole PreparedRequest from a search text of 0 to 80 characters, its fold
-// tables included. Longer texts are cut to 80 characters.
+// tables included. The text may hold UTF-8: each letter folds to its letter codes, and a
+// byte that is no part of a well-formed sequence by its low seven bits. Longer texts are
+// cut to 80 folded characters.
 void prepareRequest(const std::string& searchText, PreparedRequest& r);
 
 // a-z to A-Z, every other byte unchanged.

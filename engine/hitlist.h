@@ -23,6 +23,12 @@ struct Hit {
     FilePos windowLine = 1;  // the line of position
     FilePos matchOffset = 0; // file offset of the window's first matched byte
     FilePos matchLine = 1;   // the line of matchOffset
+    // The line that matters: the window's line with the most strongly matched letters
+    // (the first of equal ones), and its first such letter.
+    FilePos bestOffset = 0;
+    FilePos bestLine = 1;
+    FilePos scoredStart = 0; // the window's bytes as the search scored them
+    int scoredLength = 0;
 };
 
 // Slots 1..200 hold hits; slot 0 is never used. During a run the filled slots are always

@@ -6,11 +6,11 @@ namespace tvx {
 
 namespace {
 
-std::uint8_t cellClass(const LayoutText& text, int index) { return text.bytes[index] & 0x7F; }
+std::uint8_t cellClass(const LayoutText& text, int index) { return layoutClass(text.bytes, index, text.size); }
 
 // The byte ends its line: a CR, or an LF that does not follow a CR.
 bool endsLine(const LayoutText& text, int index) {
-    return cellClass(text, index) == CarriageReturn || lineFeedEndsLine(text.bytes, index);
+    return cellClass(text, index) == CarriageReturn || lineFeedEndsLine(text.bytes, index, text.size);
 }
 
 }  // namespace
@@ -18,24 +18,33 @@ bool endsLine(const LayoutText& text, int index) {
 int nextLineLength(const LayoutText& text, int index, FilePos pos) {
     if (index < 0 || index >= text.size) return 0;
     int col = 1;
-    for (int i = index;; ++i) {
-        const std::uint8_t t = cellClass(text, i);
-        bool filled = false;  // the byte filled the row to exactly 80 cells
-        if (endsLine(text, i)) {
+    // The rest of a sequence begun before index belongs to the line before.
+    for (int i = index + sequenceTail(text.bytes, index, text.size);;) {
+        if (i >= text.size) return 0;
+        const LayoutChar ch = layoutChar(text.bytes, i, text.size);
+        const int last = i + ch.length - 1;  // the character's last byte
+        bool filled = false;  // the character filled the row to exactly 80 cells
+        if (ch.cells > 0) {
+            // A double-width character that would begin in column 80 begins the next line.
+            if (ch.cells > 1 && col == RowColumns) return pos + (i - index) >= text.fileSize ? 0 : i - index;
+            col += ch.cells;
+            filled = col == RowColumns + 1;
+        } else if (endsLine(text, i)) {
             col = RowColumns + 1;
         } else {
-            col += t == Tab ? text.tabWidth : 1;
+            col += cellClass(text, i) == Tab ? text.tabWidth : 1;
             filled = col == RowColumns + 1;
         }
         if (col > RowColumns) {
-            int length = i - index + 1;
+            int length = last - index + 1;
             // An LF right after a filled row belongs to it.
-            if (filled && i + 1 < text.size && pos + length < text.fileSize && cellClass(text, i + 1) == LineFeed)
+            if (filled && last + 1 < text.size && pos + length < text.fileSize && cellClass(text, last + 1) == LineFeed)
                 ++length;
             return pos + length >= text.fileSize ? 0 : length;
         }
-        if (pos + (i + 1 - index) >= text.fileSize) return 0;
-        if (i >= text.size - 1) return 0;
+        if (pos + (last + 1 - index) >= text.fileSize) return 0;
+        if (last >= text.size - 1) return 0;
+        i = last + 1;
     }
 }
 
@@ -51,12 +60,15 @@ int previousLineLength(const LayoutText& text, int index) {
         --i;
     }
     for (;;) {
-        if (endsLine(text, i)) budget = -1;
+        // A sequence is taken whole, from its last byte back to its first.
+        const int first = sequenceStartOf(text.bytes, i);
+        if (first < i) budget -= layoutChar(text.bytes, first, text.size).cells;
+        else if (endsLine(text, i)) budget = -1;
         else if (cellClass(text, i) == Tab) budget -= text.tabWidth;
         else budget -= 1;
         if (budget < 0) return index - i - 1;
-        if (i < 1) return index;
-        --i;
+        if (first < 1) return index;
+        i = first - 1;
     }
 }
 

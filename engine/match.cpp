@@ -65,6 +65,8 @@ MatchWindow::MatchWindow() {
     std::memset(levels, 0, sizeof levels);
     std::memset(display, Blank, sizeof display);
     std::memset(source, 0, sizeof source);
+    std::memset(chars, 0, sizeof chars);
+    std::memset(events, 0, sizeof events);
 }
 
 namespace {
@@ -130,39 +132,68 @@ TVX_AVX2 inline __m256i foldVector(__m256i bytes, __m256i blankSet, __m256i uppe
 }
 
 // out[0..count-1] := the table's values of src[0..count-1]. A last part shorter than 32
-// bytes is folded again with the block before it, which writes the same values.
-TVX_AVX2 void foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* out,
+// bytes is folded again with the block before it, which writes the same values. Returns
+// whether some byte has the high bit.
+TVX_AVX2 bool foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* out,
                               const std::array<std::uint8_t, 256>& table, const VectorFold& v) {
     if (count < 32) {
-        for (int k = 0; k < count; ++k) out[k] = table[src[k]];
-        return;
+        unsigned any = 0;
+        for (int k = 0; k < count; ++k) {
+            out[k] = table[src[k]];
+            any |= src[k];
+        }
+        return (any & 0x80) != 0;
     }
     const __m256i blankSet = nibbleTable(v.blankSet), upperSet = nibbleTable(v.upperSet);
+    __m256i any = _mm256_setzero_si256();
     int k = 0;
-    for (; k + 32 <= count; k += 32)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), foldVector(load32(src + k), blankSet, upperSet));
-    if (k < count)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32),
-                            foldVector(load32(src + count - 32), blankSet, upperSet));
+    for (; k + 32 <= count; k += 32) {
+        const __m256i bytes = load32(src + k);
+        any = _mm256_or_si256(any, bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), foldVector(bytes, blankSet, upperSet));
+    }
+    if (k < count) {
+        const __m256i bytes = load32(src + count - 32);
+        any = _mm256_or_si256(any, bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32), foldVector(bytes, blankSet, upperSet));
+    }
+    return _mm256_movemask_epi8(any) != 0;
 }
 
-// The number of bytes from src, up to limit, before the first byte whose low seven bits
-// are a TAB, a CR or an LF.
+// The number of bytes from src, up to limit, before the first that is a TAB, a CR, an LF
+// or has the high bit set (it may begin or continue a UTF-8 sequence).
 TVX_AVX2 int plainRun(const std::uint8_t* src, int limit) {
     int k = 0;
     for (; k + 32 <= limit; k += 32) {
-        const __m256i c = _mm256_and_si256(load32(src + k), _mm256_set1_epi8(0x7F));
+        const __m256i bytes = load32(src + k);
         const __m256i special = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8(Tab)), _mm256_cmpeq_epi8(c, _mm256_set1_epi8(CarriageReturn))),
-            _mm256_cmpeq_epi8(c, _mm256_set1_epi8(LineFeed)));
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(Tab)), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(CarriageReturn))),
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(LineFeed)), bytes));
         const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(special));
         if (bits != 0) return k + __builtin_ctz(bits);
     }
     for (; k < limit; ++k) {
-        const int c = src[k] & 0x7F;
-        if (c == Tab || c == CarriageReturn || c == LineFeed) break;
+        const int c = src[k];
+        if (c == Tab || c == CarriageReturn || c == LineFeed || c >= 0x80) break;
     }
     return k;
+}
+
+// nextLead by 32 bytes at a time while they lie inside the buffer, passing over the leads
+// that no continuation byte follows.
+TVX_AVX2 int nextLeadVector(const std::uint8_t* bytes, int p, int end) {
+    const __m256i low = _mm256_set1_epi8(static_cast<char>(0xC2)), high = _mm256_set1_epi8(static_cast<char>(0xF4));
+    for (; p < end && p + 33 <= FileBufferSize; p += 32) {
+        const __m256i b = load32(bytes + p), next = load32(bytes + p + 1);
+        const __m256i lead = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b, low), b),
+                                              _mm256_cmpeq_epi8(_mm256_min_epu8(b, high), b));
+        const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(next, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                                               _mm256_set1_epi8(static_cast<char>(0x80)));
+        const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(lead, cont)));
+        if (bits != 0) return std::min(p + __builtin_ctz(bits), end);
+    }
+    while (p < end && (bytes[p] < 0xC2 || bytes[p] > 0xF4)) ++p;
+    return std::min(p, end);
 }
 
 // The positions of text[from..from+31] that hold one of the seven marks (with or without
@@ -204,9 +235,9 @@ void applyWindowPunctuationRule(std::uint8_t* text, int count) {
             while (bits != 0) {
                 const int p = from + __builtin_ctz(bits);
                 bits &= bits - 1;
-                if (p >= count || !PunctuationClass[text[p]]) continue;
-                const bool leftWord = p > 0 && WordCharClass[text[p - 1]];
-                if (!leftWord || !WordCharClass[text[p + 1]]) text[p] = Blank;
+                if (p >= count || !FoldedPunctuation[text[p]]) continue;
+                const bool leftWord = p > 0 && FoldedWordChar[text[p - 1]];
+                if (!leftWord || !FoldedWordChar[text[p + 1]]) text[p] = Blank;
             }
         }
         return;
@@ -215,46 +246,165 @@ void applyWindowPunctuationRule(std::uint8_t* text, int count) {
     applyPunctuationRule(text, count, Blank);
 }
 
-// out[0..count-1] := table[src[0..count-1]].
-void foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
+// out[0..count-1] := table[src[0..count-1]]; returns whether some byte has the high bit.
+bool foldBytes(const std::uint8_t* src, int count, std::uint8_t* out,
                const std::array<std::uint8_t, 256>& table, const VectorFold& v) {
 #ifdef TVX_VECTOR_PATHS
-    if (vectorPaths && v.usable) {
-        foldVectorBytes(src, count, out, table, v);
-        return;
-    }
+    if (vectorPaths && v.usable) return foldVectorBytes(src, count, out, table, v);
 #else
     (void)v;
 #endif
-    for (int k = 0; k < count; ++k) out[k] = table[src[k]];
+    unsigned any = 0;
+    for (int k = 0; k < count; ++k) {
+        out[k] = table[src[k]];
+        any |= src[k];
+    }
+    return (any & 0x80) != 0;
+}
+
+// The first byte from p on, before end, that may begin a sequence (0xC2..0xF4); end when
+// none does.
+int nextLead(const std::uint8_t* bytes, int p, int end) {
+#ifdef TVX_VECTOR_PATHS
+    if (vectorPaths) return nextLeadVector(bytes, p, end);
+#endif
+    while (p < end && (bytes[p] < 0xC2 || bytes[p] > 0xF4)) ++p;
+    return p;
+}
+
+// A window's fold in the making, closed up around its UTF-8 characters.
+struct ClosingUp {
+    MatchWindow& w;
+    int k = 0;  // the next position
+    void event(int codes, int length) {
+        if (w.eventCount < WindowBufferSize)
+            w.events[w.eventCount++] = {static_cast<std::uint16_t>(k), static_cast<std::uint8_t>(codes),
+                                        static_cast<std::uint8_t>(length)};
+    }
+    // A character of the given length: its codes (a separator when it has none).
+    void character(const LetterFold& f, int length) {
+        const int codes = f.count == 0 ? 1 : std::min<int>(f.count, WindowCells - k);
+        event(codes, length);
+        if (f.count == 0) w.match[k] = Blank;
+        else std::memcpy(w.match + k, f.codes, static_cast<std::size_t>(codes));
+        k += codes;
+    }
+    void finish() {
+        w.mapped = true;
+        w.mappedCount = k;
+    }
+};
+
+// The Stream fold of a window that holds a well-formed sequence: each character of bytes
+// first..end-1 (a sequence begun before first belongs to the window before, one cut by
+// end is taken whole) gives its letter codes, up to WindowCells positions; the bytes
+// between the sequences are folded through the table as they are in a window without.
+int foldCharacters(const PreparedRequest& r, const std::uint8_t* bytes, int first, int end, MatchWindow& w) {
+    std::uint8_t folded[MaxFormattedWindowBytes + 32];
+    if (end - first > MaxFormattedWindowBytes) end = first + MaxFormattedWindowBytes;
+    foldBytes(bytes + first, end - first, folded, r.streamFold, r.streamVector);
+    ClosingUp out{w};
+    w.eventCount = 0;
+    const LetterFold* folds = basicLetterFolds();
+    int p = first;
+    if (const int tail = sequenceTail(bytes, first, FileBufferSize)) {
+        out.event(0, tail);
+        p += tail;
+    }
+    while (p < end && out.k < WindowCells) {
+        const int lead = nextLead(bytes, p, end);
+        const int run = std::min(lead - p, WindowCells - out.k);
+        std::memcpy(w.match + out.k, folded + (p - first), static_cast<std::size_t>(run));
+        out.k += run;
+        p += run;
+        if (p < lead || p >= end || out.k >= WindowCells) break;
+        char32_t c = 0;
+        const int length = decodeSequence(bytes + p, FileBufferSize - p, c);
+        if (length == 0) {
+            w.match[out.k++] = folded[p - first];
+            ++p;
+            continue;
+        }
+        out.character(c < BasicPlaneEnd ? folds[c] : letterFold(c), length);
+        p += length;
+    }
+    out.finish();
+    return out.k;
+}
+
+// Whether bytes[first..end-1] hold a well-formed sequence.
+bool holdsSequence(const std::uint8_t* bytes, int first, int end) {
+    char32_t c;
+    for (int p = nextLead(bytes, first, end); p < end; p = nextLead(bytes, p + 1, end))
+        if (decodeSequence(bytes + p, FileBufferSize - p, c) > 0) return true;
+    return sequenceTail(bytes, first, FileBufferSize) > 0;
+}
+
+// A Formatted fold whose cells hold UTF-8 characters that give more than one code or take
+// two cells, closed up: each character gives its codes for its cells, every other cell
+// its own position.
+void closeUpCells(MatchWindow& w, const char32_t* chars) {
+    std::uint8_t cells[WindowBufferSize];
+    std::memcpy(cells, w.match, sizeof cells);
+    std::memset(w.match, Blank, sizeof w.match);
+    ClosingUp out{w};
+    w.eventCount = 0;
+    for (int cell = 0; cell < WindowCells && out.k < WindowCells; ++cell) {
+        if (chars[cell] == 0) {
+            w.match[out.k++] = cells[cell];
+            continue;
+        }
+        const int length = cell + 1 < WindowCells && chars[cell + 1] == SecondCell ? 2 : 1;
+        out.character(letterFold(chars[cell]), length);
+        cell += length - 1;
+    }
+    out.finish();
 }
 
 // Lays the bytes first..last out in 80-column rows through table into out (already
-// blank): a TAB skips tabWidth cells, a CR or an LF ends the row as the layout rule says,
-// every other byte takes one cell. source, when given, gets each cell's own byte (the
-// cells it does not get stay as they were). Stops once the 960 cells are passed; returns
-// the number of cells passed.
+// blank): a TAB skips tabWidth cells, a CR or an LF ends the row as the layout rule says, a
+// UTF-8 character takes one cell (two when double-width) and gets charValue(its
+// LayoutChar), every other byte takes one cell. source, when given, gets each cell's own
+// byte, and chars each character's (the cells they do not get stay as they were). Stops
+// once the 960 cells are passed; returns the number of cells passed.
+template <class CharValue>
 int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
                const std::array<std::uint8_t, 256>& table, const VectorFold& v, std::uint8_t* out,
-               std::uint8_t* source = nullptr) {
+               CharValue charValue, std::uint8_t* source = nullptr, char32_t* chars = nullptr) {
     if (first > LastBufferIndex) first = LastBufferIndex - 1;
     if (first < 0) first = 0;
     if (last > LastBufferIndex) last = LastBufferIndex;
     const int tab = layoutTabWidth(tabWidth);
     int pos = 0;
     RowPlace place = layoutStart(bytes, first);
+    // Places the character at p; returns its length.
     auto placeOne = [&](int p) {
+        if (bytes[p] >= 0x80) {
+            const LayoutChar ch = layoutChar(bytes, p, FileBufferSize);
+            if (ch.cells > 0) {
+                const int cell = placeCharacterCell(ch, pos, place);
+                if (cell + ch.cells > WindowCells) return ch.length;
+                out[cell] = charValue(ch);
+                if (chars) {
+                    chars[cell] = ch.ch;
+                    if (ch.cells > 1) chars[cell + 1] = SecondCell;
+                }
+                return ch.length;
+            }
+        }
         const int cell = placeCell(bytes[p], tab, pos, place);
-        if (cell < 0) return;
+        if (cell < 0) return 1;
         out[cell] = table[bytes[p]];
         if (source) source[cell] = bytes[p];
+        return 1;
     };
+    // The rest of a sequence begun before first belongs to the row before.
+    const int start = first + sequenceTail(bytes, first, FileBufferSize);
 #ifdef TVX_VECTOR_PATHS
-    // Between TABs, CRs and LFs every byte takes the next cell: such runs are folded whole.
-    // Only bytes whose low seven bits are a TAB or a CR can give a TAB or a CR in a table
-    // of the vector form.
+    // Between TABs, CRs, LFs and bytes with the high bit every byte takes the next cell:
+    // such runs are folded whole.
     if (vectorPaths && v.usable) {
-        int p = first;
+        int p = start;
         while (p <= last) {
             const int limit = std::min(last + 1 - p, WindowCells - pos);
             const int run = plainRun(bytes + p, limit);
@@ -266,7 +416,7 @@ int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
                 placeRun(run, place);
                 if (pos > WindowCells - 1 || p > last) break;
             }
-            placeOne(p++);
+            p += placeOne(p);
             if (pos > WindowCells - 1) break;
         }
         return pos;
@@ -274,8 +424,8 @@ int layOutCells(const std::uint8_t* bytes, int first, int last, int tabWidth,
 #else
     (void)v;
 #endif
-    for (int p = first; p <= last; ++p) {
-        placeOne(p);
+    for (int p = start; p <= last;) {
+        p += placeOne(p);
         if (pos > WindowCells - 1) break;
     }
     return pos;
@@ -372,7 +522,6 @@ void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, ScanSta
     const RequestScanFilter& f = r.scanFilter;
     const std::uint8_t* text = w.match;
     const std::uint8_t x = text[i];
-    if (x >= 128) return;
     s.looked = true;
     const bool wordStart = i == 0 || text[i - 1] == Blank;
 
@@ -400,7 +549,7 @@ void matchAt(const PreparedRequest& r, MatchWindow& w, int i, bool mark, ScanSta
     // after it.
     const std::uint8_t before = i == 0 ? Blank : text[i - 1];
     PositionSet left = f.trigramStarts[x];
-    if (before < 128) left = left & ~f.follows[before];
+    left = left & ~f.follows[before];
     if (s.prune) left = left & (wordStart ? s.live | s.wholeLive : s.live);
     while (!left.empty()) {
         const int p = left.lowest();
@@ -545,7 +694,15 @@ TVX_AVX2 void scanCandidates(const PreparedRequest& r, MatchWindow& w, int scanE
 
 void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     int count = streamCount(first, last);
-    if (count > 0) foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector);
+    w.mapped = false;
+    // A window that holds a well-formed sequence is folded again by characters: up to
+    // WindowCells of them, however many bytes they take.
+    if (count > 0 && foldBytes(buffer.bytes + first, count, w.match, r.streamFold, r.streamVector) &&
+        holdsSequence(buffer.bytes, first, first + count)) {
+        const int bytesFolded = count;
+        count = foldCharacters(r, buffer.bytes, first, std::min(last, LastBufferIndex) + 1, w);
+        w.matchEnd = std::max(w.matchEnd, bytesFolded);  // what the byte fold wrote is blanked below
+    }
     if (w.matchEnd > count) std::memset(w.match + count, Blank, static_cast<std::size_t>(w.matchEnd - count));
     w.matchEnd = count;
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, count);
@@ -554,7 +711,25 @@ void foldStreamWindow(const PreparedRequest& r, const FileBuffer& buffer, int fi
 void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int first, int last, int tabWidth,
                          MatchWindow& w) {
     std::memset(w.match, Blank, sizeof w.match);
-    int filled = layOutCells(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match);
+    w.mapped = false;
+    // A character of one code goes in its cell; one of more codes or two cells needs the
+    // cells closed up.
+    // chars is cleared when the first character comes (text without any never needs it).
+    char32_t chars[WindowBufferSize];
+    bool closeUp = false, anyChar = false;
+    int filled = layOutCells(buffer.bytes, first, last, tabWidth, r.formattedFold, r.formattedVector, w.match,
+                             [&](const LayoutChar& ch) {
+                                 if (!anyChar) std::memset(chars, 0, sizeof chars);
+                                 anyChar = true;
+                                 const LetterFold f = letterFold(ch.ch);
+                                 if (f.count > 1 || ch.cells > 1) closeUp = true;
+                                 return f.count == 0 ? Blank : f.codes[0];
+                             },
+                             nullptr, chars);
+    if (closeUp) {
+        closeUpCells(w, chars);
+        filled = w.mappedCount;
+    }
     w.matchEnd = WindowCells;
     // Positions from 960 on are blanks, which the rule never changes.
     if (r.keepsPunctuation) applyWindowPunctuationRule(w.match, filled < WindowCells ? filled : WindowCells);
@@ -563,6 +738,7 @@ void foldFormattedWindow(const PreparedRequest& r, const FileBuffer& buffer, int
 void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
     std::memset(w.source, 0, sizeof w.source);
+    std::memset(w.chars, 0, sizeof w.chars);
     int count = streamCount(first, last);
     for (int k = 0; k < count; ++k) {
         std::uint8_t c = buffer.bytes[first + k] & 0x7F;
@@ -574,7 +750,28 @@ void renderStreamWindow(const FileBuffer& buffer, int first, int last, MatchWind
 void renderFormattedWindow(const FileBuffer& buffer, int first, int last, int tabWidth, MatchWindow& w) {
     std::memset(w.display, Blank, sizeof w.display);
     std::memset(w.source, 0, sizeof w.source);
-    layOutCells(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display, w.source);
+    std::memset(w.chars, 0, sizeof w.chars);
+    // A character's cell shows '?' where the drawing cannot show the character itself.
+    layOutCells(buffer.bytes, first, last, tabWidth, DisplayTable, displayVector, w.display,
+                [](const LayoutChar&) { return std::uint8_t{'?'}; }, w.source, w.chars);
+}
+
+void spreadLevels(const MatchWindow& w, const std::uint8_t* levels, std::uint8_t* out) {
+    std::memset(out, 0, WindowBufferSize);
+    int k = 0, display = 0;
+    auto give = [&](int position, int at) {
+        if (at < WindowBufferSize) out[at] = std::max(out[at], levels[position]);
+    };
+    for (int e = 0; e <= w.eventCount; ++e) {
+        const int until = e < w.eventCount ? w.events[e].at : w.mappedCount;
+        for (; k < until; ++k) give(k, display++);
+        if (e == w.eventCount) break;
+        const MatchWindow::FoldEvent& ev = w.events[e];
+        for (int j = 0; j < ev.codes; ++j)
+            for (int l = 0; l < ev.length; ++l) give(k + j, display + l);
+        k += ev.codes;
+        display += ev.length;
+    }
 }
 
 std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, bool mark) {
@@ -618,6 +815,11 @@ std::int16_t scoreWindow(const PreparedRequest& r, MatchWindow& w, int length, b
         if (i < scanEnd && candidate(rolled << 5 | (text[i + 2] & 31u))) matchAt(r, w, i, mark, s);
     }
 
+    if (mark && w.mapped) {
+        std::uint8_t spread[WindowBufferSize];
+        spreadLevels(w, w.levels, spread);
+        std::memcpy(w.levels, spread, sizeof spread);
+    }
     if (!s.looked) return 0;
     int total = 0;
     for (int word = 0; word < r.scanFilter.wordCount; ++word) total += s.wordBest[word];

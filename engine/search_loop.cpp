@@ -17,7 +17,9 @@ namespace tvx {
 
 namespace {
 
-constexpr int FormattedRefillRoom = 1500;  // refill when less than this remains after showPos
+// Refill when less than this remains after showPos: twelve rows of the widest characters,
+// and the bytes after them that the cut looks at.
+constexpr int FormattedRefillRoom = MaxFormattedWindowBytes + 2 * MaxSequenceLength;
 constexpr int FormattedKeptBefore = 100;   // bytes kept before showPos on a refill
 constexpr int FirstBreakRow = 10;          // a Formatted window ends at a sentence end from this row on
 
@@ -29,10 +31,31 @@ void refillAfter(FileBuffer& buffer, int kept, FileHandle& file, FilePos& fileSi
     fileSize = knownTextEnd(buffer, file, fileSize);
 }
 
-void limitWindow(WindowState& w) {
+// A window holds at most StreamWindowLength characters: bytes in Stream mode, and in
+// Formatted mode the UTF-8 characters of its rows with each other byte one (the fold of
+// the window takes that many).
+void limitWindow(WindowState& w, const std::uint8_t* bytes = nullptr) {
     if (w.windowEnd < w.windowStart) w.windowEnd = w.windowStart;
-    if (w.windowEnd - w.windowStart > StreamWindowLength - 1) w.windowEnd = w.windowStart + StreamWindowLength - 1;
     if (w.windowEnd > FileBufferSize - 1) w.windowEnd = FileBufferSize - 1;
+    if (w.windowEnd - w.windowStart <= StreamWindowLength - 1) return;
+    if (bytes == nullptr) {
+        w.windowEnd = w.windowStart + StreamWindowLength - 1;
+        return;
+    }
+    // Without a byte that may begin a sequence the characters are the bytes.
+    std::uint64_t high = 0;
+    for (int k = w.windowStart; k + 8 <= w.windowStart + StreamWindowLength; k += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes + k, 8);
+        high |= eight;
+    }
+    if ((high & 0x8080808080808080u) == 0 && sequenceTail(bytes, w.windowStart, FileBufferSize) == 0) {
+        w.windowEnd = w.windowStart + StreamWindowLength - 1;
+        return;
+    }
+    int p = w.windowStart + sequenceTail(bytes, w.windowStart, FileBufferSize);
+    for (int n = 0; n < StreamWindowLength && p <= w.windowEnd; ++n) p += layoutChar(bytes, p, FileBufferSize).length;
+    if (p - 1 < w.windowEnd) w.windowEnd = p - 1;
 }
 
 // Whether the layout places the byte c (low seven bits) as an ordinary one: in the next
@@ -58,15 +81,16 @@ bool ordinaryInLayout(std::uint8_t c) {
 // next cell. The LFs among the row stops are a kind of their own too, since a run of lines
 // can be taken at once. Also as nibble tables for the vector scan: bit h of
 // lowNibbles[kind][n] stands for the value 16 h + n.
-enum StopKind { RowStops, SentenceEnds, LineFeeds, StopKinds };
+enum StopKind { RowStops, SentenceEnds, LineFeeds, HighBytes, StopKinds };
 struct LayoutStops {
     std::array<bool, 256> stop[StopKinds]{};
     std::uint8_t lowNibbles[StopKinds][16] = {};
     LayoutStops() {
         for (int c = 0; c < 128; ++c) {
             const bool isStop[StopKinds] = {!ordinaryInLayout(static_cast<std::uint8_t>(c)), SentenceEndClass[c],
-                                            c == LineFeed};
-            for (int kind = 0; kind < StopKinds; ++kind) {
+                                            c == LineFeed, false};
+            stop[HighBytes][c + 128] = c + 128 >= 0xC2 && c + 128 <= 0xF4;  // may begin a sequence
+            for (int kind = 0; kind < HighBytes; ++kind) {
                 stop[kind][c] = stop[kind][c + 128] = isStop[kind];
                 if (isStop[kind]) lowNibbles[kind][c & 15] = static_cast<std::uint8_t>(lowNibbles[kind][c & 15] | (1 << (c >> 4)));
             }
@@ -111,6 +135,20 @@ TVX_AVX2 inline std::uint32_t stopHalf(const std::uint8_t* text, __m256i lowSet,
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256())));
 }
 
+// The bytes of 32 that may begin a sequence: a lead (0xC2..0xF4) followed by a
+// continuation byte (the last one's follower is not looked at: it counts as one).
+TVX_AVX2 inline std::uint32_t sequenceStarts(const std::uint8_t* text) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    if (_mm256_movemask_epi8(b) == 0) return 0;  // ASCII
+    const __m256i lead = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b, _mm256_set1_epi8(static_cast<char>(0xC2))), b),
+                                          _mm256_cmpeq_epi8(_mm256_min_epu8(b, _mm256_set1_epi8(static_cast<char>(0xF4))), b));
+    const __m256i cont = _mm256_cmpeq_epi8(_mm256_and_si256(b, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                                           _mm256_set1_epi8(static_cast<char>(0x80)));
+    const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(lead));
+    const auto conts = static_cast<std::uint32_t>(_mm256_movemask_epi8(cont));
+    return leads & (conts >> 1 | 0x80000000u);
+}
+
 // A whole block by the vector scan (a shorter one by the plain loop).
 struct VectorStops {
     TVX_AVX2 static int count(std::uint64_t bits) { return __builtin_popcountll(bits); }
@@ -119,7 +157,8 @@ struct VectorStops {
         const __m256i highBits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
                                                   1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
         StopBits bits;
-        for (int kind = 0; kind < StopKinds; ++kind) {
+        bits.kind[HighBytes] = sequenceStarts(text) | std::uint64_t{sequenceStarts(text + 32)} << 32;
+        for (int kind = 0; kind < HighBytes; ++kind) {
             const __m256i set = _mm256_broadcastsi128_si256(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(layoutStops.lowNibbles[kind])));
             bits.kind[kind] = stopHalf(text, set, highBits) | std::uint64_t{stopHalf(text + 32, set, highBits)} << 32;
@@ -131,7 +170,7 @@ struct VectorStops {
 
 // What laying out the twelve rows of a window finds.
 struct RowCut {
-    int p;           // the byte after the one that completed row 12, or the layout's end
+    int p;           // the byte after the character that completed row 12, or the layout's end
     int row12Start;  // 0 when row 12 was not reached
     int lastBreak, lastBreakRow, breakRowStart;  // the last sentence end on rows 10 to 12, its row, that row's start
 };
@@ -140,11 +179,13 @@ struct RowCut {
 // block of bytes at a time with its stop bytes found by Stops: the runs between stop bytes
 // by arithmetic, each stop byte by the layout's own step, and a run of lines ended by LFs at
 // once. A sentence end only counts on rows 10 to 12 (the cut takes the last one there, or
-// none), so the sentence marks are stops only from row 10.
+// none), so the sentence marks are stops only from row 10. The bytes that may begin a
+// UTF-8 sequence are stops too: a character is placed whole.
 template <class Stops>
 __attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, int showPos, int tab) {
     const int end = FileBufferSize - 1;  // bytes[end] is only looked at after a sentence end
-    int p = showPos, row = 1, rowStart = showPos, row12Start = 0;
+    // The rest of a sequence begun before showPos belongs to the row before.
+    int p = showPos + sequenceTail(bytes, showPos, FileBufferSize), row = 1, rowStart = showPos, row12Start = 0;
     int lastBreak = 0, lastBreakRow = 0, breakRowStart = 0;
     RowPlace place = layoutStart(bytes, showPos);
     auto newRowAt = [&](int start) {
@@ -160,7 +201,8 @@ __attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, 
         while (row <= 12 && p < blockEnd) {
             const bool sentenceEnds = row >= FirstBreakRow;
             const std::uint64_t from = ~std::uint64_t{0} << (p - blockStart);
-            const std::uint64_t stops = (bits.kind[RowStops] | (sentenceEnds ? bits.kind[SentenceEnds] : 0)) & from;
+            const std::uint64_t stops =
+                (bits.kind[RowStops] | bits.kind[HighBytes] | (sentenceEnds ? bits.kind[SentenceEnds] : 0)) & from;
             int next = stops != 0 ? blockStart + __builtin_ctzll(stops) : blockEnd;
             bool atStop = stops != 0;
             // Before row 10 a run goes to the end of row 9 at the most: the sentence marks
@@ -187,6 +229,20 @@ __attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, 
             }
             if (row > 12 || p >= blockEnd) break;
             if (!atStop) continue;
+            if (bytes[p] >= 0x80) {
+                const LayoutChar ch = layoutChar(bytes, p, FileBufferSize);
+                if (ch.cells > 0) {
+                    bool wrapsBefore = false;
+                    const Placed placed = placeCharacter(ch.cells, place, wrapsBefore);
+                    if (wrapsBefore) {
+                        newRowAt(p);
+                        if (row > 12) break;
+                    }
+                    p += ch.length;
+                    if (placed == Placed::NewRow) newRowAt(p);
+                    continue;
+                }
+            }
             const std::uint8_t c = bytes[p] & 0x7F;
             // An LF that ends its row, and more LFs in the block before any other stop: the
             // lines between them are shorter than a row, so each ends one. They are taken at
@@ -316,11 +372,12 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
         w.nextStart = cut.lastBreak + 2;
         w.nextShowPos = cut.breakRowStart;
     } else {
-        w.windowEnd = cut.p - 2;
+        // The window ends before the character that completed row 12.
+        w.windowEnd = sequenceStartOf(bytes, cut.p - 1) - 1;
         w.nextStart = w.nextShowPos = cut.row12Start;
     }
     if (base + w.windowEnd > fileSize) w.lastWindow = true;
-    limitWindow(w);
+    limitWindow(w, bytes);
 }
 
 }  // namespace tvx

@@ -6,22 +6,29 @@
 #include "engine/lines.h"
 #include "engine/search_loop.h"
 #include "engine/search_workers.h"
+#include "engine/strongest.h"
 
 namespace tvx {
 
 namespace {
 
-// The first matched byte of a window: the first the marked scoring of its fold in w gives
-// any level (its first byte when none has one). The window holds length bytes from the
-// file's byte start, in bytes, with linesAtStart LF bytes before them.
-void placeFirstMatch(const PreparedRequest& r, MatchWindow& w, int length, const std::uint8_t* bytes, FilePos start,
-                     FilePos linesAtStart, HitPlace& place) {
+// The matched bytes of a window, from the marked scoring of its fold in w: the first one
+// that has any level (its first byte when none has one), and the strongest line. The
+// window holds length bytes from the file's byte start, in bytes, with linesAtStart LF
+// bytes before them.
+void placeMatches(const PreparedRequest& r, MatchWindow& w, int length, const std::uint8_t* bytes, FilePos start,
+                  FilePos linesAtStart, HitPlace& place) {
     scoreWindow(r, w, length, true);
     int k = 0;
     while (k < length && w.levels[k] == 0) ++k;
     if (k == length) k = 0;
     place.matchOffset = start + k;
     place.matchLine = 1 + linesAtStart + countLineEnds(bytes, k);
+    const StrongestMatch strongest = strongestMatch(w, bytes, length);
+    place.bestOffset = start + strongest.index;
+    place.bestLine = 1 + linesAtStart + strongest.lineEnds;
+    place.scoredStart = start;
+    place.scoredLength = length;
 }
 
 // The walk's visitor: each file through the session.
@@ -119,6 +126,10 @@ void HitOffers::store(std::int16_t score, const HitPlace& place) {
     hit.windowLine = place.windowLine;
     hit.matchOffset = place.matchOffset;
     hit.matchLine = place.matchLine;
+    hit.bestOffset = place.bestOffset;
+    hit.bestLine = place.bestLine;
+    hit.scoredStart = place.scoredStart;
+    hit.scoredLength = place.scoredLength;
 }
 
 void HitOffers::onWindow(std::int16_t score, const HitPlace& place) {
@@ -146,7 +157,7 @@ FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, co
     FileOutcome outcome = scoreFileWindows(task, control, offers);
     if (outcome.noDescriptor) {
         // Nothing of this search's own is open to be freed: the file is there, unread.
-        sink.fileFailed(path);
+        control.tellFailure({path, host, lastFileError()});
         outcome.failed = true;
     }
     tally(outcome);
@@ -161,6 +172,7 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
     const std::string path = hitPathOf(task.directory, task.name);
     const std::string host = task.directory.host + task.name;
 
+    clearFileError();  // a failure of this file tells its own error, not an earlier one's
     FileHandle own;
     FileHandle& file = task.opened ? *task.opened : own;
     if (!task.opened) {
@@ -244,8 +256,8 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
                     place.windowLine = 1 + linesBefore;
                     const FilePos linesAtStart =
                         linesBefore + countLineEnds(buffer_.bytes + w.showPos, w.windowStart - w.showPos);
-                    placeFirstMatch(request_, window_, length, buffer_.bytes + w.windowStart,
-                                    buffer_.base + w.windowStart, linesAtStart, place);
+                    placeMatches(request_, window_, length, buffer_.bytes + w.windowStart,
+                                 buffer_.base + w.windowStart, linesAtStart, place);
                     scores.onWindow(score, place);
                 }
                 if (!w.lastWindow) linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);
@@ -266,10 +278,12 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
     if (!task.lastRange && !w.lastWindow && windowsLeft == 0) return outcome;
 
     // Closing steps, also after a failed first read.
-    control.end(scores, fileEndOf(w.stopped, outcome.failed, skipped), outcome.failed, path);
+    const int error = outcome.failed ? lastFileError() : 0;
+    const FileFailure failure{path, host, error};
+    control.end(scores, fileEndOf(w.stopped, outcome.failed, skipped), outcome.failed ? &failure : nullptr);
     if (!task.opened && !closeFile(file)) {
         outcome.failed = true;
-        control.failedAfterEnd(path);
+        control.tellFailure({path, host, lastFileError()});
     }
     return outcome;
 }

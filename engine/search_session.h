@@ -38,6 +38,10 @@ struct HitPlace {
     FilePos windowLine = 1;   // its line
     FilePos matchOffset = 0;  // the window's first matched byte
     FilePos matchLine = 1;    // its line
+    FilePos bestOffset = 0;   // the first strong letter of the window's strongest line
+    FilePos bestLine = 1;     // that line
+    FilePos scoredStart = 0;  // the bytes scored: from here, scoredLength of them
+    int scoredLength = 0;
 };
 
 // The hit list's rule for the windows of one file: every window that beats the weakest hit

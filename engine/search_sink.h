@@ -40,6 +40,9 @@ public:
     // The file is read on before its next window (readingOn). Only Stop counts.
     // The file could not be opened, measured, read or closed.
     virtual void fileFailed(const std::string& path) = 0;
+    // Told just before fileFailed: the file's host path and the host's error number of the
+    // operation that failed (0 when not known), for a front end that names them.
+    virtual void readError(const std::string& /*hostPath*/, int /*error*/) {}
     // The file's reading is over (also after a failed open); not told of empty files.
     virtual void fileEnded(FileEnd end) = 0;
     // The walk leaves a file, whether it was searched or not. Only Stop counts.
@@ -93,6 +96,14 @@ constexpr bool windowMayBeHit(std::int16_t score, std::int16_t floor, bool singl
     return score > floor && (!single || score > bestOfFile);
 }
 
+// A file that could not be read: its path as shown, its host path, the host's error
+// number (0 when not known).
+struct FileFailure {
+    const std::string& path;
+    const std::string& host;
+    int error;
+};
+
 // The control answers and the end of a file, handled the one way: a Pause is served here
 // (the sink pauses; hold, when given, is set meanwhile so that workers wait too), a stop
 // asked from outside answers Stop, and every answer comes back as Go, SkipFile or Stop.
@@ -106,14 +117,18 @@ public:
     }
     Control window(FilePos position) { return stopped() ? Control::Stop : serve(sink_.windowOffered(position)); }
     Control readingOn() override { return stopped() || sink_.readingOn() == Control::Stop ? Control::Stop : Control::Go; }
-    // The end of a file's reading: its windows' scores closed, a failure told, then its end.
-    void end(WindowScores& scores, FileEnd end, bool failed, const std::string& path) {
+    // The end of a file's reading: its windows' scores closed, a failure told (failed: the
+    // host's error number, 0 when not known), then its end.
+    void end(WindowScores& scores, FileEnd end, const FileFailure* failed) {
         scores.onFileDone();
-        if (failed) sink_.fileFailed(path);
+        if (failed) tellFailure(*failed);
         sink_.fileEnded(end);
     }
     // A failure after the end (the file could not be closed).
-    void failedAfterEnd(const std::string& path) { sink_.fileFailed(path); }
+    void tellFailure(const FileFailure& failed) {
+        sink_.readError(failed.host, failed.error);
+        sink_.fileFailed(failed.path);
+    }
     // After every file of the walk: true when the search is to stop there.
     bool leftStops() { return stopped() || sink_.fileLeft() == Control::Stop; }
     bool stopped() const { return stop_.asked(); }

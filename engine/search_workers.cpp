@@ -164,7 +164,9 @@ public:
         return answer;
     }
     Control readingOn() override { return goOn(); }
-    void fileFailed(const std::string&) override { emit(Event::Kind::Failed, 0); }
+    // A failure's event carries the host's error number in place of a position.
+    void readError(const std::string&, int error) override { error_ = error; }
+    void fileFailed(const std::string&) override { emit(Event::Kind::Failed, error_); }
     void fileEnded(FileEnd end) override {
         Event e;
         e.kind = Event::Kind::Ended;
@@ -231,6 +233,7 @@ private:
     std::int64_t windows_ = 0;
     bool progressDue_ = false;
     FilePos progressAt_ = 0;
+    int error_ = 0;  // of the read that failed, told with the failure
     std::int16_t best_ = 0;
 };
 
@@ -513,7 +516,7 @@ private:
 
     // The file being replayed ends here (SkipFile, Stop): the rest of it is not wanted.
     void endFileHere(FileEnd end) {
-        control_.end(*offers_, end, false, path_);
+        control_.end(*offers_, end, nullptr);
         publishFloor();
         fileEnded_ = true;
         dropping_ = true;
@@ -562,22 +565,33 @@ private:
                 HitPlace place = e.place;
                 place.windowLine += linesCarried_;
                 place.matchLine += linesCarried_;
+                place.bestLine += linesCarried_;
                 offers_->onWindow(e.score, place);
                 publishFloor();
             }
             break;
         case Event::Kind::Failed:
             // Told with the end, as on one thread; after the end, a file that could not be closed.
-            if (fileEnded_) control_.failedAfterEnd(replayedPath());
-            else failedTold_ = true;
+            if (fileEnded_) {
+                replayedPaths();
+                control_.tellFailure({path_, host_, static_cast<int>(e.place.viewPos)});
+            } else {
+                failedTold_ = true;
+                failedError_ = static_cast<int>(e.place.viewPos);
+            }
             break;
         case Event::Kind::Ended:
-            if (offers_) {
-                control_.end(*offers_, e.end, failedTold_, path_);
-                publishFloor();
-            } else {
-                NoScores none;  // a file that failed before it started has no windows
-                control_.end(none, e.end, failedTold_, replayedPath());
+            {
+                replayedPaths();
+                const FileFailure failure{path_, host_, failedError_};
+                const FileFailure* failed = failedTold_ ? &failure : nullptr;
+                if (offers_) {
+                    control_.end(*offers_, e.end, failed);
+                    publishFloor();
+                } else {
+                    NoScores none;  // a file that failed before it started has no windows
+                    control_.end(none, e.end, failed);
+                }
             }
             fileEnded_ = true;
             // A range that ends its file before its last (a NUL byte, a file cut short): the
@@ -593,10 +607,12 @@ private:
         }
     }
 
-    // The path of the file being replayed (set when it started, else worked out now).
-    const std::string& replayedPath() {
-        if (!offers_) path_ = hitPathOf(*slot(replayed_).directory, slot(replayed_).name);
-        return path_;
+    // The paths of the file being replayed (set when it started, else worked out now).
+    void replayedPaths() {
+        if (offers_) return;
+        const Job& job = slot(replayed_);
+        path_ = hitPathOf(*job.directory, job.name);
+        host_ = job.directory->host + job.name;
     }
 
     // Room for the next job: the jobs already through are replayed, and only when there are
@@ -679,7 +695,7 @@ private:
     // After the last job of a file: its shared handle closed, the keys looked at.
     void finishFile(std::shared_ptr<SharedFile>& shared) {
         if (shared && shared->handle.fd >= 0 && !closeFile(shared->handle) && !ending_ && !dropping_) {
-            control_.failedAfterEnd(path_);
+            control_.tellFailure({path_, host_, lastFileError()});
             stop(WalkStatus::Failed);
         }
         offers_.reset();
@@ -730,6 +746,7 @@ private:
     std::optional<HitOffers> offers_;
     bool fileEnded_ = false;  // its end is told
     bool failedTold_ = false;  // its worker told of a failure, which is told with its end
+    int failedError_ = 0;      // and the host's error number of it
     FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed
     bool dropping_ = false;   // the rest of its events are not wanted
     bool rangeEndedFile_ = false;  // the range being replayed ended its file before its last range

@@ -591,16 +591,34 @@ bool wildcardMatches(const std::string& pattern, const std::string& name) {
     return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
 }
 
+namespace {
+thread_local int lastError = 0;
+
+// The call failed: its errno is kept for lastFileError. Returns false, for the caller's return.
+bool failed() {
+    lastError = errno;
+    return false;
+}
+}  // namespace
+
+int lastFileError() { return lastError; }
+void clearFileError() { lastError = 0; }
+
 FilePos fileLength(FileHandle& file) {
     if (file.decoder) return decodedLength(file);
     struct stat st;
-    if (file.fd < 0 || fstat(file.fd, &st) != 0) return -1;
+    if (file.fd < 0) return -1;
+    if (fstat(file.fd, &st) != 0) {
+        failed();
+        return -1;
+    }
     return st.st_size;
 }
 
 bool seekFile(FileHandle& file, FilePos position) {
     if (file.decoder) return position >= 0 && seekDecoded(file, position);
-    return file.fd >= 0 && position >= 0 && lseek(file.fd, position, SEEK_SET) == position;
+    if (file.fd < 0 || position < 0) return false;
+    return lseek(file.fd, position, SEEK_SET) == position || failed();
 }
 
 bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
@@ -611,7 +629,7 @@ bool readBlock(FileHandle& file, void* buffer, int count, int& got) {
     while (got < count) {
         ssize_t n = read(file.fd, out + got, static_cast<std::size_t>(count - got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
+        if (n < 0) return failed();
         if (n == 0) break;  // end of file: a short read
         got += static_cast<int>(n);
     }
@@ -626,7 +644,7 @@ bool readBlockAt(FileHandle& file, void* buffer, int count, FilePos position, in
     while (got < count) {
         ssize_t n = pread(file.fd, out + got, static_cast<std::size_t>(count - got), position + got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
+        if (n < 0) return failed();
         if (n == 0) break;  // end of file: a short read
         got += static_cast<int>(n);
     }
@@ -651,7 +669,7 @@ bool closeFile(FileHandle& file) {
     if (file.fd < 0) return false;
     int fd = file.fd;
     file.fd = -1;
-    return close(fd) == 0;
+    return close(fd) == 0 || failed();
 }
 
 HeldDirectory::~HeldDirectory() {

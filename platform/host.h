@@ -158,6 +158,10 @@ bool readBlock(FileHandle& file, void* buffer, int count, int& got);   // false 
 bool readBlockAt(FileHandle& file, void* buffer, int count, FilePos position, int& got);
 bool writeBlock(FileHandle& file, const void* buffer, int count);      // false unless all written
 bool closeFile(FileHandle& file);                                       // false on error
+// The host's error number (errno) of this thread's last file operation above that failed;
+// 0 when none has since clearFileError.
+int lastFileError();
+void clearFileError();
 
 // ---- Processors ------------------------------------------------------------
 // The processors this process may run on (at least 1).

@@ -180,6 +180,20 @@ bool mayReplaceFile(const std::string& programPath) {
            mayWrite(target.c_str(), st) && mayWriteDirectoryOf(target);
 }
 
+bool isInstalledPlace(const std::string& hostPath) {
+    for (const char* place : {"/usr", "/opt"}) {
+        const std::size_t n = std::strlen(place);
+        if (hostPath.compare(0, n, place) == 0 && (hostPath.size() == n || hostPath[n] == '/')) return true;
+    }
+    return false;
+}
+
+bool isUsersOwnProgramFile(const std::string& programPath) {
+    std::string target = replacementTarget(programPath);
+    struct stat st;
+    return !target.empty() && stat(target.c_str(), &st) == 0 && st.st_uid == geteuid() && !isInstalledPlace(target);
+}
+
 bool replaceFileRange(const std::string& programPath, FilePos base, const void* data, int count) {
     if (base < 0 || count < 0) return false;
     std::string target = replacementTarget(programPath);

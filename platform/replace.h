@@ -48,6 +48,13 @@ void setCopyCreatedHook(void (*hook)());
 // them. Without the file it is false.
 bool mayReplaceFile(const std::string& programPath);
 
+// Whether the program file (a symbolic link followed) is this user's own to change: it
+// belongs to the effective user and lies outside the places where packages and the
+// administrator install programs (isInstalledPlace). False without the file.
+bool isUsersOwnProgramFile(const std::string& programPath);
+// An absolute host path, links resolved, in /usr or /opt (or below them).
+bool isInstalledPlace(const std::string& hostPath);
+
 // A new file at hostPath (absolute) holding the count bytes of data, written the same way
 // as a replacement: a new file beside it, flushed to disk and renamed over whatever is
 // there. Missing directories above it are made first, for this user alone (0700); the

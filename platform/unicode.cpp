@@ -1,6 +1,9 @@
 #include "platform/unicode.h"
 
+#include <utf8proc.h>
+
 #include <cwchar>
+#include <vector>
 
 namespace tvx {
 
@@ -55,6 +58,65 @@ int characterColumns(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
     const int width = wcwidth(static_cast<wchar_t>(c));
     return width == 1 || width == 2 ? width : 0;
+}
+
+namespace {
+
+bool letterOrDigit(utf8proc_int32_t c) {
+    switch (utf8proc_category(c)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether each character of the planes in use is wide, found once: the layout asks for
+// every character it places.
+constexpr char32_t WidthTableEnd = 0x40000;
+const std::vector<bool>& wideCharacters() {
+    static const std::vector<bool> wide = [] {
+        std::vector<bool> t(WidthTableEnd);
+        for (char32_t c = 0; c < WidthTableEnd; ++c)
+            t[c] = utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(c)) &&
+                   utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2;
+        return t;
+    }();
+    return wide;
+}
+
+}  // namespace
+
+int layoutColumns(char32_t c) {
+    if (c < 0x1100) return 1;  // nothing below is wide
+    if (c < WidthTableEnd) return wideCharacters()[c] ? 2 : 1;
+    return 1;
+}
+
+int foldedLetters(char32_t c, char32_t* out, int max) {
+    const auto code = static_cast<utf8proc_int32_t>(c);
+    if (!utf8proc_codepoint_valid(code) || !letterOrDigit(code)) return 0;
+    utf8proc_int32_t folded[8];
+    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD |
+                                                        UTF8PROC_STRIPMARK);
+    const utf8proc_ssize_t n = utf8proc_decompose_char(code, folded, 8, options, nullptr);
+    if (n <= 0 || n > 8) return 0;
+    int count = 0;
+    for (utf8proc_ssize_t k = 0; k < n; ++k) {
+        // The stripped marks are gone; anything else that is no letter or digit makes the
+        // character none of its own.
+        if (!letterOrDigit(folded[k])) return 0;
+        if (count == max) return 0;
+        out[count++] = static_cast<char32_t>(folded[k]);
+    }
+    return count;
 }
 
 }  // namespace tvx

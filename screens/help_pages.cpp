@@ -33,6 +33,9 @@ const char* const NavOpening =
 const char* const NavSaveDefaults =
     "║ ------------ Press ESC to return to the Saving Defaults Screen ------------- ║";
 
+const char* const NavHitList =
+    "║ --------------- Press ESC to return to the Main Search Screen -------------- ║";
+
 const HelpPage GeneralPages[] = {
     {" GENERAL TOLVENIX INFORMATION - PG. 1 OF 3 ",
      {
@@ -129,8 +132,9 @@ const HelpPage MainPages[] = {
          "CTRL-F5 hops to the first item, ALT-F6 or CTRL-F6 to the last.  The up",
          "and down arrows, HOME/END and PGUP/PGDN scroll the text.",
          "",
-         "F8 (or ALT-8) opens the item's file in your editor at the line of the",
-         "first match: $VISUAL, else $EDITOR, else $PAGER, else less, else vi.",
+         "F7 (or ALT-7) lists all the items found, one to a row, to pick one from.",
+         "F8 (or ALT-8) opens the item's file in your editor at the line of its",
+         "strongest match: $VISUAL, else $EDITOR, else $PAGER, else less, or vi.",
          "",
          "Characters beyond the standard ASCII range lose their high bit, and those",
          "still not printable are shown as blanks, so .COM and .EXE files can be",
@@ -336,6 +340,29 @@ const HelpPage SaveDefaultsPages[] = {
      NavSaveDefaults},
 };
 
+const HelpPage HitListPages[] = {
+    {" HIT LIST HELP SCREEN ",
+     {
+         "The hit list shows every item the last search found, one to a row, best",
+         "first: its rank, its score, the file (cut in the middle when too long),",
+         "the line of its best match and the text of that line, with the matched",
+         "letters highlighted as on the Main Search Screen.",
+         "",
+         "UP and DOWN move the selection one row, PGUP and PGDN one screen, HOME to",
+         "the first item and END to the last.  The selected item's file and line",
+         "stand at the top.",
+         "",
+         "ENTER shows the selected item on the Main Search Screen: it becomes the",
+         "current item, and F5 and F6 go on from there.  F8 (or ALT-8) opens its",
+         "file in your editor at that line.  ESC goes back to the Main Search",
+         "Screen with the current item as it was.",
+         "",
+         "On a terminal larger than 80 x 25 the list fills its height, and the",
+         "path and text columns grow with its width.",
+     },
+     NavHitList},
+};
+
 }  // namespace
 
 std::span<const HelpPage> helpSequence(HelpTopic topic) {
@@ -348,6 +375,7 @@ std::span<const HelpPage> helpSequence(HelpTopic topic) {
     case HelpTopic::Utility: return UtilityPages;
     case HelpTopic::Block: return BlockPages;
     case HelpTopic::SaveDefaults: return SaveDefaultsPages;
+    case HelpTopic::HitList: return HitListPages;
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "screens/mainscreen.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/process.h"
 #include "screens/block.h"
 #include "screens/help.h"
+#include "screens/hitlistscreen.h"
+#include "screens/keyrow.h"
 #include "screens/program.h"
 #include "screens/progress.h"
 #include "screens/specscreen.h"
@@ -23,24 +26,21 @@ namespace tvx {
 
 namespace {
 
-struct FixedRow {
-    int row;
-    const char* text;
-};
+const char* const ScrollHint = "To scroll the display above, use UpArrow/DnArrow, PgUp/PgDwn, & Home/End keys.";
 
-const FixedRow MainScreenRows[] = {
-    {1, "╔═══════════════════════════════════════════════════════════════╤══════════════╗"},
-    {2, "║Seeking:                                                       │              ║"},
-    {3, "║File:                                                          │              ║"},
-    {4, "╙───────────────────────────────────────────────────────────────┴──────────────╜"},
-    {17, "╓──────────────────────────────────────────────────────────────────────────────╖"},
-    {18, "║To scroll the display above, use UpArrow/DnArrow, PgUp/PgDwn, & Home/End keys.║"},
-    {19, "╠═══════════════════════════════════════════════════════════════╤══════════════╣"},
-    {20, "║                                                               │MODE:         ║"},
-    {21, "║                                                               │              ║"},
-    {22, "╠═══════╤═══════════════╤═══════╤═════════════╤═══════╤═══════╤═╧══════════════╣"},
-    {23, "║F1=Help│F2=Search Spec.│F3=Util│F4=Mark/print│F5=Prev│F6=Next│F10=Start Search║"},
-    {24, "╚═══════╧═══════════════╧═══════╧═════════════╧═══════╧═══════╧════════════════╝"},
+const KeyLabel MainKeys[] = {
+    {"F1=Help", KeyF1},  {"F2=Specs", KeyF2}, {"F3=Utils", KeyF3},    {"F4=Mark/print", KeyF4},
+    {"F5=Prev", KeyF5},  {"F6=Next", KeyF6},  {"F7=Hit list", KeyF7}, {"F10=Search", KeyF10},
+};
+// The main screen's frame on a console of any size, with the viewer's text area in it.
+struct MainLayout : ResultsFrame {
+    explicit MainLayout(const Console& con) : ResultsFrame(con) {}
+    ViewDrawing drawing() const {
+        ViewDrawing d;
+        d.rows = ViewRows + extra;
+        d.columns = columns;
+        return d;
+    }
 };
 
 const char* const HintScanList = "<--OPTIONAL (Scan List enabled, see F2)";
@@ -75,13 +75,13 @@ std::string editorProblem(const EditorChoice& editor) {
     return head + name + tail;
 }
 
-// The hit's file in the user's editor, at the line of its first matched byte, as
+// The hit's file in the user's editor, at the line of its strongest match, as
 // "EDITOR +LINE PATH". The program itself never writes the file.
 bool openInEditor(const Hit& hit, std::string& problem) {
     EditorChoice editor = chooseEditor();
     std::vector<std::string> words = editor.words;
     if (!words.empty()) {
-        words.push_back(std::string(1, '+').append(std::to_string(hit.matchLine)));
+        words.push_back(std::string(1, '+').append(std::to_string(hit.bestLine)));
         words.push_back(hit.hostPath);
     }
     if (runInForeground(words)) return true;
@@ -90,6 +90,7 @@ bool openInEditor(const Hit& hit, std::string& problem) {
 }
 
 constexpr int SearchTextWidth = 50;
+constexpr int WheelLines = 3;
 constexpr int FileSpecWidth = 12;  // columns; the field holds MaxFileSpecLength
 
 // A drive or a path has no place in a name.
@@ -115,12 +116,16 @@ struct MainScreen {
                !(p.settings.specs.scanList[0].empty() && p.settings.specs.scanList[1].empty());
     }
 
+    MainLayout layout() const { return MainLayout(con); }
+    ViewDrawing drawing() const { return layout().drawing(); }
+    int fieldRow() const { return layout().fieldRow(); }
+
     void searchTextStep(int key) {
-        editField(con, request().searchText, 14, 20, request().searchTextCursor, SearchTextWidth, false, key);
+        editField(con, request().searchText, 14, fieldRow(), request().searchTextCursor, SearchTextWidth, false, key);
     }
 
     void fileSpecStep(int key) {
-        editField(con, request().fileSpec, 13, 21, request().fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
+        editField(con, request().fileSpec, 13, fieldRow() + 1, request().fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
                   request().fileSpecScroll, request().fileSpecInvalid, key);
     }
 
@@ -130,27 +135,29 @@ struct MainScreen {
     }
 
     void drawScreen() {
+        const MainLayout l = layout();
         con.clearScreen();
         con.hideCursor();
-        for (const FixedRow& r : MainScreenRows) con.writeRow(r.row, cp437(r.text));
-        con.writeCentredHighlighted(1, " MAIN SEARCH SCREEN ");
-        con.writeAt(26, 21, scanListSelects() ? HintScanList : HintFileSpec);
+        drawResultsFrame(con, l, ScrollHint, resultsKeyRow(l, MainKeys));
+        con.writeCentredHighlighted(1, " MAIN SEARCH SCREEN ", l.columns);
+        const int row = l.fieldRow(), d = l.divider();
+        con.writeAt(26, row + 1, scanListSelects() ? HintScanList : HintFileSpec);
         const bool stream = p.settings.utility.layout == DisplayLayout::Stream;
-        con.writeAt(71, 20, stream ? " Stream, " : "Formatted");
+        con.writeAt(d + 6, row, stream ? " Stream, " : "Formatted");
         const bool multiple = p.settings.utility.matches == MatchesPerFile::All;
-        con.writeAt(66, 21, multiple ? "mult. per file" : " one per file ");
-        showItemCounter(con, p.results);
+        con.writeAt(d + 1, row + 1, multiple ? "mult. per file" : " one per file ");
+        showItemCounter(con, p.results, l.columns - 13);
         showSearchText(con, request());
-        drawFieldLabels(con, request());
-        p.viewer.show(p.results.currentItem, ViewAction::Load, ViewDrawing{});
+        drawFieldLabels(con, request(), row);
+        p.viewer.show(p.results.currentItem, ViewAction::Load, l.drawing());
         request().fileSpecInvalid = !fileSpecValid();
         con.showCursor();
         // Both fields drawn whole; their own cursor places are kept for the focus.
         int fresh = 255;
-        editField(con, request().searchText, 14, 20, fresh, SearchTextWidth, false, 0);
+        editField(con, request().searchText, 14, row, fresh, SearchTextWidth, false, 0);
         fresh = request().fileSpecCursor;
         FieldScroll shown = request().fileSpecScroll;
-        editField(con, request().fileSpec, 13, 21, fresh, FileSpecWidth, MaxFileSpecLength, shown,
+        editField(con, request().fileSpec, 13, row + 1, fresh, FileSpecWidth, MaxFileSpecLength, shown,
                   request().fileSpecInvalid, 0);
     }
 
@@ -178,7 +185,14 @@ struct MainScreen {
         return hadHit && p.results.currentItem < 1 ? Outcome::MessageKey : Outcome::ReadNext;
     }
 
+    int drawnColumns = 0, drawnRows = 0;  // the console's size when the screen was drawn
+
+    // The console has another size since the screen was drawn (the terminal was resized).
+    bool resized() const { return con.columns() != drawnColumns || con.rows() != drawnRows; }
+
     Outcome redraw() {
+        drawnColumns = con.columns();
+        drawnRows = con.rows();
         const bool hadHit = p.results.currentItem > 0;
         con.setNormalColours();
         con.clearScreen();
@@ -241,6 +255,14 @@ struct MainScreen {
             if (!onSearchText()) validityUpdate();
             return Outcome::ReadNext;
         }
+        if (k == KeyClick || k == KeyDoubleClick) {
+            // A click on a key label acts as the key; anywhere else it does nothing.
+            const MouseCell cell = con.mouseCell();
+            const MainLayout l = layout();
+            if (cell.row + 1 != l.keyRowFirst() + 1) return Outcome::ReadNext;
+            k = keyAtColumn(resultsKeyRow(l, MainKeys), cell.column + 1);
+            if (k == 0) return Outcome::ReadNext;
+        }
         const bool valid = fileSpecValid();
         switch (k) {
         case KeyBackspace:
@@ -286,21 +308,23 @@ struct MainScreen {
             if (!hadHit) break;
             showBlockScreen(p);
             return redraw();
-        case KeyF8: {
+        case KeyF7:
             if (!hadHit) break;
-            std::string problem;
-            if (openInEditor(p.results.currentHit(), problem)) return redraw();
-            con.showMessage(problem);
+            hitListScreen(p);
+            return redraw();
+        case KeyF8:
+            if (!hadHit) break;
+            if (editHit(con, p.results.currentHit())) return redraw();
             return Outcome::MessageKey;
-        }
         case KeyF5:
         case KeyF6:
         case KeyCtrlF5:
         case KeyAltF5:
         case KeyCtrlF6:
         case KeyAltF6: {
-            bool done = k == KeyF5 ? previousHit(p.viewer) : k == KeyF6 ? nextHit(p.viewer)
-                      : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit(p.viewer) : lastHit(p.viewer);
+            const ViewDrawing d = drawing();
+            bool done = k == KeyF5 ? previousHit(p.viewer, d) : k == KeyF6 ? nextHit(p.viewer, d)
+                      : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit(p.viewer, d) : lastHit(p.viewer, d);
             if (done) fieldStep(0);
             return afterShowing(hadHit);
         }
@@ -310,14 +334,22 @@ struct MainScreen {
         case KeyPgDn:
         case KeyHome:
         case KeyEnd:
-            p.viewer.show(p.results.currentItem, viewActionOfKey(k), ViewDrawing{});
+            p.viewer.show(p.results.currentItem, viewActionOfKey(k), drawing());
+            fieldStep(0);
+            return afterShowing(hadHit);
+        case KeyWheelUp:
+        case KeyWheelDown:
+            // The wheel scrolls the text WheelLines lines a notch.
+            for (int n = 0; n < WheelLines && p.results.currentItem > 0; ++n)
+                p.viewer.show(p.results.currentItem, k == KeyWheelUp ? ViewAction::LineUp : ViewAction::LineDown,
+                              drawing());
             fieldStep(0);
             return afterShowing(hadHit);
         case KeyEnter:
             request().activeField = onSearchText() ? ActiveField::FileSpec : ActiveField::SearchText;
-            drawFieldLabels(con, request());
+            drawFieldLabels(con, request(), fieldRow());
             if (onSearchText()) {
-                p.viewer.show(p.results.currentItem, ViewAction::Redraw, ViewDrawing{});  // removes the summary box
+                p.viewer.show(p.results.currentItem, ViewAction::Redraw, drawing());  // removes the summary box
                 searchTextStep(0);
             } else {
                 drawSpecSummary(con, p.settings);
@@ -346,9 +378,21 @@ void mainSearchScreen(Program& program) {
     for (;;) {
         if (outcome == Outcome::MessageKey) outcome = screen.messageKey(k) ? Outcome::HandleKey : Outcome::ReadNext;
         if (outcome == Outcome::ReadNext) k = con.readTextKey();
+        // Drawn afresh at a new size first; the key that brought it acts as any other.
+        if (screen.resized() && screen.redraw() == Outcome::MessageKey) {
+            outcome = Outcome::MessageKey;
+            continue;
+        }
         outcome = screen.handleKey(k);
         if (outcome == Outcome::Leave) return;
     }
+}
+
+bool editHit(Console& con, const Hit& hit) {
+    std::string problem;
+    if (openInEditor(hit, problem)) return true;
+    con.showMessage(problem);
+    return false;
 }
 
 void computeSearchSignature(const Settings& settings, SearchRequest& request) {
@@ -374,19 +418,19 @@ void computeSearchSignature(const Settings& settings, SearchRequest& request) {
     request.searchSignature = sum;
 }
 
-void drawFieldLabels(Console& con, const SearchRequest& request) {
+void drawFieldLabels(Console& con, const SearchRequest& request, int row) {
     if (request.activeField == ActiveField::SearchText) {
         con.setHighlightColours();
-        con.writeAt(2, 20, "Search for:");
+        con.writeAt(2, row, "Search for:");
         con.setNormalColours();
         con.writeText(" ");
-        con.writeAt(2, 21, "File spec: ");
+        con.writeAt(2, row + 1, "File spec: ");
     } else {
         con.setHighlightColours();
-        con.writeAt(2, 21, "File spec:");
+        con.writeAt(2, row + 1, "File spec:");
         con.setNormalColours();
         con.writeText(" ");
-        con.writeAt(2, 20, "Search for: ");
+        con.writeAt(2, row, "Search for: ");
     }
     con.hideCursor();
 }

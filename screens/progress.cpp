@@ -342,7 +342,7 @@ void searchOnProgressScreen(Program& program) {
         con.gotoWindowCell(9, 6);
         con.writeText(rule);
     }
-    con.setWindow(1, 1, 80, 25);
+    con.setWindow(1, 1, con.columns(), con.rows());  // the whole screen, whatever its size now
 
     con.gotoCell(2, 23);
     con.setHighlightColours();

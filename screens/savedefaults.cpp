@@ -213,11 +213,14 @@ struct SaveScreen {
     }
 
     // The next start reads the user's defaults file when it is there, so a save goes there
-    // then; and there too when this user cannot replace the program file.
+    // then; and there too when the program file is not this user's own to change: one this
+    // user cannot replace, one of another user (root's save would rewrite an installed
+    // program for everyone), or one in /usr or /opt, which a package manager checks and a
+    // reinstall overwrites. "C" still reaches any program file.
     bool proposesDefaultsFile(const std::string& ownPath) const {
         const std::string& defaults = program.start.defaultsFile;
         if (defaults.empty() || programPathOf(defaults).empty()) return false;
-        return entryExists(defaults) || !mayReplaceFile(ownPath);
+        return entryExists(defaults) || !mayReplaceFile(ownPath) || !isUsersOwnProgramFile(ownPath);
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "console/editor.h"
 #include "console/console.h"
+#include "engine/layout.h"
 #include "engine/lines.h"
 #include "engine/startpath.h"
 #include "screens/request.h"
@@ -59,8 +60,8 @@ std::string lineStatus(const Hit& hit, const HitView& view) {
     return line + path;
 }
 
-void drawNoResults(Console& con, const Settings& settings) {
-    con.clearRows(ViewFirstRow, ViewLastRow);
+void drawNoResults(Console& con, const Settings& settings, int rows) {
+    con.clearRows(ViewFirstRow, ViewFirstRow + std::clamp(rows, ViewRows, MaxViewRows) - 1);
     con.writeCentred(5, "NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW.");
     con.writeCentred(7, "Press ESC, then \"Q\" if you wish to quit.");
     if (settings.utility.beepOnErrors)
@@ -155,16 +156,19 @@ void Viewer::countLines(int item, FileHandle* file) {
     view.viewLinePos = view.viewPos;
 }
 
-bool Viewer::reloadNeeded(int item, ViewAction action) const {
+bool Viewer::reloadNeeded(int item, ViewAction action, int rows) const {
     const HitView& view = results_.view(item);
     const int topIndex = cache_.topIndex;
+    // A taller area reads further on from the view and pages further: the edges move in.
+    const int extra = std::clamp(rows, ViewRows, MaxViewRows) - ViewRows;
+    const int reloadBelow = ReloadBelow + extra * RowColumns, reloadAbove = ReloadAbove - 2 * extra * RowColumns;
     if (action == ViewAction::Load || action == ViewAction::Home || action == ViewAction::End) return true;
     if (cache_.loadedItem != item) return true;
     // Only a window read from the file's first byte holds a small file whole; one read
     // from a view deep in it lacks the start and must reload at the edge too.
     if (cache_.loadedFileSize < FileBufferSize && view.viewPos == topIndex) return false;
-    if ((action == ViewAction::LineUp || action == ViewAction::PageUp) && topIndex < ReloadBelow) return true;
-    if ((action == ViewAction::LineDown || action == ViewAction::PageDown) && topIndex > ReloadAbove) return true;
+    if ((action == ViewAction::LineUp || action == ViewAction::PageUp) && topIndex < reloadBelow) return true;
+    if ((action == ViewAction::LineDown || action == ViewAction::PageDown) && topIndex > reloadAbove) return true;
     return false;
 }
 
@@ -174,8 +178,8 @@ void Viewer::shift(HitView& view, FilePos delta) {
     cache_.topIndex = static_cast<int>(std::max<FilePos>(cache_.topIndex + delta, 0));
 }
 
-bool Viewer::reload(int item, ViewAction action) {
-    const bool load = reloadNeeded(item, action);
+bool Viewer::reload(int item, ViewAction action, int rows) {
+    const bool load = reloadNeeded(item, action, rows);
     if (action == ViewAction::Home) results_.view(item).viewPos = 0;
     if (!load) return true;
     // End takes the size of this hit's file when it is opened: the file loaded last may be
@@ -186,11 +190,12 @@ bool Viewer::reload(int item, ViewAction action) {
     return false;
 }
 
-bool Viewer::moveView(int item, ViewAction action) {
-    return item >= 1 && reload(item, action) && applyMove(item, action);
+bool Viewer::moveView(int item, ViewAction action, int rows) {
+    return item >= 1 && reload(item, action, rows) && applyMove(item, action, rows);
 }
 
-bool Viewer::applyMove(int item, ViewAction action) {
+bool Viewer::applyMove(int item, ViewAction action, int rows) {
+    const int pageRows = std::clamp(rows, ViewRows, MaxViewRows) - 1;  // one row of the old screen stays
     HitView& view = results_.view(item);
     const FilePos size = cache_.loadedFileSize;
     const int topIndex = cache_.topIndex;
@@ -211,25 +216,25 @@ bool Viewer::applyMove(int item, ViewAction action) {
         return true;
     case ViewAction::PageUp:
         if (view.viewPos == 0) return false;
-        shift(view, formatted() ? -pageUpDistance(text, topIndex, view.viewPos, PageRows) : -PageRows * RowColumns);
+        shift(view, formatted() ? -pageUpDistance(text, topIndex, view.viewPos, pageRows) : -pageRows * RowColumns);
         return true;
     case ViewAction::PageDown:
         if (formatted()) {
-            shift(view, linesDownDistance(text, topIndex, view.viewPos, PageRows));
+            shift(view, linesDownDistance(text, topIndex, view.viewPos, pageRows));
         } else {
-            // Refused only once the view stands past the file's last page of 880 bytes.
-            if (view.viewPos > size - PageRows * RowColumns) return false;
-            shift(view, PageRows * RowColumns);
+            // Refused only once the view stands past the file's last page.
+            if (view.viewPos > size - pageRows * RowColumns) return false;
+            shift(view, pageRows * RowColumns);
         }
         return true;
     case ViewAction::End:
         if (formatted()) {
             const int top = topIndex;
-            const int r = pageUpDistance(text, top, view.viewPos, PageRows);
+            const int r = pageUpDistance(text, top, view.viewPos, pageRows);
             const int i = top - r + linesDownDistance(text, top - r, view.viewPos - r, 2);
             shift(view, -(top - i));
         } else {
-            shift(view, -(PageRows * RowColumns - 1));
+            shift(view, -(pageRows * RowColumns - 1));
         }
         return true;
     default:
@@ -239,7 +244,8 @@ bool Viewer::applyMove(int item, ViewAction action) {
 
 void Viewer::render() {
     const int first = cache_.topIndex;
-    const int last = std::min(first + WindowCells - 1, FileBufferSize - 1);
+    // Twelve Formatted rows can hold up to MaxFormattedWindowBytes bytes of UTF-8.
+    const int last = std::min(first + (formatted() ? MaxFormattedWindowBytes : WindowCells) - 1, FileBufferSize - 1);
     const PreparedRequest& request = session_.request();
     const FileBuffer& buffer = cache_.buffer;
     if (formatted()) {
@@ -253,7 +259,8 @@ void Viewer::render() {
 
 void Viewer::composeRow(int index, const bool* lit, DrawnRow& row) const {
     const int first = index * RowColumns;
-    tvx::composeRow(window_.display + first, window_.source + first, lit, con_.display.unicode, row);
+    tvx::composeRow(window_.display + first, window_.source + first, window_.chars + first, lit, RowColumns,
+                    con_.display.unicode, row);
 }
 
 // Writes the twelve rows of the rendered window, each as drawn.
@@ -275,17 +282,76 @@ void Viewer::draw(const ViewDrawing& d) {
         con_.gotoCell(1, row);
         con_.drawRow(drawn, rowMarked);
     }
+    drawBelow(d);
 }
 
-void Viewer::writeHeader(int item, bool moved) {
+void Viewer::drawBelow(const ViewDrawing& d) {
+    const int rows = std::clamp(d.rows, ViewRows, MaxViewRows);
+    const LayoutText text = layoutText();
+    const PreparedRequest& request = session_.request();
+    const FileBuffer& buffer = cache_.buffer;
+    const int tab = settings_.utility.tabWidth;
+    int index = cache_.topIndex;
+    FilePos pos = results_.view(cache_.loadedItem).viewPos;
+    bool ended = false;  // the file, or the buffer, ends above: the rest is blank
+    for (int first = ViewFirstRow + ViewRows; first < ViewFirstRow + rows; first += ViewRows) {
+        // The start of the row after the twelve above, as a move down would find it.
+        int step = WindowCells;
+        if (formatted()) {
+            step = 0;
+            for (int n = 0; n < ViewRows && !ended; ++n) {
+                const int length = nextLineLength(text, index + step, pos + step);
+                ended = length == 0;
+                step += length;
+            }
+        }
+        index += step;
+        pos += step;
+        ended = ended || index >= FileBufferSize || pos >= cache_.loadedFileSize;
+        if (!ended) {
+            const int last = std::min(index + WindowCells - 1, FileBufferSize - 1);
+            if (formatted()) {
+                foldFormattedWindow(request, buffer, index, last, tab, below_);
+                renderFormattedWindow(buffer, index, last, tab, below_);
+            } else {
+                foldStreamWindow(request, buffer, index, last, below_);
+                renderStreamWindow(buffer, index, last, below_);
+            }
+        }
+        int threshold = 0;
+        if (!ended && d.highlightMatches) {
+            scoreWindow(request, below_, WindowCells, true);
+            threshold = highlightThreshold(settings_.utility.flagLevel, below_);
+        }
+        for (int row = first; row < first + ViewRows && row < ViewFirstRow + rows; ++row) {
+            con_.gotoCell(1, row);
+            con_.setNormalColours();
+            if (ended) {
+                con_.writeText(std::string(RowColumns, ' '));
+                continue;
+            }
+            const int cell = (row - first) * RowColumns;
+            bool lit[RowColumns];
+            for (int col = 0; col < RowColumns; ++col)
+                lit[col] = d.highlightMatches && below_.levels[cell + col] > threshold;
+            DrawnRow drawn;
+            tvx::composeRow(below_.display + cell, below_.source + cell, lit, con_.display.unicode, drawn);
+            con_.drawRow(drawn, false);
+        }
+    }
+}
+
+void Viewer::writeHeader(int item, bool moved, int columns) {
+    const int extra = std::max(columns, ScreenColumns) - ScreenColumns;
+    const auto width = static_cast<std::size_t>(FileNameWidth + extra);
     if (!moved) {
-        std::string name = item < 1 ? std::string("NONE") : fitPath(results_.hit(item).fileName, FileNameWidth);
-        name.resize(FileNameWidth, ' ');
+        std::string name = item < 1 ? std::string("NONE") : fitPath(results_.hit(item).fileName, width);
+        name.resize(width, ' ');
         con_.writeAt(8, 3, name);
     }
     long long percent = 0;
     if (item >= 1 && cache_.loadedFileSize > 0) percent = results_.view(item).viewPos * 100 / cache_.loadedFileSize;
-    con_.writeAt(66, 3, rightJustified(percent, 3) + "% into file");
+    con_.writeAt(66 + extra, 3, rightJustified(percent, 3) + "% into file");
 }
 
 void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
@@ -293,17 +359,17 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
     con_.setNormalColours();
     bool moved = false;
     if (item >= 1) {
-        if (!reload(item, action)) item = -1;
-        if (item < 1) showItemCounter(con_, results_);  // the list is gone
+        if (!reload(item, action, drawing.rows)) item = -1;
+        if (item < 1) showItemCounter(con_, results_, drawing.columns - 13);  // the list is gone
     }
     if (item >= 1 && isMove(action)) {
-        if (!applyMove(item, action)) return;  // refused: the view stays as it is
+        if (!applyMove(item, action, drawing.rows)) return;  // refused: the view stays as it is
         moved = true;
     }
-    writeHeader(item, moved);
+    writeHeader(item, moved, drawing.columns);
     if (item < 1) {
         con_.setMessageLineRest("");
-        drawNoResults(con_, settings_);
+        drawNoResults(con_, settings_, drawing.rows);
     } else {
         countLines(item, nullptr);
         con_.setMessageLineRest(lineStatus(results_.hit(item), results_.view(item)));
@@ -314,9 +380,9 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
     con_.hideCursor();
 }
 
-void showItemCounter(Console& con, const ResultsView& results) {
+void showItemCounter(Console& con, const ResultsView& results, int column) {
     con.setNormalColours();
-    con.gotoCell(67, 2);
+    con.gotoCell(column, 2);
     if (results.currentItem < 1)
         con.writeText(std::string(13, ' '));
     else
@@ -335,26 +401,28 @@ void showSearchText(Console& con, const SearchRequest& request) {
 
 namespace {
 
-bool hopTo(Viewer& viewer, bool possible, int item) {
+bool hopTo(Viewer& viewer, bool possible, int item, const ViewDrawing& drawing) {
     if (!possible) return false;
     ResultsView& results = viewer.results();
     results.currentItem = static_cast<std::int16_t>(item);
-    viewer.show(results.currentItem, ViewAction::Load, ViewDrawing{});
-    showItemCounter(viewer.console(), results);
+    viewer.show(results.currentItem, ViewAction::Load, drawing);
+    showItemCounter(viewer.console(), results, drawing.columns - 13);
     return true;
 }
 
 }  // namespace
 
-bool previousHit(Viewer& v) { return hopTo(v, v.results().currentItem > 1, v.results().currentItem - 1); }
-bool nextHit(Viewer& v) {
-    const ResultsView& r = v.results();
-    return hopTo(v, r.currentItem > -1 && r.currentItem < r.hitCount(), r.currentItem + 1);
+bool previousHit(Viewer& v, const ViewDrawing& d) {
+    return hopTo(v, v.results().currentItem > 1, v.results().currentItem - 1, d);
 }
-bool firstHit(Viewer& v) { return hopTo(v, v.results().currentItem > 0, 1); }
-bool lastHit(Viewer& v) {
+bool nextHit(Viewer& v, const ViewDrawing& d) {
     const ResultsView& r = v.results();
-    return hopTo(v, r.currentItem > -1 && r.currentItem < r.hitCount(), r.hitCount());
+    return hopTo(v, r.currentItem > -1 && r.currentItem < r.hitCount(), r.currentItem + 1, d);
+}
+bool firstHit(Viewer& v, const ViewDrawing& d) { return hopTo(v, v.results().currentItem > 0, 1, d); }
+bool lastHit(Viewer& v, const ViewDrawing& d) {
+    const ResultsView& r = v.results();
+    return hopTo(v, r.currentItem > -1 && r.currentItem < r.hitCount(), r.hitCount(), d);
 }
 
 }  // namespace tvx

@@ -22,7 +22,11 @@ struct SearchRequest;
 constexpr int ViewContext = 13312;  // bytes kept above the view by a load
 constexpr int ViewFirstRow = 5;
 constexpr int ViewLastRow = 16;
+constexpr int ViewRows = 12;        // the rows of a hit's window, 5-16
 constexpr int PageRows = 11;        // a page move keeps one row of the old screen
+// The text area of a taller screen shows the rows of the file that follow the window,
+// up to this many rows in all.
+constexpr int MaxViewRows = 120;
 
 // What is done to the view before it is shown: a fresh load of the hit's window, a redraw
 // in place, or a move.
@@ -41,6 +45,12 @@ struct ViewDrawing {
     bool highlightMatches = true;
     int markFirstRow = 0, markLastRow = 0;
     bool drawText = true;  // false leaves rows 5-16 alone; the render is made all the same
+    // The rows of the text area from row 5 (ViewRows to MaxViewRows): those after the
+    // window's twelve show the file's next rows, flagged alike; pages move by rows - 1.
+    int rows = ViewRows;
+    // The width of the header box whose file name and percentage the viewer writes: the
+    // name takes what the box leaves beside the percentage's 14 columns.
+    int columns = ScreenColumns;
 };
 
 class Viewer {
@@ -57,7 +67,7 @@ public:
     // reloads when the window lacks the new place; false when nothing moved, or when the
     // reload failed and the results were lost (the message shown, the list emptied).
     LoadResult loadHit(int item, bool toEnd);
-    bool moveView(int item, ViewAction action);
+    bool moveView(int item, ViewAction action, int rows = ViewRows);
     void render();  // folds and renders the twelve rows at the view
     // Scores the rendered window with marking when matches are flagged, then writes rows
     // 5-16 as drawing says.
@@ -77,11 +87,15 @@ public:
     const ViewerCache& cache() const { return results_.cache; }
 
 private:
-    bool reloadNeeded(int item, ViewAction action) const;
-    bool reload(int item, ViewAction action);  // false: the load failed, the results are lost
-    bool applyMove(int item, ViewAction action);
+    bool reloadNeeded(int item, ViewAction action, int rows) const;
+    // false: the load failed, the results are lost
+    bool reload(int item, ViewAction action, int rows = ViewRows);
+    bool applyMove(int item, ViewAction action, int rows);
+    // The rows of the area below the window: the file's next rows, each block of twelve
+    // rendered and flagged as the window is.
+    void drawBelow(const ViewDrawing& drawing);
     void shift(HitView& view, FilePos delta);
-    void writeHeader(int item, bool moved);
+    void writeHeader(int item, bool moved, int columns);
     // Brings the hit's count of lines to its view position, counting the LFs in between in
     // the loaded window or, where it lacks them, in file (the hit's file opened afresh when
     // nullptr).
@@ -93,16 +107,19 @@ private:
     ViewerCache& cache_ = results_.cache;
     const Settings& settings_;
     MatchWindow window_;
+    MatchWindow below_;  // the rows under the window, so that window_ stays the window's
 };
 
-void showItemCounter(Console& con, const ResultsView& results);            // "# nnn of nnn" at (67, 2), or blanks without a current item
+// "# nnn of nnn" at (column, 2), or blanks without a current item; column 67 of a box 80 wide.
+void showItemCounter(Console& con, const ResultsView& results, int column = ScreenColumns - 13);
 void showSearchText(Console& con, const SearchRequest& request);  // the search text, or "NONE", at (11, 2)
 
 // The hops of F5, F6, Ctrl/Alt-F5 and Ctrl/Alt-F6. Each shows the new current hit and the
 // counter and returns true, or does nothing and returns false when it cannot move.
-bool previousHit(Viewer& viewer);
-bool nextHit(Viewer& viewer);
-bool firstHit(Viewer& viewer);
-bool lastHit(Viewer& viewer);
+// drawing: the text area's rows and the header's width.
+bool previousHit(Viewer& viewer, const ViewDrawing& drawing = {});
+bool nextHit(Viewer& viewer, const ViewDrawing& drawing = {});
+bool firstHit(Viewer& viewer, const ViewDrawing& drawing = {});
+bool lastHit(Viewer& viewer, const ViewDrawing& drawing = {});
 
 }  // namespace tvx

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,11 @@ struct ToolResult {
 
 using test::shellQuoted;
 
+// Whether the host has the named program on its PATH.
+bool haveProgram(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 class SearchToolTest : public ::testing::Test {
 protected:
     TempDir tmp, io;
@@ -36,12 +42,16 @@ protected:
         return runIn(tmp.path, args, false, binary);
     }
 
-    // In directory dir; args as a shell reads them.
+    // In directory dir; args as a shell reads them. Standard input is a device (as a job
+    // started by cron has /dev/null) unless input redirects it ("<FILE"), or prefix pipes
+    // into the tool ("cat FILE |"). /dev/zero: other programs on a shared machine have been
+    // seen to replace /dev/null for a moment.
     ToolResult runIn(const std::string& dir, const std::string& args, bool bash = false,
-                     const std::string& binary = TOLVENIX_SEARCH_BINARY) {
+                     const std::string& binary = TOLVENIX_SEARCH_BINARY, const std::string& prefix = "",
+                     const std::string& input = "</dev/zero") {
         std::string out = io.host("out"), err = io.host("err");
-        std::string command = "cd " + shellQuoted(dir) + " && " + shellQuoted(binary) + " " + args + " >" +
-                              shellQuoted(out) + " 2>" + shellQuoted(err);
+        std::string command = "cd " + shellQuoted(dir) + " && " + prefix + " " + shellQuoted(binary) + " " + args +
+                              " " + input + " >" + shellQuoted(out) + " 2>" + shellQuoted(err);
         if (bash) command = "bash -c " + shellQuoted(command);
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readHostFile(out), test::readHostFile(err)};
@@ -62,9 +72,9 @@ TEST_F(SearchToolTest, PrintsScorePositionHostPathAndLinesBestFirst) {
         ToolResult r = run(std::string(format) + "--area 1 --select 0 --mode 0 'elephants on parade' '*.txt'");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n" +
-                             "94\t1760\t" + tmp.host("sub/b.txt") + "\t1\t2000\t1\n" +
-                             "17\t0\t" + tmp.host("notes.TXT") + "\t1\t0\t1\n");
+        EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\t1\n" +
+                             "94\t1760\t" + tmp.host("sub/b.txt") + "\t1\t2000\t1\t1\n" +
+                             "17\t0\t" + tmp.host("notes.TXT") + "\t1\t0\t1\t1\n");
     }
 }
 
@@ -74,14 +84,14 @@ TEST_F(SearchToolTest, OptionsSetAreaSelectionListsAndMode) {
     } cases[] = {
         // Directory only: sub/b.txt is not reached.
         {"--area 0 --select 0 --mode 2 'elephants on parade' '*.TXT'",
-         "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n17\t0\t" + tmp.host("notes.TXT") + "\t1\t0\t1\n"},
+         "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\t1\n17\t0\t" + tmp.host("notes.TXT") + "\t1\t0\t1\t1\n"},
         // The skip list blocks notes.txt; the scan list adds c.doc.
         {"--area 0 --select 3 --skip 'NOTES.*' --scan '*.DOC' 'elephants on parade' '*.TXT'",
-         "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n109\t0\t" + tmp.host("c.doc") + "\t1\t0\t1\n"},
+         "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\t1\n109\t0\t" + tmp.host("c.doc") + "\t1\t0\t1\t1\n"},
         // No file spec: the scan list alone names the files.
-        {"--area 0 --select 2 --scan '*.DOC' 'elephants on parade'", "109\t0\t" + tmp.host("c.doc") + "\t1\t0\t1\n"},
+        {"--area 0 --select 2 --scan '*.DOC' 'elephants on parade'", "109\t0\t" + tmp.host("c.doc") + "\t1\t0\t1\t1\n"},
         {"--start sub --area 0 --select 0 --mode 1 parade '*.*'",
-         "44\t1760\t" + tmp.host("sub/b.txt") + "\t1\t2010\t1\n"},
+         "44\t1760\t" + tmp.host("sub/b.txt") + "\t1\t2010\t1\t1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -169,6 +179,36 @@ TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     EXPECT_EQ(longest.status, 1);  // taken, and nothing found
 }
 
+// A search text in UTF-8: é is e, so "café" finds CAFÉ and cafe alike, with the same
+// score, and the hits are the same in every locale. The limit counts characters.
+TEST_F(SearchToolTest, AUtf8SearchTextFindsItsLettersWithOrWithoutAccents) {
+    TempDir words;
+    words.file("upper.md", "Le CAF\xc3\x89 noir\n");
+    words.file("plain.md", "le cafe noir\n");
+    words.file("other.md", "nothing here\n");
+    std::string first;
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        setenv("LC_ALL", locale, 1);
+        ToolResult r = runIn(words.path, "--area 0 --select 0 --mode 0 caf\xc3\xa9 '*.md'");
+        unsetenv("LC_ALL");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(words.host("upper.md")), std::string::npos);
+        EXPECT_NE(r.out.find(words.host("plain.md")), std::string::npos);
+        EXPECT_EQ(r.out.find(words.host("other.md")), std::string::npos);
+        // Both hits score the whole word: the same first field.
+        const std::size_t second = r.out.find('\n') + 1;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\t')), r.out.substr(second, r.out.find('\t', second) - second));
+        if (first.empty()) first = r.out;
+        EXPECT_EQ(r.out, first);
+    }
+    std::string eighty;
+    for (int k = 0; k < 80; ++k) eighty += "\xc3\xa9";
+    EXPECT_EQ(run("--area 0 --select 0 " + eighty + " '*.TXT'").status, 1);  // taken, and nothing found
+    EXPECT_EQ(run("--area 0 --select 0 " + eighty + "\xc3\xa9 '*.TXT'").status, 2);
+    EXPECT_EQ(runBash("--area 0 --select 0 $'a\\xc2\\x85b' '*.TXT'").status, 2);  // a C1 control
+}
+
 // Names with a tab, a line feed, a backslash or an escape byte: each hit one line, the
 // path written escaped.
 TEST_F(SearchToolTest, OddNamesAreWrittenEscapedOneHitPerLine) {
@@ -183,7 +223,7 @@ TEST_F(SearchToolTest, OddNamesAreWrittenEscapedOneHitPerLine) {
     std::string expected;
     for (const Case& c : cases) {
         tmp.file("odd/" + c.name, "elephants on parade\n");
-        expected += "109\t0\t" + tmp.host("odd/") + c.written + "\t1\t0\t1\n";
+        expected += "109\t0\t" + tmp.host("odd/") + c.written + "\t1\t0\t1\t1\n";
     }
     ToolResult r = run("--start odd --area 0 --select 0 --mode 2 'elephants on parade' '*.*'");
     EXPECT_EQ(r.status, 0);
@@ -410,10 +450,10 @@ TEST_F(SearchToolTest, GrepLinesGiveTheLineAndColumnOfTheFirstMatchedByte) {
         // The same hits in the tab-separated form: the first matched byte and its line.
         ToolResult tsv = runIn(corpus.path, std::string("--area 0 --select 0 --mode ") + mode +
                                                 " 'zebra crossing' '*.TXT'");
-        EXPECT_NE(tsv.out.find("\t" + corpus.host("crlf.txt") + "\t1\t0\t1\n"), std::string::npos) << tsv.out;
+        EXPECT_NE(tsv.out.find("\t" + corpus.host("crlf.txt") + "\t1\t0\t1\t1\n"), std::string::npos) << tsv.out;
         const std::size_t at17 = lf.find("zebra"), at41 = lf.rfind("zebra");
-        EXPECT_NE(tsv.out.find("\t" + std::to_string(at17) + "\t17\n"), std::string::npos) << tsv.out;
-        EXPECT_EQ(tsv.out.find("\t" + std::to_string(at41) + "\t41\n") != std::string::npos, mode[0] < '2')
+        EXPECT_NE(tsv.out.find("\t" + std::to_string(at17) + "\t17\t17\n"), std::string::npos) << tsv.out;
+        EXPECT_EQ(tsv.out.find("\t" + std::to_string(at41) + "\t41\t41\n") != std::string::npos, mode[0] < '2')
             << tsv.out;
     }
 }
@@ -469,7 +509,7 @@ TEST_F(SearchToolTest, TheOutputIsTheSameOnOneThreadAndOnEight) {
         SCOPED_TRACE(args);
         const ToolResult one = runIn(corpus.path, "--jobs 1 " + args);
         const ToolResult eight = runIn(corpus.path, "--jobs 8 " + args);
-        EXPECT_EQ(eight.status, one.status);
+        EXPECT_EQ(eight.status, one.status) << eight.err << one.err;
         EXPECT_EQ(eight.out, one.out);
         EXPECT_EQ(eight.err, one.err);
         withHits += one.out.empty() ? 0 : 1;
@@ -492,6 +532,234 @@ TEST_F(SearchToolTest, HelpPrintsTheUsage) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: tolvenix-search", 0), 0u);
 }
+
+// Each command line against the one it stands for: short and long forms, "=VALUE",
+// settings by name and by number, options after the operands, "--".
+TEST_F(SearchToolTest, OptionsByNameShortLongAndWithEquals) {
+    const std::string request = " 'elephants on parade' '*.TXT'";
+    struct Case {
+        std::string args, same;
+    } cases[] = {
+        {"--area=dir --select=spec --mode=stream --one-per-file", "--area 0 --select 0 --mode 2"},
+        {"--area tree --select spec --mode formatted --all-per-file", "--area 1 --select 0 --mode 1"},
+        {"--area dir --select spec-skip --skip NOTES.*", "--area 0 --select 1 --skip NOTES.*"},
+        {"--area dir --select spec-scan --scan '*.DOC'", "--area 0 --select 2 --scan '*.DOC'"},
+        {"--area dir --select spec-scan-skip --scan '*.DOC' --skip 'NOTES.*'",
+         "--area 0 --select 3 --scan '*.DOC' --skip 'NOTES.*'"},
+        // The later option wins: one per file, then all again.
+        {"--area 1 --select 0 --mode 2 --all-per-file", "--area 1 --select 0 --mode 0"},
+        {"--area 1 --select 0 --one-per-file --mode stream", "--area 1 --select 0 --mode 2"},
+        {"-j 1 --area 1 --select 0", "--jobs 1 --area 1 --select 0"},
+        {"-j1 --area 1 --select 0", "--jobs=1 --area 1 --select 0"},
+        {"--limit=1 --format=grep --area 1", "--limit 1 --format grep --area 1"},
+        {"--color=never --format grep --area 1", "--format grep --area 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult r = run(c.args + request), same = run(c.same + request);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, same.out);
+    }
+    // Named values change what they name.
+    EXPECT_NE(run("--area dir --select 0" + request).out, run("--area tree --select 0" + request).out);
+    // Options may follow the operands; after "--" every word is an operand.
+    EXPECT_EQ(run("'elephants on parade' '*.TXT' --area dir --select 0").out,
+              run("--area 0 --select 0" + request).out);
+    ToolResult ended = run("--area 0 --select 0 -- --area '*.TXT'");
+    EXPECT_EQ(ended.status, 1);  // "--area" searched for, and not found
+    EXPECT_EQ(ended.err, "");
+}
+
+TEST_F(SearchToolTest, HelpVersionAndStandardErrorMessages) {
+    for (const char* help : {"-h", "--help", "--he", "--help --area 9", "x --help"}) {
+        SCOPED_TRACE(help);
+        const ToolResult r = run(help);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, run("--help").out);
+        EXPECT_EQ(r.out.rfind("usage: tolvenix-search", 0), 0u);
+    }
+    for (const char* version : {"-V", "--version"}) {
+        const ToolResult r = run(version);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "tolvenix-search " TOLVENIX_VERSION "\n");
+    }
+    struct Case {
+        std::string args, err;
+    } cases[] = {
+        {"--bogus x", "unrecognized option '--bogus'"},
+        {"--area", "option '--area' requires a value"},
+        {"x -j", "option requires a value -- 'j'"},
+        {"-x a", "invalid option -- 'x'"},
+        {"--help=3 x", "option '--help' takes no value"},
+        {"--one-per-file=yes x", "option '--one-per-file' takes no value"},
+        {"--s x", "option '--s' is ambiguous"},
+        {"--area town x", "--area must be dir, tree or drive (0 to 2)"},
+        {"--area 3 x", "--area must be dir, tree or drive (0 to 2)"},
+        {"--select spec-only x", "--select must be spec, spec-skip, spec-scan or spec-scan-skip (0 to 3)"},
+        {"--mode streaming x", "--mode must be stream or formatted, or 0 to 3"},
+        {"--format 1 x", "--format must be tsv, grep or json"},
+        {"--color sometimes x", "--color must be auto, always or never"},
+        {"-j 0 x", "--jobs must be 1 to 256"},
+        {"x y z", "too many arguments"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tolvenix-search: " + c.err + " (try --help)\n");
+    }
+}
+
+// The JSON lines of a fixed search, field by field, read by jq.
+TEST_F(SearchToolTest, JsonLinesHoldEachHitAndASummary) {
+    if (!haveProgram("jq")) GTEST_SKIP() << "jq is not installed";
+    const std::string args = "--format json --area 1 --select 0 --mode 0 'elephants on parade' '*.txt'";
+    const ToolResult r = run(args);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string first = r.out.substr(0, r.out.find('\n') + 1);
+    EXPECT_EQ(first, "{\"type\":\"match\",\"data\":{\"path\":{\"text\":\"" + tmp.host("a.txt") +
+                         "\"},\"score\":109,\"window\":{\"offset\":0,\"line\":1},\"line_number\":1,\"column\":5,"
+                         "\"absolute_offset\":0,\"lines\":{\"text\":\"The elephants on parade were big.\"},"
+                         "\"submatches\":[{\"match\":{\"text\":\"elephants\"},\"start\":4,\"end\":13},"
+                         "{\"match\":{\"text\":\"on\"},\"start\":14,\"end\":16},"
+                         "{\"match\":{\"text\":\"parade\"},\"start\":17,\"end\":23}]}}\n");
+    // Every line parses; the fields as jq reads them.
+    test::writeHostFile(io.host("json"), r.out);
+    const ToolResult fields = runIn(
+        io.path, "", false, "jq", "",
+        "-r '[.type, .data.path.text // \"\", .data.score // \"\", .data.window.offset // \"\", .data.window.line // \"\","
+        " .data.line_number // \"\", .data.column // \"\", .data.absolute_offset // \"\","
+        " ((.data.submatches // []) | map(\"\\(.start)-\\(.end)\") | join(\",\")),"
+        " .data.stats.hits // \"\", .data.stats.files_searched // \"\", .data.elapsed_total.secs // \"\"] | @tsv' json");
+    ASSERT_EQ(fields.status, 0) << fields.err;
+    EXPECT_EQ(fields.out, "match\t" + tmp.host("a.txt") + "\t109\t0\t1\t1\t5\t0\t4-13,14-16,17-23\t\t\t\n" +
+                              "match\t" + tmp.host("sub/b.txt") + "\t94\t1760\t1\t1\t2001\t0\t2000-2009,2010-2016\t\t\t\n" +
+                              "match\t" + tmp.host("notes.TXT") + "\t17\t0\t1\t1\t1\t0\t0-3,4-7,8-15\t\t\t\n" +
+                              "summary\t\t\t\t\t\t\t\t\t3\t3\t0\n");
+}
+
+// Text and paths that are not UTF-8 come as {"bytes": base64}, control bytes as \u00NN:
+// every line is valid JSON, and nothing raw reaches a terminal.
+TEST_F(SearchToolTest, JsonWritesOtherBytesAsRipgrepDoes) {
+    if (!haveProgram("jq")) GTEST_SKIP() << "jq is not installed";
+    TempDir odd;
+    odd.file("caf\xe9.txt", "elephants on parade \xff\n");
+    odd.file("esc.txt", "elephants on \x1b[31mparade \"quoted\" caf\xc3\xa9\n");
+    const ToolResult r = runIn(odd.path, "--format json --area 0 --select 0 --mode 2 'elephants on parade' '*.txt'");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\"lines\":{\"text\":\"elephants on \\u001b[31mparade \\\"quoted\\\" caf\xc3\xa9\"}"),
+              std::string::npos) << r.out;
+    for (char c : r.out) EXPECT_NE(c, '\x1b');
+    test::writeHostFile(io.host("json"), r.out);
+    // The base64 forms decode to the bytes themselves.
+    const ToolResult path = runIn(io.path, "-r 'select(.data.path.bytes) | .data.path.bytes' json | base64 -d", false,
+                                  "jq", "", "");
+    EXPECT_EQ(path.out, odd.host("caf\xe9.txt"));
+    const ToolResult text = runIn(io.path, "-r 'select(.data.lines.bytes) | .data.lines.bytes' json | base64 -d", false,
+                                  "jq", "", "");
+    EXPECT_EQ(text.out, "elephants on parade \xff");
+    EXPECT_EQ(runIn(io.path, "-e . json", false, "jq").status, 0);
+}
+
+// Colour on a terminal (a pseudo-terminal through script), never into a pipe or a file
+// unless asked, and never with NO_COLOR.
+TEST_F(SearchToolTest, GrepLinesAreColouredOnATerminalOnly) {
+    if (!haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+    const std::string args = " --format grep --area 0 --select 0 'elephants on parade' a.txt";
+    const std::string coloured = "\x1b[35m" + tmp.host("a.txt") + "\x1b[0m:\x1b[32m1\x1b[0m:5:The \x1b[7melephants"
+                                 "\x1b[0m \x1b[7mon\x1b[0m \x1b[7mparade\x1b[0m were big.";
+    const std::string plain = tmp.host("a.txt") + ":1:5:The elephants on parade were big.";
+    auto onTerminal = [&](const std::string& environment, const std::string& options,
+                          const std::string& terminal = "xterm") {
+        const std::string command = "env " + environment + " TERM=" + terminal + " " + shellQuoted(TOLVENIX_SEARCH_BINARY) +
+                                    options + args;
+        return runIn(tmp.path, "-qec " + shellQuoted(command) + " /dev/null", false, "script", "",
+                     "<" + io.file("nothing", "")).out;
+    };
+    EXPECT_EQ(onTerminal("-u NO_COLOR", ""), coloured + "\r\n");
+    EXPECT_EQ(onTerminal("NO_COLOR=1", ""), plain + "\r\n");
+    EXPECT_EQ(onTerminal("-u NO_COLOR", " --color never"), plain + "\r\n");
+    EXPECT_EQ(onTerminal("NO_COLOR=1", " --color always"), coloured + "\r\n");
+    EXPECT_EQ(onTerminal("-u NO_COLOR", "", "dumb"), plain + "\r\n");
+    EXPECT_EQ(run(args).out, plain + "\n");
+    EXPECT_EQ(run("--color auto" + args).out, plain + "\n");
+    EXPECT_EQ(run("--color always" + args).out, coloured + "\n");
+    EXPECT_EQ(run("--color always --format tsv" + args.substr(args.find(" --area"))).out,
+              run("--format tsv" + args.substr(args.find(" --area"))).out);  // only grep lines are coloured
+}
+
+// What is piped in is searched as one file, <stdin>, with "-" or without a FILESPEC.
+TEST_F(SearchToolTest, StandardInputIsSearchedAsStdin) {
+    const std::string piped = io.file("piped", "par\nfiller\nfiller\nfiller\nfiller\nthe elephants on parade\n");
+    const std::string request = "'elephants on parade'";
+    struct Case {
+        std::string prefix, args, input, out;
+    } cases[] = {
+        {"cat " + piped + " |", request + " -", "", "109\t0\t<stdin>\t1\t0\t1\t6\n"},
+        {"", request + " -", "<" + piped, "109\t0\t<stdin>\t1\t0\t1\t6\n"},
+        {"cat " + piped + " |", request, "", "109\t0\t<stdin>\t1\t0\t1\t6\n"},
+        {"", request, "<" + piped, "109\t0\t<stdin>\t1\t0\t1\t6\n"},
+        {"cat " + piped + " |", "--format grep " + request, "", "<stdin>:6:5:the elephants on parade\n"},
+        {"cat " + piped + " |", "--format json " + request + " - | cut -c 1-49", "",
+         "{\"type\":\"match\",\"data\":{\"path\":{\"text\":\"<stdin>\"}\n{\"type\":\"summary\",\"data\":{\"elapsed_total\":{\"secs\"\n"},
+        // The start directory, the area and the lists play no part.
+        {"", "--start sub --area 2 --select 3 --skip 'STDIN *.*' " + request + " -", "<" + piped,
+         "109\t0\t<stdin>\t1\t0\t1\t6\n"},
+    };
+    const std::string tmpdir = io.dir("tmpdir");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix + c.args + c.input);
+        const ToolResult r =
+            runIn(tmp.path, c.args, false, TOLVENIX_SEARCH_BINARY, c.prefix + " env TMPDIR=" + tmpdir, c.input);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    // Nothing is left in the temporary directory, also when a closed pipe ends the tool:
+    // its reader is gone before standard input comes (the FIFO says when).
+    const std::string go = io.host("go");
+    const std::string closedPipe = "mkfifo " + go + " && (read x <" + go + "; cat " + piped + ") | env TMPDIR=" +
+                                   tmpdir + " " + shellQuoted(TOLVENIX_SEARCH_BINARY) + " " + request +
+                                   " - | (exec 0<&-; echo >" + go + "); exit ${PIPESTATUS[1]}";
+    const int ended = std::system(("bash -c " + shellQuoted(closedPipe)).c_str());
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 128 + SIGPIPE) << ended;
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir));
+    // Nothing piped in: no hit.
+    EXPECT_EQ(runIn(tmp.path, request + " -", false, TOLVENIX_SEARCH_BINARY, "", "<" + io.file("empty", "")).status, 1);
+    // Without a pipe or a file, TEXT alone still needs a FILESPEC; and a Scan List in use
+    // names the files even when something is piped in.
+    EXPECT_EQ(run("--select spec " + request).status, 2);
+    const ToolResult scanned =
+        runIn(tmp.path, "--area 0 --select 2 --scan '*.DOC' " + request, false, TOLVENIX_SEARCH_BINARY, "", "<" + piped);
+    EXPECT_EQ(scanned.out, "109\t0\t" + tmp.host("c.doc") + "\t1\t0\t1\t1\n");
+}
+
+#if !defined(TOLVENIX_SANITIZED)
+// A file that cannot be read ends the run as in tolvenix, but with one line on standard
+// error naming it and the host's reason, and exit status 2.
+TEST_F(SearchToolTest, AReadErrorIsNamedAndExitsWithStatusTwo) {
+    TempDir tree;
+    for (const char* name : {"a1.txt", "a2.txt", "a3.txt", "bad.txt", "z1.txt", "z2.txt", "z3.txt"})
+        tree.file(name, "elephants on parade\n");
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        const ToolResult r = runIn(tree.path, std::string("--jobs ") + jobs + " --area 0 --select 0 elephants '*.txt'",
+                                   false, TOLVENIX_SEARCH_BINARY, "env LD_PRELOAD=" TOLVENIX_EIO_SHIM);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "tolvenix-search: " + tree.host("bad.txt") + ": Input/output error\n");
+        EXPECT_EQ(r.out.find("bad.txt"), std::string::npos) << r.out;
+    }
+    // Standard input that cannot be read is named <stdin>.
+    const std::string bad = io.file("bad.txt", "elephants on parade\n");
+    const ToolResult piped = runIn(tmp.path, "elephants -", false, TOLVENIX_SEARCH_BINARY,
+                                   "env LD_PRELOAD=" TOLVENIX_EIO_SHIM, "<" + bad);
+    EXPECT_EQ(piped.status, 2);
+    EXPECT_EQ(piped.err, "tolvenix-search: cannot read standard input: Input/output error\n");
+}
+#endif
 
 // The settings not given on the command line are those tolvenix starts with: the user's
 // defaults file, else the block of the tolvenix program file beside the tool.
@@ -546,7 +814,7 @@ TEST_F(SearchToolDefaults, TheDefaultsFileGivesTheSettingsNotGiven) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, selective.out);
-    EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\n");
+    EXPECT_EQ(r.out, "109\t0\t" + tmp.host("a.txt") + "\t1\t4\t1\t1\n");
     // Options still win over the file.
     EXPECT_EQ(run("--area 1 " + std::string(Request)).out, run(std::string(Selective) + "--area 1 " + Request).out);
 }

@@ -1,5 +1,5 @@
 # The man pages render without a warning (groff -ww, or mandoc -T lint), and every option
-# that tolvenix-search --help lists is in its man page and its bash completion.
+# that tolvenix-search --help lists is in its man page and its bash and zsh completions.
 set -u
 build=$1 source=$2
 fail() { echo "FAIL: $*"; exit 1; }
@@ -22,14 +22,19 @@ if command -v mandoc >/dev/null 2>&1; then
     linted=yes
 fi
 
-# The option list of --help: its lines that begin with two blanks and an option.
-options=$("$build/tolvenix-search" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p' | sort -u)
+# The option list of --help: its lines that begin with two blanks, a short form maybe
+# ("-j, "), and a long option.
+options=$("$build/tolvenix-search" --help | sed -n 's/^  \(-[a-zA-Z], \)\{0,1\}\(--[a-z-]*\).*/\2/p' | sort -u)
 [ -n "$options" ] || fail "no options in tolvenix-search --help"
 for option in $options; do
-    grep -qF -- "\\-\\-${option#--}" "$source/man/tolvenix-search.1" ||
+    name=${option#--}
+    grep -qF -- "\\-\\-${name//-/\\-}" "$source/man/tolvenix-search.1" ||
         fail "tolvenix-search.1 does not describe $option"
     grep -qE -- "(^|[ \"])$option( |\"|\))" "$source/completion/tolvenix-search.bash" ||
-        fail "the completion does not offer $option"
+        fail "the bash completion does not offer $option"
+    # zsh's _arguments -S itself takes a lone "--" as the end of the options.
+    [ "$option" = -- ] || grep -qE -- "(^|[ '\"{(),])$option([ =\"'\[{}(),]|$)" "$source/completion/_tolvenix-search" ||
+        fail "the zsh completion does not offer $option"
 done
 
 if [ "$linted" = no ]; then

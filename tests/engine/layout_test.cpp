@@ -4,6 +4,7 @@
 // starts to the next and back.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -266,6 +267,85 @@ TEST(Layout, PlacingPutsEachByteInItsCell) {
     EXPECT_EQ(layoutTabWidth(0), 1);
     EXPECT_EQ(layoutTabWidth(12), 9);
     EXPECT_EQ(layoutTabWidth(4), 4);
+}
+
+// UTF-8 text in the layout: a well-formed sequence is one character, one cell (two when
+// double-width), and none of its bytes (0x89, 0x8A, 0x8D among them) acts as a TAB, LF or
+// CR; any other byte keeps the seven-bit rule. Each case is a line "line2 <text>" and a
+// next line: the render shows the text on one row with its characters intact, the next
+// line on row 2, in both modes, and the window cut and the line steps come out the same
+// under both locales.
+TEST(Layout, Utf8TextIsLaidOutByCharacters) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::u32string chars;  // the Formatted render's characters, in order
+        int cells;             // the cells the text takes
+    };
+    const std::string letters = "\xc3\x89\xc3\x8a\xc3\x8d\xc5\x8a\xc4\x8a\xd0\x89\xd0\x8a\xd1\x89\xd1\x8a\xd1\x8d";
+    const Case cases[] = {
+        {"letters holding 0x89, 0x8A, 0x8D", letters, U"\u00c9\u00ca\u00cd\u014a\u010a\u0409\u040a\u0449\u044a\u044d", 10},
+        {"FETE", "F\xc3\x8aTE", U"\u00ca", 4},
+        {"CJK double width", "\xe6\x97\xa5\xe6\x9c\xac", U"\u65e5\u672c", 4},
+        {"a combining mark", "e\xcc\x81", U"\u0301", 2},
+        {"a malformed byte keeps the 7-bit rule", "a\x8a", U"", 1},  // a lone 0x8A ends the row
+        {"an overlong form keeps the 7-bit rule", "\xc0\x8d", U"", 1},  // its 0x8D is a CR
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "line2 " + c.text + "\nline6 after\n";
+        std::memset(fileBytes, ' ', sizeof fileBytes);
+        std::memcpy(fileBytes, file.data(), file.size());
+        const bool sevenBit = c.chars.empty();
+        renderFormattedWindow(0, static_cast<int>(file.size()) - 1);
+        std::u32string shown;
+        for (int k = 0; k < 80; ++k)
+            if (engine().window.chars[k] != 0 && engine().window.chars[k] != SecondCell) shown += engine().window.chars[k];
+        EXPECT_EQ(shown, c.chars);
+        if (!sevenBit) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(DisplayBuffer) + 80, 11), "line6 after");
+            EXPECT_EQ(DisplayBuffer[6 + c.cells], ' ');
+        }
+        renderStreamWindow(0, static_cast<int>(file.size()) - 1);
+        EXPECT_EQ(std::memcmp(engine().window.source, file.data(), file.size()), 0);  // the bytes intact
+
+        std::vector<std::vector<int>> seen;
+        SilentSink noKeys;
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            if (!std::setlocale(LC_CTYPE, locale)) continue;
+            WindowState w;
+            FileHandle none;
+            engine().buffer.base = 0;
+            nextFormattedWindow(w, engine().buffer, none, static_cast<FilePos>(file.size()), 5, noKeys);
+            const LayoutText layout{fileBytes, FileBufferSize, static_cast<FilePos>(file.size()), 5};
+            seen.push_back({w.windowEnd, w.nextStart, nextLineLength(layout, 0, 0)});
+        }
+        std::setlocale(LC_CTYPE, "C");
+        for (const auto& v : seen) EXPECT_EQ(v, seen.front());
+        if (!sevenBit) {
+            EXPECT_EQ(seen.front()[2], 7 + static_cast<int>(c.text.size()));  // the line and its LF
+        }
+    }
+}
+
+// A sequence cut by a window's end or begun before its start is one character all the
+// same, placed in the row of its first byte: the layout reads past the window to finish
+// it, and passes over the rest of one it starts inside.
+TEST(Layout, ASequenceAcrossTheWindowsEdgeIsOneCharacter) {
+    const std::string file = "ab\xd0\x96" "cd\xe6\x97\xa5" "e";
+    std::memset(fileBytes, ' ', sizeof fileBytes);
+    std::memcpy(fileBytes, file.data(), file.size());
+    renderFormattedWindow(0, 2);  // ends on the first byte of the Cyrillic letter
+    EXPECT_EQ(engine().window.chars[2], U'\u0416');
+    EXPECT_EQ(DisplayBuffer[3], ' ');
+    renderFormattedWindow(3, 12);  // begins on its second byte
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(DisplayBuffer), 2), "cd");
+    EXPECT_EQ(engine().window.chars[2], U'\u65e5');
+    EXPECT_EQ(engine().window.chars[3], SecondCell);
+    EXPECT_EQ(DisplayBuffer[4], 'e');
+    const LayoutText layout{fileBytes, FileBufferSize, FilePos{1} << 20, 5};
+    for (int start : {3, 7, 8}) EXPECT_EQ(sequenceTail(fileBytes, start, FileBufferSize), start == 3 ? 1 : 9 - start);
+    EXPECT_EQ(nextLineLength(layout, 3, 3), nextLineLength(layout, 4, 4) + 1);
 }
 
 }  // namespace

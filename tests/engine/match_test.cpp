@@ -315,7 +315,7 @@ TEST(FormattedWindow, EqualsTheByteByByteLayout) {
         const int last = first + int(rng() % 960);
         const int density = 2 + int(rng() % 40);
         for (int k = first; k <= last && k < FileBufferSize; ++k) {
-            unsigned b = rng() % 256;
+            unsigned b = noLeadByte(rng());
             if (rng() % unsigned(density) == 0) b = "\x09\x0D\x0A"[rng() % 3] | (rng() % 2 ? 0x80 : 0);
             else if (rng() % 2) b = "a.b,!x "[rng() % 7];
             fileBytes[k] = std::uint8_t(b);
@@ -427,6 +427,14 @@ TEST(ScoreWindow, EqualsTheWordByWordScan) {
             if (round % 2) foldStreamWindow(0, last);
             else foldFormattedWindow(0, last + extra);
             std::int16_t want = referenceScore(c.length, true, expectedLevels);
+            // Where a byte triple formed a UTF-8 letter, the fold closed the window up: the
+            // levels of its positions go to the bytes of their characters.
+            const MatchWindow& w = engine().window;
+            if (w.mapped) {
+                std::uint8_t spread[WindowBufferSize];
+                spreadLevels(w, expectedLevels, spread);
+                std::memcpy(expectedLevels, spread, sizeof spread);
+            }
             ASSERT_EQ(scoreWindow(c.length, true), want) << vector << " " << c.request << " / " << c.text;
             ASSERT_EQ(std::memcmp(HighlightLevels, expectedLevels, sizeof expectedLevels), 0) << vector << c.request;
             ASSERT_EQ(scoreWindow(c.length, false), want);
@@ -531,7 +539,7 @@ TEST(Folds, VectorPathsEqualThePlainLoops) {
         const int first = round % 10 == 0 ? FileBufferSize - 1 - int(rng() % 1000) : int(rng() % 3000);
         const int last = first + int(rng() % 960);
         for (int k = first; k <= last && k < FileBufferSize; ++k) {
-            unsigned b = rng() % 256;
+            unsigned b = noLeadByte(rng());
             if (rng() % unsigned(tabsIn) == 0) b = (rng() % 2 ? 0x09 : 0x0D) | (rng() % 2 ? 0x80 : 0);
             else if (rng() % 3 == 0) b = ".,a!b"[rng() % 5];
             fileBytes[k] = std::uint8_t(b);
@@ -559,6 +567,49 @@ TEST(Folds, VectorPathsEqualThePlainLoops) {
     }
     useVectorPaths(true);
     tabWidth() = 5;
+}
+
+// Letters in any script: each UTF-8 letter folds by case and decomposition and counts as
+// one letter, so a pair scores as the same pair with the accents removed, or written with
+// one byte for each letter (a letter of its own for each of the script's), does; in both
+// folds, with and without marking. Punctuation beyond ASCII separates words.
+TEST(ScoreWindow, Utf8LettersScoreAsTheSameLettersOfOneByte) {
+    struct Case {
+        const char* name;
+        std::string request, text;
+        std::string plainRequest, plainText;
+    };
+    const Case cases[] = {
+        {"accents", "cafe creme", "CAF\xc3\x89 CR\xc3\x88ME", "cafe creme", "CAFE CREME"},
+        {"accents in the request", "caf\xc3\xa9 cr\xc3\xa8me", "cafe creme", "cafe creme", "cafe creme"},
+        {"a run inside a word", "\xc3\xa9lectrique", "\xc3\x89LECTRICIT\xc3\x89", "electrique", "ELECTRICITE"},
+        {"an umlaut", "\xc3\x84rger", "arger", "arger", "arger"},
+        {"typographic punctuation", "ecole normale", "R\xc3\xa9union \xc3\xa0 l\xe2\x80\x99\xc3\x89" "cole normale",
+         "ecole normale", "Reunion a l Ecole normale"},
+        {"sharp s", "strasse", "Stra\xc3\x9f" "e", "strasse", "Strasse"},
+        {"final sigma", "\xce\xa3\xce\x8a\xce\xa3\xce\xa5\xce\xa6\xce\x9f\xce\xa3",
+         "\xce\xa3\xce\xaf\xcf\x83\xcf\x85\xcf\x86\xce\xbf\xcf\x82 \xce\xbf \xcf\x83\xce\xbf\xcf\x86\xcf\x8c\xcf\x82", "sisufos",
+         "sisufos o sofos"},
+        {"yo is ye", "\xd1\x91\xd0\xbb\xd0\xba\xd0\xb0", "\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0 \xd0\xb8 \xd0\xb5\xd0\xbb\xd0\xba\xd0\xb0", "elka",
+         "Elka i elka"},
+        {"Russian words", "\xd1\x81\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb5\xd1\x89\xd1\x91",
+         "\xd0\xa1\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb6\xd0\xb5 \xd0\xb5\xd1\x89\xd1\x91", "sqewx eze", "Sqewx je eze"},
+        {"one- and two-letter words", "\xd1\x8f \xd0\xb8 \xd1\x82\xd1\x8b", "\xd0\xaf \xd0\xb8 \xd1\x82\xd1\x8b", "r i ty", "R i ty"},
+        {"a misspelt Russian word", "\xd0\xbc\xd0\xbe\xd0\xbb\xd0\xbe\xd0\xba\xd0\xbe",
+         "\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e\xd0\x9a\xd0\x90 \xd0\xbc\xd0\xbe\xd0\xbb\xd0\xbe\xd1\x87\xd0\xba\xd0\xbe", "moloko", "MOLOKA molochko"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int want = scoreText(c.plainRequest, c.plainText);
+        EXPECT_GT(want, 0);
+        EXPECT_EQ(scoreText(c.request, c.text), want);
+        EXPECT_EQ(scoreWindow(int(c.text.size()), false), want);
+        foldFormattedWindow(0, int(c.text.size()) - 1);
+        EXPECT_EQ(scoreWindow(WindowCells, true), want);
+    }
+    // Greek and Cyrillic letters are not Latin ones, nor each other.
+    EXPECT_EQ(scoreText("\xd0\xb0\xd0\xb0\xd0\xb0", "aaa"), 0);
+    EXPECT_EQ(scoreText("\xce\xb1\xce\xb1\xce\xb1", "\xd0\xb0\xd0\xb0\xd0\xb0"), 0);
 }
 
 }  // namespace

@@ -250,10 +250,10 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
         const char* alphabet = alphabets[round % 7];
         const int size = int(std::strlen(alphabet));
         for (int k = 0; k < FileBufferSize; ++k)
-            fileBytes[k] = std::uint8_t(rng() % 8 == 0 ? rng() % 256 : std::uint8_t(alphabet[rng() % unsigned(size)]));
+            fileBytes[k] = std::uint8_t(rng() % 8 == 0 ? noLeadByte(rng()) : std::uint8_t(alphabet[rng() % unsigned(size)]));
         const int tab = 1 + int(rng() % 9);
         tabWidth() = std::uint8_t(tab);
-        const int showPos = int(rng() % 24000), windowStart = showPos + int(rng() % 3);
+        const int showPos = int(rng() % 21000), windowStart = showPos + int(rng() % 3);
         const Window want = referenceFormattedCut(showPos, windowStart, tab);
         for (bool vector : {false, true}) {  // the vector scan for the stop bytes and the plain loop
             useVectorPaths(vector);

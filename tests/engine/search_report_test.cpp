@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/chars.h"
 #include "engine/hitlist.h"
 #include "support/fixture.h"
 
@@ -32,20 +33,34 @@ std::string contents(std::FILE* f) {
     return s;
 }
 
+ReportOptions reportAs(ReportFormat format, int limit = -1) {
+    ReportOptions options;
+    options.format = format;
+    options.limit = limit;
+    return options;
+}
+
 TEST(SearchReport, HitsOnOutAndTheFilesNotSearchedOnErr) {
+    static PreparedRequest request;
+    prepareRequest("x", request);
     struct Case {
         int notSearched;
         ReportOptions options;
         std::string out, err;
         int written;
     } cases[] = {
-        {0, {}, "90\t0\t/t/c\t1\t3\t1\n40\t7\t/t/a\\tb\t2\t20\t4\n", "", 2},
-        {1, {ReportFormat::Tsv, 1}, "90\t0\t/t/c\t1\t3\t1\n",
+        {0, reportAs(ReportFormat::Tsv), "90\t0\t/t/c\t1\t3\t1\t1\n40\t7\t/t/a\\tb\t2\t20\t4\t5\n", "", 2},
+        {1, reportAs(ReportFormat::Tsv, 1), "90\t0\t/t/c\t1\t3\t1\t1\n",
          "tolvenix-search: 1 file or directory was not searched: gone, or could not be opened or listed\n", 1},
-        {3, {ReportFormat::Tsv, 5}, "90\t0\t/t/c\t1\t3\t1\n40\t7\t/t/a\\tb\t2\t20\t4\n",
+        {3, reportAs(ReportFormat::Tsv, 5), "90\t0\t/t/c\t1\t3\t1\t1\n40\t7\t/t/a\\tb\t2\t20\t4\t5\n",
          "tolvenix-search: 3 files or directories were not searched: gone, or could not be opened or listed\n", 2},
         // The files are not there to give their lines: left out, and counted.
-        {0, {ReportFormat::Grep, -1}, "",
+        {0, reportAs(ReportFormat::Grep), "",
+         "tolvenix-search: 2 hits' files could not be read again for the line text, and left out\n", 0},
+        // JSON: the summary alone.
+        {0, reportAs(ReportFormat::Json), "{\"type\":\"summary\",\"data\":{\"elapsed_total\":{\"secs\":1,\"nanos\":"
+         "500000000,\"human\":\"1.500000s\"},\"stats\":{\"hits\":0,\"hits_kept\":2,\"hits_unreadable\":2,"
+         "\"files_searched\":4,\"files_not_searched\":0}}}\n",
          "tolvenix-search: 2 hits' files could not be read again for the line text, and left out\n", 0},
     };
     for (const Case& c : cases) {
@@ -56,12 +71,17 @@ TEST(SearchReport, HitsOnOutAndTheFilesNotSearchedOnErr) {
         weaker.windowLine = 2;
         weaker.matchOffset = 20;
         weaker.matchLine = 4;
+        weaker.bestLine = 5;
         addHit(hits, 90, "C:\\T\\C", "/t/c", 0).matchOffset = 3;
         sortHits(hits);
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         ASSERT_TRUE(out && err);
-        EXPECT_EQ(writeSearchReport(hits, c.notSearched, c.options, out, err), c.written);
+        RunCounts run;
+        run.filesSearched = 4;
+        run.filesNotSearched = c.notSearched;
+        run.elapsedNanoseconds = 1500000000;
+        EXPECT_EQ(writeSearchReport(hits, request, run, c.options, out, err), c.written);
         EXPECT_EQ(contents(out), c.out);
         EXPECT_EQ(contents(err), c.err);
         std::fclose(out);

@@ -253,7 +253,7 @@ TEST_F(Block, FourMarkedLinesGoToTheFileExactlyAsShown) {
 }
 
 // On a terminal that shows UTF-8 a block line holds its characters as drawn, in UTF-8;
-// without UTF-8 the same lines go out by the 7-bit rule.
+// without UTF-8 each character goes out as a '?' in each cell the layout gives it.
 TEST_F(Block, ABlockFromAUtf8LfFileHoldsTheLinesAsDrawn) {
     const std::string content =
         "Le caf\xc3\xa9 cr\xc3\xa8me   \n"
@@ -268,7 +268,7 @@ TEST_F(Block, ABlockFromAUtf8LfFileHoldsTheLinesAsDrawn) {
         {true,
          {"Le caf\xc3\xa9 cr\xc3\xa8me", "na\xc3\xafve r\xc3\xa9sum\xc3\xa9 \xe2\x80\x94 \xc3\x97 \xc2\xb5s",
           "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xf0\x9f\x98\x80", "e   [1m @/  C"}},
-        {false, {"Le cafC) crC(me", "naC/ve rC)sumC) b   C  B5s", "f %f ,h* p", "eL   [1m @/ B C"}}};
+        {false, {"Le caf? cr?me", "na?ve r?sum? ? ? ?s", "? ? ? ?", "e?  [1m @/ ?C"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
         if (!showUtf8(c.utf8)) GTEST_SKIP() << "no C.UTF-8 locale";

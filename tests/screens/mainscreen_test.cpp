@@ -98,9 +98,9 @@ TEST_F(MainScreen, FirstVisitAsDrawn) {
         {19, "╠═══════════════════════════════════════════════════════════════╤══════════════╣"},
         {20, "║Search for:                                                    │MODE:Formatted║"},
         {21, "║File spec:              <--Typ. = \"*.*\"; Press F2 to alter path│mult. per file║"},
-        {22, "╠═══════╤═══════════════╤═══════╤═════════════╤═══════╤═══════╤═╧══════════════╣"},
-        {23, "║F1=Help│F2=Search Spec.│F3=Util│F4=Mark/print│F5=Prev│F6=Next│F10=Start Search║"},
-        {24, "╚═══════╧═══════════════╧═══════╧═════════════╧═══════╧═══════╧════════════════╝"},
+        {22, "╠═══════╤════════╤════════╤═════════════╤═══════╤═══════╤═══════╧═══╤══════════╣"},
+        {23, "║F1=Help│F2=Specs│F3=Utils│F4=Mark/print│F5=Prev│F6=Next│F7=Hit list│F10=Search║"},
+        {24, "╚═══════╧════════╧════════╧═════════════╧═══════╧═══════╧═══════════╧══════════╝"},
     };
     for (auto [row, text] : rows) {
         SCOPED_TRACE(row);
@@ -428,9 +428,12 @@ struct StandInEditor {
     }
 };
 
+// The line is that of the strongest match, not of a weak letter above it (ZEB, a run of
+// three, on line 24).
 TEST_F(MainScreen, F8OpensTheHitInTheEditorAtItsLineAndComesBackAsItWas) {
     std::string text;
-    for (int k = 1; k <= 40; ++k) text += k == 25 ? "here the zebra crossing\n" : "line " + std::to_string(k) + "\n";
+    for (int k = 1; k <= 40; ++k)
+        text += k == 25 ? "here the zebra crossing\n" : k == 24 ? "zeb\n" : "line " + std::to_string(k) + "\n";
     const std::string host = dir.file("ONE.TXT", text);
     program().request.fileSpec = "*.TXT";
     program().request.searchText = "zebra crossing";
@@ -438,6 +441,7 @@ TEST_F(MainScreen, F8OpensTheHitInTheEditorAtItsLineAndComesBackAsItWas) {
     test::Environment visual("VISUAL", nullptr), editorVariable("EDITOR", editor.path.c_str());
     EXPECT_FALSE(run({KeyF10, SearchEnd, KeyDown, KeyEnter}));
     ASSERT_EQ(hits().hitCount, 1);
+    EXPECT_EQ(hits().hits[1].matchLine, 24);
     const FilePos scrolled = hitView(1).viewPos;
     const std::vector<std::string> before = screenCells();
     const int column = screen().cursorColumn, row = screen().cursorRow;
@@ -639,6 +643,173 @@ TEST_F(MainScreen, EscAfterTheDiskReadingErrorOnlyDismissesIt) {
 
 namespace tvx {
 namespace {
+
+using namespace test;
+
+// F7 lists the hits; Enter there makes the selected one current, F5/F6 go on from it, and
+// Esc leaves the current one alone. The keys on the list are typed after the list is up.
+TEST_F(MainScreen, F7ListsTheHitsAndEnterShowsTheSelectedOne) {
+    for (int k = 0; k < 5; ++k) dir.file(std::string("F") + std::to_string(k) + ".TXT", std::string(static_cast<std::size_t>(k), 'x') + " zebra\n");
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, SearchEnd, KeyF7}));
+    ASSERT_EQ(hits().hitCount, 5);
+    EXPECT_NE(rowText(1).find(" HIT LIST "), std::string::npos);
+    EXPECT_FALSE(run({KeyF7, KeyDown, KeyDown, KeyEnter}));
+    EXPECT_EQ(results().currentItem, 3);
+    EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+    EXPECT_NE(rowText(3).find(results().hit(3).fileName.substr(results().hit(3).fileName.rfind('\\') + 1)),
+              std::string::npos);
+    EXPECT_FALSE(run({KeyF6}));
+    EXPECT_EQ(results().currentItem, 4);
+    EXPECT_FALSE(run({KeyF7, KeyHome, KeyEsc}));
+    EXPECT_EQ(results().currentItem, 4);
+}
+
+TEST_F(MainScreen, F7WithoutHitsDoesNothing) {
+    EXPECT_FALSE(run({KeyF7}));
+    EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+}
+
+// On a larger console the frame and the rows under the text area move to its edges.
+TEST_F(MainScreen, ALargerConsoleIsFilled) {
+    console().resize(132, 43);
+    EXPECT_FALSE(run({}));
+    const std::string bar(1, '\xB3');
+    EXPECT_EQ(rowText(1).size(), 132u);
+    EXPECT_EQ(rowText(1).substr(116, 1), "\xD1");
+    EXPECT_EQ(rowText(2).substr(116, 1), bar);
+    EXPECT_EQ(rowText(3).substr(0, 10), cp437("║File: NON"));
+    EXPECT_EQ(rowText(3).substr(117, 14), "  0% into file");
+    EXPECT_EQ(rowText(35), cp437("╓") + std::string(130, '\xC4') + cp437("╖"));
+    EXPECT_EQ(rowText(38).substr(0, 12), cp437("║Search for:"));
+    EXPECT_EQ(rowText(38).substr(117, 14), "MODE:Formatted");
+    EXPECT_EQ(rowText(39).substr(0, 11), cp437("║File spec:"));
+    EXPECT_EQ(rowText(41).substr(0, 17), cp437("║F1=Help│F2=Specs"));
+    EXPECT_NE(rowText(41).find(cp437("│F10=Search ")), std::string::npos);
+    EXPECT_EQ(rowText(41).back(), '\xBA');
+    EXPECT_EQ(rowText(42).back(), '\xBC');
+    EXPECT_EQ(screen().cursorRow, 38);
+    EXPECT_EQ(screen().cursorColumn, 14);
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
+
+std::vector<std::string> allRows() {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= console().rows(); ++r) rows.push_back(rowText(r));
+    return rows;
+}
+
+// A resize draws the screen afresh at the new size; back at 80 x 25 it is cell for cell
+// the screen of a console that never changed.
+TEST_F(MainScreen, AResizeRedrawsAtTheNewSize) {
+    EXPECT_FALSE(run({}));
+    const std::vector<std::string> at80 = allRows();
+    EXPECT_FALSE(run({ScriptResize(132, 43)}));
+    EXPECT_EQ(console().columns(), 132);
+    EXPECT_EQ(rowText(41).back(), '\xBA');
+    EXPECT_EQ(rowText(38).substr(0, 12), cp437("║Search for:"));
+    EXPECT_EQ(screen().cursorRow, 38);
+    EXPECT_FALSE(run({ScriptResize(80, 25)}));
+    EXPECT_EQ(allRows(), at80);
+}
+
+// During a search the run goes on; the screen after it is drawn at the size the terminal
+// has then.
+TEST_F(MainScreen, AResizeDuringASearch) {
+    dir.file("A.TXT", "the zebra crossing\n");
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, ScriptResize(132, 43), SearchEnd}));
+    EXPECT_EQ(hits().hitCount, 1);
+    EXPECT_EQ(console().rows(), 43);
+    EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+    EXPECT_EQ(rowText(1).size(), 132u);
+    EXPECT_EQ(rowText(40).substr(0, 1), "\xCC");
+    EXPECT_NE(rowText(5).find("zebra crossing"), std::string::npos);
+}
+
+// On the list, on the help pages and the settings screens alike: the screen keeps what it
+// showed and the main screen is drawn at the new size once back.
+TEST_F(MainScreen, AResizeOnEachScreen) {
+    dir.file("A.TXT", "the zebra crossing\n");
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, SearchEnd}));
+    struct Case {
+        int key;           // opens the screen
+        const char* title; // on its row 1
+    } cases[] = {
+        {KeyF7, " HIT LIST "},
+        {KeyF1, " MAIN SEARCH HELP SCREEN - PG. 1 OF 3 "},
+        {KeyF2, " SEARCH SPECIFICATIONS "},
+        {KeyF3, " UTILITY SETTINGS "},
+        {KeyF4, " BLOCK MARK/PRINT "},
+    };
+    int columns = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        columns = columns == 80 ? 132 : 80;
+        EXPECT_FALSE(run({c.key, ScriptResize(columns, columns == 80 ? 25 : 43)}));
+        EXPECT_EQ(console().columns(), columns);
+        EXPECT_NE(rowText(1).find(c.title), std::string::npos) << rowText(1);
+        EXPECT_FALSE(run({c.key, ScriptResize(columns, columns == 80 ? 25 : 43), KeyEsc}));
+        EXPECT_NE(rowText(1).find(" MAIN SEARCH SCREEN "), std::string::npos);
+        EXPECT_EQ(rowText(1).size(), static_cast<std::size_t>(columns));
+        EXPECT_EQ(rowText(columns == 80 ? 23 : 41).back(), '\xBA');
+    }
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
+
+// The mouse on the main screen: the wheel scrolls the text three lines a notch, a click on
+// a key label acts as the key, a click anywhere else does nothing.
+TEST_F(MainScreen, TheMouse) {
+    std::string text;
+    for (int k = 1; k <= 60; ++k) text += "line " + std::to_string(k) + " zebra\r\n";
+    dir.file("A.TXT", text);
+    program().request.fileSpec = "*.TXT";
+    program().request.searchText = "zebra";
+    EXPECT_FALSE(run({KeyF10, SearchEnd, KeyHome}));
+    ASSERT_GE(hits().hitCount, 1);
+    const std::string top = rowText(5);
+    EXPECT_FALSE(run({ScriptMouse(KeyWheelDown, 10, 8)}));
+    EXPECT_EQ(rowText(5).substr(0, 8), " line 4 ");
+    EXPECT_FALSE(run({ScriptMouse(KeyWheelUp, 10, 8)}));
+    EXPECT_EQ(rowText(5), top);
+    const std::vector<std::string> before = [] {
+        std::vector<std::string> rows;
+        for (int r = 1; r <= 25; ++r) rows.push_back(rowText(r));
+        return rows;
+    }();
+    EXPECT_FALSE(run({ScriptMouse(KeyClick, 30, 10), ScriptMouse(KeyDoubleClick, 30, 10), ScriptMouse(KeyClick, 30, 20)}));
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(rowText(r), before[static_cast<std::size_t>(r - 1)]) << r;
+    EXPECT_FALSE(run({ScriptMouse(KeyClick, 60, 23)}));  // F7=Hit list
+    EXPECT_NE(rowText(1).find(" HIT LIST "), std::string::npos);
+    EXPECT_FALSE(run({ScriptMouse(KeyClick, 3, 23)}));  // F1=Help
+    EXPECT_NE(rowText(1).find(" MAIN SEARCH HELP SCREEN - PG. 1 OF 3 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+using namespace test;
 
 TEST_F(MainScreen, ABurstOfFortyCharactersIsTypedWholeIntoEitherField) {
     const std::string words = "elefant parrade in the streets of london";

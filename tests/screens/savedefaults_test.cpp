@@ -659,6 +659,40 @@ TEST_F(SaveToDefaultsFile, TheProgramFileIsProposedWhenItCanBeReplacedOrThereIsN
     fs::permissions(programCopy, fs::perms(0755));
 }
 
+// A program file that is not this user's own to change is never proposed, even where it
+// could be replaced: one of another user, and one in /usr or /opt.
+TEST_F(SaveToDefaultsFile, AProgramFileOfAnotherUserOrInAnInstalledPlaceIsNotProposed) {
+    if (geteuid() == 0) {
+        // Root may replace any file; the copy given to nobody stays nobody's.
+        ASSERT_EQ(chown(programCopy.c_str(), 65534, 65534), 0);
+        EXPECT_TRUE(mayReplaceFile(programPathOf(programCopy)));
+        EXPECT_FALSE(run({}));
+        expectProposed();
+        ASSERT_EQ(chown(programCopy.c_str(), 0, 0), 0);
+    }
+    // A program installed under /usr (looked at only; Esc leaves it).
+    const std::string installed = fs::canonical("/usr/bin/env").string();
+    ASSERT_TRUE(isInstalledPlace(installed));
+    program().programFile = programPathOf(installed);
+    EXPECT_TRUE(run({KeyEsc}));
+    expectProposed();
+    // "C" still names it, or any program file.
+    EXPECT_FALSE(run({'C'}));
+    EXPECT_EQ(trimmed(text(4, 9)), "                     MANUAL PROGRAM-LOCATION ENTRY:");
+}
+
+TEST(InstalledPlace, UsrAndOptAndWhatLiesBelowThem) {
+    struct Case {
+        const char* path;
+        bool installed;
+    } cases[] = {
+        {"/usr", true},           {"/usr/bin/tolvenix", true},      {"/usr/local/bin/tolvenix", true},
+        {"/opt/tolvenix/tolvenix", true}, {"/usrlocal/tolvenix", false}, {"/optional/tolvenix", false},
+        {"/home/me/.local/bin/tolvenix", false}, {"/home/me/usr/tolvenix", false}, {"/", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isInstalledPlace(c.path), c.installed) << c.path;
+}
+
 TEST_F(SaveToDefaultsFile, F1ShowsWhereTheDefaultsLive) {
     fs::permissions(programCopy, fs::perms(0555));
     EXPECT_FALSE(run({KeyF1}));

@@ -411,11 +411,13 @@ TEST_F(ViewerTest, DrawsUtf8SequencesAsTheirCharacters) {
         {"overlong forms keep the 7-bit rule", Formatted, "\xc0\xaf" "A \xe0\x80\xaf", {{1, "@/A ` /", 7}}},
         {"a surrogate keeps the 7-bit rule", Formatted, "\xed\xa0\x80z", {{1, "m  z", 4}}},
         {"lone continuation bytes", Stream, "a\x80\xbf" "b", {{1, "a ?b", 4}}},
-        {"cut at column 80", Formatted, x79 + "\xc3\xa9z", {{1, x79 + "C", 80}, {2, ")z", 2}}},
+        {"cut at column 80", Formatted, x79 + "\xc3\xa9z", {{1, x79 + "\xc3\xa9", 80}, {2, "z", 1}}},
+        {"double width at column 80", Formatted, x79 + "\xe6\x97\xa5z", {{1, x79, 79}, {2, "\xe6\x97\xa5z", 3}}},
+        {"eighty characters to the row", Formatted, repeat("\xd0\x96", 81), {{1, repeat("\xd0\x96", 80), 80}, {2, "\xd0\x96", 1}}},
         {"cut at column 80, stream", Stream, x79 + "\xe2\x82\xac", {{1, x79 + "b", 80}, {2, " ,", 2}}},
         {"cut at the window's end", Stream, std::string(959, 'x') + "\xc3\xa9", {{12, x79 + "C", 80}}},
         {"cut at the window's end, formatted", Formatted, repeat(std::string(80, 'x') + "\n", 11) + y68 + "\xc3\xa9zz",
-         {{11, std::string(80, 'x'), 80}, {12, y68 + "C", 69}}},
+         {{11, std::string(80, 'x'), 80}, {12, y68 + "\xc3\xa9zz", 71}}},
         {"escape bytes in between", Formatted, "a\x1b[31mb \xc3\x1b\xa9", {{1, "a [31mb C )", 11}}},
         {"after a tab and a CR LF", Formatted, "\t\xc3\xa9\r\n\xc3\xa9", {{1, "     é", 6}, {2, " é", 2}}},
     };
@@ -434,18 +436,18 @@ TEST_F(ViewerTest, DrawsUtf8SequencesAsTheirCharacters) {
                 EXPECT_TRUE(cell.ch >= 0x20 && cell.ch < 0x7F) << row;
             }
     }
-    // Without UTF-8 the same bytes show by the 7-bit rule, as ever.
+    // Without UTF-8 the layout is the same, each character a '?' in its first cell.
     showUtf8(false);
     setSearchMode(Formatted);
-    useFile("caf\xc3\xa9 cr\xc3\xa8me \xe6\x97\xa5");
+    useFile("caf\xc3\xa9 cr\xc3\xa8me \xe6\x97\xa5.");
     show(0);
-    EXPECT_EQ(textRow(1), padded("cafC) crC(me f %"));
+    EXPECT_EQ(textRow(1), padded("caf? cr?me ? ."));
     EXPECT_EQ(console().rowUtf8(5), textRow(1));
 }
 
-// A character is highlighted when any of its bytes is, in both of its columns when it
-// takes two.
-TEST_F(ViewerTest, AUtf8CharacterIsHighlightedWhenAnyOfItsBytesIs) {
+// Highlighting marks whole characters: a letter folds with its accent gone (É is E, ß is
+// SS) and lights in every column it takes, in both modes.
+TEST_F(ViewerTest, AUtf8CharacterIsHighlightedWhole) {
     if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
     struct Case {
         const char* name;
@@ -454,12 +456,11 @@ TEST_F(ViewerTest, AUtf8CharacterIsHighlightedWhenAnyOfItsBytesIs) {
         std::vector<int> litColumns;
     };
     const Case cases[] = {
-        // CAFC) holds AFC: a, f and the first byte of é
-        {"by its first byte", "afc", "caf\xc3\xa9 x", {2, 3, 4}},
-        // C)TAT holds )TAT: the second byte of é and tat
-        {"by its second byte", ")tat", "\xc3\xa9tat x", {1, 2, 3, 4}},
-        // F %ABC holds the word %ABC: the third byte of 日 and abc
-        {"double width, by its last byte", "%abc", "\xe6\x97\xa5" "abc x", {1, 2, 3, 4, 5}},
+        {"a run ending in an accented letter", "afe", "caf\xc3\xa9 x", {2, 3, 4}},
+        {"a whole word with accents", "cafe", "CAF\xc3\x89 cr\xc3\xa8me", {1, 2, 3, 4}},
+        {"sharp s as ss", "strasse", "Stra\xc3\x9f" "e x", {1, 2, 3, 4, 5, 6}},
+        {"double width", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e x", {1, 2, 3, 4, 5, 6}},
+        {"Cyrillic", "\xd1\x91\xd0\xb6", "\xd0\x95\xd0\x96 \xd0\xb5\xd0\xb6", {1, 2, 4, 5}},
         {"not at all", "tat", "\xc3\xa9 tat", {3, 4, 5}},
     };
     settings().utility.flagLevel = FlagLevel::All;
@@ -825,6 +826,62 @@ TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
     EXPECT_EQ(textRow(1), padded(""));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(program().viewer.cells()), 6), "second");
     EXPECT_EQ(percentage(), " 31% into file");
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A taller console: the hit's window on rows 5-16 as ever, the file's next rows under it,
+// and the pages as long as the area.
+TEST_F(ViewerTest, ATallerAreaShowsTheRowsAfterTheWindowAndPagesByItsHeight) {
+    std::string content;
+    for (int k = 0; k < 200; ++k) {
+        std::string row = "row " + std::to_string(k);
+        row.resize(78, '.');
+        content += row + "\r\n";  // 80 bytes: a row of its own in both modes
+    }
+    useFile(content);
+    console().resize(132, 43);
+    const int rows = 43 - 13;
+    ViewDrawing drawing;
+    drawing.rows = rows;
+    drawing.columns = 132;
+    // The row of the file on the screen row, as each mode shows it (Formatted: after the
+    // first row, each row begins with the LF of the line before).
+    auto shows = [](int row, int fileRow, bool formatted) {
+        std::string text = (formatted && fileRow > 0 ? " " : "") + ("row " + std::to_string(fileRow));
+        return rowText(row).substr(0, text.size()) == text;
+    };
+    for (int mode : {Stream, Formatted}) {
+        SCOPED_TRACE(mode);
+        setSearchMode(mode);
+        const bool formatted = mode == Formatted;
+        hitView(1).viewPos = 0;
+        resetViewer();
+        program().viewer.show(1, ViewAction::Load, drawing);
+        for (int r = 0; r < rows; ++r) EXPECT_TRUE(shows(5 + r, r, formatted)) << r << " " << rowText(5 + r);
+        EXPECT_EQ(rowText(5 + rows), std::string(132, ' '));  // nothing past the area
+        // A Formatted line after the first starts with the LF of the one before.
+        const int lineStart = formatted ? -1 : 0;
+        program().viewer.show(1, ViewAction::PageDown, drawing);
+        EXPECT_EQ(viewPos(), (rows - 1) * 80 + lineStart);
+        for (int r = 0; r < rows; ++r) EXPECT_TRUE(shows(5 + r, rows - 1 + r, formatted)) << r;
+        program().viewer.show(1, ViewAction::LineDown, drawing);
+        EXPECT_EQ(viewPos(), rows * 80 + lineStart);
+        program().viewer.show(1, ViewAction::PageUp, drawing);
+        EXPECT_EQ(viewPos(), 80 + lineStart);
+        EXPECT_TRUE(shows(5 + rows - 1, rows, formatted));
+        // The header's fields at the box's right edge.
+        EXPECT_EQ(rowText(3).substr(117, 14), "  0% into file");
+        // End shows the file's last page (Formatted: up a page from its last line, the
+        // LF after the last CR, then two lines down, as on 80 x 25); nothing under it.
+        program().viewer.show(1, ViewAction::End, drawing);
+        EXPECT_TRUE(shows(5, formatted ? 200 - (rows - 1) + 2 : 200 - (rows - 1), formatted)) << rowText(5);
+        EXPECT_EQ(rowText(5 + rows - 1).substr(0, 80), std::string(80, ' '));
+    }
 }
 
 }  // namespace

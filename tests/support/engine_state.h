@@ -31,6 +31,13 @@ inline std::uint8_t (&HighlightLevels)[WindowBufferSize] = engine().window.level
 inline std::uint8_t (&DisplayBuffer)[WindowBufferSize] = engine().window.display;
 inline int& tabWidth() { return engine().tabWidth; }
 
+// A random byte that never begins a UTF-8 sequence (the leads 0xC2..0xF4 lose 0x40), for
+// the tests that compare the seven-bit layout of bytes with one written out byte by byte.
+inline std::uint8_t noLeadByte(unsigned b) {
+    b &= 0xFF;
+    return static_cast<std::uint8_t>(b >= 0xC2 && b <= 0xF4 ? b - 0x40 : b);
+}
+
 inline void prepareRequest(const std::string& text) { tvx::prepareRequest(text, preparedRequest); }
 inline void foldStreamWindow(int first, int last) {
     tvx::foldStreamWindow(preparedRequest, engine().buffer, first, last, engine().window);

@@ -17,6 +17,8 @@ static_assert(ScriptPasteBase + 0x100000 < KeyCharacter, "character keys stand a
 std::vector<std::string> scriptPastes;
 
 bool isIdle(int k) { return k >= ScriptIdleBase && k < ScriptPasteBase; }
+bool isResize(int k) { return k >= ScriptResizeBase && k < KeyCharacter; }
+bool isMouse(int k) { return k >= ScriptMouseBase; }
 
 // The front stroke's keys are what is "typed ahead" right now; later strokes arrive
 // only after the program has read from the one before.
@@ -55,25 +57,39 @@ public:
         if (!waitPending(-1)) throw KeyScriptEnded();
         int k = script.front().front();
         script.front().pop_front();
+        mouseCell_ = MouseCell{};
+        if (isMouse(k)) {
+            const int m = k - ScriptMouseBase;
+            mouseCell_ = MouseCell{(m >> 10) & 0x3FF, m & 0x3FF};
+            return 200 + (m >> 20);
+        }
+        if (isResize(k)) {
+            // The terminal's new size reaches the console as the program reads the key.
+            const int size = k - ScriptResizeBase;
+            test::console().resize(size >> 12, size & 0xFFF);
+            return KeyResize;
+        }
         if (k < ScriptPasteBase || isCharacterKey(k)) return k;
         pastedText_ = scriptPastes[static_cast<std::size_t>(k - ScriptPasteBase)];
         return KeyPaste;
     }
 
     const std::string& pasted() const override { return pastedText_; }
+    MouseCell mouseCell() const override { return mouseCell_; }
 
     void flush() override {
         // The front stroke may be used up; the next stroke is not typed yet and stays.
         if (script.empty()) return;
         // Only keys already typed are discarded, never an idle stretch or later strokes.
         auto& front = script.front();
-        while (!front.empty() && !isIdle(front.front())) front.pop_front();
+        while (!front.empty() && !isIdle(front.front()) && !isResize(front.front())) front.pop_front();
     }
 
     int lookIntervalMs() const override { return 0; }
 
 private:
     std::string pastedText_;
+    MouseCell mouseCell_;
     void dropEmptyFront() {
         while (!script.empty() && script.front().empty()) script.pop_front();
     }

@@ -19,6 +19,16 @@ struct KeyScriptEnded : std::runtime_error {
 };
 constexpr int ScriptIdleBase = 0x100000;
 constexpr int ScriptIdle(int checks) { return ScriptIdleBase + checks; }
+// The terminal resized to columns x rows, as one keystroke of the script: the console
+// takes the size when the key is read, and type-ahead never discards it.
+constexpr int ScriptResizeBase = 0x400000;
+constexpr int ScriptResize(int columns, int rows) { return ScriptResizeBase + (columns << 12) + rows; }
+// A mouse key (KeyWheelUp, KeyWheelDown, KeyClick, KeyDoubleClick) at the screen cell
+// (column, row), both from 1, as one keystroke of the script.
+constexpr int ScriptMouseBase = 0x2000000;  // above every character key
+constexpr int ScriptMouse(int key, int column, int row) {
+    return ScriptMouseBase + ((key - 200) << 20) + ((column - 1) << 10) + (row - 1);
+}
 // A paste of text as one keystroke of the script.
 int ScriptPaste(const std::string& text);
 void useScriptedKeys(const std::vector<std::vector<int>>& strokes);

@@ -68,15 +68,15 @@ tvx_wait_for "Spacebar=Main Program"
 tvx_send q
 tvx_expect_exit 0
 
-# No UTF-8: the same file by the 7-bit rule, nothing but ASCII on the text rows.
+# No UTF-8: the same layout, each character a '?', nothing but ASCII on the text rows.
 TVX_LANG=C
 tvx_restart
 tvx_wait_for "Spacebar=Main Program"
 tvx_send Space
 tvx_wait_for "MAIN SEARCH SCREEN"
 tvx_search_here "croissants" "*.TXT"
-tvx_wait_row 5 "Le cafC) crC(me et les croissants"
-tvx_expect_row 7 "naC/ve rC)sumC), 5 C  3 B5m"
+tvx_wait_row 5 "Le caf? cr?me et les croissants"
+tvx_expect_row 7 "na?ve r?sum?, 5 ? 3 ?m"
 if tvx_screen | sed -n '5,16p' | LC_ALL=C grep -q '[^ -~]'; then
     tvx_fail "bytes outside ASCII in the text rows without UTF-8"
 fi

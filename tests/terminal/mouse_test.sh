@@ -1,6 +1,7 @@
-# The mouse on the real program's screens, which do not use it yet: its reports are asked
-# for while the program runs, read whole and ignored (nothing typed, nothing changed), and
-# the keys after them act as ever. Every way out stops the reports.
+# The mouse where a screen has no use for it (the main screen without hits, away from the
+# key labels): its reports are asked for while the program runs, read whole and ignored
+# (nothing typed, nothing changed), and the keys after them act as ever. Every way out
+# stops the reports. (What the mouse does on the hit list and the viewer: hitlist_test.)
 . "$(dirname "$0")/lib.sh"
 tvx_init "$1"
 

@@ -1,7 +1,7 @@
 // The defaults block, stored in the program file as one run of initialised data. The saver
 // finds it on disk by its marker and patches it; the marker is written here as bytes so
 // the program file holds no other copy of it.
-#include "console/settings.h"
+#include "engine/settings.h"
 
 namespace tvx {
 

@@ -1,4 +1,4 @@
-#include "console/settings.h"
+#include "engine/settings.h"
 
 #include <algorithm>
 #include <array>
