@@ -73,14 +73,21 @@ void LeftOutCounts::addAll(const LeftOutCounts& other) {
     for (int k = 0; k < LeftOutRuleCount; ++k) counts[k] += other.counts[k];
 }
 
-std::string leftOutSummary(const LeftOutCounts& counts) {
+std::string leftOutSummary(const LeftOutCounts& counts, std::size_t room) {
     static const char* const Names[LeftOutRuleCount] = {"binary", "ignored", "hidden", "links", "damaged",
                                                         "over the expansion limit"};
+    static const std::string More = ", ...";
+    int last = -1;
+    for (int k = 0; k < LeftOutRuleCount; ++k)
+        if (counts.counts[k] != 0) last = k;
     std::string out;
-    for (int k = 0; k < LeftOutRuleCount; ++k) {
+    for (int k = 0; k <= last; ++k) {
         if (counts.counts[k] == 0) continue;
-        if (!out.empty()) out += ", ";
-        out += grouped(counts.counts[k]) + " " + Names[k];
+        std::string next = out.empty() ? std::string() : out + ", ";
+        next += grouped(counts.counts[k]) + " " + Names[k];
+        // Room is kept for the mark of what is left off, unless nothing would be.
+        if (next.size() + (k == last ? 0 : More.size()) > room) return out.empty() ? More.substr(2) : out + More;
+        out = std::move(next);
     }
     return out;
 }

@@ -39,8 +39,9 @@ struct LeftOutCounts {
 };
 
 // "412 binary, 1,206 ignored, 3 hidden": the rules that left something out, in the order
-// above, thousands grouped by commas; "" when none did.
-std::string leftOutSummary(const LeftOutCounts& counts);
+// above, thousands grouped by commas; "" when none did. Within room characters: the rules
+// that do not fit are left off whole, behind ", ..." ("..." when not even the first fits).
+std::string leftOutSummary(const LeftOutCounts& counts, std::size_t room = std::string::npos);
 
 // The rules in a few words, for the screens: "binary, ignored, hidden, links; compressed
 // read as text" ("nothing" when no rule leaves anything out).

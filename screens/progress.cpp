@@ -327,8 +327,9 @@ void searchOnProgressScreen(Program& program) {
     }
     {
         // In place of the rules: what each of them left out.
-        const std::string counts = leftOutSummary(session.leftOut());
-        std::string line = "LEFT OUT: " + (counts.empty() ? std::string("nothing") : counts);
+        const std::string label = "LEFT OUT: ";
+        const std::string counts = leftOutSummary(session.leftOut(), SpecLineRoom - label.size());
+        std::string line = label + (counts.empty() ? std::string("nothing") : counts);
         line.resize(SpecLineRoom, ' ');
         writeSpecLine(con, 6, line);
     }

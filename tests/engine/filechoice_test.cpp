@@ -261,6 +261,35 @@ TEST_F(FileChoiceTree, HitsInCompressedTextKeepTheTextsPositions) {
 }
 
 // Ignore files parsed and matched as git does, rule by rule.
+// The counts in a room too small for them: whole rules only, and a mark of what is left off.
+TEST(LeftOutSummary, KeepsWholeRulesWithinItsRoom) {
+    LeftOutCounts all;
+    all.counts = {1, 1, 3, 1, 1, 1};
+    const std::string whole = "1 binary, 1 ignored, 3 hidden, 1 links, 1 damaged, 1 over the expansion limit";
+    LeftOutCounts big;
+    big.counts = {1'234'567, 0, 0, 0, 0, 0};
+    const struct {
+        const LeftOutCounts& counts;
+        std::size_t room;
+        std::string expected;
+    } cases[] = {
+        {all, std::string::npos, whole},
+        {all, whole.size(), whole},
+        {all, whole.size() - 1, "1 binary, 1 ignored, 3 hidden, 1 links, 1 damaged, ..."},
+        {all, 67, "1 binary, 1 ignored, 3 hidden, 1 links, 1 damaged, ..."},
+        {all, 13, "1 binary, ..."},
+        {all, 12, "..."},
+        {big, 16, "1,234,567 binary"},
+        {big, 15, "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        const std::string got = leftOutSummary(c.counts, c.room);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_LE(got.size(), c.room);
+    }
+}
+
 TEST(IgnoreRules, MatchAsGitDoes) {
     const IgnoreFile file = parseIgnoreFile("/r/", "# a comment\n"
                                                    "\n"
