@@ -290,14 +290,15 @@ int badArgument(const std::string& message) {
 // The search's sink: nothing drawn, no keys; the first file that could not be read kept.
 class ToolSink final : public SearchSink {
 public:
-    void onFileStarted(const std::string&, FilePos, int) override {}
-    void onProgress(FilePos) override {}
-    void onReadError(const std::string& hostPath, int error) override {
+    Control fileStarted(const std::string&, FilePos, int) override { return Control::Go; }
+    Control windowOffered(FilePos) override { return Control::Go; }
+    Control readingOn() override { return Control::Go; }
+    void readError(const std::string& hostPath, int error) override {
         if (!failed_) failedFile_ = hostPath, error_ = error;
     }
-    void onFileFailed(const std::string&) override { failed_ = true; }
-    void onFileEnded(FileEnd) override {}
-    KeyAnswer pollKeys(PollPoint) override { return KeyAnswer::Go; }
+    void fileFailed(const std::string&) override { failed_ = true; }
+    void fileEnded(FileEnd) override {}
+    Control fileLeft() override { return Control::Go; }
 
     // The line that tells of it: the file and the host's reason.
     std::string problem(const std::string& shownAs) const {
@@ -415,7 +416,7 @@ int main(int argc, char** argv) {
     ToolSink sink;
     session.prepare(searchOptionsOf(r.settings, text, spec));
     const auto began = std::chrono::steady_clock::now();
-    const WalkStatus status = session.run(sink, r.jobs);
+    const WalkStatus status = session.searchArea(sink, r.jobs);
     RunCounts counts;
     counts.filesSearched = session.filesSearched();
     counts.filesNotSearched = session.filesNotSearched();

@@ -5,22 +5,27 @@ report. Subcommands:
   tree SRC DEST CAP_MB         copy of a tree's regular files (CAP_MB 0: all of them)
   tiny DEST COUNT BYTES        COUNT files of BYTES bytes, 1,000 to a directory
   big DEST MB                  one file of MB megabytes
+  size DIR                     the regular files and bytes under DIR, as the stats of a corpus
+  time COMMANDS WARMUP ROUNDS  times the commands (name TAB command line, one a line) in turn,
+                               round after round, as JSON: each command's median and σ
   report RESULTS_DIR           the markdown report on standard output
 
 Every made file holds text of the C headers under /usr/include. A copied path is kept
-only if tolvenix-search can name it (a path of at most 80 characters in its C:\\ form,
-printable ASCII, no hidden part), so every tool searches the same files.
+only if it is printable ASCII with no hidden part (long paths are kept: every tool
+searches them), so every tool searches the same files.
 """
 
 import json
 import os
+import shlex
 import shutil
 import stat
+import statistics
+import subprocess
 import sys
+import time
 
 MB = 1_000_000
-# C:\ form of /a/b is C:\a\b: two characters longer than the host path.
-MAX_HOST_PATH = 80 - 2
 TEXT_SOURCE = "/usr/include"
 TEXT_LIMIT = 32 * MB
 FILES_PER_DIR = 1000
@@ -56,8 +61,6 @@ def make_tree(src, dest, cap_mb):
     files = size = 0
     for path, length in tree_files(src):
         target = os.path.join(dest, os.path.relpath(path, src))
-        if len(target) > MAX_HOST_PATH:
-            continue
         if cap and size + length > cap:
             continue
         os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -113,6 +116,37 @@ def make_big(dest, mb):
     print_stats(1, size)
 
 
+def tree_size(src):
+    files = size = 0
+    for dirpath, _, filenames in os.walk(src):
+        for name in filenames:
+            try:
+                st = os.lstat(os.path.join(dirpath, name))
+            except OSError:
+                continue
+            if stat.S_ISREG(st.st_mode):
+                files += 1
+                size += st.st_size
+    print_stats(files, size)
+
+
+def time_commands(commands_path, warmup, rounds):
+    """Every command once a round, in turn; the warm-up rounds are not counted. Each
+    command's output goes to /dev/null, so no tool pays for a reader the others lack."""
+    commands = read_tsv(commands_path)
+    times = {name: [] for name, _ in commands}
+    for k in range(warmup + rounds):
+        for name, line in commands:
+            start = time.perf_counter()
+            subprocess.run(shlex.split(line), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if k >= warmup:
+                times[name].append(time.perf_counter() - start)
+        print(f"compare.py: round {k + 1} of {warmup + rounds}", file=sys.stderr)
+    results = [{"command": name, "median": statistics.median(t), "stddev": statistics.pstdev(t), "times": t}
+               for name, t in times.items()]
+    print(json.dumps({"results": results}))
+
+
 def strace_calls(path):
     """{syscall: calls} of an strace -c summary, failed calls included."""
     calls = {}
@@ -132,6 +166,7 @@ CORPORA = [
     ("utf8", "translated manual pages (fr, de, ru; UTF-8)"),
     ("tiny", "small files"),
     ("big", "one big file"),
+    ("usr", "all of /usr, in place"),
 ]
 
 
@@ -202,9 +237,9 @@ def report(results):
     w("")
     w(f"- machine: {meta['cpu']}, {jobs} cores used for the all-core rows; single-core rows "
       f"pinned to CPU {meta['core']} with taskset; load average at the start {meta['load']}")
-    w(f"- tolvenix-search {meta['commit']}; {meta['ugrep']}; {meta['rg']}; {meta['hyperfine']}")
-    w(f"- hyperfine: {meta['warmup']} warm-ups and {meta['runs']} runs per command, warm cache; "
-      "times are medians in seconds")
+    w(f"- tolvenix-search {meta['commit']}; {meta['ugrep']}; {meta['rg']}")
+    w(f"- {meta['warmup']} warm-up rounds and {meta['runs']} counted rounds ({meta['usr_runs']} for all of /usr), "
+      "each command once a round in turn, output to /dev/null, warm cache; times are medians in seconds")
     w(f"- requests: fuzzy \"{meta['fuzzy']}\" for tolvenix-search (Formatted `--mode 1`, "
       f"Stream `--mode 0`) and `ugrep -Z2 -i`; exact \"{meta['exact']}\" for `rg -i`")
     if have_jobs:
@@ -219,8 +254,9 @@ def report(results):
         w(f"| {title} | {stats['files']:,} | {stats['bytes'] / MB:,.1f} |")
     w("")
 
-    columns = [("tolvenix-search", "Formatted", 1), ("tolvenix-search", "Stream", 1),
-               ("tolvenix-search", "Formatted", jobs), ("tolvenix-search", "Stream", jobs),
+    columns = [("tolvenix-search", "Formatted", 1), ("tolvenix-search", "Stream", 1)]
+    columns += [("tolvenix-search", "Formatted", n) for n in (2, 4, 8) if n < jobs]
+    columns += [("tolvenix-search", "Formatted", jobs), ("tolvenix-search", "Stream", jobs),
                ("ugrep -Z2", "", 1), ("ugrep -Z2", "", jobs),
                ("rg -i (exact)", "", 1), ("rg -i (exact)", "", jobs)]
     w("## Wall time, median seconds")
@@ -283,14 +319,14 @@ def report(results):
 
     w("## Targets")
     w("")
-    w("| target | measured | met |")
-    w("|---|---:|---|")
     by_key = {key: (stats, rows) for key, _, stats, rows in corpora}
     titles = dict(CORPORA)
 
     def target(text, value, unit, ok):
-        shown = f"{value:,.0f}" if unit == " MB/s" else f"{value:.2f}"
-        w(f"| {text} | {shown}{unit} | {'yes' if ok else '**no**'} |")
+        shown = "–" if value is None else (f"{value:,.0f}" if unit == " MB/s" else f"{value:.2f}")
+        verdict = ("skipped (not measured)" if value is None else "measured, no target" if ok is None
+                   else "pass" if ok else "FAIL")
+        w(f"- {verdict}: {text}: {shown}{unit if value is not None else ''}")
 
     def time_of(key, tool, mode, threads):
         if key not in by_key:
@@ -298,48 +334,48 @@ def report(results):
         row = find(by_key[key][1], tool, mode, threads)
         return row.median if row else None
 
-    for key, mode, limit in [("inc", "Formatted", 1.5), ("doc", "Formatted", 1.5),
-                             ("tiny", "Formatted", 2.0), ("big", "Stream", 1.5)]:
-        t = time_of(key, "tolvenix-search", mode, jobs)
-        r = time_of(key, "rg -i (exact)", "", jobs)
-        if t and r:
-            target(f"{titles[key]}, {mode}, {jobs} threads: t ÷ rg ≤ {limit}", t / r, "", t / r <= limit)
-    for key in ["inc", "doc", "big"]:
-        t = time_of(key, "tolvenix-search", "Formatted", jobs)
-        u = time_of(key, "ugrep -Z2", "", jobs)
-        if t and u:
-            target(f"{titles[key]}, Formatted, {jobs} threads: ugrep ÷ t ≥ 3", u / t, "", u / t >= 3)
+    def ratio(a, b):
+        return a / b if a and b else None
+
+    rg = "rg -i (exact)"
+    tvx = "tolvenix-search"
+    for key, mode, against in [("inc", "Formatted", rg), ("doc", "Formatted, --no-decompress", rg),
+                               ("doc", "Formatted", "rg -i -z (exact)"), ("tiny", "Formatted", rg)]:
+        v = ratio(time_of(key, tvx, mode, jobs), time_of(key, against, "", jobs))
+        target(f"{titles[key]}, {mode}, {jobs} jobs, at most 1.2 × `{against}`", v, "×", v is not None and v <= 1.2)
+    for mode in ["Formatted", "Stream"]:
+        v = ratio(time_of("big", tvx, mode, jobs), time_of("big", rg, "", jobs))
+        target(f"{titles['big']}, {mode}, {jobs} jobs, at most 1.0 × `{rg}`", v, "×", v is not None and v <= 1.0)
+    for key in ["inc", "tiny"]:
+        v = ratio(time_of(key, tvx, "Formatted", 1), time_of(key, tvx, "Formatted", 8))
+        target(f"{titles[key]}, Formatted: 8 jobs at least 5 × as fast as 1", v, "×", v is not None and v >= 5)
     # UTF-8 prose against the mostly ASCII doc tree, on one core.
     for mode in ["Formatted", "Stream"]:
-        t8, td = time_of("utf8", "tolvenix-search", mode, 1), time_of("doc", "tolvenix-search", mode, 1)
-        if t8 and td:
-            share = (by_key["utf8"][0]["bytes"] / t8) / (by_key["doc"][0]["bytes"] / td)
-            target(f"UTF-8 manual pages, {mode}, 1 core: ≥ 0.5 × the doc tree's MB/s", share, "", share >= 0.5)
+        t8, td = time_of("utf8", tvx, mode, 1), time_of("doc", tvx, mode, 1)
+        share = (by_key["utf8"][0]["bytes"] / t8) / (by_key["doc"][0]["bytes"] / td) if t8 and td else None
+        target(f"UTF-8 manual pages, {mode}, 1 core: at least 0.5 × the doc tree's MB/s", share, "×",
+               share is not None and share >= 0.5)
     for mode, floor in [("Formatted", 1400), ("Stream", 2500)]:
-        t = time_of("big", "tolvenix-search", mode, 1)
-        if t:
-            rate = by_key["big"][0]["bytes"] / MB / t
-            target(f"one big file, {mode}, 1 core: ≥ {floor:,} MB/s", rate, " MB/s", rate >= floor)
-    if have_jobs and jobs >= 4:
-        for key in ["inc", "doc"]:
-            one = time_of(key, "tolvenix-search", "Formatted", 1)
-            four = time_of(key, "tolvenix-search", "Formatted", 4)
-            if one and four:
-                target(f"{titles[key]}, Formatted: 4 jobs ≥ 2.5× the speed of 1", one / four, "×",
-                       one / four >= 2.5)
-    else:
-        w("| 4 jobs ≥ 2.5× the speed of 1 | – | skipped: "
-          + ("no `--jobs`" if not have_jobs else "fewer than 4 cores") + " |")
+        t = time_of("big", tvx, mode, 1)
+        rate = by_key["big"][0]["bytes"] / MB / t if t else None
+        target(f"{titles['big']}, {mode}, 1 core: at least {floor:,} MB/s", rate, " MB/s",
+               rate is not None and rate >= floor)
+    for key in ["inc", "doc", "tiny", "big"]:
+        v = ratio(time_of(key, "ugrep -Z2", "", jobs), time_of(key, tvx, "Formatted", jobs))
+        target(f"{titles[key]}, Formatted, {jobs} jobs: at least 5 × as fast as ugrep -Z2", v, "×",
+               v is not None and v >= 5)
+    for mode, against in [("Formatted", rg), ("Formatted, no rules", "rg -i -uuu (exact)")]:
+        v = ratio(time_of("usr", tvx, mode, jobs), time_of("usr", against, "", jobs))
+        target(f"{titles['usr']}, {mode}, {jobs} jobs, over `{against}`", v, "×", None)
     worst = None
     for key, _, _, rows in corpora:
         for row in rows:
-            if row.tool == "tolvenix-search" and row.threads == jobs and row.rss_kb is not None:
+            if row.tool == tvx and row.threads == jobs and row.rss_kb is not None and key != "usr":
                 worst = max(worst or 0, row.rss_kb / 1024)
-    if worst is not None:
-        target(f"tolvenix-search peak RSS at {jobs} threads, every corpus: < 32 MB", worst, " MB", worst < 32)
-    if ("tolvenix-search", 1) in per_file:
-        v = per_file[("tolvenix-search", 1)]
-        target("tolvenix-search system calls per small file ≤ 5", v, "", v <= 5.005)
+    target(f"tolvenix-search peak RSS at {jobs} jobs, every made corpus: under 32 MB", worst, " MB",
+           worst is not None and worst < 32)
+    v = per_file.get((tvx, 1))
+    target("tolvenix-search system calls per small file at most 5", v, "", v is not None and v <= 5.005)
     print("\n".join(out))
 
 
@@ -351,6 +387,10 @@ def main(argv):
         make_tiny(args[0], int(args[1]), int(args[2]))
     elif command == "big":
         make_big(args[0], int(args[1]))
+    elif command == "size":
+        tree_size(args[0])
+    elif command == "time":
+        time_commands(args[0], int(args[1]), int(args[2]))
     elif command == "report":
         report(args[0])
     else:

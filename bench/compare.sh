@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times tolvenix-search against ugrep's fuzzy search and ripgrep's exact search on four
-# corpora and prints a markdown report on standard output (progress on standard error).
+# corpora and all of /usr, and prints a markdown report on standard output (progress on
+# standard error), its last section one line per target with pass or fail.
 #
 #   bench/compare.sh [build-dir]          (default build-dir: build-compare in the tree)
 #
@@ -8,23 +9,27 @@
 # /usr/include, a copy of /usr/share/doc, the French, German and Russian manual pages
 # (UTF-8 prose, from Debian's manpages-fr, -de and -ru, gunzipped), many small files, one
 # big file. Each is searched
-# by tolvenix-search (Formatted and Stream), ugrep -Z2 and rg -i, on one core (pinned with
-# taskset) and on all cores; hyperfine gives the wall times, GNU time the peak RSS, and
-# strace -c -f the system calls per small file. Missing tools are installed by
-# scripts/deps.sh --bench.
+# by tolvenix-search (Formatted on 1, 2, 4, 8 and all jobs, Stream on 1 and all), ugrep -Z2
+# and rg -i (rg's default search), on one core (pinned with taskset) and on all cores; the
+# doc copy also with --no-decompress, and with decompression against rg -z. All of /usr is
+# searched in place, by tolvenix-search with its rules and without them against rg's
+# default search and rg -uuu. The commands of a corpus are run in turn, round after round
+# (so a tenant that slows the machine for a while slows every command alike), each with
+# its output to /dev/null; GNU time gives the peak RSS and strace -c -f the system calls
+# per small file. Missing tools are installed by scripts/deps.sh --bench.
 #
 # Environment (defaults in brackets; smaller values make a quick run):
 #   BENCH_TREE_MB      at most this many MB of each tree copy, 0 for all of it [0]
 #   BENCH_TINY_FILES   number of small files [200000]
 #   BENCH_TINY_BYTES   size of each small file [431]
 #   BENCH_BIG_MB       size of the big file in MB [524]
-#   BENCH_WARMUP       hyperfine warm-up runs per command [3]
-#   BENCH_RUNS         hyperfine runs per command [10]
+#   BENCH_WARMUP       warm-up rounds, not counted [3]
+#   BENCH_RUNS         counted rounds, each command once a round [10]
+#   BENCH_USR_RUNS     counted rounds of all of /usr [3]
 #   BENCH_JOBS         thread count of the all-core rows [nproc]
 #   BENCH_CORE         the CPU of the single-core rows [the first this shell may use]
-#   BENCH_CORPORA      which corpora, of: inc doc utf8 tiny big [all five]
-#   BENCH_TMPDIR       where the temporary directory is made [/tmp]; keep it short, as
-#                      tolvenix-search names paths of at most 80 characters
+#   BENCH_CORPORA      which corpora, of: inc doc utf8 tiny big usr [all six]
+#   BENCH_TMPDIR       where the temporary directory is made [/tmp]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,8 +41,9 @@ tiny_bytes=${BENCH_TINY_BYTES:-431}
 big_mb=${BENCH_BIG_MB:-524}
 warmup=${BENCH_WARMUP:-3}
 runs=${BENCH_RUNS:-10}
+usr_runs=${BENCH_USR_RUNS:-3}
 jobs=${BENCH_JOBS:-$(nproc)}
-corpora=${BENCH_CORPORA:-inc doc utf8 tiny big}
+corpora=${BENCH_CORPORA:-inc doc utf8 tiny big usr}
 fuzzy="recieve bufer"    # misspelled: receive buffer
 exact="receive buffer"
 calls_small=1000
@@ -75,14 +81,31 @@ rows_for() {
     names=() commands=()
     local tvx_args="--start $dir --area 1 --select 0"
     local pin="taskset -c $core"
+    if [ "$key" = usr ]; then
+        # In place: the rules (binary, ignore files, hidden names, links) against rg's
+        # defaults, and without them (--binary --no-ignore --hidden) against rg -uuu.
+        row "tolvenix-search|Formatted|$jobs" "$tvx $tvx_args --mode 1 $(tvx_jobs "$jobs") '$fuzzy' '*.*'"
+        row "tolvenix-search|Formatted, no rules|$jobs" \
+            "$tvx $tvx_args --mode 1 $(tvx_jobs "$jobs") --binary --no-ignore --hidden '$fuzzy' '*.*'"
+        row "rg -i (exact)||$jobs" "rg -c -i -j$jobs '$exact' $dir"
+        row "rg -i -uuu (exact)||$jobs" "rg -c -i -uuu -j$jobs '$exact' $dir"
+        return 0
+    fi
     row "tolvenix-search|Formatted|1" "$pin $tvx $tvx_args --mode 1 $(tvx_jobs 1) '$fuzzy' '*.*'"
     row "tolvenix-search|Stream|1" "$pin $tvx $tvx_args --mode 0 $(tvx_jobs 1) '$fuzzy' '*.*'"
     if [ "$jobs" -gt 1 ]; then
+        if [ "$have_jobs" = yes ]; then
+            local n
+            for n in 2 4 8; do
+                [ "$n" -lt "$jobs" ] && row "tolvenix-search|Formatted|$n" "$tvx $tvx_args --mode 1 --jobs $n '$fuzzy' '*.*'"
+            done
+        fi
         row "tolvenix-search|Formatted|$jobs" "$tvx $tvx_args --mode 1 $(tvx_jobs "$jobs") '$fuzzy' '*.*'"
         row "tolvenix-search|Stream|$jobs" "$tvx $tvx_args --mode 0 $(tvx_jobs "$jobs") '$fuzzy' '*.*'"
-        # The speed-up at four jobs, for the trees.
-        if [ "$have_jobs" = yes ] && [ "$jobs" -gt 4 ] && [[ $key == inc || $key == doc ]]; then
-            row "tolvenix-search|Formatted|4" "$tvx $tvx_args --mode 1 --jobs 4 '$fuzzy' '*.*'"
+        if [ "$key" = doc ]; then
+            row "tolvenix-search|Formatted, --no-decompress|$jobs" \
+                "$tvx $tvx_args --mode 1 $(tvx_jobs "$jobs") --no-decompress '$fuzzy' '*.*'"
+            row "rg -i -z (exact)||$jobs" "rg -c -i -z -j$jobs '$exact' $dir"
         fi
     fi
     row "ugrep -Z2||1" "$pin ugrep -r -c -i -Z2 -J1 '$fuzzy' $dir"
@@ -92,7 +115,7 @@ rows_for() {
     return 0
 }
 
-# Runs one command line (as hyperfine -N would split it) under a prefix command.
+# Runs one command line (split as the timing splits it, without a shell) under a prefix command.
 run_split() {
     local -a prefix=() argv=()
     while [ "$1" != -- ]; do
@@ -104,17 +127,17 @@ run_split() {
 }
 
 bench_corpus() {
-    local key=$1 dir="$root/$key"
+    local key=$1 dir=$2 rounds=$3
     say "timing the $key corpus"
     rows_for "$dir" "$key"
-    # Warm the cache.
-    find "$dir" -type f -exec cat {} + >/dev/null
-    local args=() k
+    # Warm the cache (all of /usr by the warm-up rounds alone).
+    [ "$key" = usr ] || find "$dir" -type f -exec cat {} + >/dev/null
+    local k
     for k in "${!names[@]}"; do
-        args+=(-n "${names[$k]}" "${commands[$k]}")
-    done
-    hyperfine -N -i --style basic --output=pipe --warmup "$warmup" --runs "$runs" \
-        --export-json "$results/$key.json" "${args[@]}" >&2
+        printf '%s\t%s\n' "${names[$k]}" "${commands[$k]}"
+    done >"$results/$key.commands"
+    python3 "$helper" time "$results/$key.commands" "$warmup" "$rounds" >"$results/$key.json"
+    [ "$key" = usr ] && return 0  # its peak RSS is that of the made corpora's runs
     for k in "${!names[@]}"; do
         run_split /usr/bin/time -f %M -o "$results/rss" -- "${commands[$k]}" >/dev/null 2>&1 || true
         printf '%s\t%s\t%s\n' "$key" "${names[$k]}" "$(tail -n 1 "$results/rss")" >>"$results/rss.tsv"
@@ -135,12 +158,17 @@ for key in $corpora; do
         ;;
     tiny) python3 "$helper" tiny "$root/tiny" "$tiny_files" "$tiny_bytes" >"$results/tiny.stats" ;;
     big) python3 "$helper" big "$root/big" "$big_mb" >"$results/big.stats" ;;
+    usr)
+        python3 "$helper" size /usr >"$results/usr.stats"
+        bench_corpus usr /usr "$usr_runs"
+        continue
+        ;;
     *)
-        say "unknown corpus $key (inc, doc, utf8, tiny or big)"
+        say "unknown corpus $key (inc, doc, utf8, tiny, big or usr)"
         exit 2
         ;;
     esac
-    bench_corpus "$key"
+    bench_corpus "$key" "$root/$key" "$runs"
     rm -rf "${root:?}/$key"
 done
 
@@ -175,9 +203,9 @@ done
     printf 'commit\t%s\n' "$(git -C "$here" describe --always --dirty 2>/dev/null || echo unknown)"
     printf 'ugrep\t%s\n' "$(ugrep --version | head -n 1 | cut -d' ' -f1-2)"
     printf 'rg\t%s\n' "$(rg --version | head -n 1 | cut -d' ' -f1-2)"
-    printf 'hyperfine\t%s\n' "$(hyperfine --version | head -n 1)"
     printf 'warmup\t%s\n' "$warmup"
     printf 'runs\t%s\n' "$runs"
+    printf 'usr_runs\t%s\n' "$usr_runs"
     printf 'fuzzy\t%s\n' "$fuzzy"
     printf 'exact\t%s\n' "$exact"
     printf 'calls_small\t%s\n' "$calls_small"

@@ -296,14 +296,14 @@ TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
 
 }  // namespace
 
-void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, SearchSink& sink) {
+void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, ReadingControl& control) {
     FilePos& base = buffer.base;
     w.windowEnd = w.windowStart;
-    w.escSeen = w.diskError = w.lastWindow = false;
+    w.stopped = w.diskError = w.lastWindow = false;
     fileSize = knownTextEnd(buffer, file, fileSize);
     while (FileBufferSize - w.windowStart < StreamWindowLength) {
-        if (sink.pollKeys(PollPoint::Refill) == KeyAnswer::Stop) {
-            w.escSeen = true;
+        if (control.readingOn() == Control::Stop) {
+            w.stopped = true;
             limitWindow(w);
             return;
         }
@@ -330,15 +330,15 @@ void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, File
 }
 
 void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, int tabWidth,
-                         SearchSink& sink) {
+                         ReadingControl& control) {
     FilePos& base = buffer.base;
     std::uint8_t* const bytes = buffer.bytes;
     w.windowEnd = w.windowStart;
-    w.escSeen = w.diskError = w.lastWindow = false;
+    w.stopped = w.diskError = w.lastWindow = false;
     fileSize = knownTextEnd(buffer, file, fileSize);
     while (FileBufferSize - w.showPos < FormattedRefillRoom) {
-        if (sink.pollKeys(PollPoint::Refill) == KeyAnswer::Stop) {
-            w.escSeen = true;
+        if (control.readingOn() == Control::Stop) {
+            w.stopped = true;
             limitWindow(w);
             return;
         }

@@ -24,15 +24,15 @@ struct WindowState {
     int nextStart = 0, nextShowPos = 0;  // the following window, set by the cutter
     bool lastWindow = false;
     bool diskError = false;
-    bool escSeen = false;
+    bool stopped = false;  // the search was stopped before a read
 };
 
 // The window cutters: set windowEnd, nextStart, nextShowPos and the three flags, refilling
-// the buffer (and moving its base) when the window would run past it. The sink is asked
-// for the keys before each refill. fileSize: the file's size; the text's end as the buffer
-// and the file know it (knownTextEnd) may lie before it.
-void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, SearchSink& sink);
+// the buffer (and moving its base) when the window would run past it. control is asked
+// before each refill whether to read on. fileSize: the file's size; the text's end as the
+// buffer and the file know it (knownTextEnd) may lie before it.
+void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, ReadingControl& control);
 void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, int tabWidth,
-                         SearchSink& sink);
+                         ReadingControl& control);
 
 }  // namespace tvx

@@ -36,7 +36,7 @@ class SessionVisitor final : public FileVisitor {
 public:
     SessionVisitor(SearchSession& session, SearchSink& sink) : session_(session), sink_(sink) {}
     WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
-        FileOutcome outcome = session_.considerFile(directory, name, sink_);
+        FileOutcome outcome = session_.searchIfSelected(directory, name, sink_);
         if (outcome.failed) return WalkStatus::Failed;
         if (outcome.aborted) return WalkStatus::Stopped;
         return WalkStatus::Completed;
@@ -66,16 +66,17 @@ void SearchSession::prepare(const SearchOptions& options) {
     selection_ = prepareFileSelection(options_);
     filesSearched_ = 0;
     filesNotSearched_ = 0;
+    stop_.clear();
     choice_ = FileChoice(options_.rules);
     leftOut_ = LeftOutCounts{};
     clearHitList(hits_);
     prepareRequest(options_.searchText, request_);
 }
 
-WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
+WalkStatus SearchSession::searchArea(SearchSink& sink, int jobs) {
     WalkStatus status = WalkStatus::Completed;
     try {
-        if (jobs <= 1 || !runOnWorkers(*this, sink, jobs, status)) {
+        if (jobs <= 1 || !searchOnWorkers(*this, sink, jobs, status)) {
             SessionVisitor visitor(*this, sink);
             status = walkSearchArea(options_.startPath, options_.area, visitor);
         }
@@ -86,10 +87,12 @@ WalkStatus SearchSession::run(SearchSink& sink, int jobs) {
     return status;
 }
 
-FileOutcome SearchSession::considerFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
+FileOutcome SearchSession::searchIfSelected(const DirectoryPaths& directory, const std::string& name,
+                                            SearchSink& sink) {
     FileOutcome outcome;
-    if (isFileSelected(selection_, name)) outcome = searchFile(directory, name, sink);
-    if (sink.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop) outcome.aborted = true;
+    if (isFileSelected(selection_, name)) outcome = searchIntoHitList(directory, name, sink);
+    // A search stopped or failed in the file is over: the sink is not asked again.
+    if (!outcome.aborted && !outcome.failed && FileProtocol(sink, stop_).leftStops()) outcome.aborted = true;
     return outcome;
 }
 
@@ -143,23 +146,25 @@ void HitOffers::onFileDone() {
     bestScore_ = 0;
 }
 
-FileOutcome SearchSession::searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink) {
+FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, const std::string& name,
+                                             SearchSink& sink) {
     const std::string path = hitPathOf(directory, name);
     const HostPath host(directory.host + name);
     FileTask task{directory, name};
     task.compression = choice_.compressionOf(name);
     HitOffers offers(hits_, options_.matches, path, host, task.compression);
-    FileOutcome outcome = scanFile(task, sink, offers);
+    FileProtocol control(sink, stop_);
+    FileOutcome outcome = scoreFileWindows(task, control, offers);
     if (outcome.noDescriptor) {
         // Nothing of this search's own is open to be freed: the file is there, unread.
-        sink.onFileFailed(path);
+        control.tellFailure({path, host, lastFileError()});
         outcome.failed = true;
     }
     tally(outcome);
     return outcome;
 }
 
-FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores) {
+FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& control, WindowScores& scores) {
     FileOutcome outcome;
     bool skipped = false;
     WindowState w;
@@ -202,6 +207,15 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
         outcome.notSearched = true;
         return closeUnread();
     }
+    // What an answer does to the file: Stop ends it and the search, SkipFile ends it.
+    auto ends = [&](Control answer) {
+        if (answer == Control::Stop) {
+            w.stopped = true;
+            outcome.aborted = true;
+        }
+        if (answer == Control::SkipFile) skipped = true;
+        return answer != Control::Go;
+    };
     if (storedLength < 0) {
         outcome.failed = true;
     } else {
@@ -217,38 +231,21 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
                 return closeUnread();
             stopAtFirstNul(buffer_, 0, got);
         }
-        if (task.firstRange) {
-            ++filesSearched_;
-            sink.onFileStarted(path, storedLength, filesSearched_);
-        }
+        const bool goOn = !(task.firstRange && ends(control.started(path, storedLength, ++filesSearched_)));
         if (w.diskError) {
             outcome.failed = true;
-        } else {
+        } else if (goOn) {
             for (;;) {
                 const FilePos textEnd = knownTextEnd(buffer_, file, storedLength);
-                if (formatted) nextFormattedWindow(w, buffer_, file, textEnd, options_.tabWidth, sink);
-                else nextStreamWindow(w, buffer_, file, textEnd, sink);
+                if (formatted) nextFormattedWindow(w, buffer_, file, textEnd, options_.tabWidth, control);
+                else nextStreamWindow(w, buffer_, file, textEnd, control);
                 if (w.diskError) {
                     outcome.failed = true;
                     break;
                 }
-                KeyAnswer answer = w.escSeen ? KeyAnswer::Stop : sink.pollKeys(PollPoint::Window);
-                if (answer == KeyAnswer::Pause) {
-                    sink.pause();
-                    answer = KeyAnswer::Go;
-                }
-                if (answer == KeyAnswer::Stop) {
-                    w.escSeen = true;
-                    outcome.aborted = true;
-                    break;
-                }
-                if (answer == KeyAnswer::SkipFile) {
-                    skipped = true;
-                    break;
-                }
                 const FilePos hitPos = buffer_.base + w.showPos;
                 // The progress of a compressed file follows the stored bytes its text came from.
-                sink.onProgress(decoding ? storedBytesUsed(file) : hitPos);
+                if (ends(w.stopped ? Control::Stop : control.window(decoding ? storedBytesUsed(file) : hitPos))) break;
                 // The Stream fold scores the windows of both layouts; only their cutting differs.
                 foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
                 const int length = w.windowEnd + 1 - w.windowStart;
@@ -281,17 +278,12 @@ FileOutcome SearchSession::scanFile(const FileTask& task, SearchSink& sink, Wind
     if (!task.lastRange && !w.lastWindow && windowsLeft == 0) return outcome;
 
     // Closing steps, also after a failed first read.
-    scores.onFileDone();
-    if (outcome.failed) {
-        sink.onReadError(host.text(), lastFileError());
-        sink.onFileFailed(path);
-    }
-    sink.onFileEnded(w.escSeen ? FileEnd::Stopped : outcome.failed ? FileEnd::Failed
-                     : skipped ? FileEnd::Skipped : FileEnd::Completed);
+    const int error = outcome.failed ? lastFileError() : 0;
+    const FileFailure failure{path, host, error};
+    control.end(scores, fileEndOf(w.stopped, outcome.failed, skipped), outcome.failed ? &failure : nullptr);
     if (!task.opened && !closeFile(file)) {
         outcome.failed = true;
-        sink.onReadError(host.text(), lastFileError());
-        sink.onFileFailed(path);
+        control.tellFailure({path, host, lastFileError()});
     }
     return outcome;
 }

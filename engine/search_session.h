@@ -16,7 +16,7 @@
 
 namespace tvx {
 
-// How one file's search ended: aborted, Esc ended the run; failed, the opened file could
+// How one file's search ended: aborted, the search was stopped; failed, the opened file could
 // not be read or closed; notSearched, it was gone or could not be opened (and is counted).
 struct FileOutcome {
     bool aborted = false;
@@ -44,18 +44,6 @@ struct HitPlace {
     int scoredLength = 0;
 };
 
-// Where the scores of a file's windows go, in the file's order, and the end of the file's
-// windows (also when they were cut short). wants is asked of each window's score; only a
-// window it wants has its place worked out (its matched bytes cost a marked scoring)
-// and is handed on.
-class WindowScores {
-public:
-    virtual ~WindowScores() = default;
-    virtual bool wants(std::int16_t score) = 0;
-    virtual void onWindow(std::int16_t score, const HitPlace& place) = 0;
-    virtual void onFileDone() = 0;
-};
-
 // The hit list's rule for the windows of one file: every window that beats the weakest hit
 // is stored; with one match per file, only the file's best window (the first of equal
 // ones), once the file is done.
@@ -64,7 +52,7 @@ public:
     HitOffers(HitList& hits, MatchesPerFile matches, const std::string& path, const HostPath& host,
               Compression compression = Compression::None)
         : hits_(hits), single_(matches == MatchesPerFile::Best), path_(path), host_(host), compression_(compression) {}
-    bool wants(std::int16_t score) override { return score > (single_ ? bestScore_ : hits_.minScore); }
+    bool wants(std::int16_t score) override { return windowMayBeHit(score, hits_.minScore, single_, bestScore_); }
     void onWindow(std::int16_t score, const HitPlace& place) override;
     void onFileDone() override;
 
@@ -102,25 +90,28 @@ public:
     // Takes the options, prepares the request and the file selection, empties the hit list.
     void prepare(const SearchOptions& options);
 
-    // The whole walk of the search area, each file through considerFile; then the hits
-    // are sorted best first. A run ended by Esc, a file error or want of memory (Failed)
-    // keeps what it found. With
-    // more than one job the files are read and scored on that many worker threads, and the
-    // sink hears of them, and the hit list takes their windows, exactly in walk order, as
-    // on one thread.
-    WalkStatus run(SearchSink& sink, int jobs = 1);
+    // The whole walk of the search area, each file through searchIfSelected; then the hits
+    // are sorted best first. A search ended by Stop, a file error or want of memory (Failed)
+    // keeps what it found. With more than one job the files are read and scored on that
+    // many worker threads, and the sink hears of them, and the hit list takes their windows,
+    // exactly in walk order, as on one thread.
+    WalkStatus searchArea(SearchSink& sink, int jobs = 1);
 
-    // One file of the walk: searched when the selection takes it; then the sink is asked
-    // for the keys. name is the directory entry's name, as the host has it.
-    FileOutcome considerFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
+    // One file of the walk: searched when the selection takes it; then the sink is told
+    // that the walk leaves it. name is the directory entry's name, as the host has it.
+    FileOutcome searchIfSelected(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
     // One file, whatever the selection: its windows scored into the hit list. A file that
     // is gone or cannot be opened when its turn comes is not searched, only counted; one
     // that cannot be opened for want of a file descriptor fails.
-    FileOutcome searchFile(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
-    // The per-file loop itself: the task's windows told to the sink and scored into scores,
-    // not into this session's hit list. Nothing is told of a file that cannot be opened
-    // for want of a file descriptor (noDescriptor): the caller may free one and try again.
-    FileOutcome scanFile(const FileTask& task, SearchSink& sink, WindowScores& scores);
+    FileOutcome searchIntoHitList(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
+    // The per-file loop itself: the task's windows told through control and scored into
+    // scores, not into this session's hit list. Nothing is told of a file that cannot be
+    // opened for want of a file descriptor (noDescriptor): the caller may free one and try again.
+    FileOutcome scoreFileWindows(const FileTask& task, FileProtocol& control, WindowScores& scores);
+
+    // Asked of a search from any thread, it ends as after the answer Stop (see StopRequest).
+    StopRequest& stopRequest() { return stop_; }
+    const StopRequest& stopRequest() const { return stop_; }
 
     const SearchOptions& options() const { return options_; }
     const PreparedRequest& request() const { return request_; }
@@ -146,7 +137,7 @@ public:
     bool takesEntry(const DirectoryPaths& directory, const DirEntry& entry);
 
 private:
-    friend class ParallelRun;
+    friend class WorkerSearch;
     SearchOptions options_;
     PreparedRequest request_;
     FileSelector selection_;
@@ -155,6 +146,7 @@ private:
     MatchWindow window_;
     std::int32_t filesSearched_ = 0;
     std::int32_t filesNotSearched_ = 0;
+    StopRequest stop_;
     FileChoice choice_;
     LeftOutCounts leftOut_;
 };

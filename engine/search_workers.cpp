@@ -99,7 +99,7 @@ struct Event {
     FileEnd end = FileEnd::Completed;  // Ended
     std::int16_t score = 0;            // Window
     HitPlace place;                    // Started: viewPos is the file's size
-    FilePos progress = 0;              // Progress, Window: what the sink's onProgress was told
+    FilePos progress = 0;              // Progress, Window: the position the sink is offered
 };
 
 // A big file opened by the calling thread and read by the workers of its ranges through
@@ -149,33 +149,36 @@ public:
                 MatchesPerFile matches)
         : job_(job), floor_(floor), paused_(paused), single_(matches == MatchesPerFile::Best) {}
 
-    void onFileStarted(const std::string&, FilePos size, int) override { emit(Event::Kind::Started, size); }
+    Control fileStarted(const std::string&, FilePos size, int) override {
+        emit(Event::Kind::Started, size);
+        return goOn();
+    }
     // Every ProgressStep-th window's position is told before the next window, unless that
     // window is told as a candidate, which carries its position.
-    void onProgress(FilePos position) override {
+    Control windowOffered(FilePos position) override {
+        const Control answer = goOn();
+        if (answer != Control::Go) return answer;
         if (progressDue_) emit(Event::Kind::Progress, progressAt_);
         progressDue_ = ++windows_ % ProgressStep == 0;
         progressAt_ = position;
+        return answer;
     }
+    Control readingOn() override { return goOn(); }
     // A failure's event carries the host's error number in place of a position.
-    void onReadError(const std::string&, int error) override { error_ = error; }
-    void onFileFailed(const std::string&) override { emit(Event::Kind::Failed, error_); }
-    void onFileEnded(FileEnd end) override {
+    void readError(const std::string&, int error) override { error_ = error; }
+    void fileFailed(const std::string&) override { emit(Event::Kind::Failed, error_); }
+    void fileEnded(FileEnd end) override {
         Event e;
         e.kind = Event::Kind::Ended;
         e.end = end;
         put(e);
     }
-    // A worker's keys: its job no longer wanted; and while the screen is paused, it waits.
-    KeyAnswer pollKeys(PollPoint) override {
-        waitWhilePaused(paused_);
-        return job_.cancelled.load(std::memory_order_relaxed) ? KeyAnswer::Stop : KeyAnswer::Go;
-    }
+    Control fileLeft() override { return Control::Go; }  // the replay tells it
 
     bool wants(std::int16_t score) override {
-        const bool better = !single_ || score > best_;
-        best_ = std::max(best_, score);
-        return better && score > floor_.load(std::memory_order_relaxed);
+        const bool wanted = windowMayBeHit(score, floor_.load(std::memory_order_relaxed), single_, best_);
+        if (wanted) best_ = score;
+        return wanted;
     }
     void onWindow(std::int16_t score, const HitPlace& place) override {
         progressDue_ = false;
@@ -196,6 +199,12 @@ public:
     }
 
 private:
+    // A worker's answer: Stop when its job is no longer wanted; while the screen is
+    // paused, it waits.
+    Control goOn() {
+        waitWhilePaused(paused_);
+        return job_.cancelled.load(std::memory_order_relaxed) ? Control::Stop : Control::Go;
+    }
     void emit(Event::Kind kind, FilePos position) {
         Event e;
         e.kind = kind;
@@ -228,15 +237,23 @@ private:
     std::int16_t best_ = 0;
 };
 
+// The scores of a file without windows.
+class NoScores final : public WindowScores {
+public:
+    bool wants(std::int16_t) override { return false; }
+    void onWindow(std::int16_t, const HitPlace&) override {}
+    void onFileDone() override {}
+};
+
 }  // namespace
 
 int defaultSearchJobs() { return availableProcessors(); }
 
 // The run: the walk and the replay on the calling thread, the files on the workers.
-class ParallelRun final : public FileVisitor {
+class WorkerSearch final : public FileVisitor {
 public:
-    ParallelRun(SearchSession& session, SearchSink& sink, int jobs)
-        : session_(session), sink_(sink), slots_(static_cast<std::size_t>(jobs) * FilesInFlightPerWorker),
+    WorkerSearch(SearchSession& session, SearchSink& sink, int jobs)
+        : session_(session), sink_(sink), control_(sink, session.stop_, &paused_), slots_(static_cast<std::size_t>(jobs) * FilesInFlightPerWorker),
           stream_(session.options().layout == DisplayLayout::Stream) {
         floor_.store(session.hits().minScore);
         const int room = descriptorsLeft() - ProgramDescriptors - WalkDescriptors;
@@ -254,7 +271,7 @@ public:
         setUpTold_.wait(lock, [this] { return setUps_ == workers_.size(); });
     }
     bool haveWorkers() const { return ready_ > 0; }
-    ~ParallelRun() {
+    ~WorkerSearch() {
         // All is replayed unless the calling thread ran out of memory: then no worker may be
         // left waiting for the replay.
         for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
@@ -266,7 +283,7 @@ public:
         for (std::thread& t : workers_) t.join();
     }
 
-    WalkStatus run() {
+    WalkStatus walkAndReplay() {
         const SearchOptions& o = session_.options();
         const WalkStatus walked = walkSearchArea(o.startPath, o.area, *this);
         while (replayed_ < dispatched_ && !ending_) replayOldest(true);
@@ -293,10 +310,11 @@ public:
     }
 
     WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
+        if (control_.stopped()) stop(WalkStatus::Stopped);  // asked from outside: nothing more goes out
+        if (ending_) return status_;
         if (!isFileSelected(session_.selection(), name)) {
             // Nothing in flight: the keys are looked at here, as after every file on one thread.
-            if (replayed_ == dispatched_ && sink_.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop)
-                stop(WalkStatus::Stopped);
+            if (replayed_ == dispatched_ && control_.leftStops()) stop(WalkStatus::Stopped);
             return status_;
         }
         if (!directory_ || directory_->held != directory.held || directory_->host != directory.host) {
@@ -468,7 +486,8 @@ private:
                 task.firstRange = job.firstRange;
                 task.lastRange = job.lastRange;
                 try {
-                    outcome = own->scanFile(task, recorder, recorder);
+                    FileProtocol control(recorder, session_.stop_);
+                    outcome = own->scoreFileWindows(task, control, recorder);
                     handBack = outcome.noDescriptor;
                 } catch (const std::bad_alloc&) {
                     // Out of memory: a file not begun goes back to the calling thread; in the
@@ -495,11 +514,10 @@ private:
         for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
     }
 
-    // The file being replayed ends here (F9, Esc): the rest of it is not wanted.
+    // The file being replayed ends here (SkipFile, Stop): the rest of it is not wanted.
     void endFileHere(FileEnd end) {
-        offers_->onFileDone();
+        control_.end(*offers_, end, nullptr);
         publishFloor();
-        sink_.onFileEnded(end);
         fileEnded_ = true;
         dropping_ = true;
         const std::uint64_t file = slot(replayed_).fileNumber;
@@ -515,6 +533,17 @@ private:
         }
     }
 
+    // What an answer does to the file being replayed.
+    bool ends(Control answer) {
+        if (answer == Control::Stop) {
+            endFileHere(FileEnd::Stopped);
+            stop(WalkStatus::Stopped);
+        } else if (answer == Control::SkipFile) {
+            endFileHere(FileEnd::Skipped);
+        }
+        return answer != Control::Go;
+    }
+
     void apply(const Event& e) {
         switch (e.kind) {
         case Event::Kind::Started: {
@@ -524,30 +553,13 @@ private:
             offers_.emplace(session_.hits_, session_.options().matches, path_, host_, job.compression);
             ++session_.filesSearched_;
             linesCarried_ = 0;
-            sink_.onFileStarted(path_, e.place.viewPos, session_.filesSearched_);
+            failedTold_ = false;
+            ends(control_.started(path_, e.place.viewPos, session_.filesSearched_));
             break;
         }
         case Event::Kind::Progress:
-        case Event::Kind::Window: {
-            KeyAnswer answer = sink_.pollKeys(PollPoint::Window);
-            if (answer == KeyAnswer::Pause) {
-                // The workers wait too, at their next window or file.
-                paused_.store(true, std::memory_order_release);
-                sink_.pause();
-                paused_.store(false, std::memory_order_release);
-                paused_.notify_all();
-                answer = KeyAnswer::Go;
-            }
-            if (answer == KeyAnswer::Stop) {
-                endFileHere(FileEnd::Stopped);
-                stop(WalkStatus::Stopped);
-                return;
-            }
-            if (answer == KeyAnswer::SkipFile) {
-                endFileHere(FileEnd::Skipped);
-                return;
-            }
-            sink_.onProgress(e.progress);
+        case Event::Kind::Window:
+            if (ends(control_.window(e.progress))) return;
             if (e.kind == Event::Kind::Window && offers_->wants(e.score)) {
                 // The lines of a range count on from those of the ranges before it.
                 HitPlace place = e.place;
@@ -558,17 +570,29 @@ private:
                 publishFloor();
             }
             break;
-        }
         case Event::Kind::Failed:
-            sink_.onReadError(host_.text(), static_cast<int>(e.place.viewPos));
-            sink_.onFileFailed(path_);
+            // Told with the end, as on one thread; after the end, a file that could not be closed.
+            if (fileEnded_) {
+                replayedPaths();
+                control_.tellFailure({path_, host_, static_cast<int>(e.place.viewPos)});
+            } else {
+                failedTold_ = true;
+                failedError_ = static_cast<int>(e.place.viewPos);
+            }
             break;
         case Event::Kind::Ended:
-            if (offers_) {
-                offers_->onFileDone();
-                publishFloor();
+            {
+                replayedPaths();
+                const FileFailure failure{path_, host_, failedError_};
+                const FileFailure* failed = failedTold_ ? &failure : nullptr;
+                if (offers_) {
+                    control_.end(*offers_, e.end, failed);
+                    publishFloor();
+                } else {
+                    NoScores none;  // a file that failed before it started has no windows
+                    control_.end(none, e.end, failed);
+                }
             }
-            sink_.onFileEnded(e.end);
             fileEnded_ = true;
             // A range that ends its file before its last (a NUL byte, a file cut short): the
             // later ranges are not wanted.
@@ -581,6 +605,14 @@ private:
             }
             break;
         }
+    }
+
+    // The paths of the file being replayed (set when it started, else worked out now).
+    void replayedPaths() {
+        if (offers_) return;
+        const Job& job = slot(replayed_);
+        path_ = hitPathOf(*job.directory, job.name);
+        host_ = HostPath(job.directory->host + job.name);
     }
 
     // Room for the next job: the jobs already through are replayed, and only when there are
@@ -645,7 +677,7 @@ private:
     // A file its worker could not begin (no descriptor, no memory), searched on this thread
     // now that all before it are through, as on one thread.
     FileOutcome searchHere(const Job& job) {
-        FileOutcome outcome = session_.searchFile(*job.directory, job.name, sink_);
+        FileOutcome outcome = session_.searchIntoHitList(*job.directory, job.name, sink_);
         publishFloor();
         if (outcome.aborted) stop(WalkStatus::Stopped);
         // Counted already, by the search itself.
@@ -663,18 +695,19 @@ private:
     // After the last job of a file: its shared handle closed, the keys looked at.
     void finishFile(std::shared_ptr<SharedFile>& shared) {
         if (shared && shared->handle.fd >= 0 && !closeFile(shared->handle) && !ending_ && !dropping_) {
-            sink_.onReadError(host_.text(), lastFileError());
-            sink_.onFileFailed(path_);
+            control_.tellFailure({path_, host_, lastFileError()});
             stop(WalkStatus::Failed);
         }
         offers_.reset();
         fileEnded_ = false;
+        failedTold_ = false;
         dropping_ = false;
-        if (!ending_ && sink_.pollKeys(PollPoint::AfterFile) == KeyAnswer::Stop) stop(WalkStatus::Stopped);
+        if (!ending_ && control_.leftStops()) stop(WalkStatus::Stopped);
     }
 
     SearchSession& session_;
     SearchSink& sink_;
+    FileProtocol control_;  // the sink as the replay tells it, the workers held while it pauses
     int sharedOpen_ = 0;  // big files opened for their ranges, alive (counted by the slots' too)
     std::vector<Job> slots_;
     const bool stream_;
@@ -713,20 +746,22 @@ private:
     HostPath host_;
     std::optional<HitOffers> offers_;
     bool fileEnded_ = false;  // its end is told
+    bool failedTold_ = false;  // its worker told of a failure, which is told with its end
+    int failedError_ = 0;      // and the host's error number of it
     FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed
     bool dropping_ = false;   // the rest of its events are not wanted
     bool rangeEndedFile_ = false;  // the range being replayed ended its file before its last range
 };
 
-bool runOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {
-    std::unique_ptr<ParallelRun> run;
+bool searchOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {
+    std::unique_ptr<WorkerSearch> search;
     try {
-        run = std::make_unique<ParallelRun>(session, sink, jobs);
+        search = std::make_unique<WorkerSearch>(session, sink, jobs);
     } catch (const std::bad_alloc&) {
         return false;  // no room for the jobs in flight: the calling thread searches alone
     }
-    if (!run->haveWorkers()) return false;
-    status = run->run();
+    if (!search->haveWorkers()) return false;
+    status = search->walkAndReplay();
     return true;
 }
 

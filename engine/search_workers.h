@@ -16,10 +16,10 @@ class SearchSession;
 // this process may run on.
 int defaultSearchJobs();
 
-// session's walk with jobs worker threads (jobs > 1), the body of SearchSession::run; false
+// session's walk with jobs worker threads (jobs > 1), the body of SearchSession::searchArea; false
 // (and nothing searched) when not even one worker could be had: no thread could be started,
 // or none could set up a search session of its own (memory). A worker that cannot is one
 // fewer; one that runs out of memory in the middle of a file ends the run as failed.
-bool runOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status);
+bool searchOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status);
 
 }  // namespace tvx

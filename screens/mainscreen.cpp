@@ -244,7 +244,7 @@ struct MainScreen {
             }
         }
         request().lastSearchSignature = request().searchSignature;
-        runSearch(p);
+        searchAndAwaitReturn(p);
         return redraw();
     }
 

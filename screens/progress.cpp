@@ -167,15 +167,27 @@ void ProgressScreen::showInTime() {
     }
 }
 
-void ProgressScreen::onFileStarted(const std::string& path, FilePos size, int number) {
+Control ProgressScreen::fileStarted(const std::string& path, FilePos size, int number) {
     fileSize_ = size;
     progressMarks_ = 0;
     showFileLine(con_, size, path);
     showFilesSearched(con_, number);
     showInTime();
+    return Control::Go;  // the keys are looked at from the first window on
 }
 
-void ProgressScreen::onProgress(FilePos position) {
+Control ProgressScreen::windowOffered(FilePos position) {
+    const Control answer = answerKeys(true);
+    if (answer == Control::Go) showProgress(position);
+    if (answer == Control::Pause) pausedAt_ = position;
+    return answer;
+}
+
+Control ProgressScreen::readingOn() { return answerKeys(false); }
+
+Control ProgressScreen::fileLeft() { return answerKeys(false); }
+
+void ProgressScreen::showProgress(FilePos position) {
     showInTime();
     // Mark k stands for k tenths of the file, worked out so that no size overflows.
     auto tenths = [this](int k) { return fileSize_ / ProgressMarks * k + fileSize_ % ProgressMarks * k / ProgressMarks; };
@@ -185,9 +197,9 @@ void ProgressScreen::onProgress(FilePos position) {
     }
 }
 
-void ProgressScreen::onFileFailed(const std::string&) {}  // the run ends; its line stays empty
+void ProgressScreen::fileFailed(const std::string&) {}  // the search ends; its line stays empty
 
-void ProgressScreen::onFileEnded(FileEnd end) {
+void ProgressScreen::fileEnded(FileEnd end) {
     if (end == FileEnd::Completed || end == FileEnd::Skipped)
         for (int k = progressMarks_; k < ProgressMarks; ++k) writeAtWindowCell(con_, k + ProgressColumn, FileLineRow, ".");
     progressMarks_ = 0;
@@ -198,14 +210,14 @@ void ProgressScreen::onFileEnded(FileEnd end) {
 
 void ProgressScreen::lookAtKeys() {
     con_.readPendingKeys([this](int k) {
-        if (k == KeyEsc) escSeen_ = true;
+        if (k == KeyEsc) stopRequested_ = true;
         else if (k == KeyF9) skipRequested_ = true;
         else if (k == KeyF3) beepCycleRequested_ = true;
         else if (k == KeyF5) pauseRequested_ = true;
     });
 }
 
-KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
+Control ProgressScreen::answerKeys(bool beforeWindow) {
     const int interval = con_.keyLookIntervalMs();
     if (interval <= 0) {
         lookAtKeys();
@@ -216,24 +228,25 @@ KeyAnswer ProgressScreen::pollKeys(PollPoint point) {
             lookAtKeys();
         }
     }
-    if (escSeen_) {
-        escSeen_ = false;
-        return KeyAnswer::Stop;
+    if (stopRequested_) {
+        stopRequested_ = false;
+        return Control::Stop;
     }
-    if (point != PollPoint::Window) return KeyAnswer::Go;
+    if (!beforeWindow) return Control::Go;
     if (skipRequested_) {
         writeAtWindowCell(con_, 63, FileLineRow, " SOME SKIPPED.");
         skipRequested_ = false;
-        return KeyAnswer::SkipFile;
+        return Control::SkipFile;
     }
-    if (pauseRequested_) return KeyAnswer::Pause;
+    if (pauseRequested_) return Control::Pause;
     takeBeepCycle();
-    return KeyAnswer::Go;
+    return Control::Go;
 }
 
 void ProgressScreen::pause() {
     showPaused();
     takeBeepCycle();
+    showProgress(pausedAt_);  // the window offered before the pause is scored now
 }
 
 void ProgressScreen::takeBeepCycle() {
@@ -270,7 +283,7 @@ void ProgressScreen::flashBeepLabel() {
 
 // ---- The run ------------------------------------------------------------------------------
 
-void conductSearch(Program& program) {
+void searchOnProgressScreen(Program& program) {
     Console& con = program.console;
     Settings& settings = program.settings;
     con.setNormalColours();
@@ -298,7 +311,7 @@ void conductSearch(Program& program) {
     ProgressScreen progress(con, settings.utility.beepAtEnd);
     con.flushKeyboard();
 
-    session.run(progress, program.searchJobs);  // a run ended by Esc or a file error reports like a complete one
+    session.searchArea(progress, program.searchJobs);  // a search ended by Esc or a file error reports like a complete one
     program.results.reset();
     settings.utility.beepAtEnd = progress.beepAtEnd();  // what F3 changed stays in force
     con.showClock(true);
@@ -345,9 +358,9 @@ void conductSearch(Program& program) {
     con.refreshScreen(false);
 }
 
-void runSearch(Program& program) {
+void searchAndAwaitReturn(Program& program) {
     Console& con = program.console;
-    conductSearch(program);
+    searchOnProgressScreen(program);
     const BeepAtEnd beeps = program.settings.utility.beepAtEnd;
     if (beeps == BeepAtEnd::Once) {
         con.beep();

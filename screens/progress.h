@@ -34,14 +34,20 @@ public:
     ProgressScreen(Console& con, BeepAtEnd beepAtEnd) : con_(con), beepAtEnd_(beepAtEnd) {}
     BeepAtEnd beepAtEnd() const { return beepAtEnd_; }  // as F3 has left them
 
-    void onFileStarted(const std::string& path, FilePos size, int number) override;
-    void onProgress(FilePos position) override;
-    void onFileFailed(const std::string& path) override;
-    void onFileEnded(FileEnd end) override;
-    KeyAnswer pollKeys(PollPoint point) override;
+    Control fileStarted(const std::string& path, FilePos size, int number) override;
+    // Before a window: Esc stops, F9 skips the rest of the file, F5 pauses, F3 is taken.
+    Control windowOffered(FilePos position) override;
+    // Before a read and after a file only Esc counts.
+    Control readingOn() override;
+    void fileFailed(const std::string& path) override;
+    void fileEnded(FileEnd end) override;
+    Control fileLeft() override;
     void pause() override;  // the notice until a key is pressed
 
 private:
+    // The keys as they answer the search, looked at as often as the key source asks.
+    Control answerKeys(bool beforeWindow);
+    void showProgress(FilePos position);
     void lookAtKeys();
     void showInTime();
     void takeBeepCycle();
@@ -52,22 +58,23 @@ private:
     BeepAtEnd beepAtEnd_;
     FilePos fileSize_ = 0;
     int progressMarks_ = 0;
+    FilePos pausedAt_ = 0;  // the window offered when F5 paused the search
     std::int64_t lastLook_ = -1;   // monotonic ms of the last look at the keys
     std::int64_t lastShown_ = -1;  // and of the last time the clock and the screen were brought up to date
     // Requests seen at a look and not yet served.
-    bool escSeen_ = false;
+    bool stopRequested_ = false;    // Esc
     bool skipRequested_ = false;    // F9
     bool beepCycleRequested_ = false;  // F3
     bool pauseRequested_ = false;   // F5
 };
 
-// The run without its ending: draws the progress screen, searches, sorts the hits, takes
+// A search without its ending: draws the progress screen, searches, sorts the hits, takes
 // the end beeps F3 chose into the settings and writes the end report. Leaves no key read
 // and sounds no beep.
-void conductSearch(Program& program);
+void searchOnProgressScreen(Program& program);
 
-// The whole run: conductSearch, then the end beeps as beepAtEnd says and the key that
+// The whole search from the main screen: searchOnProgressScreen, then the end beeps as beepAtEnd says and the key that
 // returns to the main search screen.
-void runSearch(Program& program);
+void searchAndAwaitReturn(Program& program);
 
 }  // namespace tvx

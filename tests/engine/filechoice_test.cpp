@@ -105,7 +105,7 @@ protected:
         o.rules = rules;
         session.prepare(o);
         test::RecordingSink sink;
-        session.run(sink, jobs);
+        session.searchArea(sink, jobs);
         Run r;
         for (int k = 1; k <= session.hits().hitCount; ++k)
             ++r.hits[session.hits().hits[k].hostPath.text().substr(root.size() + 1)];
@@ -223,7 +223,7 @@ TEST(BinaryInRanges, ANulInALaterRangeEndsTheFileThere) {
         static SearchSession session;
         session.prepare(o);
         test::RecordingSink sink;
-        session.run(sink, jobs);
+        session.searchArea(sink, jobs);
         ASSERT_GE(session.hits().hitCount, 1);
         for (int k = 1; k <= session.hits().hitCount; ++k) EXPECT_LT(session.hits().hits[k].position, 9'500'000);
         EXPECT_EQ(session.hits().hits[1].matchOffset, 1'000'000);
@@ -240,7 +240,7 @@ TEST_F(FileChoiceTree, HitsInCompressedTextKeepTheTextsPositions) {
     o.matches = MatchesPerFile::Best;
     session.prepare(o);
     test::RecordingSink sink;
-    session.run(sink, 1);
+    session.searchArea(sink, 1);
     ASSERT_EQ(session.hits().hitCount, 1);
     const Hit& hit = session.hits().hits[1];
     EXPECT_EQ(hit.compression, Compression::Gzip);

@@ -97,7 +97,7 @@ TEST(IgnoreFilesAgainstGit, TheFilesReadAreThoseGitLists) {
             static SearchSession session;
             session.prepare(o);
             test::RecordingSink sink;
-            session.run(sink, jobs);
+            session.searchArea(sink, jobs);
             if (jobs == 1) ignoredEntries += session.leftOut().of(LeftOutRule::Ignored);
             std::set<std::string> read;
             const std::string shownRoot = shownPathOf(HostPath(root)) + "\\";

@@ -71,7 +71,7 @@ std::vector<std::string> searchCase(const test::SearchCase& c) {
     static SearchSession session;
     SilentSink sink;
     session.prepare(test::caseOptions(c));
-    session.run(sink);
+    session.searchArea(sink);
 
     const HitList& hits = session.hits();
     std::vector<std::string> lines;

@@ -40,7 +40,7 @@ protected:
 
     std::string programDir() const { return test::programPathText(tmp.path) + "\\"; }
 
-    // Cuts the file from position from to its end as searchFile does and records every
+    // Cuts the file from position from to its end as searchIntoHitList does and records every
     // window in file offsets; also checks that each window's bytes are byteAt's (blanks
     // past the file's end).
     std::vector<Window> cutFile(const std::string& host, const std::function<char(FilePos)>& byteAt,

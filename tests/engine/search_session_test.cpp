@@ -68,10 +68,10 @@ TEST_F(SearchSessionTest, TwoSessionsInterleavedGiveEachItsOwnResults) {
     SilentSink sink;
     static SearchSession alone, first, second;
     alone.prepare(a);
-    alone.run(sink);
+    alone.searchArea(sink);
     const std::vector<std::string> wantA = hitLines(alone.hits());
     alone.prepare(b);
-    alone.run(sink);
+    alone.searchArea(sink);
     const std::vector<std::string> wantB = hitLines(alone.hits());
     ASSERT_FALSE(wantA.empty());
     ASSERT_FALSE(wantB.empty());
@@ -84,8 +84,8 @@ TEST_F(SearchSessionTest, TwoSessionsInterleavedGiveEachItsOwnResults) {
     ASSERT_EQ(walkSearchArea(a.startPath, a.area, lister), WalkStatus::Completed);
     ASSERT_EQ(lister.files.size(), 12u);
     for (const auto& [directory, name] : lister.files) {
-        EXPECT_FALSE(first.considerFile(directory, name, sink).failed);
-        EXPECT_FALSE(second.considerFile(directory, name, sink).failed);
+        EXPECT_FALSE(first.searchIfSelected(directory, name, sink).failed);
+        EXPECT_FALSE(second.searchIfSelected(directory, name, sink).failed);
     }
     sortHits(first.hits());
     sortHits(second.hits());
@@ -99,7 +99,7 @@ TEST_F(SearchSessionTest, TheSinkHearsOfEveryFileAndStopsTheSearch) {
     static SearchSession session;
     session.prepare(options("elephant", DisplayLayout::Stream, MatchesPerFile::All, 5));
     test::RecordingSink sink;
-    EXPECT_EQ(session.run(sink), WalkStatus::Completed);
+    EXPECT_EQ(session.searchArea(sink), WalkStatus::Completed);
     EXPECT_EQ(sink.started.size(), 12u);
     EXPECT_EQ(sink.ended, std::vector<FileEnd>(12, FileEnd::Completed));
     EXPECT_TRUE(sink.failed.empty());
@@ -109,9 +109,9 @@ TEST_F(SearchSessionTest, TheSinkHearsOfEveryFileAndStopsTheSearch) {
 
     // A skip answered at the first window ends that file there; Stop at the next poll ends the run.
     test::RecordingSink skipping;
-    skipping.answers[1] = KeyAnswer::SkipFile;
-    skipping.answers[2] = KeyAnswer::Stop;
-    EXPECT_EQ(session.run(skipping), WalkStatus::Stopped);
+    skipping.answers[1] = Control::SkipFile;
+    skipping.answers[2] = Control::Stop;
+    EXPECT_EQ(session.searchArea(skipping), WalkStatus::Stopped);
     EXPECT_EQ(skipping.started.size(), 1u);
     EXPECT_EQ(skipping.ended, std::vector<FileEnd>{FileEnd::Skipped});
     EXPECT_TRUE(skipping.progress.empty());
@@ -179,7 +179,7 @@ TEST(HitLines, TheHitKnowsItsWindowLineAndItsFirstMatchedByte) {
         static SearchSession session;
         SilentSink sink;
         session.prepare(modeOptions(tmp.path, "elephant parade", mode));
-        session.run(sink);
+        session.searchArea(sink);
         const HitList& hits = session.hits();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -212,7 +212,7 @@ TEST(HitLines, RandomTreesGiveConsistentLinesInEveryMode) {
             static SearchSession session;
             SilentSink sink;
             session.prepare(modeOptions(tmp.path, c.text, mode));
-            session.run(sink);
+            session.searchArea(sink);
             const HitList& hits = session.hits();
             for (int k = 1; k <= hits.hitCount; ++k) {
                 const Hit& h = hits.hits[k];

@@ -81,13 +81,13 @@ struct RunRecord {
     bool operator==(const RunRecord&) const = default;
 };
 
-RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int, KeyAnswer>& answers = {}) {
+RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int, Control>& answers = {}) {
     static SearchSession session;
     test::RecordingSink sink;
     sink.answers = answers;
     session.prepare(options);
     RunRecord r;
-    r.status = session.run(sink, jobs);
+    r.status = session.searchArea(sink, jobs);
     const HitList& hits = session.hits();
     for (int k = 1; k <= hits.hitCount; ++k) {
         const Hit& h = hits.hits[k];
@@ -183,24 +183,24 @@ TEST_F(BigFileSearch, AKeyAtTheFirstLookEndsTheFileOrTheRunAsOnOneThread) {
     // The first look comes before the first window of the first file, whatever the threads:
     // F9 there skips all of a.txt, Esc ends the run with nothing found, F5 pauses it once
     // and the run goes on as if nothing had been pressed.
-    for (KeyAnswer answer : {KeyAnswer::SkipFile, KeyAnswer::Stop, KeyAnswer::Pause}) {
+    for (Control answer : {Control::SkipFile, Control::Stop, Control::Pause}) {
         for (int mode = 0; mode < 4; ++mode) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " answer " << static_cast<int>(answer));
             const RunRecord one = searchWith(options(mode), 1, {{1, answer}});
-            const FileEnd end = answer == KeyAnswer::Stop       ? FileEnd::Stopped
-                                : answer == KeyAnswer::SkipFile ? FileEnd::Skipped
+            const FileEnd end = answer == Control::Stop       ? FileEnd::Stopped
+                                : answer == Control::SkipFile ? FileEnd::Skipped
                                                                 : FileEnd::Completed;
             EXPECT_EQ(one.ended.front(), end);
-            EXPECT_EQ(one.pauses, answer == KeyAnswer::Pause ? 1 : 0);
+            EXPECT_EQ(one.pauses, answer == Control::Pause ? 1 : 0);
             EXPECT_EQ(searchWith(options(mode), 8, {{1, answer}}), one);
         }
     }
-    EXPECT_EQ(searchWith(options(0), 8, {{1, KeyAnswer::Pause}}).hits, searchWith(options(0), 1).hits);
+    EXPECT_EQ(searchWith(options(0), 8, {{1, Control::Pause}}).hits, searchWith(options(0), 1).hits);
     // The big file alone selected, skipped whole, ranges and all (the first look is the one
     // after a.txt, which is not searched).
     SearchOptions o = options(0);
     o.fileSpec = "B.TXT";
-    const std::map<int, KeyAnswer> skips = {{1, KeyAnswer::SkipFile}, {2, KeyAnswer::SkipFile}};
+    const std::map<int, Control> skips = {{1, Control::SkipFile}, {2, Control::SkipFile}};
     const RunRecord one = searchWith(o, 1, skips);
     EXPECT_EQ(one.ended, std::vector<FileEnd>{FileEnd::Skipped});
     EXPECT_TRUE(one.hits.empty());
@@ -229,7 +229,7 @@ TEST(SearchOnWorkers, FewDirectoriesAreHeldOpenAtATime) {
         mostOpen = std::max(mostOpen, open);
     };
     session.prepare(o);
-    session.run(sink, 8);
+    session.searchArea(sink, 8);
     EXPECT_EQ(session.filesSearched(), 600);
     EXPECT_GT(mostOpen, 0u);
     EXPECT_LT(mostOpen, 200u);

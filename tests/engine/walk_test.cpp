@@ -40,7 +40,7 @@ protected:
     SearchSession session;
     test::RecordingSink sink;
 
-    void escAtPoll(int poll) { sink.answers[poll] = KeyAnswer::Stop; }
+    void stopAtPoll(int poll) { sink.answers[poll] = Control::Stop; }
     int filesSearched() const { return session.filesSearched(); }
 
     WalkStatus walk(int area, int jobs = 1) {
@@ -48,7 +48,7 @@ protected:
         session.prepare(options);
         sink.started.clear();
         sink.polls = 0;
-        return session.run(sink, jobs);
+        return session.searchArea(sink, jobs);
     }
 
     // The files searched, in order (relative host paths).
@@ -90,7 +90,7 @@ TEST_F(WalkTest, FilesBeforeSubdirectoriesDepthFirstInDirectoryOrder) {
 TEST_F(WalkTest, WholeDriveAreaStartsAtTheRoot) {
     // The start directory is empty; only a walk from the root meets a file at all, and the
     // Esc typed at the second poll then stops it.
-    escAtPoll(2);
+    stopAtPoll(2);
     options.fileSpec = "ZQXJW7.ZQX";
     EXPECT_EQ(walk(1), WalkStatus::Completed);
     EXPECT_EQ(walk(2), WalkStatus::Stopped);
@@ -156,8 +156,8 @@ TEST_F(WalkTest, EscAfterAFileStopsTheWalk) {
     tmp.file("a.txt", "text");
     tmp.file("b.txt", "text");
     tmp.file("sub/c.txt", "text");
-    // a.txt's one window polls, then considerFile polls and sees Esc.
-    escAtPoll(2);
+    // a.txt's one window polls, then searchIfSelected polls and sees Esc.
+    stopAtPoll(2);
     EXPECT_EQ(walk(1), WalkStatus::Stopped);
     EXPECT_EQ(listed(), std::vector<std::string>{"a.txt"});
 }

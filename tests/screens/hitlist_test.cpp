@@ -35,7 +35,7 @@ protected:
         o.layout = settings().utility.layout;
         SilentSink sink;
         program().session.prepare(o);
-        program().session.run(sink);
+        program().session.searchArea(sink);
         results().reset();
         program().request.searchText = text;
         program().request.fileSpec = "*.TXT";

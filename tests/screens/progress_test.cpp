@@ -54,14 +54,14 @@ TEST_F(SearchRunTest, TheEndCountsWhatEachRuleLeftOut) {
     tmp.file(".c.txt", "The elephants on parade were big.");
     std::filesystem::create_symlink("a.txt", tmp.host("d.txt"));
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});
-    runSearch(program());
+    searchAndAwaitReturn(program());
     const std::string counts = "\xBA LEFT OUT: 1 binary, 1 hidden, 1 links ";
     EXPECT_EQ(rowText(6).substr(0, counts.size()), counts);
     EXPECT_EQ(hits().hitCount, 1);
     // Each rule turned off, nothing is left out.
     settings().specs.rules = FileChoiceRules{false, false, true, true, true};
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});
-    runSearch(program());
+    searchAndAwaitReturn(program());
     const std::string nothing = "\xBA LEFT OUT: nothing ";
     EXPECT_EQ(rowText(6).substr(0, nothing.size()), nothing);
     EXPECT_EQ(hits().hitCount, 4);
@@ -70,7 +70,7 @@ TEST_F(SearchRunTest, TheEndCountsWhatEachRuleLeftOut) {
 TEST_F(SearchRunTest, ProgressScreenRowsAfterARun) {
     tmp.file("a.txt", "The elephants on parade were big.");
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
-    runSearch(program());
+    searchAndAwaitReturn(program());
     auto overlay = [](std::string row, int column, const std::string& text) {
         return row.replace(column - 1, text.size(), text);
     };
@@ -137,8 +137,8 @@ TEST_F(SearchRunTest, TheFileLinesSizeKeepsItsNineColumns) {
         console().clearScreen();
         console().setWindow(3, 14, 79, 21);
         ProgressScreen progress(console(), settings().utility.beepAtEnd);
-        progress.onFileStarted(path, c.size, 1);
-        progress.onProgress(c.size);
+        progress.fileStarted(path, c.size, 1);
+        progress.windowOffered(c.size);
         console().setWindow(1, 1, 80, 25);
         EXPECT_EQ(rowText(21).substr(2, 9), c.shown);
         EXPECT_EQ(rowText(21).substr(11, 2), "  ");
@@ -210,18 +210,18 @@ TEST_F(SearchRunTest, TheSearchKeysAreTakenAtEachLook) {
     ProgressScreen progress(console(), settings().utility.beepAtEnd);
     console().setWindow(3, 14, 79, 21);
     useScriptedKeys({KeyF9, KeyF3, KeyF5, 'x'});
-    EXPECT_EQ(progress.pollKeys(PollPoint::Refill), KeyAnswer::Go);  // no Esc among them
-    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::SkipFile);
+    EXPECT_EQ(progress.readingOn(), Control::Go);  // no Esc among them
+    EXPECT_EQ(progress.windowOffered(0), Control::SkipFile);
     EXPECT_EQ(rowText(21).substr(64, 14), " SOME SKIPPED.");
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(1), 'y'}});  // the look sees none; the pause then a key
-    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Pause);
+    EXPECT_EQ(progress.windowOffered(0), Control::Pause);
     progress.pause();
     EXPECT_EQ(scriptedKeysLeft(), 0u);             // the pause waited for it
     EXPECT_EQ(progress.beepAtEnd(), BeepAtEnd::Once);  // and F3 stepped None to Once
     useScriptedKeys({KeyEsc});
-    EXPECT_EQ(progress.pollKeys(PollPoint::AfterFile), KeyAnswer::Stop);
+    EXPECT_EQ(progress.fileLeft(), Control::Stop);
     console().setKeySource(nullptr);
-    EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);  // nothing pending: no wait
+    EXPECT_EQ(progress.windowOffered(0), Control::Go);  // nothing pending: no wait
 }
 
 // A terminal's keys are looked at by time, not at every window: a clock that moves only
@@ -250,13 +250,13 @@ TEST_F(SearchRunTest, TheProgressScreenLooksAtTheKeysByTimeNotByWindow) {
     useClock(&clock);
     console().setKeySource(&keys);
     ProgressScreen progress(console(), settings().utility.beepAtEnd);
-    for (int k = 0; k < 50; ++k) EXPECT_EQ(progress.pollKeys(PollPoint::Window), KeyAnswer::Go);
+    for (int k = 0; k < 50; ++k) EXPECT_EQ(progress.windowOffered(0), Control::Go);
     EXPECT_EQ(keys.looks, 1);  // the first poll looks; the rest come within the same 15 ms
     clock.now += 14;
-    progress.pollKeys(PollPoint::Refill);
+    progress.readingOn();
     EXPECT_EQ(keys.looks, 1);
     clock.now += 1;
-    progress.pollKeys(PollPoint::AfterFile);
+    progress.fileLeft();
     EXPECT_EQ(keys.looks, 2);
     useClock(nullptr);
     console().setKeySource(nullptr);
@@ -278,7 +278,7 @@ TEST_F(SearchRunTest, NoFilesFoundMessage) {
     tmp.file("a.doc", "elephants");
     tmp.file("empty.txt", "");  // selected but empty: not counted
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
-    runSearch(program());
+    searchAndAwaitReturn(program());
     EXPECT_EQ(rowText(17).substr(10, 57), "NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
     EXPECT_EQ(rowText(18).substr(10, 56), std::string(56, '\xC4'));
     EXPECT_EQ(rowText(19).substr(10, 56), std::string(56, '\xC4'));
@@ -301,7 +301,7 @@ TEST_F(SearchRunTest, TheEndSaysHowManyWereNotSearched) {
     const std::string told = "2 FILES OR DIRECTORIES COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).";
     const std::optional<bool> shown = test::underPermissions([&told] {
         useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
-        runSearch(program());
+        searchAndAwaitReturn(program());
         return rowText(21).substr(2, told.size()) == told && rowText(20).find("a.txt") != std::string::npos &&
                cellAttr(3, 21) == ColourSchemeTable[settings().utility.colourScheme].highlight &&
                program().session.filesNotSearched() == 2;
@@ -313,7 +313,7 @@ TEST_F(SearchRunTest, TheEndSaysHowManyWereNotSearched) {
     chmod(tmp.host("locked.txt").c_str(), 0644);
     chmod(tmp.host("closed").c_str(), 0755);
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});
-    runSearch(program());
+    searchAndAwaitReturn(program());
     EXPECT_EQ(rowText(21).find("COULD NOT BE SEARCHED"), std::string::npos);
     EXPECT_EQ(program().session.filesNotSearched(), 0);
 }
@@ -321,7 +321,7 @@ TEST_F(SearchRunTest, TheEndSaysHowManyWereNotSearched) {
 TEST_F(SearchRunTest, FilesWithoutAHitShowNoMessage) {
     tmp.file("a.txt", "nothing to see");
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});  // a key after the run
-    runSearch(program());
+    searchAndAwaitReturn(program());
     EXPECT_EQ(rowText(17).find("NO FILES"), std::string::npos);
     EXPECT_EQ(hits().hitCount, 0);
     EXPECT_EQ(results().currentItem, -1);
@@ -338,7 +338,7 @@ TEST_F(SearchRunTest, EndBeepsAsBeepAfterSays) {
         console().resetScreen();
         settings().utility.beepAtEnd = static_cast<BeepAtEnd>(c.beepAtEnd);
         useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(c.idleSteps), 'x'}});
-        runSearch(program());
+        searchAndAwaitReturn(program());
         EXPECT_EQ(screen().beepCount, c.beeps);
         EXPECT_EQ(scriptedKeysLeft(), 0u);
     }
@@ -360,7 +360,7 @@ TEST_F(SearchRunTest, F3LeavesTheSettingsAloneUntilTheRunIsOver) {
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(0), KeyF3}, {ScriptIdle(1), KeyF3}, {ScriptIdle(30), 'x'}});
     beepsWhileSearching.clear();
     console().setPresenter(recordBeepSetting);
-    runSearch(program());
+    searchAndAwaitReturn(program());
     console().setPresenter(nullptr);
     ASSERT_FALSE(beepsWhileSearching.empty());  // the flashes of the label force refreshes
     for (BeepAtEnd b : beepsWhileSearching) EXPECT_EQ(b, BeepAtEnd::None);
@@ -373,7 +373,7 @@ TEST_F(SearchRunTest, F3DuringTheRunDecidesTheEndBeeps) {
     tmp.file("a.txt", text);
     // F3 at the first and second window: None -> Once -> Contin.; the end then beeps at once and after 20 steps.
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(0), KeyF3}, {ScriptIdle(1), KeyF3}, {ScriptIdle(30), 'x'}});
-    runSearch(program());
+    searchAndAwaitReturn(program());
     EXPECT_EQ(static_cast<int>(settings().utility.beepAtEnd), 2);
     EXPECT_EQ(rowText(3).substr(53, 7), "Contin.");
     EXPECT_EQ(screen().beepCount, 2u);
@@ -385,7 +385,7 @@ TEST_F(SearchRunTest, EscEndsTheRunWithTheHitsFoundSoFar) {
     tmp.file("a.txt", text);
     tmp.file("b.txt", text);
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(2), KeyEsc}});
-    conductSearch(program());
+    searchOnProgressScreen(program());
     EXPECT_EQ(program().session.filesSearched(), 1);
     EXPECT_EQ(hits().hitCount, 2);
     EXPECT_EQ(results().currentItem, 1);
@@ -403,7 +403,7 @@ TEST_F(SearchRunTest, ASearchOnWorkerThreadsShowsWhatOneThreadShows) {
         console().resetScreen();
         useScriptedKeys(std::vector<int>{});  // no key is ever pending
         program().searchJobs = jobs;
-        conductSearch(program());
+        searchOnProgressScreen(program());
         Result r;
         for (int k = 1; k <= hits().hitCount; ++k) {
             const Hit& h = hits().hits[k];

@@ -74,12 +74,12 @@ protected:
     DirectoryPaths here() const { return directoryPathsOf(HostPath(tmp.path)); }
     int filesSearched() { return session().filesSearched(); }
     void searchFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
-        FileOutcome outcome = session().searchFile(directory, name, progress());
+        FileOutcome outcome = session().searchIntoHitList(directory, name, progress());
         aborted = outcome.aborted;
         failed = outcome.failed;
     }
-    void considerFile(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
-        FileOutcome outcome = session().considerFile(directory, name, progress());
+    void searchIfSelected(const DirectoryPaths& directory, const std::string& name, bool& aborted, bool& failed) {
+        FileOutcome outcome = session().searchIfSelected(directory, name, progress());
         aborted = outcome.aborted;
         failed = outcome.failed;
     }
@@ -234,7 +234,7 @@ TEST_F(SearchFileTest, F9SkipsTheRestOfTheFile) {
         bool aborted, failed;
         search("f.txt", aborted, failed);
         EXPECT_FALSE(aborted);
-        EXPECT_EQ(progress().pollKeys(PollPoint::Window), KeyAnswer::Go);  // the skip was taken
+        EXPECT_EQ(progress().windowOffered(0), Control::Go);  // the skip was taken
         EXPECT_EQ(hitPositions(), c.hits);
         std::string row = rowText(20);
         EXPECT_EQ(row.substr(64, 14), " SOME SKIPPED.");
@@ -322,7 +322,7 @@ TEST_F(SearchFileTest, F3CyclesBeepAfterAndFlashesTheLabel) {
     EXPECT_EQ(rowText(3).substr(53, 7), "Once   ");
     EXPECT_EQ(cellAttr(54, 3), ColourSchemeTable[settings().utility.colourScheme].normal);
     // The request was taken: a further look changes nothing.
-    EXPECT_EQ(progress().pollKeys(PollPoint::Window), KeyAnswer::Go);
+    EXPECT_EQ(progress().windowOffered(0), Control::Go);
     EXPECT_EQ(static_cast<int>(progress().beepAtEnd()), 1);
 }
 
@@ -377,7 +377,7 @@ TEST_F(SearchFileTest, ConsiderFileSearchesOnlySelectedFilesAndPollsAfterEach) {
         prepareFileSelection();
         useScriptedKeys({KeyEsc});
         bool aborted, failed;
-        considerFile(here(), c.name, aborted, failed);
+        searchIfSelected(here(), c.name, aborted, failed);
         EXPECT_TRUE(aborted);  // Esc after the file, whether searched or not
         EXPECT_EQ(filesSearched(), c.searched ? 1 : 0);
     }

@@ -75,7 +75,7 @@ protected:
         o.layout = settings().utility.layout;
         SilentSink sink;
         program().session.prepare(o);
-        program().session.run(sink);
+        program().session.searchArea(sink);
         if (hits().hitCount < 1) return false;
         results().currentItem = 1;
         resetViewer();
