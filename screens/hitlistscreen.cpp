@@ -121,7 +121,7 @@ struct HitListScreen {
         constexpr int Before = WindowCells;  // bytes read before the match: at most a row's start
         const FilePos start = std::max<FilePos>(best.offset - Before, 0);
         FileHandle file;
-        if (!openForReading(hit.hostPath, file)) return;
+        if (!openForReadingAs(hit.hostPath, hit.compression, file)) return;
         int got = 0;
         const bool ok = seekFile(file, start) && readBlock(file, buffer->bytes, 2 * WindowCells, got);
         closeFile(file);

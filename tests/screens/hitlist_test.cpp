@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,10 @@ protected:
     void SetUp() override { resetProgramState(); }
 
     // Searches dir for text in *.TXT: the hits sorted, the best one current.
-    void search(const std::string& text) {
+    void search(const std::string& text, const std::string& spec = "*.TXT") {
         SearchOptions o;
         o.searchText = text;
-        o.fileSpec = "*.TXT";
+        o.fileSpec = spec;
         o.startPath = test::programPathText(dir.path);
         o.area = SearchArea::WithSubdirectories;
         o.layout = settings().utility.layout;
@@ -38,7 +39,7 @@ protected:
         program().session.searchArea(sink);
         results().reset();
         program().request.searchText = text;
-        program().request.fileSpec = "*.TXT";
+        program().request.fileSpec = spec;
     }
 
     // The list screen on the keys; true when it was left.
@@ -144,6 +145,19 @@ TEST_F(HitListTest, RowsOfAKnownSearch) {
         EXPECT_EQ(rowText(l.keyRowFirst + 2).back(), '\xBC');
         EXPECT_EQ(rowText(l.requestRow).substr(1, 28), "Search for: elephants parade");
     }
+}
+
+// A hit inside a compressed file shows its line as the search read it, decompressed.
+TEST_F(HitListTest, AHitInACompressedFileShowsItsText) {
+    dir.file("NOTES.TXT", "first line\nsecond line\nthe elephants on parade\nlast\n");
+    ASSERT_EQ(std::system(("gzip -n " + shellQuoted(dir.host("NOTES.TXT"))).c_str()), 0);
+    search("elephants parade", "*.gz");
+    ASSERT_EQ(results().hitCount(), 1);
+    EXPECT_FALSE(run({}));
+    const HitListLayout l(80, 25);
+    const std::string shown = rowText(l.listFirst);
+    EXPECT_EQ(std::stoi(shown.substr(static_cast<std::size_t>(l.lineColumn - 1), HitListLayout::LineWidth)), 3);
+    EXPECT_EQ(shown.substr(static_cast<std::size_t>(l.textColumn - 1), 23), "the elephants on parade");
 }
 
 TEST_F(HitListTest, TheFrameAt80By25IsTheMainScreens) {
