@@ -9,12 +9,20 @@
 
 namespace tvx {
 
+// One search: its session, its thread, and whether it has ended.
+struct BackgroundSearch::Run {
+    std::uint64_t number = 0;
+    SearchSession session;
+    std::thread thread;
+    std::atomic<bool> ended{false};
+};
+
 // The sink of a search in the background: it draws nothing, always goes on, and publishes
 // a snapshot when one is due. Only the calls that come once per file or per window look:
 // readingOn comes too often to be worth a look at the clock.
 class PublishingSink final : public SearchSink {
 public:
-    PublishingSink(BackgroundSearch& owner, const SearchSession& session) : owner_(owner), session_(session) {}
+    PublishingSink(BackgroundSearch& owner, const BackgroundSearch::Run& search) : owner_(owner), search_(search) {}
 
     Control fileStarted(const std::string&, FilePos, int) override { return look(); }
     Control windowOffered(FilePos) override { return look(); }
@@ -26,68 +34,102 @@ public:
 private:
     Control look() {
         // Slot 1 fills first: the hits so far are slots 1..k.
-        const bool firstHit = !hitsShown_ && session_.hits().hits[1].score > 0;
+        const HitList& hits = search_.session.hits();
+        const bool firstHit = !hitsShown_ && hits.hits[1].score > 0;
         const std::int64_t now = monotonicMs();
         if (firstHit || now - last_ >= BackgroundSearch::PublishMs) {
-            owner_.publish(session_, false, WalkStatus::Completed);
+            owner_.publish(search_, false, WalkStatus::Completed);
             last_ = now;
-            hitsShown_ = session_.hits().hits[1].score > 0;
+            hitsShown_ = hits.hits[1].score > 0;
         }
         return Control::Go;
     }
 
     BackgroundSearch& owner_;
-    const SearchSession& session_;
+    const BackgroundSearch::Run& search_;
     std::int64_t last_ = monotonicMs();
     bool hitsShown_ = false;
 };
 
-BackgroundSearch::BackgroundSearch(int jobs) : jobs_(jobs), session_(std::make_unique<SearchSession>()) {}
+BackgroundSearch::BackgroundSearch(int jobs) : jobs_(jobs) {}
 
-BackgroundSearch::~BackgroundSearch() { cancel(); }
+BackgroundSearch::~BackgroundSearch() { waitForEnd(); }
 
 void BackgroundSearch::cancel() {
-    session_->stopRequest().request();
-    if (thread_.joinable()) thread_.join();
-    running_.store(false, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(published_);
+        accepted_ = 0;
+        latest_.reset();
+    }
+    if (!current_) return;
+    current_->session.stopRequest().request();
+    cancelled_.push_back(std::move(current_));
+}
+
+void BackgroundSearch::joinEnded(bool all) {
+    for (auto it = cancelled_.begin(); it != cancelled_.end();) {
+        Run& search = **it;
+        if (!all && !search.ended.load(std::memory_order_acquire)) {
+            ++it;
+            continue;
+        }
+        if (search.thread.joinable()) search.thread.join();
+        it = cancelled_.erase(it);
+    }
+}
+
+void BackgroundSearch::waitForEnd() {
+    cancel();
+    joinEnded(true);
 }
 
 std::uint64_t BackgroundSearch::start(const SearchOptions& options) {
     cancel();
-    ++search_;
+    joinEnded(false);
+    auto search = std::make_unique<Run>();
     {
         std::lock_guard<std::mutex> lock(published_);
-        latest_.reset();
+        search->number = ++number_;
+        accepted_ = number_;
     }
-    session_->prepare(options);  // clears the stop asked of the search before
-    running_.store(true, std::memory_order_release);
+    search->session.prepare(options);
+    current_ = std::move(search);
+    Run& started = *current_;
     try {
-        thread_ = startThreadWithoutSignals([this] { run(); });
+        started.thread = startThreadWithoutSignals([this, &started] { run(started); });
     } catch (const std::system_error&) {
-        run();
+        run(started);
     }
-    return search_;
+    return started.number;
 }
 
-void BackgroundSearch::run() {
-    PublishingSink sink(*this, *session_);
-    const WalkStatus status = session_->searchArea(sink, jobs_);
-    // A search cancelled is out of date: what it found is never shown.
-    if (!session_->stopRequest().asked()) publish(*session_, true, status);
-    running_.store(false, std::memory_order_release);
+void BackgroundSearch::run(Run& search) {
+    PublishingSink sink(*this, search);
+    const WalkStatus status = search.session.searchArea(sink, jobs_);
+    publish(search, true, status);
+    search.ended.store(true, std::memory_order_release);
 }
 
-void BackgroundSearch::publish(const SearchSession& session, bool finished, WalkStatus status) {
+void BackgroundSearch::publish(const Run& search, bool finished, WalkStatus status) {
+    // A search cancelled is out of date: nothing it found is published.
+    if (search.session.stopRequest().asked()) return;
     auto snapshot = std::make_shared<SearchSnapshot>();
-    snapshot->search = search_;
-    snapshot->hits = session.hits();
+    snapshot->search = search.number;
+    snapshot->hits = search.session.hits();
     sortHits(snapshot->hits);
-    snapshot->filesSearched = session.filesSearched();
+    snapshot->filesSearched = search.session.filesSearched();
     snapshot->finished = finished;
     snapshot->status = status;
     std::lock_guard<std::mutex> lock(published_);
-    latest_ = std::move(snapshot);
+    if (search.number == accepted_) latest_ = std::move(snapshot);
 }
+
+std::uint64_t BackgroundSearch::current() const {
+    std::lock_guard<std::mutex> lock(published_);
+    return number_;
+}
+
+bool BackgroundSearch::running() const { return current_ && !current_->ended.load(std::memory_order_acquire); }
 
 std::shared_ptr<const SearchSnapshot> BackgroundSearch::latest() const {
     std::lock_guard<std::mutex> lock(published_);

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 #include "engine/hitlist.h"
 #include "engine/search_options.h"
@@ -39,35 +39,41 @@ public:
 
     // jobs: the threads each search reads its files on, as SearchSession::searchArea takes them.
     explicit BackgroundSearch(int jobs);
-    ~BackgroundSearch();  // cancels the running search and waits for its thread
+    ~BackgroundSearch();  // cancels the running search and waits for every thread of it
     BackgroundSearch(const BackgroundSearch&) = delete;
     BackgroundSearch& operator=(const BackgroundSearch&) = delete;
 
-    // Cancels the running search (see cancel) and starts one for options; returns its
-    // number, which grows with each start. Where no thread can be started, the search
-    // runs to its end on the calling thread before start returns.
+    // Cancels the running search and starts one for options, with a search session of its
+    // own; returns its number, which grows with each start. Where no thread can be started,
+    // the search runs to its end on the calling thread before start returns.
     std::uint64_t start(const SearchOptions& options);
-    // Asks the running search to stop and waits until its thread has ended, its workers
-    // with it: they stop within a window each. A search cancelled publishes nothing more.
+    // Asks the running search to stop and returns at once: its workers stop within a
+    // window each, and its thread ends soon after; a thread that has ended is joined at the
+    // next start, and by waitForEnd. A search cancelled publishes nothing more.
     void cancel();
+    // Cancels the running search and waits until every thread of the searches started
+    // here has ended.
+    void waitForEnd();
     // The number of the search started last (0 before the first).
-    std::uint64_t current() const { return search_; }
+    std::uint64_t current() const;
     // The newest snapshot of the search started last; nullptr before its first.
     std::shared_ptr<const SearchSnapshot> latest() const;
     // A search runs (started, and neither finished nor cancelled).
-    bool running() const { return running_.load(std::memory_order_acquire); }
+    bool running() const;
 
 private:
+    struct Run;
     friend class PublishingSink;
-    void run();
-    void publish(const SearchSession& session, bool finished, WalkStatus status);
+    void run(Run& search);
+    void publish(const Run& search, bool finished, WalkStatus status);
+    void joinEnded(bool all);
 
     const int jobs_;
-    std::unique_ptr<SearchSession> session_;
-    std::thread thread_;
-    std::uint64_t search_ = 0;
-    std::atomic<bool> running_{false};
-    mutable std::mutex published_;  // guards latest_
+    std::unique_ptr<Run> current_;                // the search started last
+    std::vector<std::unique_ptr<Run>> cancelled_;  // the searches cancelled, until their threads are joined
+    mutable std::mutex published_;  // guards number_, accepted_ and latest_
+    std::uint64_t number_ = 0;      // of the search started last
+    std::uint64_t accepted_ = 0;    // the search whose snapshots are kept: 0 once it is cancelled
     std::shared_ptr<const SearchSnapshot> latest_;
 };
 

@@ -111,6 +111,8 @@ TEST(BackgroundSearch, NoThreadOutlivesItsSearch) {
         search.start(optionsFor(dir, "zebra"));
         search.cancel();
         EXPECT_FALSE(search.running());
+        EXPECT_FALSE(search.latest());  // nothing of a search cancelled
+        search.waitForEnd();
         EXPECT_TRUE(threadsBackTo(before));
         search.start(optionsFor(dir, "quick"));
     }  // destroyed while it runs
