@@ -11,8 +11,10 @@
 #
 # The live case: on the live search screen (F9), the request BENCH_LIVE_TEXT ["recieve
 # bufer length", 20 characters] typed at BENCH_KEYS_PER_S [15] keys a second; for each key,
-# the time until the screen first lists hits for the text typed so far and until it shows
-# that search complete ("-" where the next key came first); then the program's CPU time
+# the time until its character shows in the field (the terminal's own latency, with that
+# of the look at the screen), until the screen first lists hits for the text typed so far
+# and until it shows that search complete ("-" where the next key came first; a blank
+# typed shows as the text before it); then the program's CPU time
 # in the second that starts 100 ms after the last list, and tolvenix-search's time for
 # the whole request. BENCH_RUNS [3] rounds, medians per key over them.
 #
@@ -69,7 +71,7 @@ cpu_ticks() {
 # The live case: the request typed key by key at the rate asked, each key's times.
 live_case() {
     local rate=${BENCH_KEYS_PER_S:-15} n=${#text} round k step next now screen prefix
-    local -a first final cpu tool_times
+    local -a echo first final cpu tool_times
     step=$((1000 / rate))
     tvx_open_main_screen
     tvx_send Enter
@@ -79,7 +81,7 @@ live_case() {
         tool_times+=("$(tool_once)")
         tvx_send F9
         tvx_wait_for "No text to search for"
-        local -a sent=() seen_first=() seen_final=()
+        local -a sent=() seen_echo=() seen_first=() seen_final=()
         next=$(now_ms)
         k=0
         # Each pass looks at the screen once; the keys go out on time between the looks.
@@ -93,10 +95,14 @@ live_case() {
             fi
             screen=$(tvx_screen)
             now=$(now_ms)
-            local seeking state row5 typed
-            seeking=$(sed -n 2p <<<"$screen")
-            row5=$(sed -n 5p <<<"$screen")
-            state=$(sed -n 18p <<<"$screen")
+            local seeking state row5 typed field rows
+            mapfile -t rows <<<"$screen"  # no process per row: the looks come the more often
+            seeking=${rows[1]:-} field=${rows[19]:-} row5=${rows[4]:-} state=${rows[17]:-}
+            # The terminal's own latency: the key typed into the field, seen.
+            for ((typed = k; typed >= 1; typed--)); do
+                [ -z "${seen_echo[typed - 1]:-}" ] || break
+                [[ "$field" == "║Search for: ${text:0:typed}"* ]] && seen_echo[typed - 1]=$((now - sent[typed - 1]))
+            done
             # The list on screen is for the text typed when the header shows it.
             for ((typed = k; typed >= 1; typed--)); do
                 prefix=${text:0:typed}
@@ -120,6 +126,7 @@ live_case() {
         after=$(cpu_ticks)
         cpu+=($(((after - before) * 1000 / $(getconf CLK_TCK))))
         for ((k = 0; k < n; k++)); do
+            echo[k]+="${seen_echo[k]:--} "
             first[k]+="${seen_first[k]:--} "
             final[k]+="${seen_final[k]:--} "
         done
@@ -133,10 +140,11 @@ live_case() {
         if [ -n "$numbers" ]; then median <<<"$numbers"; else echo -; fi
     }
     echo "live search of $dir, \"$text\" typed at $rate keys/s, $runs rounds; medians (ms):"
-    printf '  %-3s %-22s %8s %8s\n' key "text so far" first final
+    printf '  %-3s %-22s %8s %8s %8s\n' key "text so far" echo first final
     for ((k = 0; k < n; k++)); do
         # shellcheck disable=SC2086
-        printf '  %-3s %-22s %8s %8s\n' "$((k + 1))" "\"${text:0:k+1}\"" "$(med ${first[k]})" "$(med ${final[k]})"
+        printf '  %-3s %-22s %8s %8s %8s\n' "$((k + 1))" "\"${text:0:k+1}\"" "$(med ${echo[k]})" "$(med ${first[k]})" \
+            "$(med ${final[k]})"
     done
     echo "  tolvenix-search for the whole text    $(med "${tool_times[@]}") ms"
     echo "  CPU time 100-1100 ms after the last list $(med "${cpu[@]}") ms"
