@@ -65,8 +65,8 @@ tvx_wait_for "MAIN SEARCH SCREEN"
 tvx_expect_row_starts 20 "║Search for: old"
 tvx_until eval '[ "$(threads)" = 1 ]' || tvx_fail "threads after Esc: $(threads)"
 
-# Enter takes the request and the selected hit over.
-tvx_send F9
+# Enter takes the request and the selected hit over (Alt-9 opens the screen too).
+tvx_send M-9
 tvx_wait_for " LIVE SEARCH "
 erase 20 3
 tvx_wait_for "No text to search for"
