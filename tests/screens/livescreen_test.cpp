@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/cp437.h"
 #include "screens/hitlistscreen.h"
 #include "screens/livescreen.h"
 #include "support/fixture.h"
@@ -152,6 +153,20 @@ TEST_F(LiveScreenTest, TheListOnceTheSearchForTheKeysIsComplete) {
             EXPECT_EQ(program().request.searchText, c.text);
         }
     }
+}
+
+TEST_F(LiveScreenTest, AResizeWhileItSearchesDrawsItAtTheNewSize) {
+    dir.file("ROAD.TXT", "where the zebra crossing is\n");
+    dir.file("ZOO.TXT", "one zebra\n");
+    program().request.fileSpec = "*.TXT";
+    EXPECT_FALSE(run(strokes({keysFromText("zebra"), {ScriptResize(132, 43)}, keysFromText(" crossing")})));
+    const HitListLayout l = layout();
+    EXPECT_EQ(l.columns, 132);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"ROAD.TXT", "ZOO.TXT"}));
+    EXPECT_NE(stateRow().find("Search complete: 2 files searched, 2 hits"), std::string::npos) << stateRow();
+    EXPECT_EQ(rowText(l.keyRowFirst + 1).substr(0, 17), cp437("║F1=Help│Tab=Othe"));
+    EXPECT_EQ(rowText(l.keyRowFirst + 1).back(), '\xBA');
+    EXPECT_EQ(rowText(l.requestRow).substr(0, 27), cp437("║Search for: zebra crossing"));
 }
 
 TEST_F(LiveScreenTest, EnterTakesTheRequestAndTheHitsOver) {
