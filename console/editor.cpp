@@ -286,7 +286,12 @@ void Console::showMessage(const std::string& text) {
     const int c = screen.cursorColumn, r = screen.cursorRow;
     writeMessageLine(text);
     setHighlightColours();
-    waitForKey();
+    // A resize shows the message again on the new last row; the screen behind it is drawn
+    // afresh at the new size once the key has been read.
+    while (waitForKeyPress() == Wait::Resized) {
+        writeMessageLine(text);
+        setHighlightColours();
+    }
     setNormalColours();
     restMessageLine();
     screen.cursorColumn = c;
