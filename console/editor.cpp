@@ -282,7 +282,7 @@ void Console::writeMessageLine(const std::string& text) {
 }
 
 void Console::showMessage(const std::string& text) {
-    if (text.size() > 78) return;
+    if (text.size() > static_cast<std::size_t>(screen.columns - 2)) return;  // 78 of 80, more on a wider screen
     const int c = screen.cursorColumn, r = screen.cursorRow;
     writeMessageLine(text);
     setHighlightColours();

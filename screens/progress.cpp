@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
+#include "screens/keyrow.h"
 #include "screens/program.h"
 #include "screens/viewer.h"
 
@@ -137,15 +138,9 @@ void drawProgressScreen(Console& con, const ProgressLayout& layout) {
 
 // The key of the label at a clicked cell of the key row, 0 for none.
 int keyOfLabelAt(const ProgressLayout& layout, MouseCell cell) {
-    const int column = cell.column + 1;
-    if (cell.row + 1 != layout.keyRow() || column <= 1 || column >= layout.columns) return 0;
-    const int keys[] = {KeyF3, KeyF5, KeyF9, KeyEsc};
-    int k = 0;
-    for (int bar : KeyBars) {
-        if (column == bar) return 0;
-        if (column > bar) ++k;
-    }
-    return keys[k];
+    static const int keys[] = {KeyF3, KeyF5, KeyF9, KeyEsc};
+    if (cell.row + 1 != layout.keyRow()) return 0;
+    return keyBetweenBars(KeyBars, keys, cell.column + 1, layout.columns);
 }
 
 // The cells of columns first..first+count-1 of a row of the screen before the resize, at

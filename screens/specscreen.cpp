@@ -573,10 +573,12 @@ void searchSpecsScreen(Program& program) {
 
 void drawSpecSummary(Console& con, const Settings& settings) {
     const SearchSpecs& specs = settings.specs;
+    // On a wider screen the box takes the width, and the rows that hold paths with it.
+    const int extra = con.extraColumns();
     con.clearRows(5, 11);
-    con.drawBox(2, 5, 78, 7);
-    con.writeAt(29, 5, " SEARCH SPECIFICATION ");
-    writeLocation(con, 6, 3, 78);
+    con.drawBox(2, 5, 78 + extra, 7);
+    con.writeAt(29 + extra / 2, 5, " SEARCH SPECIFICATION ");
+    writeLocation(con, 6, 3, 78 + extra);
 
     std::string begin;
     if (specs.startPath.empty()) {
@@ -588,14 +590,14 @@ void drawSpecSummary(Console& con, const Settings& settings) {
     if (specs.searchArea == SearchArea::WholeDrive) begin = begin.size() < 2 ? std::string("C:\\") : begin.substr(0, 2) + "\\";
     const std::string beginLabel = "BEGIN SEARCH AT: ";
     con.gotoCell(4, 7);
-    const int room = 75 - static_cast<int>(beginLabel.size());
-    writeFieldText(con, beginLabel + fitFieldText(con, begin, room), 75, false);
+    const int room = 75 + extra - static_cast<int>(beginLabel.size());
+    writeFieldText(con, beginLabel + fitFieldText(con, begin, room), 75 + extra, false);
     con.writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(static_cast<int>(specs.searchArea), 3)]);
     int selection = static_cast<int>(specs.fileSelection);
     con.writeAt(4, 9, std::string("SEARCH FILES: ") +
                       (selection >= 0 && selection < 4 ? SummarySelectionTexts[selection] : ""));
     con.writeAt(4, 10, "LEAVING OUT: " + rulesInWords(specs.rules));
-    con.writeAt(30, 11, " Press F2 to modify ");
+    con.writeAt(30 + extra / 2, 11, " Press F2 to modify ");
     con.hideCursor();
 }
 
