@@ -313,6 +313,10 @@ int Console::readAnyKey(bool text) {
     const bool typedWhileBusy = !(text && typing_) && keyPending();
     forceNumLockOff();
     waitKeyPending(-1);
+    if (held_ == 0 && resizeOwed_) {
+        resizeOwed_ = false;
+        return KeyResize;
+    }
     int k = held_;
     held_ = 0;
     if (k == 0) k = keys_->read();
@@ -332,11 +336,11 @@ int Console::readAnyKey(bool text) {
 
 int Console::keyLookIntervalMs() const { return keys_ ? keys_->lookIntervalMs() : 0; }
 
-bool Console::keyPending() { return held_ != 0 || (keys_ && keys_->pending()); }
+bool Console::keyPending() { return held_ != 0 || resizeOwed_ || (keys_ && keys_->pending()); }
 
 bool Console::waitKeyPending(int ms) {
     refreshScreen(true);
-    if (held_ != 0) return true;
+    if (held_ != 0 || resizeOwed_) return true;
     if (!keys_) {
         if (ms < 0) throw std::logic_error("waiting for a key without a key source");
         return false;
@@ -367,12 +371,18 @@ Console::Wait Console::waitForKeyPress(int ms) {
     for (;;) {
         int left = ms;
         if (ms >= 0) left = static_cast<int>(std::max<std::int64_t>(0, start + ms - monotonicMs()));
-        if (!waitKeyPending(left)) return Wait::TimedOut;
         if (held_ != 0) return Wait::Key;
+        // The source's own keys: a resize owed from before is no key to wait for.
+        const bool owed = resizeOwed_;
+        resizeOwed_ = false;
+        const bool pending = waitKeyPending(left);
+        resizeOwed_ = resizeOwed_ || owed;
+        if (!pending) return Wait::TimedOut;
         // Read to be told apart; a key press is held for the caller's next read.
         const int k = keys_->read();
         if (k == KeyResize) {
             takeResize();
+            resizeOwed_ = true;
             return Wait::Resized;
         }
         if (isMouseKey(k)) continue;

@@ -43,6 +43,7 @@ public:
         keys_ = source;
         typing_ = false;
         held_ = 0;
+        resizeOwed_ = false;
     }
     void setPresenter(Presenter presenter) { presenter_ = presenter; }
     void setExitHook(ExitHook hook) { exitHook_ = hook; }
@@ -159,7 +160,9 @@ public:
     // ran out.
     enum class Wait { Key, Resized, TimedOut };
     // Waits up to ms (negative: forever) for a key pressed. A mouse key is no key press:
-    // the wheel or a click never ends a wait for any key, it is read and dropped.
+    // the wheel or a click never ends a wait for any key, it is read and dropped. A resize
+    // taken on the way is owed to the screen: the read after the key pressed gives it
+    // (KeyResize), so that the screen behind the wait draws itself afresh.
     Wait waitForKeyPress(int ms = -1);
     void waitForKey();  // waits until a key is pressed (resizes taken on the way); does not read it
     // readKey, where any key will do: mouse keys and resizes are skipped.
@@ -194,6 +197,7 @@ private:
     // A key press that a wait for any key has read from the source to tell it from a mouse
     // key; the next read gives it, as if it were still pending. 0 for none.
     int held_ = 0;
+    bool resizeOwed_ = false;  // a wait for any key took a resize the screens have not read
     Screen previous_;
 };
 

@@ -443,11 +443,20 @@ void showBlockScreen(Program& p) {
     con.hideCursor();
     drawScreen(p);
     con.gotoCell(1, row);
+    BlockLayout drawn(con);
 
     for (;;) {
         if (hitLost(p)) {
             con.flushKeyboard();  // the key that dismissed the disk-reading error does nothing else
             return;
+        }
+        // A resize that a prompt of F9 or F10 took: the screen afresh at the new size.
+        if (BlockLayout now(con); now.columns != drawn.columns || now.extra != drawn.extra) {
+            drawn = now;
+            row = std::min(row, now.lastTextRow());
+            con.setNormalColours();
+            con.clearScreen();
+            drawScreen(p);
         }
         setAccessMode(AccessMode::ReadOnly);
         con.gotoCell(1, row);
@@ -465,6 +474,7 @@ void showBlockScreen(Program& p) {
         }
         switch (key) {
         case KeyResize:
+            drawn = l;
             row = std::min(row, l.lastTextRow());
             con.setNormalColours();
             con.clearScreen();
@@ -475,7 +485,8 @@ void showBlockScreen(Program& p) {
             con.setNormalColours();
             con.clearScreen();
             drawScreen(p);
-            row = std::min(row, BlockLayout(con).lastTextRow());  // the help page may have seen a resize
+            drawn = BlockLayout(con);  // the help page may have seen a resize
+            row = std::min(row, drawn.lastTextRow());
             break;
         case KeyF5:
             p.results.currentView().markStart = lineFilePos(p, row);

@@ -186,6 +186,27 @@ TEST_F(LargerTerminal, AResizeDrawsEachScreenAfreshAtTheNewSize) {
     }
 }
 
+// A resize while a message waits for its key: the message moves to the new last row, and
+// once the key is read the screen behind it is drawn afresh at the new size.
+TEST_F(LargerTerminal, AResizeUnderAMessage) {
+    const struct {
+        const ScreenCase& screen;
+        std::vector<int> keys;  // the resize comes while the message they bring waits
+    } cases[] = {
+        {Cases[2], {KeyF2, '*', ScriptResize(Wide, Tall), KeyEsc, KeyEsc}},  // "Invalid key for use in a pathname."
+        {Cases[4], {KeyF9, ScriptResize(Wide, Tall), 'x'}},                  // "Must mark block-start and block-end first."
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen.name);
+        const std::vector<std::string> large = drawnAt(c.screen, Wide, Tall);
+        SetUp();
+        std::vector<std::vector<int>> strokes;
+        for (int k : c.keys) strokes.push_back({k});
+        runOn(c.screen, strokes);
+        EXPECT_EQ(snapshot(), large);
+    }
+}
+
 // The search's list keeps what it showed through resizes: the lines of the files searched
 // before stand above the one being searched, at the list's foot.
 TEST_F(LargerTerminal, AResizeDuringASearchCarriesTheListOver) {
