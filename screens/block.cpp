@@ -256,9 +256,14 @@ bool promptFileName(Program& p) {
         "Edit the suggested name below as required.  Press Enter when ready to accept",
         "the name, or press ESC to terminate this operation.",
     };
-    for (int k = 0; k < 3; ++k) writeTextRow(con, k, texts[k], true);
-    writeTextRow(con, 3, "FILENAME:", false);
-    const int row = BlockLayout(con).nameRow(), width = NameWidth + con.extraColumns();
+    int row = 0, width = 0;  // the field's, on the screen as it is drawn
+    auto drawPrompt = [&] {
+        for (int k = 0; k < 3; ++k) writeTextRow(con, k, texts[k], true);
+        writeTextRow(con, 3, "FILENAME:", false);
+        row = BlockLayout(con).nameRow();
+        width = NameWidth + con.extraColumns();
+    };
+    drawPrompt();
 
     std::string& name = p.blockFileName;
     int cursor = 255;
@@ -270,17 +275,30 @@ bool promptFileName(Program& p) {
     auto step = [&](int key, bool highlighted) {
         editField(con, name, NameColumn, row, cursor, width, MaxFieldLength, scroll, highlighted, key);
     };
-    if (editable) {
-        step(0, false);
-    } else {
-        con.gotoCell(NameColumn, row);
-        writeFieldText(con, fitFieldText(con, name, width), width);
-        con.showCursor();
-    }
+    auto showName = [&](bool highlighted) {
+        if (editable) {
+            step(0, highlighted);
+        } else {
+            con.gotoCell(NameColumn, row);
+            writeFieldText(con, fitFieldText(con, name, width), width);
+            con.showCursor();
+        }
+    };
+    showName(false);
     bool valid = true;
     int key = 0;
     for (;;) {
         key = con.readTextKey();
+        if (key == KeyResize) {
+            // The screen afresh at the new size, the prompt and the name as they stand.
+            con.setNormalColours();
+            con.clearScreen();
+            drawScreen(p);
+            drawPrompt();
+            if (!valid) con.writeMessageLine(NameErrors);
+            showName(!valid);
+            continue;
+        }
         if ((key == KeyEnter || key == KeyEsc) && valid) break;
         bool editKey = key == KeyLeft || key == KeyRight || key == KeyBackspace || isTypedCharacter(key);
         if (!editable || !(editKey || key == KeyPaste)) continue;

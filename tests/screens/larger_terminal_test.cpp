@@ -207,6 +207,39 @@ TEST_F(LargerTerminal, AResizeUnderAMessage) {
     }
 }
 
+// A resize while a setting is being changed or a name typed: the screen afresh at the new
+// size with the setting's label and prompt highlighted and the field as it stood, as if
+// the keys had been pressed at that size from the start.
+TEST_F(LargerTerminal, AResizeWhileASettingIsChanged) {
+    const struct {
+        const ScreenCase& screen;
+        std::vector<int> keys;
+    } cases[] = {
+        {Cases[1], {KeyF4, KeyUp}},                               // the tab width
+        {Cases[1], {KeyF9, KeyUp}},                               // the colour scheme, drawn whole at each step
+        {Cases[2], {KeyF2, '~'}},                                 // the start path being typed
+        {Cases[2], {KeyF5, KeyEnd, 'X'}},                         // a Skip List line
+        {Cases[2], {KeyF7, KeyRight}},                            // what is left out
+        {Cases[4], {KeyF5, KeyDown, KeyDown, KeyF6, KeyF9, 'Q'}},  // the block's file name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen.name);
+        auto strokes = [&c](bool resize) {
+            std::vector<std::vector<int>> s;
+            for (int k : c.keys) s.push_back({k});
+            if (resize) s.insert(s.end() - 1, {ScriptResize(Wide, Tall)});
+            return s;
+        };
+        SetUp();
+        console().resize(Wide, Tall);
+        runOn(c.screen, strokes(false));
+        const std::vector<std::string> large = snapshot();
+        SetUp();
+        runOn(c.screen, strokes(true));
+        EXPECT_EQ(snapshot(), large);
+    }
+}
+
 // The search's list keeps what it showed through resizes: the lines of the files searched
 // before stand above the one being searched, at the list's foot.
 TEST_F(LargerTerminal, AResizeDuringASearchCarriesTheListOver) {
