@@ -63,17 +63,16 @@ const char* const NoStartDirectory = "The start path names no directory.  F2 = S
 const char* const RepeatQuestion = "This search appears identical to the last one.  Do it anyway? (Y/N): ";
 const char* const DriveOrPath = "No drive or path information allowed here.  Can press F2 to set drive/path.";
 
-constexpr int MessageWidth = 78;  // the longest text the message line takes
-
-// The message for an editor that could not be started.
-std::string editorProblem(const EditorChoice& editor) {
+// The message for an editor that could not be started, at most width columns (the longest
+// text the message line takes: 78 of 80).
+std::string editorProblem(const EditorChoice& editor, std::size_t width) {
     if (editor.words.empty())
         return std::string("Couldn't start the editor: ") + editor.variable + " ends inside a quote or after a \"\\\".";
     const std::string head = "Couldn't start the editor \"";
     const std::string tail = editor.variable ? std::string("\" (set by ") + editor.variable + ")."
                                              : std::string("\" (VISUAL, EDITOR and PAGER are not set).");
     std::string name = shownName(editor.words[0]);
-    const std::size_t room = MessageWidth - head.size() - tail.size();
+    const std::size_t room = width - head.size() - tail.size();
     if (name.size() > room) {
         name.resize(room - 3);
         name.append("...");
@@ -83,7 +82,7 @@ std::string editorProblem(const EditorChoice& editor) {
 
 // The hit's file in the user's editor, at the line of its strongest match, as
 // "EDITOR +LINE PATH". The program itself never writes the file.
-bool openInEditor(const Hit& hit, std::string& problem) {
+bool openInEditor(const Hit& hit, std::string& problem, std::size_t width) {
     EditorChoice editor = chooseEditor();
     std::vector<std::string> words = editor.words;
     if (!words.empty()) {
@@ -91,7 +90,7 @@ bool openInEditor(const Hit& hit, std::string& problem) {
         words.push_back(hit.hostPath.text());
     }
     if (runInForeground(words)) return true;
-    problem = editorProblem(editor);
+    problem = editorProblem(editor, width);
     return false;
 }
 
@@ -376,7 +375,7 @@ void mainSearchScreen(Program& program) {
 
 bool editHit(Console& con, const Hit& hit) {
     std::string problem;
-    if (openInEditor(hit, problem)) return true;
+    if (openInEditor(hit, problem, static_cast<std::size_t>(con.columns() - 2))) return true;
     con.showMessage(problem);
     return false;
 }
