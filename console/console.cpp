@@ -308,7 +308,7 @@ void Console::takeResize() {
     resize(size.columns, size.rows);
 }
 
-int Console::readAnyKey(bool text) {
+int Console::readAnyKey(bool text, TypeAhead typeAhead) {
     if (!text) endTypingRun();
     const bool typedWhileBusy = !(text && typing_) && keyPending();
     forceNumLockOff();
@@ -330,7 +330,7 @@ int Console::readAnyKey(bool text) {
     typing_ = text && typesText(k);
     if (!text && k == KeyPaste) k = KeyOther;
     if (isCharacterKey(k) && (!text || !display.unicode)) k = KeyOther;
-    if (!typing_ || typedWhileBusy) keys_->flush();
+    if (typeAhead == TypeAhead::Discard && (!typing_ || typedWhileBusy)) keys_->flush();
     return k;
 }
 
@@ -406,6 +406,8 @@ int Console::readKeyPress() {
 int Console::readKey() { return readAnyKey(false); }
 
 int Console::readTextKey() { return readAnyKey(true); }
+
+int Console::readLiveKey() { return readAnyKey(true, TypeAhead::Keep); }
 
 const std::string& Console::pastedText() const { return keys_ ? keys_->pasted() : noText; }
 MouseCell Console::mouseCell() const { return keys_ ? keys_->mouseCell() : MouseCell{}; }

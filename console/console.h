@@ -150,6 +150,9 @@ public:
     // to wait were typed while the program was busy, and only the first of them is read.
     // Any other read, a wait for a key and flushKeyboard discard what a typing run left.
     int readTextKey();
+    // As readTextKey, but nothing typed ahead is discarded: for a screen whose work runs in
+    // the background, so that every key arrives while it waits, none while it is busy.
+    int readLiveKey();
     const std::string& pastedText() const;  // the text of the KeyPaste that readTextKey returned last
     MouseCell mouseCell() const;            // the cell of the mouse key read last
     // Enter, Up, Down or Esc, every other key skipped; a resize is given too, so that the
@@ -183,7 +186,8 @@ private:
     void lineFeed();
     void setPair(std::uint8_t pair);
     int centreColumn(const std::string& text, int width) const;
-    int readAnyKey(bool text);
+    enum class TypeAhead { Discard, Keep };
+    int readAnyKey(bool text, TypeAhead typeAhead = TypeAhead::Discard);
     void endTypingRun();
     void takeResize();
 

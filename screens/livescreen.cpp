@@ -244,7 +244,7 @@ void liveSearchScreen(Program& program) {
         const bool running = screen->search.running();
         screen->takeResults();
         if (running && !con.waitKeyPending(LookMs)) continue;
-        const int k = con.readTextKey();
+        const int k = con.readLiveKey();
         if (screen->pane.resized()) screen->redraw();
         if (screen->handleKey(k) == LiveScreen::Outcome::Leave) return;
     }

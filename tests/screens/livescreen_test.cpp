@@ -155,6 +155,18 @@ TEST_F(LiveScreenTest, TheListOnceTheSearchForTheKeysIsComplete) {
     }
 }
 
+TEST_F(LiveScreenTest, KeysThatArriveTogetherAreEachTaken) {
+    // As from a fast typist or a slow link: a correction inside one burst, then the rest.
+    dir.file("FOX.TXT", "the quick fox\n");
+    dir.file("ZOO.TXT", "one zebra\n");
+    program().request.fileSpec = "*.TXT";
+    useScriptedKeys(std::vector<std::vector<int>>{
+        burstOf("quack", {KeyBackspace, KeyBackspace, KeyBackspace, 'i', 'c'}), burstOf("k", {KeyTab, KeyEnd})});
+    EXPECT_THROW(liveSearchScreen(program()), KeyScriptEnded);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"FOX.TXT"}));
+    EXPECT_EQ(rowText(layout().requestRow).substr(0, 18), cp437("║Search for: quick"));
+}
+
 TEST_F(LiveScreenTest, AResizeWhileItSearchesDrawsItAtTheNewSize) {
     dir.file("ROAD.TXT", "where the zebra crossing is\n");
     dir.file("ZOO.TXT", "one zebra\n");
