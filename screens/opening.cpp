@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "platform/cp437.h"
 #include "screens/help.h"
+#include "screens/keyrow.h"
 #include "screens/mainscreen.h"
 #include "screens/program.h"
 
@@ -44,11 +45,16 @@ std::string centredIn37(const std::string& text) {
 
 }  // namespace
 
+// On a terminal larger than 80 x 25 the banner box stays centred over the frame, the
+// text keeps its place at the top left, and the rows the height adds stand blank above
+// the key row.
 void drawOpeningScreen(Console& con) {
+    const int shift = con.extraColumns() / 2;  // the banner box's move to the right
+    const int extra = con.extraRows();
     con.setNormalColours();
     con.clearScreen();
     con.hideCursor();
-    con.drawBox(21, 1, 39, 6);
+    con.drawBox(21 + shift, 1, 39, 6);
     con.setHighlightColours();
     const std::string banner[4] = {
         "             TOLVENIX                ",
@@ -56,17 +62,31 @@ void drawOpeningScreen(Console& con) {
         centredIn37("Copyright (c) Tolvenix authors"),
         centredIn37("Free software, MIT licence"),
     };
-    for (int i = 0; i < 4; ++i) con.writeAt(22, 2 + i, banner[i]);
+    for (int i = 0; i < 4; ++i) con.writeAt(22 + shift, 2 + i, banner[i]);
     con.setNormalColours();
     for (const FixedRow& r : OpeningRows) {
         if (r.row > 12) break;
-        con.writeRow(r.row, cp437(r.text));
+        // The joints under the banner box move with it.
+        if (r.row == 6) con.writeRow(r.row, centredRow(cp437(r.text), con.columns()));
+        else con.writeWideRow(r.row, cp437(r.text));
     }
-    con.writeRow(12, FrameRule);
-    for (int row = 13; row <= 21; ++row) con.writeRow(row, FrameSide);
+    con.writeWideRow(12, FrameRule);
+    for (int row = 13; row <= 21 + extra; ++row) con.writeWideRow(row, FrameSide);
     for (const FixedRow& r : OpeningRows)
-        if (r.row > 12) con.writeRow(r.row, cp437(r.text));
+        if (r.row > 12) con.writeWideRow(r.row + extra, cp437(r.text));
 }
+
+namespace {
+
+// The key of the label at a clicked cell of the key row, 0 for none.
+int keyOfLabelAt(const Console& con, MouseCell cell) {
+    static const int bars[] = {10, 18, 27, 44};
+    static const int keys[] = {'Q', KeyF1, KeyF2, KeyF4, ' '};
+    if (cell.row + 1 != 23 + con.extraRows()) return 0;
+    return keyBetweenBars(bars, keys, cell.column + 1, con.columns());
+}
+
+}  // namespace
 
 void openingScreen(Program& program) {
     Console& con = program.console;
@@ -74,6 +94,7 @@ void openingScreen(Program& program) {
     for (;;) {
         con.forceNumLockOff();
         int k = con.readKey();
+        if (k == KeyClick || k == KeyDoubleClick) k = keyOfLabelAt(con, con.mouseCell());
         switch (k) {
         case 'Q':
         case 'q':
@@ -90,6 +111,8 @@ void openingScreen(Program& program) {
         case ' ':
             mainSearchScreen(program);
             break;
+        case KeyResize:
+            break;  // drawn afresh at the new size
         default:
             continue;  // ignored, no redraw
         }

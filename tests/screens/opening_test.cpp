@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/keys.h"
 #include "console/console.h"
 #include "platform/cp437.h"
+#include "screens/help.h"
 #include "screens/opening.h"
 #include "console/settings.h"
 #include "support/fixture.h"
@@ -75,6 +79,58 @@ TEST(OpeningScreen, IgnoredKeysDoNotRedraw) {
     useScriptedKeys({KeyF3, KeyF10, KeyEnter, KeyEsc, KeyUp, 'x'});
     EXPECT_THROW(openingScreen(program()), KeyScriptEnded);
     EXPECT_EQ(rowText(15).substr(39, 4), "mark");
+}
+
+// The screen drawn for 80 x 25, its every row as the opening screen has it.
+std::vector<std::string> smallRows() {
+    console().resize(ScreenColumns, ScreenRows);
+    drawOpeningScreen(console());
+    std::vector<std::string> rows;
+    for (int r = 1; r <= ScreenRows; ++r) rows.push_back(rowText(r));
+    return rows;
+}
+
+// At 132 x 43 the banner box moves to the middle with its joints on row 6, the frame and
+// its rows widen at column 79, and the rows the height adds are blank frame rows above
+// the key row.
+TEST(OpeningScreen, FillsALargerTerminal) {
+    const std::vector<std::string> small = smallRows();
+    console().resize(132, 43);
+    drawOpeningScreen(console());
+    const int shift = 26, extra = 18;
+    for (int r = 1; r <= 5; ++r) {
+        SCOPED_TRACE(r);
+        const std::string& row = small[static_cast<std::size_t>(r - 1)];
+        EXPECT_EQ(rowText(r), std::string(20 + shift, ' ') + row.substr(20, 39) + std::string(132 - 59 - shift, ' '));
+    }
+    EXPECT_EQ(rowText(6), centredRow(small[5], 132));
+    EXPECT_EQ(rowText(6).substr(20 + shift, 39), small[5].substr(20, 39));  // under the box
+    for (int r = 7; r <= 24; ++r) {
+        SCOPED_TRACE(r);
+        const std::string& row = small[static_cast<std::size_t>(r - 1)];
+        EXPECT_EQ(rowText(r < 22 ? r : r + extra), widenedRow(row, 132, 79));
+    }
+    for (int r = 22; r < 22 + extra; ++r) EXPECT_EQ(rowText(r), frameLine('\xBA', ' ', '\xBA', 132)) << r;
+    EXPECT_EQ(cellAttr(22 + shift, 2), 0x71);  // banner in the highlight colours
+    EXPECT_EQ(cellAttr(21 + shift, 2), 0x1E);
+}
+
+// A resize draws the screen afresh at the new size, and back at 80 x 25 it is what it
+// was; a click on a key label acts as the key.
+TEST(OpeningScreen, AResizeAndTheMouse) {
+    const std::vector<std::string> small = smallRows();
+    useScriptedKeys({ScriptResize(132, 43)});
+    EXPECT_THROW(openingScreen(program()), KeyScriptEnded);
+    EXPECT_EQ(console().columns(), 132);
+    EXPECT_EQ(rowText(42).back(), '\xBC');
+    EXPECT_EQ(rowText(2).find("TOLVENIX"), 60u);  // column 61, the middle as a centred write has it
+    useScriptedKeys({ScriptResize(132, 43), ScriptResize(80, 25)});
+    EXPECT_THROW(openingScreen(program()), KeyScriptEnded);
+    for (int r = 1; r <= ScreenRows; ++r) EXPECT_EQ(rowText(r), small[static_cast<std::size_t>(r - 1)]) << r;
+    // "F2=Diag." on the key row at the foot of a larger terminal opens the diagram's help.
+    useScriptedKeys({ScriptResize(132, 43), ScriptMouse(KeyClick, 20, 41)});
+    EXPECT_THROW(openingScreen(program()), KeyScriptEnded);
+    EXPECT_NE(rowText(1).find(cp437(helpSequence(HelpTopic::Diagram)[0].title)), std::string::npos);
 }
 
 TEST(OpeningScreen, HelpComesBackToARedraw) {
