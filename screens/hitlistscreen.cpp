@@ -142,7 +142,9 @@ void HitListPane::readLine(const Hit& hit, Line& out) {
     while (end < got && !ends(end)) ++end;
     while (first < match && (buffer.bytes[first] == ' ' || buffer.bytes[first] == '\t')) ++first;
     const int width = std::min(layout_.textWidth, WindowCells);
-    if (match - first > width / 2) first = match - width / 4;  // the match in sight
+    // A line too long for the column starts a little before a match that stands far in,
+    // and no further on than the line's end allows; a line that fits is shown whole.
+    if (end - first > width && match - first > width / 2) first = std::max(first, std::min(match - width / 4, end - width));
     const int length = std::min(end - first, width);
     if (length <= 0) return;
     const int last = first + length - 1;

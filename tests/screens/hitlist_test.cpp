@@ -160,6 +160,37 @@ TEST_F(HitListTest, AHitInACompressedFileShowsItsText) {
     EXPECT_EQ(shown.substr(static_cast<std::size_t>(l.textColumn - 1), 23), "the elephants on parade");
 }
 
+// A line that fits the text column is shown whole, wherever its match stands; a longer
+// one with the match far in shows as much of its end as fits, the match in sight.
+TEST_F(HitListTest, ALineIsShownWholeWhereItFits) {
+    const struct {
+        const char* line;
+        bool whole;  // else its last cells, as many as the column holds
+    } cases[] = {
+        {"a b c d e f g h i elephants parade", true},
+        {"one two three four five six seven eight nine ten eleven twelve elephants parade", false},
+    };
+    for (Size size : Sizes) {
+        SCOPED_TRACE(size.columns);
+        const HitListLayout l(size.columns, size.rows);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.line);
+            SetUp();
+            dir.file("LINE.TXT", std::string("first\n") + c.line + "\nlast\n");
+            search("elephants parade");
+            ASSERT_EQ(results().hitCount(), 1);
+            console().resize(size.columns, size.rows);
+            EXPECT_FALSE(run({}));
+            const std::string line = c.line;
+            const auto width = static_cast<std::size_t>(l.textWidth);
+            if (c.whole && line.size() > width) continue;  // a line the width cannot hold whole
+            std::string expected = c.whole ? line : line.substr(line.size() - width);
+            expected.resize(width, ' ');
+            EXPECT_EQ(rowText(l.listFirst).substr(static_cast<std::size_t>(l.textColumn - 1)), expected);
+        }
+    }
+}
+
 TEST_F(HitListTest, TheFrameAt80By25IsTheMainScreens) {
     dir.file("NEAR.TXT", "the elephants on parade\n");
     search("elephants parade");
