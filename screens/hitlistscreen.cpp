@@ -145,7 +145,13 @@ void HitListPane::readLine(const Hit& hit, Line& out) {
     // A line too long for the column starts a little before a match that stands far in,
     // and no further on than the line's end allows; a line that fits is shown whole.
     if (end - first > width && match - first > width / 2) first = std::max(first, std::min(match - width / 4, end - width));
-    const int length = std::min(end - first, width);
+    // On a terminal that shows UTF-8 no character is cut by the column's edges.
+    const bool unicode = con_.display.unicode;
+    auto inside = [&buffer](int k) { return (buffer.bytes[k] & 0xC0) == 0x80; };
+    while (unicode && first < match && inside(first)) ++first;
+    int length = std::min(end - first, width);
+    if (unicode && length < end - first)
+        for (int cut = 0; cut < 3 && length > 0 && inside(first + length); ++cut) --length;
     if (length <= 0) return;
     const int last = first + length - 1;
     MatchWindow& window = *window_;
@@ -164,8 +170,12 @@ void HitListPane::readLine(const Hit& hit, Line& out) {
 // The cells of the best line, composed at most 80 at a time; on the selected row the
 // colours are the other way round.
 void HitListPane::drawCells(const Line& line, bool sel) {
-    for (int done = 0; done < line.count; done += ScreenColumns) {
-        const int n = std::min(line.count - done, ScreenColumns);
+    for (int done = 0, n = 0; done < line.count; done += n) {
+        n = std::min(line.count - done, ScreenColumns);
+        // A UTF-8 sequence is composed whole: the part ends before one it would cut.
+        int whole = n;
+        while (done + whole < line.count && whole > n - 3 && (line.source[done + whole] & 0xC0) == 0x80) --whole;
+        if (done + whole == line.count || (line.source[done + whole] & 0xC0) != 0x80) n = whole;
         bool flags[ScreenColumns];
         for (int k = 0; k < n; ++k) flags[k] = line.lit[done + k] != sel;
         DrawnRow row;

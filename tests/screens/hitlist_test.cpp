@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "screens/hitlistscreen.h"
 #include "screens/mainscreen.h"
+#include "support/console_state.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/test_hooks.h"
@@ -189,6 +190,40 @@ TEST_F(HitListTest, ALineIsShownWholeWhereItFits) {
             EXPECT_EQ(rowText(l.listFirst).substr(static_cast<std::size_t>(l.textColumn - 1)), expected);
         }
     }
+}
+
+// On a terminal that shows UTF-8 and is wide enough for a best line of more than 80
+// cells, no character of it is cut: not where it is composed in parts, nor at either
+// edge of the text column (the line starts after a character the far match cuts).
+TEST_F(HitListTest, NoUtf8CharacterIsCutAtAWideTerminal) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    auto kanji = [](int n) {
+        std::string s;
+        for (int k = 0; k < n; ++k) s += "\xE6\xBC\xA2";  // U+6F22, three bytes, two columns
+        return s;
+    };
+    const struct {
+        std::string line, shown;
+    } cases[] = {
+        {"\xE6\x97\xA5 elephants parade " + kanji(40), "\xE6\x97\xA5 elephants parade " + kanji(26)},
+        {kanji(40) + "  elephants parade" + kanji(30), kanji(7) + "  elephants parade" + kanji(20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        SetUp();
+        ASSERT_TRUE(showUtf8(true));
+        dir.file("WIDE.TXT", "first\n" + c.line + "\nlast\n");
+        search("elephants parade");
+        ASSERT_EQ(results().hitCount(), 1);
+        console().resize(200, 50);
+        const HitListLayout l(200, 50);
+        ASSERT_GT(l.textWidth, ScreenColumns);
+        EXPECT_FALSE(run({}));
+        std::string row = console().rowUtf8(l.listFirst).substr(static_cast<std::size_t>(l.textColumn - 1));  // ASCII before
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        EXPECT_EQ(row, c.shown);
+    }
+    showUtf8(false);
 }
 
 TEST_F(HitListTest, TheFrameAt80By25IsTheMainScreens) {
