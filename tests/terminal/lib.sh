@@ -409,3 +409,17 @@ tvx_save_proposed() {
 
 # tvx_file_bytes FILE OFFSET LENGTH: the bytes as hex.
 tvx_file_bytes() { od -An -v -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'; }
+
+# tvx_click COLUMN ROW: a left click as xterm's SGR mouse mode reports it (press, release).
+tvx_sgr_bytes() { printf '%s' "$1" | od -An -tx1; }
+tvx_click() {
+    tvx_send_hex 1b 5b 3c $(tvx_sgr_bytes "0;$1;$2M")
+    tvx_send_hex 1b 5b 3c $(tvx_sgr_bytes "0;$1;$2m")
+}
+
+# tvx_row_spans N HEAD TAIL WIDTH: row N starts with HEAD, ends with TAIL and is WIDTH wide.
+tvx_row_spans() {
+    local row
+    row=$(tvx_row "$1")
+    [[ "$row" == "$2"*"$3" ]] && [ "$(printf '%s' "$row" | LC_ALL=C.UTF-8 wc -m)" -eq "$4" ]
+}
