@@ -127,8 +127,9 @@ public:
     // blank: nothing of the row's rest (the viewer's line and path) stays beside a shorter
     // message. No wait; the colours are the normal ones after it, the cursor stays.
     void writeMessageLine(const std::string& text);
-    // The message line at rest: text (at most 79 columns, drawn as file text is, in the
-    // normal colours) stands on row 25 whenever no message does; empty for a blank line.
+    // The message line at rest: text (as much as fits before the row's last column, drawn
+    // as file text is, in the normal colours) stands on row 25 whenever no message does;
+    // empty for a blank line.
     // Shown at once; the current colours and the cursor stay as they were. A screen drawn
     // afresh (clearScreen over row 25) starts with none.
     void setMessageLineRest(const std::string& text);

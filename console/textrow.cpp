@@ -45,6 +45,14 @@ void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const cha
     }
 }
 
+int composedPart(const std::uint8_t* source, int count) {
+    if (count <= ScreenColumns) return count;
+    auto inside = [source](int k) { return (source[k] & 0xC0) == 0x80; };
+    int n = ScreenColumns;
+    while (n > ScreenColumns - 3 && inside(n)) --n;
+    return inside(n) ? ScreenColumns : n;  // no sequence is that long: the bytes are no UTF-8
+}
+
 void composeText(const std::string& bytes, int count, bool unicode, DrawnRow& row) {
     std::uint8_t cells[ScreenColumns], source[ScreenColumns];
     const int n = static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(count, 0))));

@@ -45,6 +45,11 @@ inline void composeRow(const std::uint8_t* cells, const std::uint8_t* source, co
     composeRow(cells, source, lit, ScreenColumns, unicode, row);
 }
 
+// A row longer than ScreenColumns cells is composed in parts: the cells of the next part
+// of the count left, at most ScreenColumns, ending before a UTF-8 sequence the part would
+// cut (source: the cells' bytes, as for composeRow).
+int composedPart(const std::uint8_t* source, int count);
+
 // Text bytes (at most count of them) as a row: each byte a cell by its low seven bits,
 // controls as blanks, and with unicode its UTF-8 characters composed as above.
 void composeText(const std::string& bytes, int count, bool unicode, DrawnRow& row);

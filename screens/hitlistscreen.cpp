@@ -167,15 +167,11 @@ void HitListPane::readLine(const Hit& hit, Line& out) {
     out.count = length;
 }
 
-// The cells of the best line, composed at most 80 at a time; on the selected row the
+// The cells of the best line, composed in parts; on the selected row the
 // colours are the other way round.
 void HitListPane::drawCells(const Line& line, bool sel) {
     for (int done = 0, n = 0; done < line.count; done += n) {
-        n = std::min(line.count - done, ScreenColumns);
-        // A UTF-8 sequence is composed whole: the part ends before one it would cut.
-        int whole = n;
-        while (done + whole < line.count && whole > n - 3 && (line.source[done + whole] & 0xC0) == 0x80) --whole;
-        if (done + whole == line.count || (line.source[done + whole] & 0xC0) != 0x80) n = whole;
+        n = composedPart(line.source + done, line.count - done);
         bool flags[ScreenColumns];
         for (int k = 0; k < n; ++k) flags[k] = line.lit[done + k] != sel;
         DrawnRow row;

@@ -229,6 +229,22 @@ TEST(ShowMessage, StandsAloneOnItsRowAndTheRestComesBack) {
     console().setMessageLineRest("");
 }
 
+// On a wider screen the rest takes the row's bytes up to its last column but one, composed
+// in parts that cut no UTF-8 character.
+TEST(ShowMessage, TheRestTakesAWiderRow) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    console().resize(200, 50);
+    const std::string head = "Line 1  /home/user/", part = "\xC3\xA9t\xC3\xA9/";  // "été/": 4 columns, 6 bytes
+    std::string rest = head;
+    while (rest.size() < 400) rest += part;
+    console().setMessageLineRest(rest);
+    std::string expected = head;  // 199 bytes, as 79 at 80 columns: 19, then 30 parts
+    for (int k = 0; k < 30; ++k) expected += part;
+    EXPECT_EQ(console().rowUtf8(50), expected + std::string(200 - 19 - 30 * 4, ' '));
+    console().setMessageLineRest("");
+    showUtf8(false);
+}
+
 TEST(ShowMessage, TooLongShowsNothingAndDoesNotWait) {
     console().setKeySource(nullptr);  // a wait would throw
     console().showMessage(std::string(79, 'm'));

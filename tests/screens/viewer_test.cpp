@@ -669,11 +669,18 @@ TEST_F(ViewerTest, ALongPathShowsOnTheMessageLineByItsEnd) {
     useFile("");
     hits().hits[1].hostPath = HostPath(host);
     hits().hits[1].fileName = test::programPathText(host);
-    show(0);
-    const std::string row = rowText(25);
-    EXPECT_EQ(row.substr(0, 11), "Line 1  ...");
-    EXPECT_EQ(row.substr(79 - 20, 20), host.substr(host.size() - 20));
-    EXPECT_EQ(row[79], ' ');
+    // On a wider terminal too the row holds the path's end up to its last column but one.
+    for (const int columns : {80, 200}) {
+        SCOPED_TRACE(columns);
+        console().resize(columns, 25 + (columns - 80) / 8);
+        show(0);
+        const std::string row = rowText(console().rows());
+        const auto last = static_cast<std::size_t>(columns - 1);
+        ASSERT_GT(host.size(), last);
+        EXPECT_EQ(row.substr(0, 11), "Line 1  ...");
+        EXPECT_EQ(row.substr(last - 40, 40), host.substr(host.size() - 40));
+        EXPECT_EQ(row[last], ' ');
+    }
 }
 
 TEST_F(ViewerTest, EachHitKeepsItsScrollPlace) {
