@@ -104,6 +104,9 @@ public:
     // Writes the row at the cursor in the normal or highlight colours by each character's
     // lit, then blanks up to width columns in the colours of fill (false: normal).
     void drawRow(const DrawnRow& row, bool fill, int width = ScreenColumns);
+    // Text bytes (at most count) at the cursor as composeText makes them, in parts, so that
+    // a row of any width is drawn whole; then blanks up to width columns.
+    void drawText(const std::string& bytes, int count, int width);
 
     // Text of one screen row, one byte a cell (tests and the presenter read the cells this way).
     std::string rowText(int row) const;

@@ -308,19 +308,8 @@ void Console::restMessageLine() {
     const std::uint8_t attribute = screen.attribute;
     const int c = screen.cursorColumn, r = screen.cursorRow;
     setNormalColours();
-    // Composed in parts, so that a wider screen shows as much as it has room for.
-    const std::string& text = screen.messageLineRest;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const int count = static_cast<int>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(Columns)));
     gotoCell(1, screen.rows);
-    for (int done = 0, n = 0; done < count; done += n) {
-        n = composedPart(bytes + done, count - done);
-        DrawnRow row;
-        composeText(text.substr(static_cast<std::size_t>(done), static_cast<std::size_t>(n)), n, display.unicode, row);
-        drawRow(row, false, 0);
-    }
-    // The rest of the row blank, up to the last column but one.
-    while (screen.cursorRow == screen.rows && screen.cursorColumn <= Columns) writeText(" ");
+    drawText(screen.messageLineRest, Columns, Columns);
     screen.attribute = attribute;
     screen.cursorColumn = c;
     screen.cursorRow = r;

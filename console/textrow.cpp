@@ -93,6 +93,21 @@ void Console::drawRow(const DrawnRow& row, bool fill, int width) {
     }
 }
 
+void Console::drawText(const std::string& bytes, int count, int width) {
+    const auto* source = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    count = static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(count, 0))));
+    int columns = 0;
+    for (int done = 0, n = 0; done < count; done += n) {
+        n = composedPart(source + done, count - done);
+        DrawnRow row;
+        composeText(bytes.substr(static_cast<std::size_t>(done), static_cast<std::size_t>(n)), n, display.unicode, row);
+        drawRow(row, false, 0);
+        columns += row.columns;
+    }
+    setNormalColours();
+    if (columns < width) writeText(std::string(static_cast<std::size_t>(width - columns), ' '));
+}
+
 std::string rowUtf8Text(const DrawnRow& row) {
     int count = row.count;
     while (count > 0 && row.chars[count - 1].ch == U' ') --count;

@@ -348,8 +348,16 @@ void Viewer::writeHeader(int item, bool moved, int columns) {
     const auto width = static_cast<std::size_t>(FileNameWidth + extra);
     if (!moved) {
         std::string name = item < 1 ? std::string("NONE") : fitPath(results_.hit(item).fileName, width);
-        name.resize(width, ' ');
-        con_.writeAt(8, 3, name);
+        if (con_.display.unicode) {
+            // A name beyond ASCII shows its characters, as the message line's path does; a
+            // character the cut after "C:\..." has split goes whole.
+            while (name.size() > 6 && name.compare(3, 3, "...") == 0 && (name[6] & 0xC0) == 0x80) name.erase(6, 1);
+            con_.gotoCell(8, 3);
+            con_.drawText(name, static_cast<int>(width), static_cast<int>(width));
+        } else {
+            name.resize(width, ' ');
+            con_.writeAt(8, 3, name);
+        }
     }
     long long percent = 0;
     if (item >= 1 && cache_.loadedFileSize > 0) percent = results_.view(item).viewPos * 100 / cache_.loadedFileSize;

@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "screens/request.h"
 #include "console/settings.h"
+#include "support/console_state.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"
@@ -681,6 +682,39 @@ TEST_F(ViewerTest, ALongPathShowsOnTheMessageLineByItsEnd) {
         EXPECT_EQ(row.substr(last - 40, 40), host.substr(host.size() - 40));
         EXPECT_EQ(row[last], ' ');
     }
+}
+
+// On a terminal that shows UTF-8 the header's file name shows its characters, a cut one
+// from a whole character on, and the bar after the field stays in its column.
+TEST_F(ViewerTest, TheHeadersFileNameShowsItsCharacters) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    std::string units;
+    for (int k = 0; k < 20; ++k) units += "\xC3\xA9t\xC3\xA9\\";  // "été\": 6 bytes, 4 columns
+    const std::string name = "C:\\TMP\\" + units + "notes1.txt";
+    useFile("");
+    hits().hits[1].fileName = name;
+    const struct {
+        int columns;
+        std::string shown;
+    } cases[] = {
+        // 57 bytes: "C:\..." and the last 51, the first of them inside an "é".
+        {80, "C:\\...t\xC3\xA9\\" + units.substr(0, 36) + "notes1.txt"},
+        {200, name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        console().resize(c.columns, 25);
+        ViewDrawing drawing;
+        drawing.columns = c.columns;
+        resetViewer();
+        program().viewer.show(1, ViewAction::Load, drawing);
+        const std::string row = console().rowUtf8(3);
+        EXPECT_EQ(row.substr(7, c.shown.size()), c.shown);
+        // Blank up to the percentage at column 66 (of 80).
+        const auto extra = static_cast<std::size_t>(c.columns - 80);
+        EXPECT_EQ(rowText(3).substr(64 + extra, 15), "   0% into file");
+    }
+    showUtf8(false);
 }
 
 TEST_F(ViewerTest, EachHitKeepsItsScrollPlace) {
