@@ -76,6 +76,5 @@ int main(int argc, char** argv) {
     tvx::initialiseProgram(program);
     console.display.unicode = info.utf8;
     if (!commandLine.startPath.empty()) program.settings.specs.startPath = commandLine.startPath;
-    console.forceNumLockOff();
     tvx::openingScreen(program);
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "console/settings.h"
+#include "engine/settings.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/unicode.h"
@@ -291,7 +291,6 @@ void Console::endTypingRun() {
 int Console::readAnyKey(bool text) {
     if (!text) endTypingRun();
     const bool typedWhileBusy = !(text && typing_) && keyPending();
-    forceNumLockOff();
     waitKeyPending(-1);
     int k = keys_->read();
     // A resize is typed by no one: the keys after it stay, and a typing run goes on. The
@@ -329,11 +328,8 @@ void Console::flushKeyboard() {
     if (keys_) keys_->flush();
 }
 
-void Console::forceNumLockOff() {}
-
 void Console::waitForKey() {
     endTypingRun();
-    forceNumLockOff();
     waitKeyPending(-1);
 }
 

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/editor.h"
-#include "console/settings.h"
+#include "engine/settings.h"
 #include "platform/keys.h"
 
 using namespace tvx;

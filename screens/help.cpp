@@ -35,7 +35,6 @@ void showHelp(Console& con, std::span<const HelpPage> pages) {
     std::size_t i = 0;
     drawHelpPage(con, pages[i]);
     for (;;) {
-        con.forceNumLockOff();
         int key = con.readKey();
         if (key == KeyUp && i > 0) {
             --i;

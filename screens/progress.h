@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/settings.h"
 #include "engine/search_sink.h"
+#include "engine/settings.h"
 
 namespace tvx {
 

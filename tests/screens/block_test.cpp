@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "engine/hitlist.h"
+#include "engine/settings.h"
 #include "engine/startpath.h"
-#include "screens/block.h"
-#include "screens/viewer.h"
 #include "platform/host.h"
 #include "platform/ports.h"
-#include "console/settings.h"
+#include "screens/block.h"
+#include "screens/viewer.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "engine/filebuffer.h"
+#include "engine/settings.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
 #include "platform/replace.h"
 #include "screens/savedefaults.h"
-#include "console/settings.h"
-#include "engine/startpath.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"

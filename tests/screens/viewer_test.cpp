@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/editor.h"
 #include "console/keys.h"
-#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/hitlist.h"
-#include "engine/startpath.h"
 #include "engine/match.h"
-#include "screens/viewer.h"
+#include "engine/settings.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
 #include "screens/request.h"
-#include "console/settings.h"
+#include "screens/viewer.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"
