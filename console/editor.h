@@ -29,7 +29,7 @@ constexpr int FieldNotShown = 255;
 // No field holds more characters than this.
 constexpr int MaxFieldLength = 255;
 
-// Applies one key (0: none, a redraw) to a field of width columns that holds at most
+// Applies one key (KeyNone: a redraw) to a field of width columns that holds at most
 // width characters; cursor is the text position the next character goes to.
 void editField(Console& con, std::string& text, int column, int row, int& cursor, int width, bool highlighted,
                int key);

@@ -229,7 +229,7 @@ bool promptFileName(Program& p) {
     writeTextRow(con, 21, "FILENAME:", false);
 
     std::string& name = p.blockFileName;
-    int cursor = 255;
+    int cursor = FieldNotShown;
     FieldScroll scroll;
     // A suggested name longer than the field holds (a very deep start directory) cannot be
     // edited; it can still be taken or refused, so the prompt never holds the user with a

@@ -153,17 +153,17 @@ struct MainScreen {
         request().fileSpecInvalid = !fileSpecValid();
         con.showCursor();
         // Both fields drawn whole; their own cursor places are kept for the focus.
-        int fresh = 255;
-        editField(con, request().searchText, 14, row, fresh, SearchTextWidth, false, 0);
+        int fresh = FieldNotShown;
+        editField(con, request().searchText, 14, row, fresh, SearchTextWidth, false, KeyNone);
         fresh = request().fileSpecCursor;
         FieldScroll shown = request().fileSpecScroll;
         editField(con, request().fileSpec, 13, row + 1, fresh, FileSpecWidth, MaxFileSpecLength, shown,
-                  request().fileSpecInvalid, 0);
+                  request().fileSpecInvalid, KeyNone);
     }
 
     void focus() {
         if (!onSearchText()) drawSpecSummary(con, p.settings);
-        fieldStep(0);
+        fieldStep(KeyNone);
     }
 
     enum class Outcome { ReadNext, HandleKey, MessageKey, Leave };
@@ -204,7 +204,7 @@ struct MainScreen {
 
     void validityUpdate() {
         request().fileSpecInvalid = !fileSpecValid();
-        fileSpecStep(0);
+        fileSpecStep(KeyNone);
         if (request().fileSpecInvalid) showInvalidNameMessage(con);
     }
 
@@ -309,7 +309,7 @@ struct MainScreen {
             const ViewDrawing d = drawing();
             bool done = k == KeyF5 ? previousHit(p.viewer, d) : k == KeyF6 ? nextHit(p.viewer, d)
                       : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit(p.viewer, d) : lastHit(p.viewer, d);
-            if (done) fieldStep(0);
+            if (done) fieldStep(KeyNone);
             break;
         }
         case KeyWheelUp:
@@ -318,11 +318,11 @@ struct MainScreen {
             for (int n = 0; n < WheelLines && p.results.currentItem > 0; ++n)
                 p.viewer.show(p.results.currentItem, k == KeyWheelUp ? ViewAction::LineUp : ViewAction::LineDown,
                               drawing());
-            fieldStep(0);
+            fieldStep(KeyNone);
             break;
         default:  // Up, Down, PgUp, PgDn, Home, End
             p.viewer.show(p.results.currentItem, viewActionOfKey(k), drawing());
-            fieldStep(0);
+            fieldStep(KeyNone);
             break;
         }
         return afterShowing(hadHit);
@@ -376,10 +376,10 @@ struct MainScreen {
             drawFieldLabels(con, request(), fieldRow());
             if (onSearchText()) {
                 p.viewer.show(p.results.currentItem, ViewAction::Redraw, drawing());  // removes the summary box
-                searchTextStep(0);
+                searchTextStep(KeyNone);
             } else {
                 drawSpecSummary(con, p.settings);
-                fileSpecStep(0);
+                fileSpecStep(KeyNone);
             }
             return afterShowing(hadHit);
         case KeyF10:

@@ -98,7 +98,7 @@ struct SaveScreen {
                 programFileName = acceptedProgramFileName(entry);
                 if (programFileName.empty()) return false;
                 entry = isHostPathForm(trimmedBlanks(entry)) ? programFileName : trimmedBlanks(entry);
-                int shown = 255;
+                int shown = FieldNotShown;
                 FieldScroll fresh;
                 editField(con, entry, 25, 18, shown, EntryColumns, MaxFieldLength, fresh, false, 0);
                 con.hideCursor();

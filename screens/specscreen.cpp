@@ -111,7 +111,7 @@ constexpr int PathColumn = 8, PathRow = 5, PathWidth = 61;
 constexpr int AreaColumn = 22, AreaRow = 7, AreaWidth = 48;
 constexpr int SelectionColumn = 23, SelectionRow = 9, SelectionWidth = 56;
 constexpr int ListColumn = 8, ListWidth = 69;
-constexpr int NotPlaced = 255;  // field cursor: not shown yet
+constexpr int NotPlaced = FieldNotShown;
 
 const char* const AreaTexts[3] = {
     "The above directory only",
