@@ -293,7 +293,7 @@ public:
     Control fileStarted(const std::string&, FilePos, int) override { return Control::Go; }
     Control windowOffered(FilePos) override { return Control::Go; }
     Control readingOn() override { return Control::Go; }
-    void readError(const std::string& hostPath, int error) override {
+    void readError(const HostPath& hostPath, int error) override {
         if (!failed_) failedFile_ = hostPath, error_ = error;
     }
     void fileFailed(const std::string&) override { failed_ = true; }
@@ -302,14 +302,14 @@ public:
 
     // The line that tells of it: the file and the host's reason.
     std::string problem(const std::string& shownAs) const {
-        return escapedForLine(shownAs.empty() ? failedFile_ : shownAs) + ": " +
+        return escapedForLine(shownAs.empty() ? failedFile_.text() : shownAs) + ": " +
                (error_ != 0 ? hostErrorText(error_) : std::string("read error"));
     }
-    const std::string& failedFile() const { return failedFile_; }
+    const HostPath& failedFile() const { return failedFile_; }
 
 private:
     bool failed_ = false;
-    std::string failedFile_;
+    HostPath failedFile_;
     int error_ = 0;
 };
 
@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tolvenix-search: %s\n", escapedForLine(error).c_str());
             return 2;
         }
-        r.start = input.directory();
+        r.start = input.directory().text();  // as --start would name it
         r.haveStart = true;
         specs.searchArea = SearchArea::StartDirectory;
         specs.fileSelection = FileSelection::FileSpec;
@@ -410,7 +410,7 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(dir, ec);
     if (ec) return badArgument("cannot enter directory: " + escapedForLine(dir.string()));
     specs.startPath.clear();
-    if (fromInput) r.report.standardInput = (dir / spec).string();
+    if (fromInput) r.report.standardInput = HostPath((dir / spec).string());
 
     static SearchSession session;  // large: kept out of the stack
     ToolSink sink;

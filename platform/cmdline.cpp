@@ -137,8 +137,8 @@ bool StandardInputFile::copyIn(const std::string& name, std::string& error) {
         error = "cannot make a directory in " + base + ": " + hostErrorText(errno);
         return false;
     }
-    directory_ = pattern + "/";
-    const std::string path = directory_ + name;
+    directory_ = HostPath(pattern + "/");
+    const std::string path = directory_.text() + name;
     // Both names are kept before the file exists, so that no signal leaves it behind.
     if (keep(removedDirectory, pattern) && keep(removedFile, path)) removeOnEndingSignals();
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -146,7 +146,7 @@ bool StandardInputFile::copyIn(const std::string& name, std::string& error) {
         error = "cannot make " + path + ": " + hostErrorText(errno);
         return false;
     }
-    path_ = path;
+    path_ = HostPath(path);
     static char buffer[1 << 16];
     for (;;) {
         ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);

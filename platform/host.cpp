@@ -303,7 +303,7 @@ bool openReplacingTextStream(const HostPath& host, TextStream& stream) {
     if (host.empty()) return false;
     char* resolved = realpath(host.c_str(), nullptr);
     if (resolved == nullptr) return false;
-    const std::string target = resolved;
+    const HostPath target(resolved);
     std::free(resolved);
     struct stat st;
     if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !hasWriteBit(st)) return false;
@@ -319,10 +319,10 @@ bool commitText(TextStream& stream) {
     if (stream.replaces.empty()) return true;
     if (!putCopyInPlace(stream.fd, stream.replaces)) {
         stream.failed = true;
-        stream.replaces.clear();  // the copy is gone
+        stream.replaces = HostPath();  // the copy is gone
         return false;
     }
-    stream.replaces.clear();
+    stream.replaces = HostPath();
     return true;
 }
 

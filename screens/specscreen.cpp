@@ -328,7 +328,7 @@ struct SpecScreen {
             return true;
         }
         if (!isValidStartPath(path) || startDirectoryOf(path).empty()) return false;
-        const std::string accepted = acceptedPath(path);
+        const std::string accepted = acceptedPath(path).text();
         if (accepted.empty()) return false;
         path = accepted;
         return true;
