@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -412,7 +413,8 @@ int main(int argc, char** argv) {
     specs.startPath.clear();
     if (fromInput) r.report.standardInput = HostPath((dir / spec).string());
 
-    static SearchSession session;  // large: kept out of the stack
+    const auto owned = std::make_unique<SearchSession>();  // large: kept out of the stack
+    SearchSession& session = *owned;
     ToolSink sink;
     session.prepare(searchOptionsOf(r.settings, text, spec));
     const auto began = std::chrono::steady_clock::now();

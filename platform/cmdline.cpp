@@ -22,8 +22,9 @@ int indexOfLetter(const std::vector<OptionName>& table, int letter) {
     return -1;
 }
 
-// The standard input file and its directory, for the handlers of the signals that end
-// the program (a closed pipe, Ctrl-C, kill), which remove them before the signal's own end.
+// The standard input file and its directory, process-wide for the handlers of the signals
+// that end the program (a closed pipe, Ctrl-C, kill), which remove them before the
+// signal's own end.
 char removedFile[4096], removedDirectory[4096];
 constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXCPU, SIGXFSZ};
 
@@ -147,7 +148,7 @@ bool StandardInputFile::copyIn(const std::string& name, std::string& error) {
         return false;
     }
     path_ = HostPath(path);
-    static char buffer[1 << 16];
+    char buffer[1 << 16];
     for (;;) {
         ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;

@@ -111,6 +111,7 @@ bool readSmallFileIn(const HeldDirectory* directory, const std::string& name, co
 }
 
 namespace {
+// One a thread, as errno is: the workers' reads fail on their own.
 thread_local int lastError = 0;
 
 // The call failed: its errno is kept for lastFileError. Returns false, for the caller's return.

@@ -16,11 +16,8 @@ namespace tvx {
 
 namespace {
 
-// Copying goes through one buffer allocated with the program.
-char copyBuffer[65536];
-
-// The new copy's name, for the signal handlers. It is filled in with every signal blocked,
-// so a handler never sees a name half made.
+// The new copy's name, process-wide for the signal handlers. It is filled in with every
+// signal blocked, so a handler never sees a name half made.
 char unfinishedCopy[PATH_MAX];
 volatile sig_atomic_t haveUnfinishedCopy = 0;
 
@@ -48,6 +45,7 @@ bool mayWrite(const char* host, const struct stat& st) {
 bool copyAll(int from, int to) {
     FileHandle out;
     out.fd = to;
+    char copyBuffer[65536];
     for (;;) {
         ssize_t n = read(from, copyBuffer, sizeof copyBuffer);
         if (n < 0 && errno == EINTR) continue;
