@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -319,6 +320,59 @@ bool colourWanted(ColourChoice choice) {
     return outputIsTerminal() && environmentValue("NO_COLOR").empty() && environmentValue("TERM") != "dumb";
 }
 
+// The start directory entered, as the search starts from it; the exit status when it
+// cannot be.
+std::optional<int> enterStartDirectory(Request& r, const std::string& spec, bool fromInput) {
+    SearchSpecs& specs = r.settings.specs;
+    // The start directory in the program's path form, with the letter case of its real names:
+    // a host path or a C:\ path, as the start path field takes them.
+    std::error_code ec;
+    const HostPath named = r.haveStart ? directoryArgument(r.start) : currentDirectory();
+    std::filesystem::path dir = std::filesystem::canonical(named.text(), ec);
+    if (named.empty() || ec || !std::filesystem::is_directory(dir, ec))
+        return badArgument("no such directory: " + escapedForLine(r.haveStart ? r.start : std::string(".")));
+    // A name holding a "\" has no program path; searching from the drive's root instead
+    // would widen the search unasked. The whole drive (area 2) needs only the drive.
+    std::string startPath = programPathOf(HostPath(dir.string())).text();
+    if (startPath.empty() && specs.searchArea != SearchArea::WholeDrive)
+        return badArgument("start directory " + escapedForLine(dir.string()) +
+                           ": a name in it holds a \"\\\", which no program path can hold");
+    // A typed start path is taken in upper case; starting from the current directory keeps
+    // the real letter case, so a directory with a same-named twin in other case is not mistaken.
+    std::filesystem::current_path(dir, ec);
+    if (ec) return badArgument("cannot enter directory: " + escapedForLine(dir.string()));
+    specs.startPath.clear();
+    if (fromInput) r.report.standardInput = HostPath((dir / spec).string());
+    return std::nullopt;
+}
+
+// The search run and reported; the exit status.
+int searchAndReport(const Request& r, const std::string& text, const std::string& spec, bool fromInput) {
+    const auto owned = std::make_unique<SearchSession>();  // large: kept out of the stack
+    SearchSession& session = *owned;
+    ToolSink sink;
+    session.prepare(searchOptionsOf(r.settings, text, spec));
+    const auto began = std::chrono::steady_clock::now();
+    const WalkStatus status = session.searchArea(sink, r.jobs);
+    RunCounts counts;
+    counts.filesSearched = session.filesSearched();
+    counts.filesNotSearched = session.filesNotSearched();
+    counts.elapsedNanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
+
+    // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed or a file
+    // could not be read (the run ends there, with what it found).
+    const int written = writeSearchReport(session.hits(), session.request(), counts, r.report, stdout, stderr);
+    if (session.leftOut().any())
+        std::fprintf(stderr, "tolvenix-search: left out: %s\n", leftOutSummary(session.leftOut()).c_str());
+    if (status == WalkStatus::Failed) {
+        const bool input = fromInput && sink.failedFile() == r.report.standardInput;
+        std::fprintf(stderr, "tolvenix-search: %s\n", sink.problem(input ? "<stdin>" : "").c_str());
+        return 2;
+    }
+    return written < 0 ? 2 : written > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,47 +447,6 @@ int main(int argc, char** argv) {
     if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + escapedForLine(spec));
     if (trimmedBlanks(spec).empty() && !scanListSelects) return badArgument("no FILESPEC, and no scan list in use (--select 2 or 3 with --scan)");
 
-    // The start directory in the program's path form, with the letter case of its real names:
-    // a host path or a C:\ path, as the start path field takes them.
-    std::error_code ec;
-    const HostPath named = r.haveStart ? directoryArgument(r.start) : currentDirectory();
-    std::filesystem::path dir = std::filesystem::canonical(named.text(), ec);
-    if (named.empty() || ec || !std::filesystem::is_directory(dir, ec))
-        return badArgument("no such directory: " + escapedForLine(r.haveStart ? r.start : std::string(".")));
-    // A name holding a "\" has no program path; searching from the drive's root instead
-    // would widen the search unasked. The whole drive (area 2) needs only the drive.
-    std::string startPath = programPathOf(HostPath(dir.string())).text();
-    if (startPath.empty() && specs.searchArea != SearchArea::WholeDrive)
-        return badArgument("start directory " + escapedForLine(dir.string()) +
-                           ": a name in it holds a \"\\\", which no program path can hold");
-    // A typed start path is taken in upper case; starting from the current directory keeps
-    // the real letter case, so a directory with a same-named twin in other case is not mistaken.
-    std::filesystem::current_path(dir, ec);
-    if (ec) return badArgument("cannot enter directory: " + escapedForLine(dir.string()));
-    specs.startPath.clear();
-    if (fromInput) r.report.standardInput = HostPath((dir / spec).string());
-
-    const auto owned = std::make_unique<SearchSession>();  // large: kept out of the stack
-    SearchSession& session = *owned;
-    ToolSink sink;
-    session.prepare(searchOptionsOf(r.settings, text, spec));
-    const auto began = std::chrono::steady_clock::now();
-    const WalkStatus status = session.searchArea(sink, r.jobs);
-    RunCounts counts;
-    counts.filesSearched = session.filesSearched();
-    counts.filesNotSearched = session.filesNotSearched();
-    counts.elapsedNanoseconds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
-
-    // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed or a file
-    // could not be read (the run ends there, with what it found).
-    const int written = writeSearchReport(session.hits(), session.request(), counts, r.report, stdout, stderr);
-    if (session.leftOut().any())
-        std::fprintf(stderr, "tolvenix-search: left out: %s\n", leftOutSummary(session.leftOut()).c_str());
-    if (status == WalkStatus::Failed) {
-        const bool input = fromInput && sink.failedFile() == r.report.standardInput;
-        std::fprintf(stderr, "tolvenix-search: %s\n", sink.problem(input ? "<stdin>" : "").c_str());
-        return 2;
-    }
-    return written < 0 ? 2 : written > 0 ? 0 : 1;
+    if (const std::optional<int> status = enterStartDirectory(r, spec, fromInput)) return *status;
+    return searchAndReport(r, text, spec, fromInput);
 }
