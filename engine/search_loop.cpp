@@ -175,95 +175,6 @@ struct RowCut {
     int lastBreak, lastBreakRow, breakRowStart;  // the last sentence end on rows 10 to 12, its row, that row's start
 };
 
-// Where laying out a window's rows has got to: cutRows' state, shared with its steps.
-struct RowCutter {
-    int p;  // the next byte
-    int row = 1, rowStart, row12Start = 0;
-    int lastBreak = 0, lastBreakRow = 0, breakRowStart = 0;
-    RowPlace place;
-
-    __attribute__((always_inline)) void newRowAt(int start) {
-        ++row;
-        rowStart = start;
-        if (row > 11 && row12Start == 0) row12Start = start;
-    }
-};
-
-// A run of ordinary bytes takes a cell each; the one at column 80 ends its row.
-__attribute__((always_inline)) inline void placeOrdinaryRun(RowCutter& s, int run) {
-    while (run > 0 && s.row <= 12) {
-        const int room = RowColumns + 1 - s.place.column;
-        if (run < room) {
-            placeRun(run, s.place);
-            s.p += run;
-            break;
-        }
-        s.p += room;
-        run -= room;
-        placeRun(room, s.place);  // the byte at column 80 filled the row
-        s.newRowAt(s.p);
-    }
-}
-
-// A character of more than one byte at p, placed whole: false when the bytes there make
-// none that takes a cell (they are laid out one by one).
-__attribute__((always_inline)) inline bool placeWideCharacter(RowCutter& s, const std::uint8_t* bytes) {
-    const LayoutChar ch = layoutChar(bytes, s.p, FileBufferSize);
-    if (ch.cells <= 0) return false;
-    bool wrapsBefore = false;
-    const Placed placed = placeCharacter(ch.cells, s.place, wrapsBefore);
-    if (wrapsBefore) {
-        s.newRowAt(s.p);
-        if (s.row > 12) return true;
-    }
-    s.p += ch.length;
-    if (placed == Placed::NewRow) s.newRowAt(s.p);
-    return true;
-}
-
-// An LF that ends its row, and more LFs in the block before any other stop: the lines
-// between them are shorter than a row, so each ends one. They are taken at once, up to
-// the end of row 12, or of row 9 while sentence ends are not looked for.
-template <class Stops>
-__attribute__((always_inline)) inline void takeLineFeeds(RowCutter& s, const StopBits& bits, std::uint64_t stops,
-                                                         int blockStart, bool sentenceEnds) {
-    const std::uint64_t others = stops & ~bits.kind[LineFeeds];
-    std::uint64_t lines = bits.kind[LineFeeds] & stops & (others != 0 ? (others & (0 - others)) - 1 : ~std::uint64_t{0});
-    const int most = sentenceEnds ? 13 - s.row : FirstBreakRow - s.row;
-    const int count = Stops::count(lines);
-    if (count <= most && (s.row >= 12 || s.row + count < 12)) {  // all of them, row 12 not begun among them
-        s.row += count;
-        s.p = s.rowStart = blockStart + 64 - __builtin_clzll(lines);
-    } else {
-        for (int n = most; n > 0 && lines != 0; --n, lines &= lines - 1)
-            s.newRowAt(blockStart + __builtin_ctzll(lines) + 1);
-        s.p = s.rowStart;
-    }
-    s.place = RowPlace{};  // column 1 after a line end
-}
-
-// Any other stop byte c at p by the layout's own step, a sentence end noted.
-__attribute__((always_inline)) inline void placeStopByte(RowCutter& s, const std::uint8_t* bytes, std::uint8_t c,
-                                                         int tab, bool sentenceEnds) {
-    if (sentenceEnds && SentenceEndClass[c]) {
-        const std::uint8_t after = DisplayTable[bytes[s.p + 1]];
-        if (after == Blank || after == CarriageReturn || after == 0x22) {
-            s.lastBreak = s.p;
-            s.lastBreakRow = s.row;
-            s.breakRowStart = s.rowStart;
-        }
-    }
-    const Placed placed = placeStep(c, tab, s.place);
-    if (placed == Placed::NewRow) {
-        s.newRowAt(s.p + 1);
-    } else if (placed == Placed::JoinsRow) {
-        // The LF belongs to the row it follows: the new row starts after it.
-        if (s.row12Start == s.rowStart) s.row12Start = s.p + 1;
-        s.rowStart = s.p + 1;
-    }
-    ++s.p;
-}
-
 // Lays out 12 display rows from showPos as the formatted display does, in one pass, a
 // block of bytes at a time with its stop bytes found by Stops: the runs between stop bytes
 // by arithmetic, each stop byte by the layout's own step, and a run of lines ended by LFs at
@@ -273,19 +184,23 @@ __attribute__((always_inline)) inline void placeStopByte(RowCutter& s, const std
 template <class Stops>
 __attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, int showPos, int tab) {
     const int end = FileBufferSize - 1;  // bytes[end] is only looked at after a sentence end
-    RowCutter s;
     // The rest of a sequence begun before showPos belongs to the row before.
-    s.p = showPos + sequenceTail(bytes, showPos, FileBufferSize);
-    s.rowStart = showPos;
-    s.place = layoutStart(bytes, showPos);
-    while (s.row <= 12 && s.p < end) {
-        const int blockStart = s.p, blockEnd = std::min(s.p + StopBlock, end);
-        const StopBits bits = Stops::of(bytes + s.p, blockEnd - s.p);
+    int p = showPos + sequenceTail(bytes, showPos, FileBufferSize), row = 1, rowStart = showPos, row12Start = 0;
+    int lastBreak = 0, lastBreakRow = 0, breakRowStart = 0;
+    RowPlace place = layoutStart(bytes, showPos);
+    auto newRowAt = [&](int start) {
+        ++row;
+        rowStart = start;
+        if (row > 11 && row12Start == 0) row12Start = start;
+    };
+    while (row <= 12 && p < end) {
+        const int blockStart = p, blockEnd = std::min(p + StopBlock, end);
+        const StopBits bits = Stops::of(bytes + p, blockEnd - p);
         // A line-end batch or the last byte's step can leave p at the block's end; the mask
         // below must not be shifted by the whole block.
-        while (s.row <= 12 && s.p < blockEnd) {
-            const bool sentenceEnds = s.row >= FirstBreakRow;
-            const std::uint64_t from = ~std::uint64_t{0} << (s.p - blockStart);
+        while (row <= 12 && p < blockEnd) {
+            const bool sentenceEnds = row >= FirstBreakRow;
+            const std::uint64_t from = ~std::uint64_t{0} << (p - blockStart);
             const std::uint64_t stops =
                 (bits.kind[RowStops] | bits.kind[HighBytes] | (sentenceEnds ? bits.kind[SentenceEnds] : 0)) & from;
             int next = stops != 0 ? blockStart + __builtin_ctzll(stops) : blockEnd;
@@ -293,25 +208,81 @@ __attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, 
             // Before row 10 a run goes to the end of row 9 at the most: the sentence marks
             // after it are looked for.
             if (!sentenceEnds) {
-                const int rowNineEnds =
-                    s.p + (FirstBreakRow - 1 - s.row) * RowColumns + RowColumns + 1 - s.place.column;
+                const int rowNineEnds = p + (FirstBreakRow - 1 - row) * RowColumns + RowColumns + 1 - place.column;
                 if (rowNineEnds < next) {
                     next = rowNineEnds;
                     atStop = false;
                 }
             }
-            placeOrdinaryRun(s, next - s.p);
-            if (s.row > 12 || s.p >= blockEnd) break;
+            // A run of ordinary bytes takes a cell each; the one at column 80 ends its row.
+            for (int run = next - p; run > 0 && row <= 12;) {
+                const int room = RowColumns + 1 - place.column;
+                if (run < room) {
+                    placeRun(run, place);
+                    p += run;
+                    break;
+                }
+                p += room;
+                run -= room;
+                placeRun(room, place);  // the byte at column 80 filled the row
+                newRowAt(p);
+            }
+            if (row > 12 || p >= blockEnd) break;
             if (!atStop) continue;
-            if (bytes[s.p] >= 0x80 && placeWideCharacter(s, bytes)) continue;
-            const std::uint8_t c = bytes[s.p] & 0x7F;
-            if (c == LineFeed && lineFeedEndsRowAfter(0, s.place))
-                takeLineFeeds<Stops>(s, bits, stops, blockStart, sentenceEnds);
-            else
-                placeStopByte(s, bytes, c, tab, sentenceEnds);
+            if (bytes[p] >= 0x80) {
+                const LayoutChar ch = layoutChar(bytes, p, FileBufferSize);
+                if (ch.cells > 0) {
+                    bool wrapsBefore = false;
+                    const Placed placed = placeCharacter(ch.cells, place, wrapsBefore);
+                    if (wrapsBefore) {
+                        newRowAt(p);
+                        if (row > 12) break;
+                    }
+                    p += ch.length;
+                    if (placed == Placed::NewRow) newRowAt(p);
+                    continue;
+                }
+            }
+            const std::uint8_t c = bytes[p] & 0x7F;
+            // An LF that ends its row, and more LFs in the block before any other stop: the
+            // lines between them are shorter than a row, so each ends one. They are taken at
+            // once, up to the end of row 12, or of row 9 while sentence ends are not looked
+            // for.
+            if (c == LineFeed && lineFeedEndsRowAfter(0, place)) {
+                const std::uint64_t others = stops & ~bits.kind[LineFeeds];
+                std::uint64_t lines = bits.kind[LineFeeds] & stops & (others != 0 ? (others & (0 - others)) - 1 : ~std::uint64_t{0});
+                const int most = sentenceEnds ? 13 - row : FirstBreakRow - row;
+                const int count = Stops::count(lines);
+                if (count <= most && (row >= 12 || row + count < 12)) {  // all of them, row 12 not begun among them
+                    row += count;
+                    p = rowStart = blockStart + 64 - __builtin_clzll(lines);
+                } else {
+                    for (int n = most; n > 0 && lines != 0; --n, lines &= lines - 1) newRowAt(blockStart + __builtin_ctzll(lines) + 1);
+                    p = rowStart;
+                }
+                place = RowPlace{};  // column 1 after a line end
+                continue;
+            }
+            if (sentenceEnds && SentenceEndClass[c]) {
+                const std::uint8_t after = DisplayTable[bytes[p + 1]];
+                if (after == Blank || after == CarriageReturn || after == 0x22) {
+                    lastBreak = p;
+                    lastBreakRow = row;
+                    breakRowStart = rowStart;
+                }
+            }
+            const Placed placed = placeStep(c, tab, place);
+            if (placed == Placed::NewRow) {
+                newRowAt(p + 1);
+            } else if (placed == Placed::JoinsRow) {
+                // The LF belongs to the row it follows: the new row starts after it.
+                if (row12Start == rowStart) row12Start = p + 1;
+                rowStart = p + 1;
+            }
+            ++p;
         }
     }
-    return RowCut{s.p, s.row12Start, s.lastBreak, s.lastBreakRow, s.breakRowStart};
+    return RowCut{p, row12Start, lastBreak, lastBreakRow, breakRowStart};
 }
 
 RowCut cutRowsPlain(const std::uint8_t* bytes, int showPos, int tab) {
