@@ -164,112 +164,58 @@ FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, co
     return outcome;
 }
 
-// One file's pass through scoreFileWindows: what its steps share.
-struct SearchSession::FilePass {
-    WindowState w;
+FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& control, WindowScores& scores) {
     FileOutcome outcome;
     bool skipped = false;
-    bool decoding = false;  // read through its stream's decompression
-    std::int64_t windowsLeft = -1;
-    FilePos linesBefore = 0;  // LF bytes from the task's first byte to the window's showPos
-
-    // What an answer does to the file: Stop ends it and the search, SkipFile ends it.
-    bool ends(Control answer) {
-        if (answer == Control::Stop) {
-            w.stopped = true;
-            outcome.aborted = true;
-        }
-        if (answer == Control::SkipFile) skipped = true;
-        return answer != Control::Go;
-    }
-};
-
-bool SearchSession::openTaskFile(const FileTask& task, const HostPath& host, FileHandle& file, FileOutcome& outcome) {
-    const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
-    if (opened == OpenResult::NoDescriptor) {
-        outcome.noDescriptor = true;
-        return false;
-    }
-    if (opened != OpenResult::Opened) {
-        // Gone since the listing, no longer a regular file, or refused read access: not
-        // searched, and counted; the walk goes on.
-        ++filesNotSearched_;
-        outcome.notSearched = true;
-        return false;
-    }
-    return true;
-}
-
-void SearchSession::scoreWindows(FilePass& pass, FileHandle& file, FilePos storedLength, FileProtocol& control,
-                                 WindowScores& scores) {
-    WindowState& w = pass.w;
+    WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
-    for (;;) {
-        const FilePos textEnd = knownTextEnd(buffer_, file, storedLength);
-        if (formatted) nextFormattedWindow(w, buffer_, file, textEnd, options_.tabWidth, control);
-        else nextStreamWindow(w, buffer_, file, textEnd, control);
-        if (w.diskError) {
-            pass.outcome.failed = true;
-            break;
-        }
-        const FilePos hitPos = buffer_.base + w.showPos;
-        // The progress of a compressed file follows the stored bytes its text came from.
-        if (pass.ends(w.stopped ? Control::Stop : control.window(pass.decoding ? storedBytesUsed(file) : hitPos))) break;
-        // The Stream fold scores the windows of both layouts; only their cutting differs.
-        foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
-        const int length = w.windowEnd + 1 - w.windowStart;
-        const std::int16_t score = scoreWindow(request_, window_, length, false);
-        if (scores.wants(score)) {
-            HitPlace place;
-            place.viewPos = hitPos;
-            place.windowLine = 1 + pass.linesBefore;
-            const FilePos linesAtStart =
-                pass.linesBefore + countLineEnds(buffer_.bytes + w.showPos, w.windowStart - w.showPos);
-            placeMatches(request_, window_, length, buffer_.bytes + w.windowStart, buffer_.base + w.windowStart,
-                         linesAtStart, place);
-            scores.onWindow(score, place);
-        }
-        if (!w.lastWindow) pass.linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);
-        w.windowStart = w.nextStart;
-        w.showPos = w.nextShowPos;
-        if (w.lastWindow || --pass.windowsLeft == 0) break;
-    }
-    // What ended the text, when the search reached its end.
-    if (w.lastWindow) {
-        pass.outcome.binary = buffer_.nulAt >= 0;
-        pass.outcome.damaged = streamState(file) == StreamState::Damaged;
-        pass.outcome.overLimit = streamState(file) == StreamState::OverLimit;
-    }
-}
-
-FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& control, WindowScores& scores) {
-    FilePass pass;
-    FileOutcome& outcome = pass.outcome;
-    WindowState& w = pass.w;
     const std::string path = hitPathOf(task.directory, task.name);
     const HostPath host = task.directory.hostOf(task.name);
 
     clearFileError();  // a failure of this file tells its own error, not an earlier one's
     FileHandle own;
     FileHandle& file = task.opened ? *task.opened : own;
-    if (!task.opened && !openTaskFile(task, host, file, outcome)) return outcome;
+    if (!task.opened) {
+        const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
+        if (opened == OpenResult::NoDescriptor) {
+            outcome.noDescriptor = true;
+            return outcome;
+        }
+        if (opened != OpenResult::Opened) {
+            // Gone since the listing, no longer a regular file, or refused read access: not
+            // searched, and counted; the walk goes on.
+            ++filesNotSearched_;
+            outcome.notSearched = true;
+            return outcome;
+        }
+    }
     // The ranges of one file are cut as the whole file is: Stream windows lie at fixed offsets.
     buffer_.base = task.firstWindow * StreamWindowStep;
     buffer_.stopAtNul = options_.rules.skipBinary;
     buffer_.nulAt = -1;
     const FilePos storedLength = file.size;
-    pass.windowsLeft = task.windowCount;
+    std::int64_t windowsLeft = task.windowCount;
+    FilePos linesBefore = 0;  // LF bytes from the task's first byte to the window's showPos
     auto closeUnread = [&] {
         if (!task.opened && !closeFile(file)) outcome.failed = true;
         return outcome;
     };
     if (storedLength == 0) return closeUnread();
-    pass.decoding = task.compression != Compression::None;
-    if (pass.decoding && !startDecoding(file, task.compression)) {
+    const bool decoding = task.compression != Compression::None;
+    if (decoding && !startDecoding(file, task.compression)) {
         ++filesNotSearched_;
         outcome.notSearched = true;
         return closeUnread();
     }
+    // What an answer does to the file: Stop ends it and the search, SkipFile ends it.
+    auto ends = [&](Control answer) {
+        if (answer == Control::Stop) {
+            w.stopped = true;
+            outcome.aborted = true;
+        }
+        if (answer == Control::SkipFile) skipped = true;
+        return answer != Control::Go;
+    };
     if (storedLength < 0) {
         outcome.failed = true;
     } else {
@@ -285,18 +231,56 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
                 return closeUnread();
             stopAtFirstNul(buffer_, 0, got);
         }
-        const bool goOn = !(task.firstRange && pass.ends(control.started(path, storedLength, ++filesSearched_)));
-        if (w.diskError) outcome.failed = true;
-        else if (goOn) scoreWindows(pass, file, storedLength, control, scores);
+        const bool goOn = !(task.firstRange && ends(control.started(path, storedLength, ++filesSearched_)));
+        if (w.diskError) {
+            outcome.failed = true;
+        } else if (goOn) {
+            for (;;) {
+                const FilePos textEnd = knownTextEnd(buffer_, file, storedLength);
+                if (formatted) nextFormattedWindow(w, buffer_, file, textEnd, options_.tabWidth, control);
+                else nextStreamWindow(w, buffer_, file, textEnd, control);
+                if (w.diskError) {
+                    outcome.failed = true;
+                    break;
+                }
+                const FilePos hitPos = buffer_.base + w.showPos;
+                // The progress of a compressed file follows the stored bytes its text came from.
+                if (ends(w.stopped ? Control::Stop : control.window(decoding ? storedBytesUsed(file) : hitPos))) break;
+                // The Stream fold scores the windows of both layouts; only their cutting differs.
+                foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
+                const int length = w.windowEnd + 1 - w.windowStart;
+                const std::int16_t score = scoreWindow(request_, window_, length, false);
+                if (scores.wants(score)) {
+                    HitPlace place;
+                    place.viewPos = hitPos;
+                    place.windowLine = 1 + linesBefore;
+                    const FilePos linesAtStart =
+                        linesBefore + countLineEnds(buffer_.bytes + w.showPos, w.windowStart - w.showPos);
+                    placeMatches(request_, window_, length, buffer_.bytes + w.windowStart,
+                                 buffer_.base + w.windowStart, linesAtStart, place);
+                    scores.onWindow(score, place);
+                }
+                if (!w.lastWindow) linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);
+                w.windowStart = w.nextStart;
+                w.showPos = w.nextShowPos;
+                if (w.lastWindow || --windowsLeft == 0) break;
+            }
+            // What ended the text, when the search reached its end.
+            if (w.lastWindow) {
+                outcome.binary = buffer_.nulAt >= 0;
+                outcome.damaged = streamState(file) == StreamState::Damaged;
+                outcome.overLimit = streamState(file) == StreamState::OverLimit;
+            }
+        }
     }
     // A range that ran to its end leaves the file to the next one.
-    outcome.lineEnds = pass.linesBefore;
-    if (!task.lastRange && !w.lastWindow && pass.windowsLeft == 0) return outcome;
+    outcome.lineEnds = linesBefore;
+    if (!task.lastRange && !w.lastWindow && windowsLeft == 0) return outcome;
 
     // Closing steps, also after a failed first read.
     const int error = outcome.failed ? lastFileError() : 0;
     const FileFailure failure{path, host, error};
-    control.end(scores, fileEndOf(w.stopped, outcome.failed, pass.skipped), outcome.failed ? &failure : nullptr);
+    control.end(scores, fileEndOf(w.stopped, outcome.failed, skipped), outcome.failed ? &failure : nullptr);
     if (!task.opened && !closeFile(file)) {
         outcome.failed = true;
         control.tellFailure({path, host, lastFileError()});

@@ -138,13 +138,6 @@ public:
 
 private:
     friend class WorkerSearch;
-    struct FilePass;
-    // scoreFileWindows' steps: the task's file opened (false: not searched, outcome says
-    // why), and its windows from the first one read on.
-    bool openTaskFile(const FileTask& task, const HostPath& host, FileHandle& file, FileOutcome& outcome);
-    void scoreWindows(FilePass& pass, FileHandle& file, FilePos storedLength, FileProtocol& control,
-                      WindowScores& scores);
-
     SearchOptions options_;
     PreparedRequest request_;
     FileSelector selection_;
