@@ -273,7 +273,8 @@ bool promptFileName(Program& p) {
     // name that cannot be mended. It is shown by its drive and its end.
     const bool editable = fieldLength(con, name) <= MaxFieldLength;
     auto step = [&](int key, bool highlighted) {
-        editField(con, name, NameColumn, row, cursor, width, MaxFieldLength, scroll, highlighted, key);
+        editField(con, {.column = NameColumn, .row = row, .columns = width, .maxLength = MaxFieldLength},
+                  name, cursor, scroll, highlighted, key);
     };
     auto showName = [&](bool highlighted) {
         if (editable) {

@@ -153,11 +153,12 @@ struct MainScreen {
         con.showCursor();
         // Both fields drawn whole; their own cursor places are kept for the focus.
         int fresh = FieldNotShown;
-        editField(con, request().searchText, 14, row, fresh, SearchTextWidth, false, KeyNone);
+        editField(con, {.column = 14, .row = row, .columns = SearchTextWidth},
+                  request().searchText, fresh, false, KeyNone);
         fresh = request().fileSpecCursor;
         FieldScroll shown = request().fileSpecScroll;
-        editField(con, request().fileSpec, 13, row + 1, fresh, FileSpecWidth, MaxFileSpecLength, shown,
-                  request().fileSpecInvalid, KeyNone);
+        editField(con, {.column = 13, .row = row + 1, .columns = FileSpecWidth, .maxLength = MaxFileSpecLength},
+                  request().fileSpec, fresh, shown, request().fileSpecInvalid, KeyNone);
     }
 
     void focus() {
@@ -409,12 +410,13 @@ bool editHit(Console& con, const Hit& hit) {
 bool isFileSpecKey(int k) { return isTypedCharacter(k) && !isDriveOrPathKey(k); }
 
 void editSearchText(Console& con, SearchRequest& request, int row, int key) {
-    editField(con, request.searchText, 14, row, request.searchTextCursor, SearchTextWidth, false, key);
+    editField(con, {.column = 14, .row = row, .columns = SearchTextWidth},
+              request.searchText, request.searchTextCursor, false, key);
 }
 
 void editFileSpec(Console& con, SearchRequest& request, int row, int key) {
-    editField(con, request.fileSpec, 13, row, request.fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
-              request.fileSpecScroll, request.fileSpecInvalid, key);
+    editField(con, {.column = 13, .row = row, .columns = FileSpecWidth, .maxLength = MaxFileSpecLength},
+              request.fileSpec, request.fileSpecCursor, request.fileSpecScroll, request.fileSpecInvalid, key);
 }
 
 const char* searchRefusal(const Settings& settings, const SearchRequest& request) {
