@@ -208,7 +208,7 @@ TEST_F(Block, CursorKeysMoveTheCursorAndScrollAtTheEdges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         useFile(streamLines(30), Stream, 800);
-        showHit(1, false, 0, 0, 0, false);
+        showHit(1, KeyNone, {.highlightMatches = false, .drawText = false});
         run(keys({c.keys, {KeyEsc}}));
         EXPECT_EQ(screen().cursorRow, c.row);
         EXPECT_EQ(hit().viewPos, c.viewPos);
