@@ -245,12 +245,15 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
     std::mt19937 rng(31);
     const char* const alphabets[] = {"abc def. ghi!\"x?", "aaaaaaaaaaaaaaaaaaaaaaaa \t", "a.\r\n \x89\x8d\xae\xa1\xbf\"",
                                      "word word word. ", "\t\t\r\r..!!??\"\" xx", "line\n\n\tend.\n\x8a\r\n",
-                                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\t\n"};
+                                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\t\n", "word. w!\tx?\" \n"};
+    constexpr int alphabetCount = sizeof alphabets / sizeof alphabets[0];
     for (int round = 0; round < 8000; ++round) {
-        const char* alphabet = alphabets[round % 7];
+        const char* alphabet = alphabets[round % alphabetCount];
         const int size = int(std::strlen(alphabet));
+        // Every other round is ASCII only, whose lines the cut may take whole.
+        const bool highBytes = round / alphabetCount % 2 == 0;
         for (int k = 0; k < FileBufferSize; ++k)
-            fileBytes[k] = std::uint8_t(rng() % 8 == 0 ? noLeadByte(rng()) : std::uint8_t(alphabet[rng() % unsigned(size)]));
+            fileBytes[k] = std::uint8_t(highBytes && rng() % 8 == 0 ? noLeadByte(rng()) : std::uint8_t(alphabet[rng() % unsigned(size)]));
         const int tab = 1 + int(rng() % 9);
         tabWidth() = std::uint8_t(tab);
         const int showPos = int(rng() % 21000), windowStart = showPos + int(rng() % 3);
