@@ -384,31 +384,28 @@ TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
         return s;
     }
     const int extraPerTab = tab - 1;
-    int blockStart = -2 * StopBlock;  // the block of bits, none loaded yet
-    LineBits bits;
     while (s.row <= 12 && s.p < CutEnd) {
         if (!atLineStart(s.place)) {
             cutExactlyVector(bytes, s, tab, false);
             break;
         }
-        // The line from s.p: its LF, and whether it is one row.
-        int at = s.p, tabs = 0, lineEnd = -1;
-        while (at + LineCutReach <= FileBufferSize) {
-            if (at >= blockStart + StopBlock) {
-                blockStart = at < blockStart + 2 * StopBlock ? blockStart + StopBlock : at;
-                bits = lineBits(bytes + blockStart);
+        // The line from s.p: its LF, and whether it is one row. The bits are those of the
+        // 64 bytes from the line's start (most lines end within them), so that no line
+        // waits on the block before.
+        int lineEnd = -1, tabs = 0;
+        if (s.p + LineCutReach <= FileBufferSize) {
+            LineBits bits = lineBits(bytes + s.p);
+            int at = s.p;
+            if (bits.lineFeeds == 0 && bits.others == 0) {
+                tabs = __builtin_popcountll(bits.tabs);
+                at += StopBlock;
+                bits = lineBits(bytes + at);
             }
-            const std::uint64_t from = ~std::uint64_t{0} << (at - blockStart);
-            const std::uint64_t lineFeeds = bits.lineFeeds & from;
-            const std::uint64_t before = lineFeeds != 0 ? from & ((lineFeeds & (0 - lineFeeds)) - 1) : from;
-            if ((bits.others & before) != 0) break;
-            tabs += __builtin_popcountll(bits.tabs & before);
-            if (lineFeeds != 0) {
-                lineEnd = blockStart + __builtin_ctzll(lineFeeds);
-                break;
+            const std::uint64_t before = (bits.lineFeeds & (0 - bits.lineFeeds)) - 1;  // all when no LF
+            if (bits.lineFeeds != 0 && (bits.others & before) == 0) {
+                tabs += __builtin_popcountll(bits.tabs & before);
+                lineEnd = at + __builtin_ctzll(bits.lineFeeds);
             }
-            at = blockStart + StopBlock;
-            if (at - s.p + tabs * extraPerTab >= RowColumns) break;
         }
         if (lineEnd < 0 || lineEnd - s.p + tabs * extraPerTab >= RowColumns) {
             cutExactlyVector(bytes, s, tab, true);
