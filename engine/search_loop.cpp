@@ -370,6 +370,39 @@ TVX_AVX2 __attribute__((noinline)) void cutExactlyVector(const std::uint8_t* byt
 // sentence marks of a row, up to 128 bytes from it.
 constexpr int LineCutReach = 2 * StopBlock;
 
+// The lines that end rows 1 to 9 (sentence marks are not looked at before row 10) taken
+// as a run from the bits of the LineRunBlocks blocks from s.p, with no line waiting on
+// the one before: line i, which ends at LF e(i), holds under 80 cells when
+// g(e(i)) - g(e(i - 1)) <= 80, where g(x) is x plus tab - 1 for each TAB before x (and the
+// LF before s.p stands at s.p - 1); a line after a CR or a byte with the high bit ends the
+// run. s is at a line start before row 10, and the blocks lie within the buffer. Returns
+// the number of rows taken (0 when the first line is not one row).
+constexpr int LineRunBlocks = 6;
+TVX_AVX2 inline int cutLineRun(const std::uint8_t* bytes, RowCut& s, int extraPerTab) {
+    const int most = FirstBreakRow - s.row;
+    int taken = 0, lastEnd = -1, previous = -1, tabsBefore = 0;
+    bool good = true;
+    for (int k = 0; k < LineRunBlocks && good; ++k) {
+        const LineBits bits = lineBits(bytes + s.p + k * StopBlock);
+        for (std::uint64_t lineFeeds = bits.lineFeeds; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+            const int bit = __builtin_ctzll(lineFeeds), end = k * StopBlock + bit;
+            const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
+            const int g = end + (tabsBefore + __builtin_popcountll(bits.tabs & before)) * extraPerTab;
+            good = good && g - previous <= RowColumns && (bits.others & before) == 0 && taken < most;
+            taken += good;
+            lastEnd = good ? end : lastEnd;
+            previous = g;
+        }
+        good = good && bits.others == 0 && taken < most;
+        tabsBefore += __builtin_popcountll(bits.tabs);
+    }
+    if (taken > 0) {
+        s.row += taken;
+        s.p = s.rowStart = s.p + lastEnd + 1;
+    }
+    return taken;
+}
+
 // Lays out the twelve rows as cutExactly does, a line at a time where it can: a line that
 // begins at column 1 after an LF and holds fewer than 80 cells (its bytes, and tab - 1 more
 // for each TAB) before its LF, with no CR and no byte with the high bit, is one row, ended
@@ -389,6 +422,9 @@ TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
             cutExactlyVector(bytes, s, tab, false);
             break;
         }
+        if (s.row < FirstBreakRow && s.p + LineRunBlocks * StopBlock <= FileBufferSize &&
+            cutLineRun(bytes, s, extraPerTab) > 0)
+            continue;
         // The line from s.p: its LF, and whether it is one row. The bits are those of the
         // 64 bytes from the line's start (most lines end within them), so that no line
         // waits on the block before.
