@@ -384,7 +384,7 @@ TVX_AVX2 inline int cutLineRun(const std::uint8_t* bytes, RowCut& s, int extraPe
     bool good = true;
     for (int k = 0; k < LineRunBlocks && good; ++k) {
         const LineBits bits = lineBits(bytes + s.p + k * StopBlock);
-        for (std::uint64_t lineFeeds = bits.lineFeeds; lineFeeds != 0; lineFeeds &= lineFeeds - 1) {
+        for (std::uint64_t lineFeeds = bits.lineFeeds; lineFeeds != 0 && good; lineFeeds &= lineFeeds - 1) {
             const int bit = __builtin_ctzll(lineFeeds), end = k * StopBlock + bit;
             const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
             const int g = end + (tabsBefore + __builtin_popcountll(bits.tabs & before)) * extraPerTab;
