@@ -643,16 +643,6 @@ struct ScanPlace {
     int after = -1;
 };
 
-// The candidates of every block from from on, below scanEnd, one word a block: the vector
-// part of the scan done ahead of the candidates' checks, so that it does not wait on the
-// branches that follow them.
-constexpr int ScanBlocks = (WindowBufferSize + 31) / 32;
-template <bool AtWordStarts>
-TVX_AVX2 inline void blockCandidatesFrom(const std::uint8_t* text, int from, int scanEnd, const ScanGroups& g,
-                                         unsigned* candidates) {
-    for (; from < scanEnd; from += 32) candidates[from >> 5] = windowCandidates<AtWordStarts>(text, from, scanEnd, g);
-}
-
 // matchAt for every position after place.after and below scanEnd whose three characters
 // pass the nibble groups and then the triple hash. Without marking (nothing changes the
 // live positions with it), the groups are loaded again from the live positions once a word
@@ -666,14 +656,8 @@ TVX_AVX2 bool scanBlocks(const PreparedRequest& r, MatchWindow& w, int scanEnd, 
     const RequestScanFilter& f = r.scanFilter;
     const std::uint8_t* text = w.match;
     const std::uint64_t* tripleBits = f.tripleBits;
-    const int first = place.after < 0 ? 0 : place.after & ~31;
-    // The candidates of the whole window are found ahead until the groups are loaded again
-    // (a window of ordinary text never loads them); after that, block by block.
-    unsigned candidates[ScanBlocks];
-    blockCandidatesFrom<AtWordStarts>(text, first, scanEnd, g, candidates);
-    bool ahead = true;
-    for (int from = first; from < scanEnd; from += 32) {
-        unsigned bits = ahead ? candidates[from >> 5] : windowCandidates<AtWordStarts>(text, from, scanEnd, g);
+    for (int from = place.after < 0 ? 0 : place.after & ~31; from < scanEnd; from += 32) {
+        unsigned bits = windowCandidates<AtWordStarts>(text, from, scanEnd, g);
         // Positions up to place.after are done (2u << 31 is 0).
         if (place.after >= from) bits &= ~((2u << (place.after - from)) - 1);
         while (bits != 0) {
@@ -691,7 +675,6 @@ TVX_AVX2 bool scanBlocks(const PreparedRequest& r, MatchWindow& w, int scanEnd, 
                 if (!g.anywhere && !g.atWordStarts) return false;
                 if (g.atWordStarts && !AtWordStarts) return true;
                 // The rest of the block by the new groups.
-                ahead = false;
                 bits = windowCandidates<AtWordStarts>(text, from, scanEnd, g) & ~((2u << (i - from)) - 1);
             }
         }
