@@ -200,14 +200,14 @@ inline bool endsSentence(const std::uint8_t* bytes, int p) {
 inline bool atLineStart(const RowPlace& place) { return place.column == 1 && place.edge == RowEdge::Open; }
 
 // Lays out display rows as the formatted display does, from s up to the end of row 12 (or,
-// with toLineStart, up to the first line start after an LF), a block of bytes at a time with
+// with toLineStart, up to the first line start after an LF or a CR), a block of bytes at a time with
 // its stop bytes found by Stops: the runs between stop bytes by arithmetic, each stop byte
 // by the layout's own step, and a run of lines ended by LFs at once. A sentence end only
 // counts on rows 10 to 12 (the cut takes the last one there, or none), so the sentence
 // marks are stops only from row 10. The bytes that may begin a UTF-8 sequence are stops
 // too: a character is placed whole.
 template <class Stops>
-__attribute__((always_inline)) inline void cutExactly(const std::uint8_t* bytes, RowCut& s, int tab, bool toLineStart) {
+__attribute__((always_inline)) inline RowCut cutExactly(const std::uint8_t* bytes, RowCut s, int tab, bool toLineStart) {
     int &p = s.p, &row = s.row, &rowStart = s.rowStart, &row12Start = s.row12Start;
     RowPlace& place = s.place;
     auto newRowAt = [&](int start) {
@@ -283,7 +283,7 @@ __attribute__((always_inline)) inline void cutExactly(const std::uint8_t* bytes,
                     p = rowStart;
                 }
                 place = RowPlace{};  // column 1 after a line end
-                if (toLineStart) return;
+                if (toLineStart) return s;
                 continue;
             }
             if (sentenceEnds && SentenceEndClass[c] && endsSentence(bytes, p)) {
@@ -300,15 +300,15 @@ __attribute__((always_inline)) inline void cutExactly(const std::uint8_t* bytes,
                 rowStart = p + 1;
             }
             ++p;
-            if (toLineStart && c == LineFeed && atLineStart(place)) return;
+            // A CR, and an LF that ends its row or joins a filled one, leave column 1 of a new line.
+            if (toLineStart && (c == CarriageReturn || (c == LineFeed && atLineStart(place)))) return s;
         }
     }
+    return s;
 }
 
 RowCut cutRowsPlain(const std::uint8_t* bytes, int showPos, int tab) {
-    RowCut s = cutFrom(bytes, showPos);
-    cutExactly<PlainStops>(bytes, s, tab, false);
-    return s;
+    return cutExactly<PlainStops>(bytes, cutFrom(bytes, showPos), tab, false);
 }
 
 #ifdef TVX_CUT_VECTORS
@@ -321,11 +321,11 @@ bool rowStopsAreTabAndLineEnds() {
 }
 const bool lineCutFits = rowStopsAreTabAndLineEnds();
 
-// Of 64 bytes: the LFs, the TABs, and the bytes that the line cut leaves to the exact one
-// (a CR, or any byte with the high bit: a lone 0x8A is an LF and 0x89 a TAB, a lead may
-// begin a sequence).
+// Of 64 bytes: the LFs, the CRs, the TABs, and the bytes with the high bit, which the line
+// cut leaves to the exact one (a lone 0x8A is an LF and 0x89 a TAB, a lead may begin a
+// sequence).
 struct LineBits {
-    std::uint64_t lineFeeds = 0, tabs = 0, others = 0;
+    std::uint64_t lineFeeds = 0, returns = 0, tabs = 0, high = 0;
 };
 
 TVX_AVX2 inline std::uint64_t bits64(__m256i a, __m256i b) {
@@ -340,7 +340,8 @@ TVX_AVX2 inline LineBits lineBits(const std::uint8_t* text) {
     LineBits bits;
     bits.lineFeeds = bits64(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
     bits.tabs = bits64(_mm256_cmpeq_epi8(a, tab), _mm256_cmpeq_epi8(b, tab));
-    bits.others = bits64(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), a), _mm256_or_si256(_mm256_cmpeq_epi8(b, cr), b));
+    bits.returns = bits64(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr));
+    bits.high = bits64(a, b);
     return bits;
 }
 
@@ -362,8 +363,8 @@ TVX_AVX2 inline int lastSentenceEnd(const std::uint8_t* bytes, int at, std::uint
     return -1;
 }
 
-TVX_AVX2 __attribute__((noinline)) void cutExactlyVector(const std::uint8_t* bytes, RowCut& s, int tab, bool toLineStart) {
-    cutExactly<VectorStops>(bytes, s, tab, toLineStart);
+TVX_AVX2 __attribute__((noinline)) RowCut cutExactlyVector(const std::uint8_t* bytes, const RowCut& s, int tab, bool toLineStart) {
+    return cutExactly<VectorStops>(bytes, s, tab, toLineStart);
 }
 
 // The bytes a line cut reads from a line's start: the line's 64-byte blocks, and the
@@ -384,16 +385,17 @@ TVX_AVX2 inline int cutLineRun(const std::uint8_t* bytes, RowCut& s, int extraPe
     bool good = true;
     for (int k = 0; k < LineRunBlocks && good; ++k) {
         const LineBits bits = lineBits(bytes + s.p + k * StopBlock);
+        const std::uint64_t others = bits.returns | bits.high;
         for (std::uint64_t lineFeeds = bits.lineFeeds; lineFeeds != 0 && good; lineFeeds &= lineFeeds - 1) {
             const int bit = __builtin_ctzll(lineFeeds), end = k * StopBlock + bit;
             const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
             const int g = end + (tabsBefore + __builtin_popcountll(bits.tabs & before)) * extraPerTab;
-            good = good && g - previous <= RowColumns && (bits.others & before) == 0 && taken < most;
+            good = good && g - previous <= RowColumns && (others & before) == 0 && taken < most;
             taken += good;
             lastEnd = good ? end : lastEnd;
             previous = g;
         }
-        good = good && bits.others == 0 && taken < most;
+        good = good && others == 0 && taken < most;
         tabsBefore += __builtin_popcountll(bits.tabs);
     }
     if (taken > 0) {
@@ -404,47 +406,51 @@ TVX_AVX2 inline int cutLineRun(const std::uint8_t* bytes, RowCut& s, int extraPe
 }
 
 // Lays out the twelve rows as cutExactly does, a line at a time where it can: a line that
-// begins at column 1 after an LF and holds fewer than 80 cells (its bytes, and tab - 1 more
-// for each TAB) before its LF, with no CR and no byte with the high bit, is one row, ended
-// by that LF; only its sentence marks are looked at, on rows 10 to 12. Every other line
-// (a longer one, a CR, a character of UTF-8) goes to cutExactly up to the next line start,
-// and after a CR LF pair, where the next line does not begin at column 1, the rest of the
-// window does.
+// begins at column 1 after an LF or a CR and holds fewer than 80 cells (its bytes, and
+// tab - 1 more for each TAB) before the LF or CR that ends it, with no byte with the high
+// bit, is one row; only its sentence marks are looked at, on rows 10 to 12. After a CR an
+// LF is an ordinary byte, so a CR LF line's row begins with its LF and ends at the next CR.
+// Every other line (a longer one, one with a character of UTF-8) goes to cutExactly up to
+// the next line start.
 TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
     RowCut s = cutFrom(bytes, showPos);
     if (!lineCutFits) {
-        cutExactlyVector(bytes, s, tab, false);
+        s = cutExactlyVector(bytes, s, tab, false);
         return s;
     }
     const int extraPerTab = tab - 1;
     while (s.row <= 12 && s.p < CutEnd) {
-        if (!atLineStart(s.place)) {
-            cutExactlyVector(bytes, s, tab, false);
+        const bool afterReturn = s.place.column == 1 && s.place.edge == RowEdge::CarriageReturn;
+        if (!atLineStart(s.place) && !afterReturn) {
+            s = cutExactlyVector(bytes, s, tab, false);
             break;
         }
-        if (s.row < FirstBreakRow && s.p + LineRunBlocks * StopBlock <= FileBufferSize &&
+        if (!afterReturn && s.row < FirstBreakRow && s.p + LineRunBlocks * StopBlock <= FileBufferSize &&
             cutLineRun(bytes, s, extraPerTab) > 0)
             continue;
-        // The line from s.p: its LF, and whether it is one row. The bits are those of the
-        // 64 bytes from the line's start (most lines end within them), so that no line
-        // waits on the block before.
+        // The line from s.p: the LF or CR that ends it, and whether it is one row. The bits
+        // are those of the 64 bytes from the line's start (most lines end within them), so
+        // that no line waits on the block before.
         int lineEnd = -1, tabs = 0;
         if (s.p + LineCutReach <= FileBufferSize) {
             LineBits bits = lineBits(bytes + s.p);
+            const std::uint64_t ordinaryFirst = afterReturn && bytes[s.p] == LineFeed ? 1 : 0;
+            std::uint64_t ends = (bits.lineFeeds | bits.returns) & ~ordinaryFirst;
             int at = s.p;
-            if (bits.lineFeeds == 0 && bits.others == 0) {
+            if (ends == 0 && bits.high == 0) {
                 tabs = __builtin_popcountll(bits.tabs);
                 at += StopBlock;
                 bits = lineBits(bytes + at);
+                ends = bits.lineFeeds | bits.returns;
             }
-            const std::uint64_t before = (bits.lineFeeds & (0 - bits.lineFeeds)) - 1;  // all when no LF
-            if (bits.lineFeeds != 0 && (bits.others & before) == 0) {
+            const std::uint64_t before = (ends & (0 - ends)) - 1;  // all when no end
+            if (ends != 0 && (bits.high & before) == 0) {
                 tabs += __builtin_popcountll(bits.tabs & before);
-                lineEnd = at + __builtin_ctzll(bits.lineFeeds);
+                lineEnd = at + __builtin_ctzll(ends);
             }
         }
         if (lineEnd < 0 || lineEnd - s.p + tabs * extraPerTab >= RowColumns) {
-            cutExactlyVector(bytes, s, tab, true);
+            s = cutExactlyVector(bytes, s, tab, true);
             continue;
         }
         if (s.row >= FirstBreakRow) {
@@ -463,6 +469,7 @@ TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
         ++s.row;
         s.p = s.rowStart = lineEnd + 1;
         if (s.row > 11 && s.row12Start == 0) s.row12Start = s.p;
+        s.place = bytes[lineEnd] == CarriageReturn ? RowPlace{1, RowEdge::CarriageReturn} : RowPlace{};
     }
     return s;
 }

@@ -269,7 +269,8 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
     std::mt19937 rng(31);
     const char* const alphabets[] = {"abc def. ghi!\"x?", "aaaaaaaaaaaaaaaaaaaaaaaa \t", "a.\r\n \x89\x8d\xae\xa1\xbf\"",
                                      "word word word. ", "\t\t\r\r..!!??\"\" xx", "line\n\n\tend.\n\x8a\r\n",
-                                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\t\n", "word. w!\tx?\" \n"};
+                                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\t\n", "word. w!\tx?\" \n",
+                                     "dos line. x\ty!\r\n"};
     constexpr int alphabetCount = sizeof alphabets / sizeof alphabets[0];
     for (int round = 0; round < 8000; ++round) {
         const char* alphabet = alphabets[round % alphabetCount];
@@ -287,21 +288,22 @@ TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
 
 TEST_F(SearchLoopTest, FormattedCutOfALineAroundEightyCellsOnEachRow) {
     // Short lines with sentence ends, and on one row a line of 78 to 81 cells (TABs first,
-    // then letters), at every tab width.
-    for (int tab = 1; tab <= 9; ++tab)
-        for (int cells : {78, 79, 80, 81})
-            for (int tabs : {0, 1, 3})
-                for (int row = 1; row <= 12; ++row) {
-                    if (tabs * tab > cells) continue;
-                    std::string text;
-                    for (int r = 1; r < row; ++r) text += "ab. cd\n";
-                    text += std::string(tabs, '\t') + std::string(cells - tabs * tab, 'x') + "\n";
-                    for (int r = 0; r < 14; ++r) text += "ef. gh\n";
-                    std::memset(fileBytes, ' ', FileBufferSize);
-                    std::memcpy(fileBytes, text.data(), text.size());
-                    EXPECT_TRUE(cutAsReference(0, 0, tab)) << "tab " << tab << ", " << cells << " cells, " << tabs
-                                                           << " tabs, row " << row;
-                }
+    // then letters), at every tab width, with each kind of line end.
+    for (const char* end : {"\n", "\r\n", "\r"})
+        for (int tab = 1; tab <= 9; ++tab)
+            for (int cells : {78, 79, 80, 81})
+                for (int tabs : {0, 1, 3})
+                    for (int row = 1; row <= 12; ++row) {
+                        if (tabs * tab > cells) continue;
+                        std::string text;
+                        for (int r = 1; r < row; ++r) text += std::string("ab. cd") + end;
+                        text += std::string(tabs, '\t') + std::string(cells - tabs * tab, 'x') + end;
+                        for (int r = 0; r < 14; ++r) text += std::string("ef. gh") + end;
+                        std::memset(fileBytes, ' ', FileBufferSize);
+                        std::memcpy(fileBytes, text.data(), text.size());
+                        EXPECT_TRUE(cutAsReference(0, 0, tab)) << "tab " << tab << ", " << cells << " cells, " << tabs
+                                                               << " tabs, row " << row << ", end " << int(end[0]);
+                    }
     tabWidth() = 5;
 }
 
