@@ -1,6 +1,8 @@
 #include "engine/search_workers.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +45,7 @@ constexpr int SpinLooks = 2000;           // a thread waiting for another looks 
 constexpr int ReplayLooks = 100;          // so often the replay looks before it sleeps
 constexpr std::size_t CacheLine = 64;
 constexpr int ProgressStep = 32;          // windows between a worker's reports of its progress
+constexpr FilePos RangeProgressBytes = 1 << 16;  // and bytes at the least, in a range of a big file
 // A Stream search splits a file of at least SplitSize bytes into ranges of RangeWindows
 // windows (2.1 MB), read by several workers at once.
 constexpr std::int64_t RangeWindows = 2400;
@@ -145,24 +148,34 @@ struct Job {
 // The worker's side of a job: its sink and where its window scores go. A window that
 // scores no more than the hit list's weakest hit (as last published) is left out, and
 // with one match per file so is one that does not beat the best before it: the replay
-// would drop it too, since the weakest hit only rises.
+// would drop it too, since the weakest hit only rises. So is one that does not beat the
+// MaxHits best windows of the job before it: by its turn the hit list has been offered
+// them, so its weakest hit is at least the least of them. Only windows the replay surely
+// takes count as before: of a later Formatted range, those after the first MeetingWindows,
+// since the range is met within them or passed over whole.
 class JobRecorder final : public SearchSink, public WindowScores {
 public:
     JobRecorder(Job& job, const std::atomic<std::int16_t>& floor, const std::atomic<bool>& paused,
-                MatchesPerFile matches)
-        : job_(job), floor_(floor), paused_(paused), single_(matches == MatchesPerFile::Best) {}
+                MatchesPerFile matches, std::int64_t surelyFrom)
+        : job_(job), floor_(floor), paused_(paused), single_(matches == MatchesPerFile::Best),
+          progressBytes_(job.file ? RangeProgressBytes : 0), surelyFrom_(surelyFrom) {}
 
     Control fileStarted(const std::string&, FilePos size, int) override {
         emit(Event::Kind::Started, size);
         return goOn();
     }
     // Every ProgressStep-th window's position is told before the next window, unless that
-    // window is told as a candidate, which carries its position.
+    // window is told as a candidate, which carries its position; of a range, only once it
+    // lies RangeProgressBytes past the last position told (a range's windows are many, and
+    // the events of a range not yet replayed wait in its room).
     Control windowOffered(FilePos position) override {
         const Control answer = goOn();
         if (answer != Control::Go) return answer;
-        if (progressDue_) emit(Event::Kind::Progress, progressAt_);
-        progressDue_ = ++windows_ % ProgressStep == 0;
+        if (progressDue_) {
+            emit(Event::Kind::Progress, progressAt_);
+            toldAt_ = progressAt_;
+        }
+        progressDue_ = ++windows_ % ProgressStep == 0 && position - toldAt_ >= progressBytes_;
         progressAt_ = position;
         return answer;
     }
@@ -179,12 +192,16 @@ public:
     Control fileLeft() override { return Control::Go; }  // the replay tells it
 
     bool wants(std::int16_t score) override {
-        const bool wanted = windowMayBeHit(score, floor_.load(std::memory_order_relaxed), single_, best_);
+        const std::int16_t floor = floor_.load(std::memory_order_relaxed);
+        if (scored_++ < surelyFrom_) return score > floor;
+        const bool wanted = windowMayBeHit(score, floor, single_, best_) && (keptCount_ < MaxHits || score > kept_[0]);
         if (wanted) best_ = score;
+        keep(score);
         return wanted;
     }
     void onWindow(std::int16_t score, const HitPlace& place) override {
         progressDue_ = false;
+        toldAt_ = progressAt_;
         Event e;
         e.kind = Event::Kind::Window;
         e.score = score;
@@ -202,6 +219,17 @@ public:
     }
 
 private:
+    // The MaxHits best scores so far, the least first (a heap).
+    void keep(std::int16_t score) {
+        if (keptCount_ == MaxHits) {
+            if (score <= kept_[0]) return;
+            std::pop_heap(kept_.begin(), kept_.end(), std::greater<>());
+            --keptCount_;
+        }
+        kept_[static_cast<std::size_t>(keptCount_++)] = score;
+        std::push_heap(kept_.begin(), kept_.begin() + keptCount_, std::greater<>());
+    }
+
     // A worker's answer: Stop when its job is no longer wanted; while the screen is
     // paused, it waits.
     Control goOn() {
@@ -237,8 +265,14 @@ private:
     std::int64_t windows_ = 0;
     bool progressDue_ = false;
     FilePos progressAt_ = 0;
+    FilePos toldAt_ = 0;         // the last position told
+    FilePos progressBytes_ = 0;  // told no nearer to the last than this
     int error_ = 0;  // of the read that failed, told with the failure
     std::int16_t best_ = 0;
+    std::int64_t surelyFrom_;  // the first window the replay surely takes
+    std::int64_t scored_ = 0;
+    std::array<std::int16_t, MaxHits> kept_;
+    int keptCount_ = 0;
 };
 
 // The scores of a file without windows.
@@ -497,10 +531,8 @@ private:
         std::uint64_t n;
         while (claim(n)) {
             Job& job = slot(n);
-            // The windows of a later Formatted range before the handover are not wanted: the best
-            // of its windows so far is no bar to the next.
             const bool guessed = job.file && !job.file->rangeStarts.empty() && job.range > 0;
-            JobRecorder recorder(job, floor_, paused_, guessed ? MatchesPerFile::All : session_.options().matches);
+            JobRecorder recorder(job, floor_, paused_, session_.options().matches, guessed ? MeetingWindows : 0);
             FileOutcome outcome;
             bool handBack = false;
             if (!job.cancelled.load(std::memory_order_acquire)) {

@@ -44,7 +44,7 @@ namespace tvx {
 // A file is split when it holds RangesAtLeast shares of a worker (SearchOptions::rangeBytes).
 constexpr FilePos RangesAtLeast = 4;
 constexpr int LineStartLook = 4096;  // bytes of a share looked through for a line start
-constexpr int MeetingWindows = 64;   // windows of a later chain compared with the one before
+constexpr int MeetingWindows = 1024;   // windows of a later chain compared with the one before
 
 constexpr bool splitsFormatted(FilePos size, FilePos rangeBytes) {
     return rangeBytes > 0 && size >= RangesAtLeast * rangeBytes;
