@@ -49,6 +49,8 @@ void RangeMeeting::aim(std::int64_t target) {
     looked_ = 0;
     lineEnds_ = 0;
     const FilePos start = starts_[static_cast<std::size_t>(target)];
+    const std::size_t next = static_cast<std::size_t>(target) + 1;
+    lookEnd_ = start + ((next < starts_.size() ? starts_[next] : storedLength_) - start) / MeetingShare;
     FileBuffer& b = *buffer_;
     b.base = chainBufferBase(start);
     b.stopAtNul = stopAtNul_;
@@ -66,7 +68,7 @@ void RangeMeeting::aim(std::int64_t target) {
 
 // The chain's next window.
 void RangeMeeting::step() {
-    if (w_.lastWindow || ++looked_ >= MeetingWindows) {
+    if (w_.lastWindow || ++looked_ >= MeetingWindows || shownAt() >= lookEnd_) {
         alive_ = false;
         return;
     }

@@ -8,8 +8,9 @@
 // the true one, and it hands the file over to the next range's chain at the first window the
 // two have in common; up to there the earlier range's worker goes on past its range's end.
 // The chain it hands over to is then the true one, and so on. Where the two do not meet in
-// the later chain's first MeetingWindows windows, the earlier worker goes on through that
-// range, whose guess is dropped, and looks for a meeting in the range after it.
+// the later chain's first windows (MeetingWindows of them, in the first 1 / MeetingShare of
+// its range), the earlier worker goes on through that range, whose guess is dropped, and
+// looks for a meeting in the range after it.
 //
 // Why one window in common is enough. A window's display start fixes the twelve rows it lays
 // out: the layout from a byte depends only on the bytes from there on and the few before it
@@ -45,6 +46,7 @@ namespace tvx {
 constexpr FilePos RangesAtLeast = 4;
 constexpr int LineStartLook = 4096;  // bytes of a share looked through for a line start
 constexpr int MeetingWindows = 1024;   // windows of a later chain compared with the one before
+constexpr FilePos MeetingShare = 4;    // within this part of its range (its first quarter)
 
 constexpr bool splitsFormatted(FilePos size, FilePos rangeBytes) {
     return rangeBytes > 0 && size >= RangesAtLeast * rangeBytes;
@@ -95,6 +97,7 @@ private:
     std::int64_t target_;   // the range whose chain is laid out here
     bool alive_ = false;    // it may still meet this range's
     int looked_ = 0;        // its windows laid out
+    FilePos lookEnd_ = 0;   // a meeting is looked for before here
     FilePos lineEnds_ = 0;  // the LF bytes from its start to its window's display start
     Handover handover_;
 };
