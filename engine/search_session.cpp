@@ -20,9 +20,11 @@ namespace {
 void placeMatches(const PreparedRequest& r, MatchWindow& w, int length, const std::uint8_t* bytes, FilePos start,
                   FilePos linesAtStart, HitPlace& place) {
     scoreWindow(r, w, length, true);
+    // The levels cover the positions scored: a Formatted window of UTF-8 text has more bytes.
+    const int scored = length < WindowCells ? length : WindowCells;
     int k = 0;
-    while (k < length && w.levels[k] == 0) ++k;
-    if (k == length) k = 0;
+    while (k < scored && w.levels[k] == 0) ++k;
+    if (k == scored) k = 0;
     place.matchOffset = start + k;
     place.matchLine = 1 + linesAtStart + countLineEnds(bytes, k);
     const StrongestMatch strongest = strongestMatch(w, bytes, length);

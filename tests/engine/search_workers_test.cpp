@@ -431,7 +431,7 @@ TEST(SearchOnWorkers, FormattedRangesGiveTheRunOfOneThreadInEveryLayout) {
             o.rules.skipBinary = layout.skipBinary;
             const RunRecord one = searchWith(o, 1);
             ASSERT_EQ(one.started.size(), 3u) << layout.name;
-            for (FilePos rangeBytes : {700, 4096, 26000, 44999}) {
+            for (FilePos rangeBytes : {700, 2000, 4096, 26000, 44999}) {
                 o.rangeBytes = rangeBytes;
                 for (int jobs : {3, 8})
                     EXPECT_EQ(searchWith(o, jobs), one) << layout.name << ", mode " << mode << ", ranges of " << rangeBytes
