@@ -719,6 +719,14 @@ private:
             fileEnded_ = true;
             stop(WalkStatus::Failed);
         }
+        // A first range that told nothing (a binary file, left out at its first block, as
+        // one thread leaves it) leaves nothing of the file to search.
+        if (wanted && job.firstRange && !job.lastRange && !offers_ && !fileEnded_) {
+            fileEnded_ = true;
+            dropping_ = true;
+            for (std::uint64_t n = replayed_ + 1; n < dispatched_ && slot(n).fileNumber == job.fileNumber; ++n)
+                cancel(slot(n));
+        }
         if (fileEnded_ && !job.lastRange) overFile_ = job.fileNumber;  // its later ranges are not handed out
         if (!passed) linesCarried_ += outcome.lineEnds;
         if (wanted && outcome.handover.range >= 0) handOver(job.fileNumber, outcome.handover);

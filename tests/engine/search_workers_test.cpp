@@ -441,6 +441,23 @@ TEST(SearchOnWorkers, FormattedRangesGiveTheRunOfOneThreadInEveryLayout) {
     }
 }
 
+// A big file with a NUL byte in its first block is left out whole, as on one thread: none
+// of its ranges is searched.
+TEST(SearchOnWorkers, ABigBinaryFileIsLeftOutWholeAsOnOneThread) {
+    test::TempDir tmp;
+    tmp.file("a.txt", "elephants on parade before it");
+    test::sparseFile(tmp.host("b.txt"), 9000000, "elephants on parade after a hole of NUL bytes");
+    tmp.file("c.txt", "elefant parrade after it");
+    for (int mode = 0; mode < 4; ++mode) {
+        SearchOptions o = elefantParradeIn(tmp.path, SearchArea::StartDirectory, mode);
+        o.rules.skipBinary = true;
+        o.rangeBytes = 100000;
+        const RunRecord one = searchWith(o, 1);
+        ASSERT_EQ(one.hits.size(), 2u) << mode;
+        for (int jobs : {3, 8}) EXPECT_EQ(searchWith(o, jobs), one) << "mode " << mode << ", " << jobs << " jobs";
+    }
+}
+
 TEST(SearchOnWorkers, StreamWindowCountOfAFileSize) {
     // Window k starts at 880 k; the first that reaches past the end is the last.
     struct Case {
