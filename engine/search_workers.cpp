@@ -181,7 +181,7 @@ public:
     }
     Control readingOn() override { return goOn(); }
     // A failure's event carries the host's error number in place of a position.
-    void readError(const std::string&, int error) override { error_ = error; }
+    void readError(const HostPath&, int error) override { error_ = error; }
     void fileFailed(const std::string&) override { emit(Event::Kind::Failed, error_); }
     void fileEnded(FileEnd end) override {
         Event e;
@@ -374,7 +374,7 @@ public:
         auto splits = [&](FilePos size) { return stream_ ? size >= SplitSize : splitsFormatted(size, rangeBytes); };
         // A compressed stream is read front to back.
         if (compression == Compression::None) {
-            const HostPath host(directory.host + name);
+            const HostPath host = directory.hostOf(name);
             const FilePos size = regularFileSize(directory.held.get(), name, host);
             checked = size >= 0;
             if (splits(size)) {
@@ -612,7 +612,7 @@ private:
         case Event::Kind::Started: {
             const Job& job = slot(replayed_);
             path_ = hitPathOf(*job.directory, job.name);
-            host_ = HostPath(job.directory->host + job.name);
+            host_ = job.directory->hostOf(job.name);
             offers_.emplace(session_.hits_, session_.options().matches, path_, host_, job.compression);
             ++session_.filesSearched_;
             linesCarried_ = 0;
@@ -676,7 +676,7 @@ private:
         if (offers_) return;
         const Job& job = slot(replayed_);
         path_ = hitPathOf(*job.directory, job.name);
-        host_ = HostPath(job.directory->host + job.name);
+        host_ = job.directory->hostOf(job.name);
     }
 
     // Room for the next job: the jobs already through are replayed, and only when there are
