@@ -20,7 +20,6 @@ namespace {
 // Refill when less than this remains after showPos: twelve rows of the widest characters,
 // and the bytes after them that the cut looks at.
 constexpr int FormattedRefillRoom = MaxFormattedWindowBytes + 2 * MaxSequenceLength;
-constexpr int FormattedKeptBefore = 100;   // bytes kept before showPos on a refill
 constexpr int FirstBreakRow = 10;          // a Formatted window ends at a sentence end from this row on
 
 // Fills bytes[kept..] with the file's next bytes, or with blanks once the file is used up.
