@@ -25,7 +25,7 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
     // The files are taken as their directory entries type them: opening each finds out the rest.
     bool found = false;
     do {
-        found = findFirstIn(HostPath(dir.host), "*.*", AttrReadOnly | AttrHidden | AttrDirectory | AttrArchive, find, entry,
+        found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrHidden | AttrDirectory | AttrArchive, find, entry,
                             ListingDetail::ForSearch);
     } while (find.noDescriptor && visitor.freeDescriptors());
     if (find.refused) visitor.onDirectoryRefused(dir);
@@ -46,7 +46,7 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
 
     // Directory pass: the subdirectories in the order found, entered after all files.
     for (const std::string& name : pending) {
-        DirectoryPaths sub{dir.host + name + "/", dir.shown + shownName(name) + "\\"};
+        DirectoryPaths sub{dir.hostOf(name + "/"), dir.shown + shownName(name) + "\\"};
         sub.ignores = dir.ignores;
         WalkStatus status = walkHostDirectory(std::move(sub), true, visitor);
         if (status != WalkStatus::Completed) return status;
@@ -57,8 +57,8 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
 }  // namespace
 
 DirectoryPaths directoryPathsOf(const HostPath& hostDirectory) {
-    DirectoryPaths d{hostDirectory.text(), shownPathOf(hostDirectory)};
-    if (d.host.empty() || d.host.back() != '/') d.host += '/';
+    const std::string& host = hostDirectory.text();
+    DirectoryPaths d{HostPath(host.empty() || host.back() != '/' ? host + '/' : host), shownPathOf(hostDirectory)};
     if (d.shown.empty() || d.shown.back() != '\\') d.shown += '\\';
     return d;
 }

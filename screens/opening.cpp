@@ -92,7 +92,6 @@ void openingScreen(Program& program) {
     Console& con = program.console;
     drawOpeningScreen(con);
     for (;;) {
-        con.forceNumLockOff();
         int k = con.readKey();
         if (k == KeyClick || k == KeyDoubleClick) k = keyOfLabelAt(con, con.mouseCell());
         switch (k) {

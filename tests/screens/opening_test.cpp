@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
+#include "engine/settings.h"
 #include "platform/cp437.h"
 #include "screens/help.h"
 #include "screens/opening.h"
-#include "console/settings.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"

@@ -32,8 +32,8 @@ tvx_resize 80 24
 tvx_wait_for "Tolvenix needs a terminal of at least 80 columns and 25 rows."
 tvx_resize 100 30
 tvx_wait_for "$opening"
-tvx_expect_row 24 "╚════════╧═══════╧════════╧════════════════╧═══════════════════════════════════╝"
-tvx_expect_row 25 ""
+tvx_wait_row 29 "╚════════╧═══════╧════════╧════════════════╧═══════════════════════════════════$(printf '═%.0s' {1..20})╝"
+tvx_expect_row 30 ""
 tvx_resize 80 25
 tvx_wait_row 2 "$(printf '%20s' '')║             TOLVENIX                ║"
 
