@@ -337,7 +337,9 @@ void Viewer::drawBelow(const ViewDrawing& d) {
             for (int col = 0; col < RowColumns; ++col)
                 lit[col] = d.highlightMatches ? below_.levels[cell + col] > threshold : rowMarked;
             DrawnRow drawn;
-            tvx::composeRow(below_.display + cell, below_.source + cell, lit, con_.display.unicode, drawn);
+            // With the layout's characters, as the window's rows are composed.
+            tvx::composeRow(below_.display + cell, below_.source + cell, below_.chars + cell, lit, RowColumns,
+                            con_.display.unicode, drawn);
             con_.drawRow(drawn, rowMarked);
         }
     }

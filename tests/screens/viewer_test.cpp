@@ -875,6 +875,33 @@ TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
 namespace tvx {
 namespace {
 
+// On a UTF-8 terminal the rows under the window show the characters of UTF-8 text as the
+// window's rows do, in both modes.
+TEST_F(ViewerTest, TheRowsUnderTheWindowShowUtf8Text) {
+    if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
+    const std::string text = "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5";  // "été 日"
+    std::string content;
+    for (int k = 0; k < 60; ++k) {
+        std::string row = "row " + std::to_string(k) + " " + text;
+        row.resize(78, '.');  // 80 bytes with CR LF: a row of its own in both modes
+        content += row + "\r\n";
+    }
+    useFile(content);
+    console().resize(132, 43);
+    ViewDrawing drawing;
+    drawing.rows = 43 - 13;
+    drawing.columns = 132;
+    for (int mode : {Stream, Formatted}) {
+        SCOPED_TRACE(mode);
+        setSearchMode(mode);
+        resetViewer();
+        program().viewer.show(1, ViewAction::Load, drawing);
+        for (int r = 0; r < drawing.rows; ++r)
+            EXPECT_NE(console().rowUtf8(5 + r).find(text), std::string::npos) << r << " " << console().rowUtf8(5 + r);
+    }
+    showUtf8(false);
+}
+
 // A taller console: the hit's window on rows 5-16 as ever, the file's next rows under it,
 // and the pages as long as the area.
 TEST_F(ViewerTest, ATallerAreaShowsTheRowsAfterTheWindowAndPagesByItsHeight) {
