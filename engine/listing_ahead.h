@@ -1,0 +1,77 @@
+// Directories listed ahead of the walk by the worker threads of a search: the walk names
+// each subdirectory it will enter as soon as it sees it, a worker with nothing else to do
+// lists it, and the walk takes the listing when it comes to the directory. Everything the
+// walk decides (which entries, in which order, what is counted) stays on the walking
+// thread, so a run shows the same whichever thread made a listing.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/listing.h"
+
+namespace tvx {
+
+class ListingsAhead {
+public:
+    // room: listings asked for and not yet taken at the most (each made one holds its
+    // directory open); 0 lists nothing ahead.
+    explicit ListingsAhead(std::size_t room) : room_(room) {}
+    ListingsAhead(const ListingsAhead&) = delete;
+    ListingsAhead& operator=(const ListingsAhead&) = delete;
+
+    // The walking thread. A directory to be listed ahead; false when there is no room (the
+    // walk then lists it itself) or it is asked for already.
+    bool ask(const std::string& host);
+    // The listing of a directory asked for, when the walk comes to it (true, find, first and
+    // found set as listForWalk sets them). One no worker has begun is left to the walk (false),
+    // as is one that ran short of descriptors or memory. While a worker lists it, meanwhile
+    // is called until it returns false, then the thread waits.
+    template <typename Meanwhile>
+    bool take(const std::string& host, FindState& find, DirEntry& first, bool& found, Meanwhile meanwhile);
+    // Every listing not taken dropped, with the directories they hold open.
+    void clear();
+    bool holdsAny() const { return !asked_.empty(); }
+
+    // A worker thread. Lists the oldest directory asked for; false when none is waiting.
+    bool listOne();
+    // Whether a listing waits for a worker (a look without the lock).
+    bool waiting() const { return waiting_.load(std::memory_order_seq_cst) != 0; }
+
+private:
+    struct Listing {
+        enum State : int { Asked, Underway, Taken, Done };
+        std::string host;
+        FindState find;
+        DirEntry first;
+        bool found = false;
+        bool usable = false;  // listed (or refused) as the walk would have; else the walk lists it
+        std::atomic<int> state{Asked};
+    };
+    std::shared_ptr<Listing> claim(const std::string& host);
+    bool finish(Listing& listing, FindState& find, DirEntry& first, bool& found);
+
+    const std::size_t room_;
+    std::mutex mutex_;                             // guards queue_
+    std::deque<std::shared_ptr<Listing>> queue_;   // asked for, oldest first
+    std::atomic<std::size_t> waiting_{0};          // the size of queue_
+    std::unordered_map<std::string, std::shared_ptr<Listing>> asked_;  // the walking thread's own
+};
+
+template <typename Meanwhile>
+bool ListingsAhead::take(const std::string& host, FindState& find, DirEntry& first, bool& found, Meanwhile meanwhile) {
+    std::shared_ptr<Listing> listing = claim(host);
+    if (!listing) return false;
+    int state;
+    while ((state = listing->state.load(std::memory_order_acquire)) != Listing::Done) {
+        if (meanwhile()) continue;
+        listing->state.wait(state, std::memory_order_acquire);
+    }
+    return finish(*listing, find, first, found);
+}
+
+}  // namespace tvx
