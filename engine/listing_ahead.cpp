@@ -8,8 +8,9 @@
 namespace tvx {
 
 bool ListingsAhead::ask(const std::string& host) {
-    if (asked_.size() >= room_ || asked_.count(host)) return false;
-    auto listing = std::make_shared<Listing>();
+    if (asked_.size() >= room_ || entries_.load(std::memory_order_relaxed) >= mostEntries_ || asked_.count(host))
+        return false;
+    auto listing = std::make_shared<Listing>(entries_);
     listing->host = host;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -32,6 +33,7 @@ std::shared_ptr<ListingsAhead::Listing> ListingsAhead::claim(const std::string& 
 }
 
 bool ListingsAhead::finish(Listing& listing, FindState& find, DirEntry& first, bool& found) {
+    listing.uncount();
     if (!listing.usable) return false;
     find = std::move(listing.find);
     first = std::move(listing.first);
@@ -63,6 +65,8 @@ bool ListingsAhead::listOne() {
         listing->found = listForWalk(HostPath(listing->host), listing->find, listing->first);
         // Short of descriptors, the walk lists it again once it has freed some of its own.
         listing->usable = !listing->find.noDescriptor;
+        listing->counted = listing->find.entries.size();
+        entries_.fetch_add(listing->counted, std::memory_order_relaxed);
     } catch (const std::bad_alloc&) {
         listing->find = FindState{};
         listing->usable = false;

@@ -18,14 +18,20 @@ namespace tvx {
 
 class ListingsAhead {
 public:
+    // Entries of the listings made and not yet taken beyond which no more are asked for
+    // (about 4 MB), so that large directories listed ahead do not add up.
+    static constexpr std::size_t MostEntries = 65536;
+
     // room: listings asked for and not yet taken at the most (each made one holds its
-    // directory open); 0 lists nothing ahead.
-    explicit ListingsAhead(std::size_t room) : room_(room) {}
+    // directory open); 0 lists nothing ahead. mostEntries: as MostEntries.
+    explicit ListingsAhead(std::size_t room, std::size_t mostEntries = MostEntries)
+        : room_(room), mostEntries_(mostEntries) {}
     ListingsAhead(const ListingsAhead&) = delete;
     ListingsAhead& operator=(const ListingsAhead&) = delete;
 
-    // The walking thread. A directory to be listed ahead; false when there is no room (the
-    // walk then lists it itself) or it is asked for already.
+    // The walking thread. A directory to be listed ahead; false when there is no room (too
+    // many listings, or too many entries in those made: the walk then lists it itself) or it
+    // is asked for already.
     bool ask(const std::string& host);
     // The listing of a directory asked for, when the walk comes to it (true, find, first and
     // found set as listForWalk sets them). One no worker has begun is left to the walk (false),
@@ -43,8 +49,19 @@ public:
     bool waiting() const { return waiting_.load(std::memory_order_seq_cst) != 0; }
 
 private:
+    // A listing's entries count in entries_ from when it is made until it is taken or dropped.
     struct Listing {
         enum State : int { Asked, Underway, Taken, Done };
+        explicit Listing(std::atomic<std::size_t>& all) : entries(all) {}
+        Listing(const Listing&) = delete;
+        Listing& operator=(const Listing&) = delete;
+        ~Listing() { uncount(); }
+        void uncount() {
+            entries.fetch_sub(counted, std::memory_order_relaxed);
+            counted = 0;
+        }
+        std::atomic<std::size_t>& entries;
+        std::size_t counted = 0;
         std::string host;
         FindState find;
         DirEntry first;
@@ -55,7 +72,8 @@ private:
     std::shared_ptr<Listing> claim(const std::string& host);
     bool finish(Listing& listing, FindState& find, DirEntry& first, bool& found);
 
-    const std::size_t room_;
+    const std::size_t room_, mostEntries_;
+    std::atomic<std::size_t> entries_{0};          // of the listings made and not taken (before them: it outlives them)
     std::mutex mutex_;                             // guards queue_
     std::deque<std::shared_ptr<Listing>> queue_;   // asked for, oldest first
     std::atomic<std::size_t> waiting_{0};          // the size of queue_

@@ -88,6 +88,21 @@ TEST_F(ListingsAheadTest, AListingMadeAheadIsTheWalksOwn) {
     EXPECT_EQ(takenAhead(ahead, a), "not ahead");
 }
 
+// Listings made hold their entries until taken: past so many, nothing more is asked for.
+TEST_F(ListingsAheadTest, ListingsMadeOfManyEntriesStopTheAsking) {
+    ListingsAhead ahead(8, 5);
+    EXPECT_TRUE(ahead.ask(a));  // ., .., .hidden, link.txt, one.txt, sub
+    EXPECT_TRUE(ahead.ask(c));  // asked before a is made
+    EXPECT_TRUE(ahead.listOne());
+    EXPECT_FALSE(ahead.ask(b));
+    EXPECT_EQ(takenAhead(ahead, a), listedHere(a));
+    EXPECT_TRUE(ahead.ask(b));  // a's entries are the walk's now
+    EXPECT_TRUE(ahead.listOne());
+    EXPECT_TRUE(ahead.listOne());
+    ahead.clear();  // c's and b's go with them
+    EXPECT_TRUE(ahead.ask(a));
+}
+
 TEST_F(ListingsAheadTest, NoRoomListsNothingAhead) {
     ListingsAhead ahead(0);
     EXPECT_FALSE(ahead.ask(a));
