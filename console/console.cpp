@@ -69,6 +69,7 @@ void Console::resize(int columns, int rows) {
         fresh.windowRight = screen.windowRight;
         fresh.windowBottom = screen.windowBottom;
     }
+    previous_ = std::move(screen);
     screen = std::move(fresh);
 }
 
@@ -175,6 +176,19 @@ void Console::writeAt(int column, int row, const std::string& text) {
 
 void Console::writeRow(int row, const std::string& text) { writeAt(1, row, text); }
 
+void Console::writeWideRow(int row, const std::string& text, int at) {
+    writeRow(row, widenedRow(text, screen.columns, at));
+}
+
+void Console::writeInside(int row, const std::string& text, bool centred) {
+    const std::size_t inner = static_cast<std::size_t>(screen.columns - 2);
+    std::string inside = text;
+    inside.resize(ScreenColumns - 2, ' ');
+    if (centred) inside.insert(0, static_cast<std::size_t>(extraColumns() / 2), ' ');
+    inside.resize(inner, ' ');
+    writeAt(2, row, inside);
+}
+
 int Console::centreColumn(const std::string& text, int width) const {
     // Column 39 of 80: the middle of a row of any width, as the 80-column one has it.
     int c = width / 2 - 1 - static_cast<int>(text.size()) / 2;
@@ -232,7 +246,7 @@ void Console::showClock(bool endField) {
     int hour = t.hour > 12 ? t.hour - 12 : t.hour;
     char text[32];
     std::snprintf(text, sizeof text, "%2d:%02d:%02d%s", hour, t.minute, t.second, suffix);
-    gotoCell(69, endField ? 3 : 2);
+    gotoCell(screen.columns - 11, endField ? 3 : 2);
     writeText(text);
 }
 
@@ -288,35 +302,45 @@ void Console::endTypingRun() {
     if (typing_) flushKeyboard();
 }
 
-int Console::readAnyKey(bool text) {
+void Console::takeResize() {
+    if (!sizeSource_) return;
+    const ScreenSize size = sizeSource_();
+    resize(size.columns, size.rows);
+}
+
+int Console::readAnyKey(bool text, TypeAhead typeAhead) {
     if (!text) endTypingRun();
     const bool typedWhileBusy = !(text && typing_) && keyPending();
     forceNumLockOff();
     waitKeyPending(-1);
-    int k = keys_->read();
+    if (held_ == 0 && resizeOwed_) {
+        resizeOwed_ = false;
+        return KeyResize;
+    }
+    int k = held_;
+    held_ = 0;
+    if (k == 0) k = keys_->read();
     // A resize is typed by no one: the keys after it stay, and a typing run goes on. The
     // screen takes the new size before the key reaches the screens.
     if (k == KeyResize) {
-        if (sizeSource_) {
-            const ScreenSize size = sizeSource_();
-            resize(size.columns, size.rows);
-        }
+        takeResize();
         return k;
     }
     // A character the console cannot show is still typing: what came with it stays.
     typing_ = text && typesText(k);
     if (!text && k == KeyPaste) k = KeyOther;
     if (isCharacterKey(k) && (!text || !display.unicode)) k = KeyOther;
-    if (!typing_ || typedWhileBusy) keys_->flush();
+    if (typeAhead == TypeAhead::Discard && (!typing_ || typedWhileBusy)) keys_->flush();
     return k;
 }
 
 int Console::keyLookIntervalMs() const { return keys_ ? keys_->lookIntervalMs() : 0; }
 
-bool Console::keyPending() { return keys_ && keys_->pending(); }
+bool Console::keyPending() { return held_ != 0 || resizeOwed_ || (keys_ && keys_->pending()); }
 
 bool Console::waitKeyPending(int ms) {
     refreshScreen(true);
+    if (held_ != 0 || resizeOwed_) return true;
     if (!keys_) {
         if (ms < 0) throw std::logic_error("waiting for a key without a key source");
         return false;
@@ -326,20 +350,64 @@ bool Console::waitKeyPending(int ms) {
 
 void Console::flushKeyboard() {
     typing_ = false;
+    held_ = 0;
     if (keys_) keys_->flush();
 }
 
 void Console::forceNumLockOff() {}
 
-void Console::waitForKey() {
+namespace {
+
+bool isMouseKey(int key) {
+    return key == KeyWheelUp || key == KeyWheelDown || key == KeyClick || key == KeyDoubleClick;
+}
+
+}  // namespace
+
+Console::Wait Console::waitForKeyPress(int ms) {
     endTypingRun();
     forceNumLockOff();
-    waitKeyPending(-1);
+    const std::int64_t start = monotonicMs();
+    for (;;) {
+        int left = ms;
+        if (ms >= 0) left = static_cast<int>(std::max<std::int64_t>(0, start + ms - monotonicMs()));
+        if (held_ != 0) return Wait::Key;
+        // The source's own keys: a resize owed from before is no key to wait for.
+        const bool owed = resizeOwed_;
+        resizeOwed_ = false;
+        const bool pending = waitKeyPending(left);
+        resizeOwed_ = resizeOwed_ || owed;
+        if (!pending) return Wait::TimedOut;
+        // Read to be told apart; a key press is held for the caller's next read.
+        const int k = keys_->read();
+        if (k == KeyResize) {
+            takeResize();
+            resizeOwed_ = true;
+            return Wait::Resized;
+        }
+        if (isMouseKey(k)) continue;
+        held_ = k;
+        return Wait::Key;
+    }
+}
+
+void Console::waitForKey() {
+    while (waitForKeyPress(-1) != Wait::Key) {
+    }
+}
+
+int Console::readKeyPress() {
+    for (;;) {
+        const int k = readKey();
+        if (!isMouseKey(k) && k != KeyResize) return k;
+    }
 }
 
 int Console::readKey() { return readAnyKey(false); }
 
 int Console::readTextKey() { return readAnyKey(true); }
+
+int Console::readLiveKey() { return readAnyKey(true, TypeAhead::Keep); }
 
 const std::string& Console::pastedText() const { return keys_ ? keys_->pasted() : noText; }
 MouseCell Console::mouseCell() const { return keys_ ? keys_->mouseCell() : MouseCell{}; }
@@ -347,6 +415,7 @@ MouseCell Console::mouseCell() const { return keys_ ? keys_->mouseCell() : Mouse
 int Console::readChoiceKey() {
     for (;;) {
         int k = readKey();
+        if (k == KeyResize) return k;
         if (k == KeyEnter || k == KeyUp || k == KeyDown || k == KeyEsc) {
             flushKeyboard();
             return k;

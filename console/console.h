@@ -32,12 +32,18 @@ public:
     const Settings& settings() const { return settings_; }
     int columns() const { return screen.columns; }
     int rows() const { return screen.rows; }
+    // What a terminal larger than 80 x 25 adds: the frames of the screens widen by the
+    // columns and their lists lengthen by the rows.
+    int extraColumns() const { return screen.columns - ScreenColumns; }
+    int extraRows() const { return screen.rows - ScreenRows; }
 
     // ---- Where the console's output and keys go ----
     // nullptr: no key is ever pending, and a wait for one is a fault of the caller.
     void setKeySource(KeySource* source) {
         keys_ = source;
         typing_ = false;
+        held_ = 0;
+        resizeOwed_ = false;
     }
     void setPresenter(Presenter presenter) { presenter_ = presenter; }
     void setExitHook(ExitHook hook) { exitHook_ = hook; }
@@ -55,6 +61,9 @@ public:
     // the cursor, the beeps and the message line's rest are kept. A screen whose layout
     // follows the size draws itself afresh when it sees the change.
     void resize(int columns, int rows);
+    // The screen as it was before the last resize that changed the size: a screen that
+    // carries what it showed (a scrolled list) over to the new size reads it here.
+    const Screen& previousScreen() const { return previous_; }
     void captureDisplayState();
     void setNormalColours();
     void setHighlightColours();
@@ -71,6 +80,13 @@ public:
     void writeCharacter(char32_t c, int columns, std::uint8_t fallback);
     void writeAt(int column, int row, const std::string& text);  // gotoCell, then writeText
     void writeRow(int row, const std::string& text);
+    // A row laid out for 80 columns, widened to the screen's width at column at
+    // (widenedRow): by default a frame row, its right-hand edge at the screen's.
+    void writeWideRow(int row, const std::string& text, int at = ScreenColumns - 1);
+    // A text of at most 78 columns on a framed screen's row, from column 2 and blank-padded
+    // to the frame's inner edge; centred: the padding shared out on both sides as at 80
+    // columns, so that a centred text stays centred on a wider screen.
+    void writeInside(int row, const std::string& text, bool centred = false);
     void writeCentred(int row, const std::string& text);
     // Centred on a row of width columns from column 1 (a screen 80 wide unless it follows
     // the console's width).
@@ -81,6 +97,7 @@ public:
     void drawBox(int column, int row, int width, int height);
     void showCursor();
     void hideCursor();
+    // The time at the right-hand end of row 2 (endField: row 3), column 69 of 80.
     void showClock(bool endField);
     void beep();
     void errorBeep();  // beep, when the settings ask for beeps on errors
@@ -133,10 +150,26 @@ public:
     // to wait were typed while the program was busy, and only the first of them is read.
     // Any other read, a wait for a key and flushKeyboard discard what a typing run left.
     int readTextKey();
+    // As readTextKey, but nothing typed ahead is discarded: for a screen whose work runs in
+    // the background, so that every key arrives while it waits, none while it is busy.
+    int readLiveKey();
     const std::string& pastedText() const;  // the text of the KeyPaste that readTextKey returned last
     MouseCell mouseCell() const;            // the cell of the mouse key read last
+    // Enter, Up, Down or Esc, every other key skipped; a resize is given too, so that the
+    // screen can draw itself afresh at the new size.
     int readChoiceKey();
-    void waitForKey();  // waits until a keystroke is pending; does not read it
+    // What a wait for any key ends with: a key pressed (still pending, for the caller to
+    // read), a resize (the console has the new size; the wait has not ended), or the time
+    // ran out.
+    enum class Wait { Key, Resized, TimedOut };
+    // Waits up to ms (negative: forever) for a key pressed. A mouse key is no key press:
+    // the wheel or a click never ends a wait for any key, it is read and dropped. A resize
+    // taken on the way is owed to the screen: the read after the key pressed gives it
+    // (KeyResize), so that the screen behind the wait draws itself afresh.
+    Wait waitForKeyPress(int ms = -1);
+    void waitForKey();  // waits until a key is pressed (resizes taken on the way); does not read it
+    // readKey, where any key will do: mouse keys and resizes are skipped.
+    int readKeyPress();
     // How often long work looks at the keys of the source in use (0 without one).
     int keyLookIntervalMs() const;
     // Reads every key already typed, one readKey at a time (each read discards the rest of
@@ -153,8 +186,10 @@ private:
     void lineFeed();
     void setPair(std::uint8_t pair);
     int centreColumn(const std::string& text, int width) const;
-    int readAnyKey(bool text);
+    enum class TypeAhead { Discard, Keep };
+    int readAnyKey(bool text, TypeAhead typeAhead = TypeAhead::Discard);
     void endTypingRun();
+    void takeResize();
 
     const Settings& settings_;
     KeySource* keys_ = nullptr;
@@ -163,6 +198,11 @@ private:
     SizeSource sizeSource_ = nullptr;
     // The last key readTextKey gave was typed into a field; what came with it is pending.
     bool typing_ = false;
+    // A key press that a wait for any key has read from the source to tell it from a mouse
+    // key; the next read gives it, as if it were still pending. 0 for none.
+    int held_ = 0;
+    bool resizeOwed_ = false;  // a wait for any key took a resize the screens have not read
+    Screen previous_;
 };
 
 }  // namespace tvx

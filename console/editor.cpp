@@ -282,11 +282,16 @@ void Console::writeMessageLine(const std::string& text) {
 }
 
 void Console::showMessage(const std::string& text) {
-    if (text.size() > 78) return;
+    if (text.size() > static_cast<std::size_t>(screen.columns - 2)) return;  // 78 of 80, more on a wider screen
     const int c = screen.cursorColumn, r = screen.cursorRow;
     writeMessageLine(text);
     setHighlightColours();
-    waitForKey();
+    // A resize shows the message again on the new last row; the screen behind it is drawn
+    // afresh at the new size once the key has been read.
+    while (waitForKeyPress() == Wait::Resized) {
+        writeMessageLine(text);
+        setHighlightColours();
+    }
     setNormalColours();
     restMessageLine();
     screen.cursorColumn = c;

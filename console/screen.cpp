@@ -22,6 +22,22 @@ std::string frameLine(char left, char fill, char right, std::size_t width) {
     return s;
 }
 
+std::string widenedRow(const std::string& row, int width, int at) {
+    const auto w = static_cast<std::size_t>(width);
+    if (row.size() >= w || at < 1 || static_cast<std::size_t>(at) > row.size()) return row;
+    const auto place = static_cast<std::size_t>(at - 1);
+    std::string wide = row;
+    wide.insert(place, w - row.size(), row[place]);
+    return wide;
+}
+
+std::string centredRow(const std::string& row, int width) {
+    const int extra = width - static_cast<int>(row.size());
+    if (extra <= 0 || row.size() < 2) return row;
+    const std::string left = widenedRow(row, static_cast<int>(row.size()) + extra / 2, 2);
+    return widenedRow(left, width, static_cast<int>(left.size()) - 1);
+}
+
 const std::string FrameTop = frameLine('\xC9', '\xCD', '\xBB');
 const std::string FrameSide = frameLine('\xBA', ' ', '\xBA');
 const std::string FrameBottom = frameLine('\xC8', '\xCD', '\xBC');

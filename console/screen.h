@@ -49,6 +49,14 @@ extern const std::string FrameTop, FrameSide, FrameBottom, FrameRule;
 // A frame line of width characters: left, fill between, right.
 std::string frameLine(char left, char fill, char right, std::size_t width = ScreenColumns);
 
+// A row of a screen laid out for 80 columns, on a screen width columns wide: the cells
+// from column at on move to the right, and the gap takes copies of the cell at column at
+// (a blank, a frame line). A row as wide as width, or wider, stays as it is.
+std::string widenedRow(const std::string& row, int width, int at);
+// The same for a row whose text is centred: the gap shared out after column 1 and before
+// the last column.
+std::string centredRow(const std::string& row, int width);
+
 // Shows the cells on the terminal; force: at once, else when the throttle allows.
 using Presenter = void (*)(const CellView& view, bool force);
 

@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/ports.h"
 #include "screens/help.h"
+#include "screens/keyrow.h"
 #include "screens/program.h"
 #include "screens/viewer.h"
 
@@ -18,9 +19,9 @@ namespace tvx {
 namespace {
 
 constexpr int TextColumn = 2;     // instruction and prompt texts start here
-constexpr int TextWidth = 78;     // and are blank-padded to this width
-constexpr int NameColumn = 12;    // the file name field on row 21
-constexpr int NameWidth = 65;     // columns; the field holds MaxFieldLength characters
+constexpr int NameColumn = 12;    // the file name field on the box's last text row
+constexpr int NameWidth = 65;     // columns (more on a wider screen); the field holds MaxFieldLength characters
+constexpr int HeaderWidenColumn = 60;  // the header widens here, its counter's box at the right
 constexpr int HeaderWidth = 80;
 constexpr std::uint8_t FormFeed = 0x0C;
 
@@ -29,6 +30,34 @@ const char* const NotMarked = "Must mark block-start and block-end first.  Press
 const char* const CannotOpen = "Cannot open the block's destination!  Press any key.";
 const char* const WriteProblem = "Problem with the block's destination!  Press any key.";
 const char* const NameErrors = "Filename contains errors.  Must fix before continuing.";
+
+// On a terminal larger than 80 x 25 the text area takes the rows the height adds, as on the
+// main search screen, and the instruction box under it and the header widen.
+struct BlockLayout {
+    int columns, extra;  // the width, and the rows beyond 25
+    explicit BlockLayout(const Console& con) : columns(con.columns()), extra(con.extraRows()) {}
+    int lastTextRow() const { return ViewLastRow + extra; }
+    int boxRow() const { return 17 + extra; }          // the instruction box's top line
+    int textRow(int k) const { return 18 + extra + k; }  // its four text rows, 0 to 3
+    int nameRow() const { return textRow(3); }
+    int keyRow() const { return 23 + extra; }
+    ViewDrawing drawing(int markFirst = 0, int markLast = 0, bool drawText = true) const {
+        ViewDrawing d{false, markFirst, markLast, drawText};
+        d.rows = ViewRows + extra;
+        d.columns = columns;
+        return d;
+    }
+};
+
+// The key of the label at a clicked cell of the key row, 0 for none.
+int keyOfLabelAt(const BlockLayout& l, MouseCell cell) {
+    static const int bars[] = {10, 25, 38, 53, 70};
+    static const int keys[] = {KeyF1, KeyF5, KeyF6, KeyF9, KeyF10, KeyEsc};
+    if (cell.row + 1 != l.keyRow()) return 0;
+    return keyBetweenBars(bars, keys, cell.column + 1, l.columns);
+}
+
+constexpr int WheelLines = 3;  // rows the wheel moves the text a notch
 
 // A disk-reading error in the viewer loses the results: nothing is left to show.
 bool hitLost(const Program& p) { return p.results.currentItem < 1; }
@@ -39,16 +68,15 @@ void promptMessage(Console& con, const std::string& text) {
     con.flushKeyboard();
 }
 
-void writeTextRow(Console& con, int row, const std::string& text, bool highlighted) {
-    std::string padded = text;
-    padded.resize(TextWidth, ' ');
+// Text k (0 to 3) of the instruction box, blank-padded to the frame.
+void writeTextRow(Console& con, int k, const std::string& text, bool highlighted) {
     con.setColours(highlighted);
-    con.writeAt(TextColumn, row, padded);
+    con.writeInside(BlockLayout(con).textRow(k), text);
     con.setNormalColours();
 }
 
 void writeTextRows(Console& con, const char* const (&texts)[4], bool highlighted) {
-    for (int k = 0; k < 4; ++k) writeTextRow(con, 18 + k, texts[k], highlighted);
+    for (int k = 0; k < 4; ++k) writeTextRow(con, k, texts[k], highlighted);
 }
 
 void drawInstructions(Console& con) {
@@ -63,19 +91,20 @@ void drawInstructions(Console& con) {
 
 void drawScreen(Program& p) {
     Console& con = p.console;
+    const BlockLayout l(con);
     con.setNormalColours();
-    con.writeAt(1, 1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"));
-    con.writeAt(1, 2, cp437("║Seeking:                                                   │                  ║"));
-    con.writeAt(1, 3, cp437("║File:                                                      │                  ║"));
-    con.writeAt(1, 4, cp437("╙───────────────────────────────────────────────────────────┴──────────────────╜"));
-    con.writeAt(1, 17, FrameTop);
-    for (int row = 18; row <= 21; ++row) con.writeAt(1, row, FrameSide);
-    con.writeAt(1, 22, cp437("╟────────┬──────────────┬────────────┬──────────────┬────────────────┬─────────╢"));
-    con.writeAt(1, 23, cp437("║F1=Help │F5=Mark Start │F6=Mark End │F9=File Block │F10=Print Block │ESC=Exit ║"));
-    con.writeAt(1, 24, cp437("╚════════╧══════════════╧════════════╧══════════════╧════════════════╧═════════╝"));
-    con.writeCentredHighlighted(1, " BLOCK MARK/PRINT ");
+    con.writeWideRow(1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"), HeaderWidenColumn);
+    con.writeWideRow(2, cp437("║Seeking:                                                   │                  ║"), HeaderWidenColumn);
+    con.writeWideRow(3, cp437("║File:                                                      │                  ║"), HeaderWidenColumn);
+    con.writeWideRow(4, cp437("╙───────────────────────────────────────────────────────────┴──────────────────╜"), HeaderWidenColumn);
+    con.writeWideRow(l.boxRow(), FrameTop);
+    for (int k = 0; k < 4; ++k) con.writeWideRow(l.textRow(k), FrameSide);
+    con.writeWideRow(l.keyRow() - 1, cp437("╟────────┬──────────────┬────────────┬──────────────┬────────────────┬─────────╢"));
+    con.writeWideRow(l.keyRow(), cp437("║F1=Help │F5=Mark Start │F6=Mark End │F9=File Block │F10=Print Block │ESC=Exit ║"));
+    con.writeWideRow(l.keyRow() + 1, cp437("╚════════╧══════════════╧════════════╧══════════════╧════════════════╧═════════╝"));
+    con.writeCentredHighlighted(1, " BLOCK MARK/PRINT ", l.columns);
     drawInstructions(con);
-    showItemCounter(con, p.results);
+    showItemCounter(con, p.results, l.columns - 13);
     showSearchText(con, p.request);
     redrawText(p);
 }
@@ -90,7 +119,8 @@ void drawSendingTexts(Console& con, bool append, const std::string& destination)
     static const char* const appending[4] = {
         "APPENDING THE MARKED BLOCK TO:", sending[1], sending[2], sending[3]};
     writeTextRows(con, append ? appending : sending, false);
-    con.writeAt(append ? 33 : 31, 18, fitPath(destination, 46));
+    const BlockLayout l(con);
+    con.writeAt(append ? 33 : 31, l.textRow(0), fitPath(destination, static_cast<std::size_t>(46 + l.columns - ScreenColumns)));
 }
 
 // Every way out of a sending, and of a prompt that led to none.
@@ -120,7 +150,7 @@ SendResult sendBlock(Program& p, bool toPrinter, const HostPath& host, bool appe
     const FilePos markEnd = view.markEnd;
     const int margin = toPrinter ? settings.printerMargin : 0;
     view.viewPos = view.markStart;
-    viewer.show(item, ViewAction::Load, ViewDrawing{false, 0, 0, false});
+    viewer.show(item, ViewAction::Load, BlockLayout(con).drawing(0, 0, false));
     if (hitLost(p)) {
         endSending();
         return SendResult::HitLost;
@@ -196,14 +226,15 @@ SendResult sendBlock(Program& p, bool toPrinter, const HostPath& host, bool appe
     if (!writeTextLine(out, "") || !flushText(out) || !commitText(out)) return failed();
 
     for (;;) {
-        con.writeAt(TextColumn, 21, std::string(TextWidth, ' '));
+        const int row = BlockLayout(con).nameRow();
+        con.writeInside(row, "");
         con.delay(100);  // the blank-and-wait makes the prompt flash
         // Only the text is highlighted; the rest of the blanked row keeps the normal colours.
         con.setHighlightColours();
-        con.writeAt(TextColumn, 21, "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.");
+        con.writeAt(TextColumn, row, "Done.  \"F\" adds form-feeds, \"Enter\" adds blank lines, any other key quits.");
         con.setNormalColours();
         setPortTimeouts(1);
-        int key = con.readKey();
+        int key = con.readKeyPress();
         if (key == 'F' || key == 'f') {
             if (!writeTextByte(out, FormFeed) || !flushText(out)) return failed();
         } else if (key == KeyEnter) {
@@ -225,8 +256,14 @@ bool promptFileName(Program& p) {
         "Edit the suggested name below as required.  Press Enter when ready to accept",
         "the name, or press ESC to terminate this operation.",
     };
-    for (int k = 0; k < 3; ++k) writeTextRow(con, 18 + k, texts[k], true);
-    writeTextRow(con, 21, "FILENAME:", false);
+    int row = 0, width = 0;  // the field's, on the screen as it is drawn
+    auto drawPrompt = [&] {
+        for (int k = 0; k < 3; ++k) writeTextRow(con, k, texts[k], true);
+        writeTextRow(con, 3, "FILENAME:", false);
+        row = BlockLayout(con).nameRow();
+        width = NameWidth + con.extraColumns();
+    };
+    drawPrompt();
 
     std::string& name = p.blockFileName;
     int cursor = 255;
@@ -236,19 +273,32 @@ bool promptFileName(Program& p) {
     // name that cannot be mended. It is shown by its drive and its end.
     const bool editable = fieldLength(con, name) <= MaxFieldLength;
     auto step = [&](int key, bool highlighted) {
-        editField(con, name, NameColumn, 21, cursor, NameWidth, MaxFieldLength, scroll, highlighted, key);
+        editField(con, name, NameColumn, row, cursor, width, MaxFieldLength, scroll, highlighted, key);
     };
-    if (editable) {
-        step(0, false);
-    } else {
-        con.gotoCell(NameColumn, 21);
-        writeFieldText(con, fitFieldText(con, name, NameWidth), NameWidth);
-        con.showCursor();
-    }
+    auto showName = [&](bool highlighted) {
+        if (editable) {
+            step(0, highlighted);
+        } else {
+            con.gotoCell(NameColumn, row);
+            writeFieldText(con, fitFieldText(con, name, width), width);
+            con.showCursor();
+        }
+    };
+    showName(false);
     bool valid = true;
     int key = 0;
     for (;;) {
         key = con.readTextKey();
+        if (key == KeyResize) {
+            // The screen afresh at the new size, the prompt and the name as they stand.
+            con.setNormalColours();
+            con.clearScreen();
+            drawScreen(p);
+            drawPrompt();
+            if (!valid) con.writeMessageLine(NameErrors);
+            showName(!valid);
+            continue;
+        }
         if ((key == KeyEnter || key == KeyEsc) && valid) break;
         bool editKey = key == KeyLeft || key == KeyRight || key == KeyBackspace || isTypedCharacter(key);
         if (!editable || !(editKey || key == KeyPaste)) continue;
@@ -279,9 +329,9 @@ void sendToFile(Program& p) {
         const std::string& name = file.shown;
         bool append = false;
         if (fileExists(file.host)) {
-            writeTextRow(con, 18, "The file specified below already exists.  Press \"O\" to Overwrite it, press", true);
-            writeTextRow(con, 19, "\"A\" to Append this block to the end of the file, or press ESC to quit.", true);
-            writeTextRow(con, 20, "", false);
+            writeTextRow(con, 0, "The file specified below already exists.  Press \"O\" to Overwrite it, press", true);
+            writeTextRow(con, 1, "\"A\" to Append this block to the end of the file, or press ESC to quit.", true);
+            writeTextRow(con, 2, "", false);
             int key = 0;
             do key = con.readKey();
             while (key != KeyEsc && key != 'A' && key != 'a' && key != 'O' && key != 'o');
@@ -299,13 +349,13 @@ void sendToPrinter(Program& p) {
     Console& con = p.console;
     const PrinterPort port = p.settings.utility.printerPort;
     const std::string quoted = std::string("\"") + portName(port) + "\"";
-    writeTextRow(con, 18, "ABOUT TO SEND THE MARKED BLOCK TO THE PRINTER CONNECTED TO \"" +
+    writeTextRow(con, 0, "ABOUT TO SEND THE MARKED BLOCK TO THE PRINTER CONNECTED TO \"" +
                          std::string(portName(port)) + ".\"",
                  true);
-    writeTextRow(con, 19, "(This destination is set in the \"Utility\" screen.)", true);
-    writeTextRow(con, 20, "You may press ESC to terminate this action, or verify your printer is ready", true);
-    writeTextRow(con, 21, "and then press any key other than ESC to send the data to the printer.", true);
-    if (con.readKey() == KeyEsc) {
+    writeTextRow(con, 1, "(This destination is set in the \"Utility\" screen.)", true);
+    writeTextRow(con, 2, "You may press ESC to terminate this action, or verify your printer is ready", true);
+    writeTextRow(con, 3, "and then press any key other than ESC to send the data to the printer.", true);
+    if (con.readKeyPress() == KeyEsc) {
         drawInstructions(con);
         return;
     }
@@ -349,7 +399,7 @@ FilePos lineFilePos(Program& p, int row) {
 void markedRows(Program& p, int& first, int& last) {
     first = last = 0;
     const HitView& view = p.results.currentView();
-    for (int row = ViewFirstRow; row <= ViewLastRow; ++row) {
+    for (int row = ViewFirstRow; row <= BlockLayout(p.console).lastTextRow(); ++row) {
         FilePos at = lineFilePos(p, row);
         if (view.markStart <= at && at < view.markEnd) {
             if (first == 0) first = row;
@@ -362,7 +412,7 @@ void redrawText(Program& p) {
     if (hitLost(p)) return;
     int first = 0, last = 0;
     markedRows(p, first, last);
-    p.viewer.show(p.results.currentItem, ViewAction::Redraw, ViewDrawing{false, first, last, true});
+    p.viewer.show(p.results.currentItem, ViewAction::Redraw, BlockLayout(p.console).drawing(first, last));
 }
 
 std::string blockHeaderLine(const std::string& fileName, int margin) {
@@ -404,29 +454,57 @@ bool isValidBlockFileName(const std::string& typed) {
 
 void showBlockScreen(Program& p) {
     Console& con = p.console;
-    int row = 10;  // the cursor row, 5..16; 10 each time the screen opens
+    int row = 10;  // the cursor row, 5 to the text area's last; 10 each time the screen opens
     if (hitLost(p)) return;
     con.setNormalColours();
     con.clearScreen();
     con.hideCursor();
     drawScreen(p);
     con.gotoCell(1, row);
+    BlockLayout drawn(con);
 
     for (;;) {
         if (hitLost(p)) {
             con.flushKeyboard();  // the key that dismissed the disk-reading error does nothing else
             return;
         }
+        // A resize that a prompt of F9 or F10 took: the screen afresh at the new size.
+        if (BlockLayout now(con); now.columns != drawn.columns || now.extra != drawn.extra) {
+            drawn = now;
+            row = std::min(row, now.lastTextRow());
+            con.setNormalColours();
+            con.clearScreen();
+            drawScreen(p);
+        }
         setAccessMode(AccessMode::ReadOnly);
         con.gotoCell(1, row);
         con.showCursor();
-        const int key = con.readKey();
+        int key = con.readKey();
+        const BlockLayout l(con);
+        if (key == KeyClick || key == KeyDoubleClick) {
+            // A click on a row of the text puts the cursor there; on a key label it acts as the key.
+            const MouseCell cell = con.mouseCell();
+            if (cell.row + 1 >= ViewFirstRow && cell.row + 1 <= l.lastTextRow()) {
+                row = cell.row + 1;
+                continue;
+            }
+            key = keyOfLabelAt(l, cell);
+        }
         switch (key) {
+        case KeyResize:
+            drawn = l;
+            row = std::min(row, l.lastTextRow());
+            con.setNormalColours();
+            con.clearScreen();
+            drawScreen(p);
+            break;
         case KeyF1:
             showHelpTopic(con, HelpTopic::Block);
             con.setNormalColours();
             con.clearScreen();
             drawScreen(p);
+            drawn = BlockLayout(con);  // the help page may have seen a resize
+            row = std::min(row, drawn.lastTextRow());
             break;
         case KeyF5:
             p.results.currentView().markStart = lineFilePos(p, row);
@@ -440,18 +518,26 @@ void showBlockScreen(Program& p) {
         case KeyDown:
             if (key == KeyUp && row > ViewFirstRow) {
                 --row;
-            } else if (key == KeyDown && row < ViewLastRow) {
+            } else if (key == KeyDown && row < l.lastTextRow()) {
                 ++row;
             } else {
-                p.viewer.moveView(p.results.currentItem, viewActionOfKey(key));
+                p.viewer.moveView(p.results.currentItem, viewActionOfKey(key), l.drawing().rows);
                 redrawText(p);
             }
+            break;
+        case KeyWheelUp:
+        case KeyWheelDown:
+            // The wheel scrolls the text; the cursor keeps its row.
+            for (int n = 0; n < WheelLines && !hitLost(p); ++n)
+                p.viewer.moveView(p.results.currentItem, key == KeyWheelUp ? ViewAction::LineUp : ViewAction::LineDown,
+                                  l.drawing().rows);
+            redrawText(p);
             break;
         case KeyPgUp:
         case KeyPgDn:
         case KeyHome:
         case KeyEnd:
-            p.viewer.moveView(p.results.currentItem, viewActionOfKey(key));
+            p.viewer.moveView(p.results.currentItem, viewActionOfKey(key), l.drawing().rows);
             redrawText(p);
             break;
         case KeyF9:

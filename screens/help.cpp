@@ -9,15 +9,20 @@ namespace {
 
 constexpr std::size_t HelpTextWidth = 76;
 
+// On a terminal larger than 80 x 25 the frame fills it: the text keeps its place at the
+// top left, the rows the height adds stand blank under it, and the navigation row stays
+// centred over the bottom line.
 void drawHelpPage(Console& con, const HelpPage& page) {
+    const int extra = con.extraRows();
     con.clearScreen();  // in the caller's colours
     con.hideCursor();
-    con.writeRow(1, FrameTop);
-    for (int i = 0; i < HelpContentRows; ++i) con.writeRow(2 + i, helpContentRow(page.rows[i]));
-    con.writeRow(22, FrameRule);
-    con.writeRow(23, cp437(page.navigation));
-    con.writeRow(24, FrameBottom);
-    con.writeCentredHighlighted(1, cp437(page.title));
+    con.writeWideRow(1, FrameTop);
+    for (int i = 0; i < HelpContentRows; ++i) con.writeWideRow(2 + i, helpContentRow(page.rows[i]));
+    for (int row = 2 + HelpContentRows; row < 22 + extra; ++row) con.writeWideRow(row, FrameSide);
+    con.writeWideRow(22 + extra, FrameRule);
+    con.writeRow(23 + extra, centredRow(cp437(page.navigation), con.columns()));
+    con.writeWideRow(24 + extra, FrameBottom);
+    con.writeCentredHighlighted(1, cp437(page.title), con.columns());
 }
 
 }  // namespace
@@ -37,7 +42,12 @@ void showHelp(Console& con, std::span<const HelpPage> pages) {
     for (;;) {
         con.forceNumLockOff();
         int key = con.readKey();
-        if (key == KeyUp && i > 0) {
+        // The wheel leafs through the pages as Up and Down do.
+        if (key == KeyWheelUp) key = KeyUp;
+        if (key == KeyWheelDown) key = KeyDown;
+        if (key == KeyResize) {
+            drawHelpPage(con, pages[i]);
+        } else if (key == KeyUp && i > 0) {
             --i;
             drawHelpPage(con, pages[i]);
         } else if (key == KeyDown && i + 1 < pages.size()) {

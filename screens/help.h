@@ -18,7 +18,7 @@ struct HelpPage {
     const char* navigation;             // row 23, a whole 80-character row
 };
 
-enum class HelpTopic { General, Diagram, Errata, MainSearch, Specifications, Utility, Block, SaveDefaults, HitList };
+enum class HelpTopic { General, Diagram, Errata, MainSearch, Specifications, Utility, Block, SaveDefaults, HitList, LiveSearch };
 
 // The pages a topic shows, in paging order.
 std::span<const HelpPage> helpSequence(HelpTopic topic);

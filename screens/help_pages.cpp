@@ -36,6 +36,9 @@ const char* const NavSaveDefaults =
 const char* const NavHitList =
     "║ --------------- Press ESC to return to the Main Search Screen -------------- ║";
 
+const char* const NavLiveSearch =
+    "║ --------------- Press ESC to return to the Live Search Screen -------------- ║";
+
 const HelpPage GeneralPages[] = {
     {" GENERAL TOLVENIX INFORMATION - PG. 1 OF 3 ",
      {
@@ -132,7 +135,7 @@ const HelpPage MainPages[] = {
          "CTRL-F5 hops to the first item, ALT-F6 or CTRL-F6 to the last.  The up",
          "and down arrows, HOME/END and PGUP/PGDN scroll the text.",
          "",
-         "F7 (or ALT-7) lists all the items found, one to a row, to pick one from.",
+         "F7 (ALT-7) lists the items found, one a row; F9 (ALT-9) searches live.",
          "F8 (or ALT-8) opens the item's file in your editor at the line of its",
          "strongest match: $VISUAL, else $EDITOR, else $PAGER, else less, or vi.",
          "",
@@ -363,6 +366,30 @@ const HelpPage HitListPages[] = {
      NavHitList},
 };
 
+const HelpPage LiveSearchPages[] = {
+    {" LIVE SEARCH HELP SCREEN ",
+     {
+         "The Live Search searches again at every key that changes the request: the",
+         "list shows the best items found so far while the search runs, and the row",
+         "under it the files searched and \"Search complete\" once it has ended.  A",
+         "change cancels the search still running; the list never shows an item",
+         "found for an earlier request.",
+         "",
+         "Type the search text on the \"Search for:\" row; TAB moves to the",
+         "\"File spec:\" row and back.  BACKSPACE, LEFT and RIGHT edit as on the",
+         "Main Search Screen.  The settings of F2 and F3 apply as they stand.",
+         "",
+         "UP and DOWN move the selection one row, PGUP and PGDN one screen, HOME to",
+         "the first item and END to the last; the selection stays on its item while",
+         "better ones arrive.",
+         "",
+         "ENTER takes the request and the items shown over to the Main Search",
+         "Screen, the selected item current.  F8 (or ALT-8) opens its file in your",
+         "editor.  ESC goes back to the Main Search Screen as it was.",
+     },
+     NavLiveSearch},
+};
+
 }  // namespace
 
 std::span<const HelpPage> helpSequence(HelpTopic topic) {
@@ -376,6 +403,7 @@ std::span<const HelpPage> helpSequence(HelpTopic topic) {
     case HelpTopic::Block: return BlockPages;
     case HelpTopic::SaveDefaults: return SaveDefaultsPages;
     case HelpTopic::HitList: return HitListPages;
+    case HelpTopic::LiveSearch: return LiveSearchPages;
     }
     return {};
 }

@@ -48,6 +48,249 @@ HitListLayout::HitListLayout(int c, int r) : columns(std::max(c, ScreenColumns))
     keyRowFirst = frame.keyRowFirst();
 }
 
+// A hit's best line as the list shows it: the cells from its first non-blank (or, when
+// the match stands far in, from a little before the match), with the matched cells. It
+// is read again for another hit in its place.
+struct HitListPane::Line {
+    bool read = false;
+    HostPath host;          // the hit it was read for
+    FilePos offset = -1;
+    std::uint8_t cells[WindowCells];
+    std::uint8_t source[WindowCells];
+    bool lit[WindowCells];
+    int count = 0;
+};
+
+namespace {
+
+std::string justified(long long value, int width) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%*lld", width, value);
+    return text;
+}
+
+}  // namespace
+
+HitListPane::HitListPane(Console& con, const HitList& hits, const PreparedRequest& request, FlagLevel flagLevel,
+                         int selected)
+    : con_(con), hits_(&hits), request_(&request), flagLevel_(flagLevel), layout_(con.columns(), con.rows()),
+      selected_(selected), buffer_(std::make_unique<FileBuffer>()), window_(std::make_unique<MatchWindow>()) {
+    fitToConsole();
+}
+
+HitListPane::~HitListPane() = default;
+
+bool HitListPane::resized() const { return con_.columns() != layout_.columns || con_.rows() != layout_.rows; }
+
+void HitListPane::fitToConsole() {
+    layout_ = HitListLayout(con_.columns(), con_.rows());
+    lines_.assign(static_cast<std::size_t>(MaxHits + 1), Line{});  // lines read for another width go
+    keepSelectionShown();
+}
+
+void HitListPane::setHits(const HitList& hits, const PreparedRequest& request, bool newRequest) {
+    hits_ = &hits;
+    request_ = &request;
+    if (newRequest) {
+        for (Line& line : lines_) line.read = false;  // flagged by another request
+    }
+    // A hit the user chose is followed; until then the best hit is the selected one.
+    int item = chosen_ ? 0 : 1;
+    for (int k = 1; k <= count() && item == 0; ++k)
+        if (hits.hits[k].position == chosenPosition_ && hits.hits[k].hostPath == chosenHost_) item = k;
+    selected_ = item ? item : std::max(1, std::min(selected_, count()));
+    keepSelectionShown();
+}
+
+void HitListPane::choose() {
+    if (count() < 1) return;
+    chosen_ = true;
+    chosenHost_ = selectedHit().hostPath;
+    chosenPosition_ = selectedHit().position;
+}
+
+void HitListPane::keepSelectionShown() {
+    const int shown = layout_.listRows();
+    if (selected_ < top_) top_ = selected_;
+    if (selected_ > top_ + shown - 1) top_ = selected_ - shown + 1;
+    top_ = std::max(1, std::min(top_, std::max(1, count() - shown + 1)));
+}
+
+// Reads the hit's best line and flags its matches as the viewer would.
+void HitListPane::readLine(const Hit& hit, Line& out) {
+    out.read = true;
+    out.host = hit.hostPath;
+    out.offset = hit.position;
+    out.count = 0;
+    const HitLine best = bestLineOf(hit);
+    constexpr int Before = WindowCells;  // bytes read before the match: at most a row's start
+    const FilePos start = std::max<FilePos>(best.offset - Before, 0);
+    FileHandle file;
+    if (!openForReadingAs(hit.hostPath, hit.compression, file)) return;
+    int got = 0;
+    FileBuffer& buffer = *buffer_;
+    const bool ok = seekFile(file, start) && readBlock(file, buffer.bytes, 2 * WindowCells, got);
+    closeFile(file);
+    if (!ok || got <= 0) return;
+    blankFrom(buffer, got);
+    buffer.base = start;
+    const int match = static_cast<int>(std::min<FilePos>(best.offset - start, got - 1));
+    auto ends = [&buffer](int k) { return buffer.bytes[k] == '\n' || buffer.bytes[k] == '\r'; };
+    int first = match;
+    while (first > 0 && !ends(first - 1)) --first;
+    int end = match;
+    while (end < got && !ends(end)) ++end;
+    while (first < match && (buffer.bytes[first] == ' ' || buffer.bytes[first] == '\t')) ++first;
+    const int width = std::min(layout_.textWidth, WindowCells);
+    if (match - first > width / 2) first = match - width / 4;  // the match in sight
+    const int length = std::min(end - first, width);
+    if (length <= 0) return;
+    const int last = first + length - 1;
+    MatchWindow& window = *window_;
+    foldStreamWindow(*request_, buffer, first, last, window);
+    renderStreamWindow(buffer, first, last, window);
+    scoreWindow(*request_, window, length, true);
+    const int threshold = highlightThreshold(flagLevel_, window);
+    for (int k = 0; k < length; ++k) {
+        out.cells[k] = window.display[k];
+        out.source[k] = window.source[k];
+        out.lit[k] = window.levels[k] > threshold;
+    }
+    out.count = length;
+}
+
+// The cells of the best line, composed at most 80 at a time; on the selected row the
+// colours are the other way round.
+void HitListPane::drawCells(const Line& line, bool sel) {
+    for (int done = 0; done < line.count; done += ScreenColumns) {
+        const int n = std::min(line.count - done, ScreenColumns);
+        bool flags[ScreenColumns];
+        for (int k = 0; k < n; ++k) flags[k] = line.lit[done + k] != sel;
+        DrawnRow row;
+        composeRow(line.cells + done, line.source + done, flags, n, con_.display.unicode, row);
+        con_.drawRow(row, sel, 0);
+    }
+}
+
+void HitListPane::drawItem(int row, int item) {
+    con_.gotoCell(1, row);
+    if (item < 1 || item > count()) {
+        con_.setNormalColours();
+        con_.clearRow(row);
+        return;
+    }
+    const bool sel = item == selected_;
+    const Hit& hit = hits_->hits[item];
+    Line& line = lines_[static_cast<std::size_t>(item)];
+    if (!line.read || line.offset != hit.position || !(line.host == hit.hostPath)) readLine(hit, line);
+    con_.setColours(sel);
+    con_.gotoCell(1, row);
+    con_.writeText(justified(item, 3) + " " + justified(hit.score, 5) + " ");
+    DrawnRow path;
+    composeText(cutMiddle(hit.hostPath.text(), static_cast<std::size_t>(layout_.pathWidth)), layout_.pathWidth,
+                con_.display.unicode, path);
+    for (int k = 0; k < path.count; ++k) path.chars[k].lit = sel;
+    con_.drawRow(path, sel, layout_.pathWidth);
+    con_.setColours(sel);
+    std::string lineNumber(1, ' ');  // built by appends: GCC 12 warns falsely on " " + a string
+    lineNumber += justified(bestLineOf(hit).line, HitListLayout::LineWidth);
+    lineNumber += ' ';
+    con_.writeText(lineNumber);
+    drawCells(line, sel);
+    // What the cells did not fill (wide characters close up) is blank to the edge.
+    con_.setColours(sel);
+    while (con_.screen.cursorRow == row && con_.screen.cursorColumn > 1) con_.writeText(" ");
+    con_.setNormalColours();
+}
+
+void HitListPane::drawList() {
+    for (int r = 0; r < layout_.listRows(); ++r) drawItem(layout_.listFirst + r, top_ + r);
+    drawSelectionHeader();
+}
+
+// Rows 2 and 3 on the selected hit: the counter and its file and line (blank without hits).
+void HitListPane::drawSelectionHeader() {
+    con_.setNormalColours();
+    const int right = layout_.divider + 2;
+    const bool any = count() >= 1;
+    con_.writeAt(right, 2, "# " + justified(any ? selected_ : 0, 3) + " of " + justified(count(), 3));
+    const int room = std::min(layout_.divider - 8, ScreenColumns);  // a row is composed 80 cells at most
+    DrawnRow path;
+    composeText(any ? cutMiddle(selectedHit().hostPath.text(), static_cast<std::size_t>(room)) : std::string(), room,
+                con_.display.unicode, path);
+    con_.gotoCell(8, 3);
+    con_.drawRow(path, false, room);
+    std::string line = any ? "Line " + std::to_string(bestLineOf(selectedHit()).line) : std::string();
+    line.resize(static_cast<std::size_t>(layout_.columns - layout_.divider - 1), ' ');
+    con_.writeAt(layout_.divider + 1, 3, line);
+    con_.hideCursor();
+}
+
+void HitListPane::drawHeadings() {
+    const int row = 4;
+    con_.writeAt(3, row, "#");
+    con_.writeAt(5, row, "Score");
+    con_.writeAt(layout_.pathColumn, row, "Path");
+    con_.writeAt(layout_.lineColumn + HitListLayout::LineWidth - 4, row, "Line");
+    con_.writeAt(layout_.textColumn, row, "Text");
+}
+
+// Moves the selection; the list scrolls to keep it in sight. False when it stays.
+bool HitListPane::select(int item) {
+    item = std::max(1, std::min(item, count()));
+    if (item == selected_ || count() < 1) return false;
+    selected_ = item;
+    choose();
+    keepSelectionShown();
+    drawList();
+    return true;
+}
+
+// The wheel scrolls the list by WheelRows, the selection staying on a row in sight.
+constexpr int WheelRows = 3;
+
+void HitListPane::scrollBy(int rows) {
+    const int shown = layout_.listRows();
+    const int newTop = std::max(1, std::min(top_ + rows, std::max(1, count() - shown + 1)));
+    if (newTop == top_) return;
+    top_ = newTop;
+    selected_ = std::max(top_, std::min(selected_, std::min(count(), top_ + shown - 1)));
+    choose();
+    drawList();
+}
+
+bool HitListPane::handleMove(int& k, MouseCell cell) {
+    const int page = layout_.listRows();
+    switch (k) {
+    case KeyWheelUp: scrollBy(-WheelRows); return true;
+    case KeyWheelDown: scrollBy(WheelRows); return true;
+    case KeyClick:
+    case KeyDoubleClick: {
+        // A click on a hit's row selects it; a double click opens it as Enter does. The
+        // cell is counted from 0.
+        const int row = cell.row + 1;
+        const int item = top_ + row - layout_.listFirst;
+        if (row < layout_.listFirst || row > layout_.listLast || item > count()) return true;
+        select(item);
+        if (k == KeyDoubleClick) k = KeyEnter;
+        return true;
+    }
+    case KeyUp: select(selected_ - 1); return true;
+    case KeyDown: select(selected_ + 1); return true;
+    case KeyPgUp: select(selected_ - page); return true;
+    case KeyPgDn: select(selected_ + page); return true;
+    case KeyHome: select(1); return true;
+    case KeyEnd: select(count()); return true;
+    default: return false;
+    }
+}
+
+void drawModeLabels(Console& con, const HitListLayout& layout, DisplayLayout displayLayout, MatchesPerFile matches) {
+    const int row = layout.requestRow;
+    con.writeAt(layout.divider + 6, row, displayLayout == DisplayLayout::Stream ? " Stream, " : "Formatted");
+    con.writeAt(layout.divider + 1, row + 1, matches == MatchesPerFile::All ? "mult. per file" : " one per file ");
+}
+
 namespace {
 
 const KeyLabel ListKeys[] = {
@@ -59,176 +302,28 @@ const KeyLabel ListKeys[] = {
 
 const char* const MoveHint = "To move the selection, use UpArrow/DnArrow, PgUp/PgDwn, & Home/End keys.";
 
-std::string justified(long long value, int width) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%*lld", width, value);
-    return text;
-}
-
-// A hit's best line as the list shows it: the cells from its first non-blank (or, when
-// the match stands far in, from a little before the match), with the matched cells.
-struct ListLine {
-    bool read = false;
-    std::uint8_t cells[WindowCells];
-    std::uint8_t source[WindowCells];
-    bool lit[WindowCells];
-    int count = 0;
-};
 
 struct HitListScreen {
     Program& p;
     Console& con = p.console;
     ResultsView& results = p.results;
-    HitListLayout layout{con.columns(), con.rows()};
+    HitListPane pane{con, results.list(), p.session.request(), p.settings.utility.flagLevel,
+                     results.currentItem >= 1 ? results.currentItem : 1};
     KeyRowLayout keys;
-    int selected = 1;
-    int top = 1;  // the hit on the list's first row
-    std::vector<ListLine> lines;
-    std::unique_ptr<FileBuffer> buffer = std::make_unique<FileBuffer>();
-    std::unique_ptr<MatchWindow> window = std::make_unique<MatchWindow>();
 
-    explicit HitListScreen(Program& program) : p(program) {
-        selected = results.currentItem >= 1 ? results.currentItem : 1;
-        fitToConsole();
-    }
+    explicit HitListScreen(Program& program) : p(program) { fitToConsole(); }
 
-    int count() const { return results.hitCount(); }
-    ResultsFrame frame() const { return ResultsFrame(layout.columns, layout.rows); }
-    // The console has another size than the layout's (the terminal was resized).
-    bool resized() const { return con.columns() != layout.columns || con.rows() != layout.rows; }
+    ResultsFrame frame() const { return ResultsFrame(pane.layout().columns, pane.layout().rows); }
+    bool resized() const { return pane.resized(); }
 
-    // The layout of the console's size now; the lines read for another width go.
     void fitToConsole() {
-        layout = HitListLayout(con.columns(), con.rows());
+        pane.fitToConsole();
         keys = resultsKeyRow(frame(), ListKeys);
-        lines.assign(static_cast<std::size_t>(count() + 1), ListLine{});
-        keepSelectionShown();
-    }
-
-    void keepSelectionShown() {
-        const int shown = layout.listRows();
-        if (selected < top) top = selected;
-        if (selected > top + shown - 1) top = selected - shown + 1;
-        top = std::max(1, std::min(top, std::max(1, count() - shown + 1)));
-    }
-
-    // Reads the hit's best line and flags its matches as the viewer would.
-    void readLine(int item, ListLine& out) {
-        out.read = true;
-        out.count = 0;
-        const Hit& hit = results.hit(item);
-        const HitLine best = bestLineOf(hit);
-        constexpr int Before = WindowCells;  // bytes read before the match: at most a row's start
-        const FilePos start = std::max<FilePos>(best.offset - Before, 0);
-        FileHandle file;
-        if (!openForReadingAs(hit.hostPath, hit.compression, file)) return;
-        int got = 0;
-        const bool ok = seekFile(file, start) && readBlock(file, buffer->bytes, 2 * WindowCells, got);
-        closeFile(file);
-        if (!ok || got <= 0) return;
-        blankFrom(*buffer, got);
-        buffer->base = start;
-        const int match = static_cast<int>(std::min<FilePos>(best.offset - start, got - 1));
-        auto ends = [this](int k) { return buffer->bytes[k] == '\n' || buffer->bytes[k] == '\r'; };
-        int first = match;
-        while (first > 0 && !ends(first - 1)) --first;
-        int end = match;
-        while (end < got && !ends(end)) ++end;
-        while (first < match && (buffer->bytes[first] == ' ' || buffer->bytes[first] == '\t')) ++first;
-        const int width = std::min(layout.textWidth, WindowCells);
-        if (match - first > width / 2) first = match - width / 4;  // the match in sight
-        const int length = std::min(end - first, width);
-        if (length <= 0) return;
-        const int last = first + length - 1;
-        foldStreamWindow(p.session.request(), *buffer, first, last, *window);
-        renderStreamWindow(*buffer, first, last, *window);
-        scoreWindow(p.session.request(), *window, length, true);
-        const int threshold = highlightThreshold(p.settings.utility.flagLevel, *window);
-        for (int k = 0; k < length; ++k) {
-            out.cells[k] = window->display[k];
-            out.source[k] = window->source[k];
-            out.lit[k] = window->levels[k] > threshold;
-        }
-        out.count = length;
-    }
-
-    // The cells of the best line, composed at most 80 at a time; on the selected row the
-    // colours are the other way round.
-    void drawCells(const ListLine& line, bool sel) {
-        for (int done = 0; done < line.count; done += ScreenColumns) {
-            const int n = std::min(line.count - done, ScreenColumns);
-            bool flags[ScreenColumns];
-            for (int k = 0; k < n; ++k) flags[k] = line.lit[done + k] != sel;
-            DrawnRow row;
-            composeRow(line.cells + done, line.source + done, flags, n, con.display.unicode, row);
-            con.drawRow(row, sel, 0);
-        }
-    }
-
-    void drawItem(int row, int item) {
-        con.gotoCell(1, row);
-        if (item < 1 || item > count()) {
-            con.setNormalColours();
-            con.clearRow(row);
-            return;
-        }
-        const bool sel = item == selected;
-        const Hit& hit = results.hit(item);
-        ListLine& line = lines[static_cast<std::size_t>(item)];
-        if (!line.read) readLine(item, line);
-        con.setColours(sel);
-        con.gotoCell(1, row);
-        con.writeText(justified(item, 3) + " " + justified(hit.score, 5) + " ");
-        DrawnRow path;
-        composeText(cutMiddle(hit.hostPath.text(), static_cast<std::size_t>(layout.pathWidth)), layout.pathWidth,
-                    con.display.unicode, path);
-        for (int k = 0; k < path.count; ++k) path.chars[k].lit = sel;
-        con.drawRow(path, sel, layout.pathWidth);
-        con.setColours(sel);
-        std::string lineNumber(1, ' ');  // built by appends: GCC 12 warns falsely on " " + a string
-        lineNumber += justified(bestLineOf(hit).line, HitListLayout::LineWidth);
-        lineNumber += ' ';
-        con.writeText(lineNumber);
-        drawCells(line, sel);
-        // What the cells did not fill (wide characters close up) is blank to the edge.
-        con.setColours(sel);
-        while (con.screen.cursorRow == row && con.screen.cursorColumn > 1) con.writeText(" ");
-        con.setNormalColours();
-    }
-
-    void drawList() {
-        for (int r = 0; r < layout.listRows(); ++r) drawItem(layout.listFirst + r, top + r);
-        drawSelectionHeader();
-    }
-
-    // Rows 2 and 3 on the selected hit: the counter and its file and line.
-    void drawSelectionHeader() {
-        con.setNormalColours();
-        const int right = layout.divider + 2;
-        con.writeAt(right, 2, "# " + justified(selected, 3) + " of " + justified(count(), 3));
-        const Hit& hit = results.hit(selected);
-        const int room = std::min(layout.divider - 8, ScreenColumns);  // a row is composed 80 cells at most
-        DrawnRow path;
-        composeText(cutMiddle(hit.hostPath.text(), static_cast<std::size_t>(room)), room, con.display.unicode, path);
-        con.gotoCell(8, 3);
-        con.drawRow(path, false, room);
-        std::string line = "Line " + std::to_string(bestLineOf(hit).line);
-        line.resize(static_cast<std::size_t>(layout.columns - layout.divider - 1), ' ');
-        con.writeAt(layout.divider + 1, 3, line);
-        con.hideCursor();
-    }
-
-    void drawHeadings() {
-        const int row = 4;
-        con.writeAt(3, row, "#");
-        con.writeAt(5, row, "Score");
-        con.writeAt(layout.pathColumn, row, "Path");
-        con.writeAt(layout.lineColumn + HitListLayout::LineWidth - 4, row, "Line");
-        con.writeAt(layout.textColumn, row, "Text");
     }
 
     // The request the hits were found for, as the main screen holds it.
     void drawRequestRows() {
+        const HitListLayout& layout = pane.layout();
         const int row = layout.requestRow;
         const SearchRequest& request = p.request;
         const int searchRoom = layout.divider - 14;
@@ -238,10 +333,7 @@ struct HitListScreen {
         std::string spec = request.fileSpec;
         spec.resize(static_cast<std::size_t>(layout.divider - 13), ' ');
         con.writeAt(2, row + 1, "File spec: " + spec.substr(0, static_cast<std::size_t>(layout.divider - 13)));
-        const bool stream = p.settings.utility.layout == DisplayLayout::Stream;
-        con.writeAt(layout.divider + 6, row, stream ? " Stream, " : "Formatted");
-        const bool multiple = p.settings.utility.matches == MatchesPerFile::All;
-        con.writeAt(layout.divider + 1, row + 1, multiple ? "mult. per file" : " one per file ");
+        drawModeLabels(con, layout, p.settings.utility.layout, p.settings.utility.matches);
     }
 
     void draw() {
@@ -250,10 +342,10 @@ struct HitListScreen {
         con.hideCursor();
         drawResultsFrame(con, frame(), MoveHint, keys);
         showSearchText(con, p.request);
-        drawHeadings();
+        pane.drawHeadings();
         drawRequestRows();
-        con.writeCentredHighlighted(1, " HIT LIST ", layout.columns);
-        drawList();
+        con.writeCentredHighlighted(1, " HIT LIST ", pane.layout().columns);
+        pane.drawList();
     }
 
     // Drawn afresh after another screen had the console, at the size it has now.
@@ -262,58 +354,17 @@ struct HitListScreen {
         draw();
     }
 
-    // Moves the selection; the list scrolls to keep it in sight. False when it stays.
-    bool select(int item) {
-        item = std::max(1, std::min(item, count()));
-        if (item == selected) return false;
-        selected = item;
-        keepSelectionShown();
-        drawList();
-        return true;
-    }
-
     enum class Outcome { Stay, Leave };
 
-    // The wheel scrolls the list by WheelRows, the selection staying on a row in sight.
-    static constexpr int WheelRows = 3;
-    void scrollBy(int rows) {
-        const int shown = layout.listRows();
-        const int newTop = std::max(1, std::min(top + rows, std::max(1, count() - shown + 1)));
-        if (newTop == top) return;
-        top = newTop;
-        selected = std::max(top, std::min(selected, std::min(count(), top + shown - 1)));
-        drawList();
-    }
-
-    // A click: on a hit's row selects it (a double click opens it as Enter does); on a key
-    // label acts as that key. The cell is counted from 0.
-    Outcome click(MouseCell cell, bool twice) {
-        const int row = cell.row + 1, column = cell.column + 1;
-        if (row == layout.keyRowFirst + 1) {
-            const int key = keyAtColumn(keys, column);
+    Outcome handleKey(int k) {
+        if ((k == KeyClick || k == KeyDoubleClick) && con.mouseCell().row + 1 == pane.layout().keyRowFirst + 1) {
+            const int key = keyAtColumn(keys, con.mouseCell().column + 1);
             return key ? handleKey(key) : Outcome::Stay;
         }
-        const int item = top + row - layout.listFirst;
-        if (row < layout.listFirst || row > layout.listLast || item > count()) return Outcome::Stay;
-        select(item);
-        return twice ? handleKey(KeyEnter) : Outcome::Stay;
-    }
-
-    Outcome handleKey(int k) {
-        const int page = layout.listRows();
+        if (pane.handleMove(k, con.mouseCell()) && k != KeyEnter) return Outcome::Stay;
         switch (k) {
-        case KeyWheelUp: scrollBy(-WheelRows); break;
-        case KeyWheelDown: scrollBy(WheelRows); break;
-        case KeyClick:
-        case KeyDoubleClick: return click(con.mouseCell(), k == KeyDoubleClick);
-        case KeyUp: select(selected - 1); break;
-        case KeyDown: select(selected + 1); break;
-        case KeyPgUp: select(selected - page); break;
-        case KeyPgDn: select(selected + page); break;
-        case KeyHome: select(1); break;
-        case KeyEnd: select(count()); break;
         case KeyEnter:
-            results.currentItem = static_cast<std::int16_t>(selected);
+            results.currentItem = static_cast<std::int16_t>(pane.selected());
             return Outcome::Leave;
         case KeyEsc:
             return Outcome::Leave;
@@ -322,8 +373,8 @@ struct HitListScreen {
             redraw();
             break;
         case KeyF8:
-            if (editHit(con, results.hit(selected))) redraw();
-            else drawList();
+            if (editHit(con, pane.selectedHit())) redraw();
+            else pane.drawList();
             break;
         default:
             break;

@@ -5,10 +5,15 @@
 // the main screen's frame; a taller console gives it the extra rows, a wider one widens
 // the frame, the path column and the text column.
 #pragma once
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/filebuffer.h"
 #include "engine/hitlist.h"
+#include "engine/match.h"
 #include "platform/host.h"
+#include "platform/keys.h"
 
 namespace tvx {
 
@@ -42,6 +47,65 @@ struct HitListLayout {
     explicit HitListLayout(int columns, int rows);
     int listRows() const { return listLast - listFirst + 1; }
 };
+
+struct PreparedRequest;
+
+// The list of a hit list screen and the selected hit's header fields, on the console's
+// size: what the hit list and the live search show alike. The hits (sorted best first) and
+// the request their matches are flagged by are the caller's and may be handed in anew.
+class HitListPane {
+public:
+    HitListPane(Console& con, const HitList& hits, const PreparedRequest& request, FlagLevel flagLevel, int selected);
+    ~HitListPane();
+
+    const HitListLayout& layout() const { return layout_; }
+    int count() const { return hits_->hitCount; }
+    int selected() const { return selected_; }
+    const Hit& selectedHit() const { return hits_->hits[selected_]; }
+    // The console has another size than the layout's (the terminal was resized).
+    bool resized() const;
+    // The layout of the console's size now.
+    void fitToConsole();
+    // Other hits to show (of the same search, or of a new one: newRequest). Once the user
+    // has moved the selection it stays on the hit chosen wherever that hit is listed (else
+    // on the same rank); until then it is on the best hit.
+    void setHits(const HitList& hits, const PreparedRequest& request, bool newRequest);
+
+    void drawHeadings();
+    void drawList();  // the rows and the selected hit's header fields
+    // The keys that move the selection and the mouse on the list's rows; true when k was one.
+    // A double click on a row selects it and answers KeyEnter in k.
+    bool handleMove(int& k, MouseCell cell);
+
+private:
+    struct Line;
+    void keepSelectionShown();
+    void readLine(const Hit& hit, Line& out);
+    void drawCells(const Line& line, bool sel);
+    void drawItem(int row, int item);
+    void drawSelectionHeader();
+    bool select(int item);
+    void scrollBy(int rows);
+    void choose();  // the selected hit is the user's choice
+
+
+    Console& con_;
+    const HitList* hits_;
+    const PreparedRequest* request_;
+    FlagLevel flagLevel_;
+    HitListLayout layout_;
+    int selected_ = 1;
+    int top_ = 1;  // the hit on the list's first row
+    bool chosen_ = false;  // the user moved the selection, to the hit named here
+    HostPath chosenHost_;
+    FilePos chosenPosition_ = 0;
+    std::vector<Line> lines_;  // by rank: each hit's best line once read
+    std::unique_ptr<FileBuffer> buffer_;
+    std::unique_ptr<MatchWindow> window_;
+};
+
+// The MODE box's two labels beside the request rows, as the settings have the mode.
+void drawModeLabels(Console& con, const HitListLayout& layout, DisplayLayout displayLayout, MatchesPerFile matches);
 
 // Shows the list with the current hit selected (the first when there is none) and returns
 // on Esc, the current hit unchanged, or on Enter, the selected hit made current. F8 opens

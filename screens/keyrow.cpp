@@ -59,6 +59,16 @@ int keyAtColumn(const KeyRowLayout& layout, int column) {
     return 0;
 }
 
+int keyBetweenBars(std::span<const int> bars, std::span<const int> keys, int column, int width) {
+    if (column <= 1 || column >= width || keys.size() != bars.size() + 1) return 0;
+    std::size_t k = 0;
+    for (int bar : bars) {
+        if (column == bar) return 0;
+        if (column > bar) ++k;
+    }
+    return keys[k];
+}
+
 std::string dividedRow(char left, char fill, char joint, char right, int width, int divider) {
     std::string row = frameLine(left, fill, right, static_cast<std::size_t>(width));
     if (divider > 1 && divider < width) row[static_cast<std::size_t>(divider - 1)] = joint;

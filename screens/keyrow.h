@@ -33,6 +33,11 @@ void drawKeyRow(Console& con, int first, const KeyRowLayout& layout);
 // The key of the label at the screen column, or 0 for none.
 int keyAtColumn(const KeyRowLayout& layout, int column);
 
+// On a key row drawn with bars at fixed columns (bars, ascending) between the labels of
+// keys (one more than bars), the last label reaching the frame of a row width columns
+// wide: the key of the label at the screen column, 0 on a bar or the frame.
+int keyBetweenBars(std::span<const int> bars, std::span<const int> keys, int column, int width);
+
 // A frame row of width columns (code page 437): left, fill, joint at column divider, right.
 std::string dividedRow(char left, char fill, char joint, char right, int width, int divider);
 

@@ -16,6 +16,7 @@
 #include "screens/help.h"
 #include "screens/hitlistscreen.h"
 #include "screens/keyrow.h"
+#include "screens/livescreen.h"
 #include "screens/program.h"
 #include "screens/progress.h"
 #include "screens/specscreen.h"
@@ -31,10 +32,15 @@ const char* const ScrollHint = "To scroll the display above, use UpArrow/DnArrow
 const KeyLabel MainKeys[] = {
     {"F1=Help", KeyF1},  {"F2=Specs", KeyF2}, {"F3=Utils", KeyF3},    {"F4=Mark/print", KeyF4},
     {"F5=Prev", KeyF5},  {"F6=Next", KeyF6},  {"F7=Hit list", KeyF7}, {"F10=Search", KeyF10},
+    {"F9=Live search", KeyF9},  // shown where the row has room for it: wider than 80
 };
 // The main screen's frame on a console of any size, with the viewer's text area in it.
 struct MainLayout : ResultsFrame {
     explicit MainLayout(const Console& con) : ResultsFrame(con) {}
+    KeyRowLayout keys() const {
+        const std::span<const KeyLabel> all(MainKeys);
+        return resultsKeyRow(*this, columns > ScreenColumns ? all : all.first(all.size() - 1));
+    }
     ViewDrawing drawing() const {
         ViewDrawing d;
         d.rows = ViewRows + extra;
@@ -57,17 +63,16 @@ const char* const NoStartDirectory = "The start path names no directory.  F2 = S
 const char* const RepeatQuestion = "This search appears identical to the last one.  Do it anyway? (Y/N): ";
 const char* const DriveOrPath = "No drive or path information allowed here.  Can press F2 to set drive/path.";
 
-constexpr int MessageWidth = 78;  // the longest text the message line takes
-
-// The message for an editor that could not be started.
-std::string editorProblem(const EditorChoice& editor) {
+// The message for an editor that could not be started, at most width columns (the longest
+// text the message line takes: 78 of 80).
+std::string editorProblem(const EditorChoice& editor, std::size_t width) {
     if (editor.words.empty())
         return std::string("Couldn't start the editor: ") + editor.variable + " ends inside a quote or after a \"\\\".";
     const std::string head = "Couldn't start the editor \"";
     const std::string tail = editor.variable ? std::string("\" (set by ") + editor.variable + ")."
                                              : std::string("\" (VISUAL, EDITOR and PAGER are not set).");
     std::string name = shownName(editor.words[0]);
-    const std::size_t room = MessageWidth - head.size() - tail.size();
+    const std::size_t room = width - head.size() - tail.size();
     if (name.size() > room) {
         name.resize(room - 3);
         name.append("...");
@@ -77,7 +82,7 @@ std::string editorProblem(const EditorChoice& editor) {
 
 // The hit's file in the user's editor, at the line of its strongest match, as
 // "EDITOR +LINE PATH". The program itself never writes the file.
-bool openInEditor(const Hit& hit, std::string& problem) {
+bool openInEditor(const Hit& hit, std::string& problem, std::size_t width) {
     EditorChoice editor = chooseEditor();
     std::vector<std::string> words = editor.words;
     if (!words.empty()) {
@@ -85,7 +90,7 @@ bool openInEditor(const Hit& hit, std::string& problem) {
         words.push_back(hit.hostPath.text());
     }
     if (runInForeground(words)) return true;
-    problem = editorProblem(editor);
+    problem = editorProblem(editor, width);
     return false;
 }
 
@@ -96,8 +101,14 @@ constexpr int FileSpecWidth = 12;  // columns; the field holds MaxFileSpecLength
 // A drive or a path has no place in a name.
 bool isDriveOrPathKey(int k) { return k == '\\' || k == ':' || k == '/'; }
 
-// What a host name may hold, less the drive and path characters.
-bool isFileSpecKey(int k) { return isTypedCharacter(k) && !isDriveOrPathKey(k); }
+
+// The Scan List supplies names of its own only under file selections 2 and 3.
+bool scanListSupplies(const Settings& settings) {
+    const FileSelection selection = settings.specs.fileSelection;
+    return (selection == FileSelection::FileSpecPlusScanList ||
+            selection == FileSelection::FileSpecPlusScanListLessSkipList) &&
+           !(settings.specs.scanList[0].empty() && settings.specs.scanList[1].empty());
+}
 
 // The screen's state is the program's: its fields are the request, its view the viewer's.
 struct MainScreen {
@@ -108,26 +119,14 @@ struct MainScreen {
     bool onSearchText() { return request().activeField == ActiveField::SearchText; }
     bool fileSpecValid() { return isValidFileSpec(request().fileSpec); }
 
-    // The Scan List supplies names of its own only under file selections 2 and 3.
-    bool scanListSelects() {
-        const FileSelection selection = p.settings.specs.fileSelection;
-        return (selection == FileSelection::FileSpecPlusScanList ||
-                selection == FileSelection::FileSpecPlusScanListLessSkipList) &&
-               !(p.settings.specs.scanList[0].empty() && p.settings.specs.scanList[1].empty());
-    }
+    bool scanListSelects() { return scanListSupplies(p.settings); }
 
     MainLayout layout() const { return MainLayout(con); }
     ViewDrawing drawing() const { return layout().drawing(); }
     int fieldRow() const { return layout().fieldRow(); }
 
-    void searchTextStep(int key) {
-        editField(con, request().searchText, 14, fieldRow(), request().searchTextCursor, SearchTextWidth, false, key);
-    }
-
-    void fileSpecStep(int key) {
-        editField(con, request().fileSpec, 13, fieldRow() + 1, request().fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
-                  request().fileSpecScroll, request().fileSpecInvalid, key);
-    }
+    void searchTextStep(int key) { editSearchText(con, request(), fieldRow(), key); }
+    void fileSpecStep(int key) { editFileSpec(con, request(), fieldRow() + 1, key); }
 
     void fieldStep(int key) {
         if (onSearchText()) searchTextStep(key);
@@ -138,7 +137,7 @@ struct MainScreen {
         const MainLayout l = layout();
         con.clearScreen();
         con.hideCursor();
-        drawResultsFrame(con, l, ScrollHint, resultsKeyRow(l, MainKeys));
+        drawResultsFrame(con, l, ScrollHint, l.keys());
         con.writeCentredHighlighted(1, " MAIN SEARCH SCREEN ", l.columns);
         const int row = l.fieldRow(), d = l.divider();
         con.writeAt(26, row + 1, scanListSelects() ? HintScanList : HintFileSpec);
@@ -210,26 +209,9 @@ struct MainScreen {
 
     // F10 with a valid file spec.
     Outcome startSearch() {
-        if (trimmedBlanks(request().fileSpec).empty() && !scanListSelects()) {
+        if (const char* refusal = searchRefusal(p.settings, request())) {
             con.errorBeep();
-            con.showMessage(MissingFileSpec);
-            return Outcome::MessageKey;
-        }
-        if (request().searchText.find_first_not_of(' ') == std::string::npos) {
-            con.errorBeep();
-            con.showMessage(NoSearchText);
-            return Outcome::MessageKey;
-        }
-        const std::string& startPath = p.settings.specs.startPath;
-        if (p.settings.specs.searchArea != SearchArea::WholeDrive && !startDirectoryNamed(startPath)) {
-            con.errorBeep();
-            con.showMessage(currentDirectory().empty() ? MissingDirectory : UnnamedDirectory);
-            return Outcome::MessageKey;
-        }
-        if (p.settings.specs.searchArea != SearchArea::WholeDrive && !trimmedBlanks(startPath).empty() &&
-            startDirectoryOf(startPath).empty()) {
-            con.errorBeep();
-            con.showMessage(NoStartDirectory);
+            con.showMessage(refusal);
             return Outcome::MessageKey;
         }
         computeSearchSignature(p.settings, request());
@@ -260,7 +242,7 @@ struct MainScreen {
             const MouseCell cell = con.mouseCell();
             const MainLayout l = layout();
             if (cell.row + 1 != l.keyRowFirst() + 1) return Outcome::ReadNext;
-            k = keyAtColumn(resultsKeyRow(l, MainKeys), cell.column + 1);
+            k = keyAtColumn(l.keys(), cell.column + 1);
             if (k == 0) return Outcome::ReadNext;
         }
         const bool valid = fileSpecValid();
@@ -311,6 +293,9 @@ struct MainScreen {
         case KeyF7:
             if (!hadHit) break;
             hitListScreen(p);
+            return redraw();
+        case KeyF9:
+            liveSearchScreen(p);
             return redraw();
         case KeyF8:
             if (!hadHit) break;
@@ -390,9 +375,32 @@ void mainSearchScreen(Program& program) {
 
 bool editHit(Console& con, const Hit& hit) {
     std::string problem;
-    if (openInEditor(hit, problem)) return true;
+    if (openInEditor(hit, problem, static_cast<std::size_t>(con.columns() - 2))) return true;
     con.showMessage(problem);
     return false;
+}
+
+bool isFileSpecKey(int k) { return isTypedCharacter(k) && !isDriveOrPathKey(k); }
+
+void editSearchText(Console& con, SearchRequest& request, int row, int key) {
+    editField(con, request.searchText, 14, row, request.searchTextCursor, SearchTextWidth, false, key);
+}
+
+void editFileSpec(Console& con, SearchRequest& request, int row, int key) {
+    editField(con, request.fileSpec, 13, row, request.fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
+              request.fileSpecScroll, request.fileSpecInvalid, key);
+}
+
+const char* searchRefusal(const Settings& settings, const SearchRequest& request) {
+    if (trimmedBlanks(request.fileSpec).empty() && !scanListSupplies(settings)) return MissingFileSpec;
+    if (request.searchText.find_first_not_of(' ') == std::string::npos) return NoSearchText;
+    const std::string& startPath = settings.specs.startPath;
+    if (settings.specs.searchArea != SearchArea::WholeDrive && !startDirectoryNamed(startPath))
+        return currentDirectory().empty() ? MissingDirectory : UnnamedDirectory;
+    if (settings.specs.searchArea != SearchArea::WholeDrive && !trimmedBlanks(startPath).empty() &&
+        startDirectoryOf(startPath).empty())
+        return NoStartDirectory;
+    return nullptr;
 }
 
 void computeSearchSignature(const Settings& settings, SearchRequest& request) {

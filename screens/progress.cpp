@@ -1,6 +1,7 @@
 #include "screens/progress.h"
 
 #include <cinttypes>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
+#include "screens/keyrow.h"
 #include "screens/program.h"
 #include "screens/viewer.h"
 
@@ -32,7 +34,7 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 // One summary line at column 3, cut so that it never runs into the frame.
 void writeSpecLine(Console& con, int row, const std::string& text) {
     con.gotoCell(3, row);
-    writeFieldText(con, text, static_cast<int>(SpecLineRoom), false);
+    writeFieldText(con, text, static_cast<int>(SpecLineRoom) + con.extraColumns(), false);
 }
 
 void writeAtWindowCell(Console& con, int windowColumn, int windowRow, const std::string& text) {
@@ -62,14 +64,16 @@ std::string sizeField(FilePos fileSize) {
     return text;
 }
 
-// The file's line on window row 8: its size, the room for ten marks, and its path.
-void showFileLine(Console& con, FilePos fileSize, const std::string& path) {
+// The file's line on the window's last row: its size, the room for ten marks, and its path.
+void showFileLine(Console& con, const ProgressLayout& layout, FilePos fileSize, const std::string& path) {
     std::string line = sizeField(fileSize);
     line += std::string(14, ' ');
-    // At most 53 columns: a longer path keeps its drive and its end, where the name is.
-    std::size_t room = 76 - line.size();
-    line += fitPath(path, room < 53 ? room : 53);
-    writeAtWindowCell(con, 1, FileLineRow, line);
+    // At most 53 columns (more on a wider screen): a longer path keeps its drive and its
+    // end, where the name is.
+    const std::size_t most = static_cast<std::size_t>(53 + layout.extraColumns());
+    std::size_t room = static_cast<std::size_t>(76 + layout.extraColumns()) - line.size();
+    line += fitPath(path, room < most ? room : most);
+    writeAtWindowCell(con, 1, layout.fileLineRow(), line);
 }
 
 void showFilesSearched(Console& con, int count) {
@@ -109,21 +113,47 @@ std::string searchFilesText(const SearchSpecs& specs, const std::string& spec) {
     }
 }
 
-void drawProgressScreen(Console& con) {
-    con.writeRow(1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"));
-    con.writeRow(2, cp437("║SEEKING:                                                   │Start:            ║"));
-    con.writeRow(3, cp437("║FILES SEARCHED:        MODE:            BEEP AFTER:        │End:              ║"));
-    con.writeRow(4, cp437("╟───────────────────────────────────────────────────────────┴──────────────────╢"));
-    con.writeRow(5, cp437("║                             SEARCH SPECIFICATION:                            ║"));
-    for (int row = 6; row <= 9; ++row) con.writeRow(row, FrameSide);
-    con.writeRow(10, FrameRule);
-    con.writeRow(11, cp437("║                             FILES BEING SEARCHED:                            ║"));
-    con.writeRow(12, FrameSide);
-    con.writeRow(13, cp437("║ File Size  0%....100%  Drive\\Path\\Filename                                   ║"));
-    for (int row = 14; row <= 21; ++row) con.writeRow(row, FrameSide);
-    con.writeRow(22, cp437("╟────────────────────────┬──────────┬──────────────────────┬───────────────────╢"));
-    con.writeRow(23, cp437("║ F3=Change \"Beep After\" │ F5=Pause │ F9=Skip rest of file │ ESC=End search    ║"));
-    con.writeRow(24, cp437("╚════════════════════════╧══════════╧══════════════════════╧═══════════════════╝"));
+// The header's rows widen at this column, so that the clock's box stays at the right.
+constexpr int HeaderWidenColumn = 60;
+// The key row's bars; the labels between them, the last one to the frame.
+constexpr int KeyBars[] = {26, 37, 60};
+
+void drawProgressScreen(Console& con, const ProgressLayout& layout) {
+    const int extra = layout.rows - ScreenRows;
+    con.writeWideRow(1, cp437("╔═══════════════════════════════════════════════════════════╤══════════════════╗"), HeaderWidenColumn);
+    con.writeWideRow(2, cp437("║SEEKING:                                                   │Start:            ║"), HeaderWidenColumn);
+    con.writeWideRow(3, cp437("║FILES SEARCHED:        MODE:            BEEP AFTER:        │End:              ║"), HeaderWidenColumn);
+    con.writeWideRow(4, cp437("╟───────────────────────────────────────────────────────────┴──────────────────╢"), HeaderWidenColumn);
+    con.writeRow(5, centredRow(cp437("║                             SEARCH SPECIFICATION:                            ║"), layout.columns));
+    for (int row = 6; row <= 9; ++row) con.writeWideRow(row, FrameSide);
+    con.writeWideRow(10, FrameRule);
+    con.writeRow(11, centredRow(cp437("║                             FILES BEING SEARCHED:                            ║"), layout.columns));
+    con.writeWideRow(12, FrameSide);
+    con.writeWideRow(13, cp437("║ File Size  0%....100%  Drive\\Path\\Filename                                   ║"));
+    for (int row = 14; row <= 21 + extra; ++row) con.writeWideRow(row, FrameSide);
+    con.writeWideRow(22 + extra, cp437("╟────────────────────────┬──────────┬──────────────────────┬───────────────────╢"));
+    con.writeWideRow(23 + extra, cp437("║ F3=Change \"Beep After\" │ F5=Pause │ F9=Skip rest of file │ ESC=End search    ║"));
+    con.writeWideRow(24 + extra, cp437("╚════════════════════════╧══════════╧══════════════════════╧═══════════════════╝"));
+}
+
+// The key of the label at a clicked cell of the key row, 0 for none.
+int keyOfLabelAt(const ProgressLayout& layout, MouseCell cell) {
+    static const int keys[] = {KeyF3, KeyF5, KeyF9, KeyEsc};
+    if (cell.row + 1 != layout.keyRow()) return 0;
+    return keyBetweenBars(KeyBars, keys, cell.column + 1, layout.columns);
+}
+
+// The cells of columns first..first+count-1 of a row of the screen before the resize, at
+// the same row and column of the screen now, as far as both have them.
+void carryCells(Console& con, int fromColumn, int fromRow, int toColumn, int toRow, int count) {
+    const Screen& old = con.previousScreen();
+    Screen& now = con.screen;
+    if (fromRow < 1 || fromRow > old.rows || toRow < 1 || toRow > now.rows) return;
+    for (int k = 0; k < count; ++k) {
+        const int from = fromColumn + k, to = toColumn + k;
+        if (from < 1 || from > old.columns || to < 1 || to > now.columns) continue;
+        now.cell(to, toRow) = old.cell(from, fromRow);
+    }
 }
 
 }  // namespace
@@ -146,7 +176,8 @@ void showSearchSpec(Console& con, const Settings& settings, const std::string& f
     const SearchSpecs& specs = settings.specs;
     // A start directory too long for the row keeps its drive and its end.
     const std::string begin = "BEGIN SEARCH AT: ";
-    writeSpecLine(con, 7, begin + fitFieldText(con, startDirectoryText(specs), static_cast<int>(SpecLineRoom - begin.size())));
+    const int room = static_cast<int>(SpecLineRoom - begin.size()) + con.extraColumns();
+    writeSpecLine(con, 7, begin + fitFieldText(con, startDirectoryText(specs), room));
     std::string area = specs.searchArea == SearchArea::StartDirectory ? "The above directory only"
                        : specs.searchArea == SearchArea::WithSubdirectories
                            ? "The above directory and its " + quoted("child directories")
@@ -157,6 +188,56 @@ void showSearchSpec(Console& con, const Settings& settings, const std::string& f
 }
 
 // ---- The sink ---------------------------------------------------------------------------
+
+ProgressLayout::ProgressLayout(const Console& con) : columns(con.columns()), rows(con.rows()) {}
+
+ProgressScreen::ProgressScreen(Program& program)
+    : con_(program.console), program_(&program), beepAtEnd_(program.settings.utility.beepAtEnd),
+      layout_(program.console) {}
+
+void ProgressScreen::draw() {
+    const Settings& settings = program_->settings;
+    layout_ = ProgressLayout(con_);
+    con_.setWindow(1, 1, con_.columns(), con_.rows());
+    con_.setNormalColours();
+    con_.clearScreen();
+    con_.hideCursor();
+    drawProgressScreen(con_, layout_);
+    con_.writeCentredHighlighted(1, " SEARCHING ", layout_.columns);
+
+    con_.gotoCell(31, 3);
+    con_.writeText(modeLabel(settings.utility.layout, settings.utility.matches));
+    con_.gotoCell(54, 3);
+    con_.writeText(beepLabel(beepAtEnd_));
+    if (filesSearched_ > 0) showFilesSearched(con_, filesSearched_);
+    showSearchText(con_, program_->request);
+    con_.showClock(false);
+    con_.showClock(true);
+
+    con_.setWindow(3, 14, layout_.windowRight(), layout_.windowBottom());
+    con_.gotoWindowCell(1, layout_.fileLineRow());
+    showSearchSpec(con_, settings, program_->request.fileSpec);
+}
+
+void ProgressScreen::redraw() {
+    if (!program_ || (con_.columns() == layout_.columns && con_.rows() == layout_.rows)) return;
+    const ProgressLayout old = layout_;
+    draw();
+    // The times stay those of the start (and of the end, once there is one).
+    constexpr int ClockWidth = 11;
+    carryCells(con_, old.columns - ClockWidth, 2, layout_.columns - ClockWidth, 2, ClockWidth);
+    if (ended_) carryCells(con_, old.columns - ClockWidth, 3, layout_.columns - ClockWidth, 3, ClockWidth);
+    // The list's last rows, the file being searched on the last of them.
+    const int oldRows = old.windowBottom() - 13, rows = layout_.windowBottom() - 13;
+    const int carried = std::min(oldRows, rows);
+    const int width = std::min(old.windowRight(), layout_.windowRight()) - 2;
+    for (int k = 0; k < carried; ++k)
+        carryCells(con_, 3, old.windowBottom() - k, 3, layout_.windowBottom() - k, width);
+    con_.gotoWindowCell(1, layout_.fileLineRow());
+    if (paused_) drawPaused();
+    if (ended_) drawEnd();
+    con_.refreshScreen(true);
+}
 
 void ProgressScreen::showInTime() {
     const std::int64_t now = monotonicMs();
@@ -170,7 +251,8 @@ void ProgressScreen::showInTime() {
 Control ProgressScreen::fileStarted(const std::string& path, FilePos size, int number) {
     fileSize_ = size;
     progressMarks_ = 0;
-    showFileLine(con_, size, path);
+    filesSearched_ = number;
+    showFileLine(con_, layout_, size, path);
     showFilesSearched(con_, number);
     showInTime();
     return Control::Go;  // the keys are looked at from the first window on
@@ -192,7 +274,7 @@ void ProgressScreen::showProgress(FilePos position) {
     // Mark k stands for k tenths of the file, worked out so that no size overflows.
     auto tenths = [this](int k) { return fileSize_ / ProgressMarks * k + fileSize_ % ProgressMarks * k / ProgressMarks; };
     while (progressMarks_ < ProgressMarks && position > tenths(progressMarks_)) {
-        writeAtWindowCell(con_, progressMarks_ + ProgressColumn, FileLineRow, ".");
+        writeAtWindowCell(con_, progressMarks_ + ProgressColumn, layout_.fileLineRow(), ".");
         ++progressMarks_;
     }
 }
@@ -201,16 +283,19 @@ void ProgressScreen::fileFailed(const std::string&) {}  // the search ends; its 
 
 void ProgressScreen::fileEnded(FileEnd end) {
     if (end == FileEnd::Completed || end == FileEnd::Skipped)
-        for (int k = progressMarks_; k < ProgressMarks; ++k) writeAtWindowCell(con_, k + ProgressColumn, FileLineRow, ".");
+        for (int k = progressMarks_; k < ProgressMarks; ++k)
+            writeAtWindowCell(con_, k + ProgressColumn, layout_.fileLineRow(), ".");
     progressMarks_ = 0;
-    con_.gotoWindowCell(75, FileLineRow);
+    con_.gotoWindowCell(75, layout_.fileLineRow());
     con_.writeText("\r\n");
     showInTime();
 }
 
 void ProgressScreen::lookAtKeys() {
     con_.readPendingKeys([this](int k) {
-        if (k == KeyEsc) stopRequested_ = true;
+        if (k == KeyClick || k == KeyDoubleClick) k = keyOfLabelAt(layout_, con_.mouseCell());
+        if (k == KeyResize) redraw();
+        else if (k == KeyEsc) stopRequested_ = true;
         else if (k == KeyF9) skipRequested_ = true;
         else if (k == KeyF3) beepCycleRequested_ = true;
         else if (k == KeyF5) pauseRequested_ = true;
@@ -234,7 +319,7 @@ Control ProgressScreen::answerKeys(bool beforeWindow) {
     }
     if (!beforeWindow) return Control::Go;
     if (skipRequested_) {
-        writeAtWindowCell(con_, 63, FileLineRow, " SOME SKIPPED.");
+        writeAtWindowCell(con_, 63 + layout_.extraColumns(), layout_.fileLineRow(), " SOME SKIPPED.");
         skipRequested_ = false;
         return Control::SkipFile;
     }
@@ -256,17 +341,24 @@ void ProgressScreen::takeBeepCycle() {
     flashBeepLabel();
 }
 
-void ProgressScreen::showPaused() {
+void ProgressScreen::drawPaused() {
+    const int column = 63 + layout_.extraColumns();
     con_.setHighlightColours();
-    writeAtWindowCell(con_, 63, 6, "--- PAUSED ---");
-    writeAtWindowCell(con_, 63, 7, "Press any key ");
-    writeAtWindowCell(con_, 63, 8, " to continue. ");
+    writeAtWindowCell(con_, column, 6, "--- PAUSED ---");
+    writeAtWindowCell(con_, column, 7, "Press any key ");
+    writeAtWindowCell(con_, column, 8, " to continue. ");
     con_.setNormalColours();
+}
+
+void ProgressScreen::showPaused() {
+    paused_ = true;
+    drawPaused();
     pauseRequested_ = false;
-    con_.waitForKey();
+    while (con_.waitForKeyPress() == Console::Wait::Resized) redraw();
     con_.flushKeyboard();
+    paused_ = false;
     const std::string blanks(14, ' ');
-    for (int row = 6; row <= 8; ++row) writeAtWindowCell(con_, 63, row, blanks);
+    for (int row = 6; row <= 8; ++row) writeAtWindowCell(con_, 63 + layout_.extraColumns(), row, blanks);
 }
 
 // The "BEEP AFTER" label, shown in the highlight colours for 200 ms and then as usual.
@@ -281,103 +373,118 @@ void ProgressScreen::flashBeepLabel() {
     con_.writeText(beepLabel(b));
 }
 
+void ProgressScreen::showEnd(int filesNotSearched, int filesSearched, const std::string& leftOut) {
+    filesNotSearched_ = filesNotSearched;
+    filesFound_ = filesSearched;
+    leftOut_ = leftOut;
+    if (filesNotSearched > 0) {
+        // Below the last file's line: what the search area held and could not be read.
+        con_.setHighlightColours();
+        con_.gotoWindowCell(1, layout_.fileLineRow());
+        con_.writeText(std::to_string(filesNotSearched) +
+                       (filesNotSearched == 1 ? " FILE OR DIRECTORY" : " FILES OR DIRECTORIES") +
+                       " COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).");
+        con_.setNormalColours();
+    }
+    if (filesSearched == 0) {
+        con_.setNormalColours();
+        const int column = 9 + layout_.extraColumns() / 2;
+        con_.gotoWindowCell(column, 4);
+        con_.writeText("NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
+        const std::string rule(56, '\xC4');
+        con_.gotoWindowCell(column, 5);
+        con_.writeText(rule);
+        con_.gotoWindowCell(column, 6);
+        con_.writeText(rule);
+    }
+    ended_ = true;
+    drawEnd();
+    con_.refreshScreen(false);
+}
+
+void ProgressScreen::drawEnd() {
+    {
+        // In place of the rules: what each of them left out.
+        const std::string label = "LEFT OUT: ";
+        std::string line = label + (leftOut_.empty() ? std::string("nothing") : leftOut_);
+        line.resize(SpecLineRoom + static_cast<std::size_t>(layout_.extraColumns()), ' ');
+        con_.gotoCell(3, 6);
+        writeFieldText(con_, line, static_cast<int>(line.size()), false);
+    }
+    con_.setWindow(1, 1, con_.columns(), con_.rows());  // the whole screen, whatever its size now
+
+    con_.setHighlightColours();
+    con_.writeInside(layout_.keyRow(), "   ------ Search ended.  Press any key to return to the main screen. ------   ", true);
+    con_.setNormalColours();
+    for (int column : KeyBars) {
+        con_.gotoCell(column, layout_.keyRow() - 1);
+        con_.writeText("\xC4");
+        con_.gotoCell(column, layout_.keyRow() + 1);
+        con_.writeText("\xCD");
+    }
+}
+
+void ProgressScreen::awaitReturn() {
+    auto waitOn = [this](int ms) {
+        for (;;) {
+            const Console::Wait wait = con_.waitForKeyPress(ms);
+            if (wait != Console::Wait::Resized) return wait == Console::Wait::Key;
+            redraw();
+        }
+    };
+    if (beepAtEnd_ == BeepAtEnd::Once) {
+        con_.beep();
+        waitOn(-1);
+    } else if (beepAtEnd_ == BeepAtEnd::Continuous) {
+        con_.beep();
+        int steps = 0;
+        while (!waitOn(250)) {
+            if (++steps >= 20) {
+                con_.beep();
+                steps = 0;
+            }
+        }
+    } else {
+        waitOn(-1);
+    }
+    con_.flushKeyboard();
+}
+
 // ---- The run ------------------------------------------------------------------------------
 
-void searchOnProgressScreen(Program& program) {
+namespace {
+
+// The search on the screen progress has drawn, and its end.
+void searchOn(Program& program, ProgressScreen& progress) {
     Console& con = program.console;
     Settings& settings = program.settings;
-    con.setNormalColours();
-    con.clearScreen();
-    con.hideCursor();
-    drawProgressScreen(con);
-    con.writeCentredHighlighted(1, " SEARCHING ");
     program.request.activeField = ActiveField::SearchText;
-
-    con.gotoCell(31, 3);
-    con.writeText(modeLabel(settings.utility.layout, settings.utility.matches));
-    con.gotoCell(54, 3);
-    con.writeText(beepLabel(settings.utility.beepAtEnd));
-    showSearchText(con, program.request);
-    con.showClock(false);
-    con.showClock(true);
-
-    con.setWindow(3, 14, 79, 21);
-    con.gotoWindowCell(1, 8);
-    showSearchSpec(con, settings, program.request.fileSpec);
+    progress.draw();
     con.refreshScreen(false);
 
     SearchSession& session = program.session;
     session.prepare(searchOptionsOf(settings, program.request.searchText, program.request.fileSpec));
-    ProgressScreen progress(con, settings.utility.beepAtEnd);
     con.flushKeyboard();
 
     session.searchArea(progress, program.searchJobs);  // a search ended by Esc or a file error reports like a complete one
     program.results.reset();
     settings.utility.beepAtEnd = progress.beepAtEnd();  // what F3 changed stays in force
     con.showClock(true);
+    const std::size_t room = SpecLineRoom + static_cast<std::size_t>(con.extraColumns()) - std::string("LEFT OUT: ").size();
+    progress.showEnd(session.filesNotSearched(), session.filesSearched(), leftOutSummary(session.leftOut(), room));
+}
 
-    if (session.filesNotSearched() > 0) {
-        // Below the last file's line: what the search area held and could not be read.
-        const int count = session.filesNotSearched();
-        con.setHighlightColours();
-        con.gotoWindowCell(1, FileLineRow);
-        con.writeText(std::to_string(count) + (count == 1 ? " FILE OR DIRECTORY" : " FILES OR DIRECTORIES") +
-                  " COULD NOT BE SEARCHED (NO PERMISSION, OR GONE).");
-        con.setNormalColours();
-    }
-    {
-        // In place of the rules: what each of them left out.
-        const std::string label = "LEFT OUT: ";
-        const std::string counts = leftOutSummary(session.leftOut(), SpecLineRoom - label.size());
-        std::string line = label + (counts.empty() ? std::string("nothing") : counts);
-        line.resize(SpecLineRoom, ' ');
-        writeSpecLine(con, 6, line);
-    }
-    if (session.filesSearched() == 0) {
-        con.setNormalColours();
-        con.gotoWindowCell(9, 4);
-        con.writeText("NO FILES FOUND THAT MATCH THE SEARCH SPECIFICATION ABOVE.");
-        const std::string rule(56, '\xC4');
-        con.gotoWindowCell(9, 5);
-        con.writeText(rule);
-        con.gotoWindowCell(9, 6);
-        con.writeText(rule);
-    }
-    con.setWindow(1, 1, con.columns(), con.rows());  // the whole screen, whatever its size now
+}  // namespace
 
-    con.gotoCell(2, 23);
-    con.setHighlightColours();
-    con.writeText("   ------ Search ended.  Press any key to return to the main screen. ------   ");
-    con.setNormalColours();
-    for (int column : {26, 37, 60}) {
-        con.gotoCell(column, 22);
-        con.writeText("\xC4");
-        con.gotoCell(column, 24);
-        con.writeText("\xCD");
-    }
-    con.refreshScreen(false);
+void searchOnProgressScreen(Program& program) {
+    ProgressScreen progress(program);
+    searchOn(program, progress);
 }
 
 void searchAndAwaitReturn(Program& program) {
-    Console& con = program.console;
-    searchOnProgressScreen(program);
-    const BeepAtEnd beeps = program.settings.utility.beepAtEnd;
-    if (beeps == BeepAtEnd::Once) {
-        con.beep();
-        con.waitForKey();
-    } else if (beeps == BeepAtEnd::Continuous) {
-        con.beep();
-        int steps = 0;
-        while (!con.waitKeyPending(250)) {
-            if (++steps >= 20) {
-                con.beep();
-                steps = 0;
-            }
-        }
-    } else {
-        con.waitForKey();
-    }
-    con.flushKeyboard();
+    ProgressScreen progress(program);
+    searchOn(program, progress);
+    progress.awaitReturn();
 }
 
 }  // namespace tvx

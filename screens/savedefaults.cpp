@@ -31,9 +31,12 @@ enum EntryMode { ProposeOwnPath = 0, ManualEntry = 2, ProposeDefaultsFile = 3 };
 
 enum class Outcome { Saved, Retry };
 
-// The screen's texts stand at column 4 and end before the frame at column 80.
+// The screen's texts stand at column 4 and end before the frame at column 80 (further on a
+// wider screen, where the rows that name a file take the width).
 constexpr std::size_t LineRoom = 76;
-constexpr int EntryColumns = 50;  // the program file's field; it holds MaxFieldLength
+constexpr int EntryColumns = 50;  // the program file's field (wider with the screen); it holds MaxFieldLength
+std::size_t lineRoom(const Console& con) { return LineRoom + static_cast<std::size_t>(con.extraColumns()); }
+int entryColumns(const Console& con) { return EntryColumns + con.extraColumns(); }
 void writeLine(Console& con, int row, const std::string& text) { con.writeAt(4, row, text); }
 
 // A failure's message on row 25 until a key, which is then discarded.
@@ -49,14 +52,14 @@ void drawSaveScreen(Console& con) {
     con.setNormalColours();
     con.clearScreen();
     con.hideCursor();
-    con.writeRow(1, FrameTop);
-    con.writeRow(2, cp437(ExplanationRows[0]));
-    con.writeRow(3, cp437(ExplanationRows[1]));
-    con.writeRow(4, FrameSide);
-    for (int i = 2; i < 5; ++i) con.writeRow(3 + i, cp437(ExplanationRows[i]));
-    for (int row = 8; row <= 23; ++row) con.writeRow(row, FrameSide);
-    con.writeRow(24, FrameBottom);
-    con.writeCentredHighlighted(1, " SAVING CURRENT DEFAULT SETTINGS TO DISK ");
+    con.writeWideRow(1, FrameTop);
+    con.writeWideRow(2, cp437(ExplanationRows[0]));
+    con.writeWideRow(3, cp437(ExplanationRows[1]));
+    con.writeWideRow(4, FrameSide);
+    for (int i = 2; i < 5; ++i) con.writeWideRow(3 + i, cp437(ExplanationRows[i]));
+    for (int row = 8; row <= 23 + con.extraRows(); ++row) con.writeWideRow(row, FrameSide);
+    con.writeWideRow(24 + con.extraRows(), FrameBottom);
+    con.writeCentredHighlighted(1, " SAVING CURRENT DEFAULT SETTINGS TO DISK ", con.columns());
 }
 
 // The saving screen's steps, on the program's settings and the file it names.
@@ -69,7 +72,7 @@ struct SaveScreen {
     // cut for display only, so that the row keeps inside the frame with roomFor after it.
     void writeFileStep(int row, const std::string& lead, const std::string& outcome, const std::string& roomFor) {
         const std::string dots = "...";
-        const std::size_t fits = LineRoom - lead.size() - dots.size() - roomFor.size();
+        const std::size_t fits = lineRoom(con) - lead.size() - dots.size() - roomFor.size();
         writeLine(con, row, lead + fitPath(programFileName, fits) + dots + outcome);
     }
 
@@ -80,13 +83,7 @@ struct SaveScreen {
     // The manual entry of the program file's name. False: the user gave up (Esc, or Enter
     // on an empty entry).
     bool enterProgramFileName() {
-        writeLine(con, 11, "Please type the full drive, path, and filename of the Tolvenix program file.");
-        writeLine(con, 12, "Typical entries would be:");
-        writeLine(con, 13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
-        writeLine(con, 14, "  C:\\TOOLS\\T.EXE  (if it's renamed T.EXE and is in the TOOLS subdirectory)");
-        writeLine(con, 16, "Type the drive\\path\\filename here (uppercase/lowercase OK, backspace to fix");
-        writeLine(con, 17, "errors).  Press Enter when done, or ESC to quit this operation entirely:");
-        writeLine(con, 18, "Drive\\Path\\Filename: ");
+        writeManualEntry();
         std::string entry;
         int cursor = 1;
         FieldScroll scroll{1};  // shown: the empty field waits with its cursor at its start
@@ -94,19 +91,39 @@ struct SaveScreen {
         for (;;) {
             int k = con.readTextKey();
             if (k == KeyEsc) return false;
+            if (k == KeyResize) {
+                // Drawn afresh at the new size, the entry as it stands.
+                drawSaveScreen(con);
+                writeManualEntry();
+                editField(con, entry, 25, 18, cursor, entryColumns(con), MaxFieldLength, scroll, true, 0);
+                continue;
+            }
             if (k == KeyEnter) {
                 programFileName = acceptedProgramFileName(entry);
                 if (programFileName.empty()) return false;
                 entry = isHostPathForm(trimmedBlanks(entry)) ? programFileName : trimmedBlanks(entry);
                 int shown = 255;
                 FieldScroll fresh;
-                editField(con, entry, 25, 18, shown, EntryColumns, MaxFieldLength, fresh, false, 0);
+                editField(con, entry, 25, 18, shown, entryColumns(con), MaxFieldLength, fresh, false, 0);
                 con.hideCursor();
                 return true;
             }
-            auto type = [&](int c) { editField(con, entry, 25, 18, cursor, EntryColumns, MaxFieldLength, scroll, true, c); };
+            auto type = [&](int c) { editField(con, entry, 25, 18, cursor, entryColumns(con), MaxFieldLength, scroll, true, c); };
             if (!pasteIntoField(con, k, nullptr, type)) type(k);
         }
+    }
+
+    // The rows of the manual entry, above its field.
+    void writeManualEntry() {
+        writeLine(con, 9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
+        writeLine(con, 10, "- You must define the location and the name of the program to be updated.");
+        writeLine(con, 11, "Please type the full drive, path, and filename of the Tolvenix program file.");
+        writeLine(con, 12, "Typical entries would be:");
+        writeLine(con, 13, "  C:\\TOLVENIX.EXE  (if the program is in the hard disk's root directory)");
+        writeLine(con, 14, "  C:\\TOOLS\\T.EXE  (if it's renamed T.EXE and is in the TOOLS subdirectory)");
+        writeLine(con, 16, "Type the drive\\path\\filename here (uppercase/lowercase OK, backspace to fix");
+        writeLine(con, 17, "errors).  Press Enter when done, or ESC to quit this operation entirely:");
+        writeLine(con, 18, "Drive\\Path\\Filename: ");
     }
 
     // A C:\ name is taken in upper case; a host path exactly, shown back in the C:\ form
@@ -123,7 +140,7 @@ struct SaveScreen {
     Outcome reportSaved(int row) {
         writeLine(con, row, "Default settings now successfully changed in the file.");
         pause2s(con);
-        con.writeCentredHighlighted(row + 1, "---- Press any key to return to the previous screen ----");
+        con.writeCentredHighlighted(row + 1, "---- Press any key to return to the previous screen ----", con.columns());
         con.hideCursor();
         con.waitForKey();
         con.flushKeyboard();
@@ -255,12 +272,13 @@ void saveDefaults(Program& program) {
             // A path longer than the row is shown by its drive and its end.
             const std::string label =
                 defaultsFile ? "The defaults file to be updated is: " : "The program file to be updated is: ";
-            writeLine(con, 9, label + fitPath(proposed, LineRoom - label.size()));
+            writeLine(con, 9, label + fitPath(proposed, lineRoom(con) - label.size()));
             writeLine(con, 10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
             writeLine(con, 11, "F1 tells where the defaults live and how to go back to the built-in ones.");
             int k;
             do k = con.readKey();
-            while (k != KeyEnter && k != 'C' && k != 'c' && k != KeyEsc && k != KeyF1);
+            while (k != KeyEnter && k != 'C' && k != 'c' && k != KeyEsc && k != KeyF1 && k != KeyResize);
+            if (k == KeyResize) continue;  // drawn afresh at the new size
             if (k == KeyEsc) {
                 con.flushKeyboard();
                 return;
@@ -276,8 +294,6 @@ void saveDefaults(Program& program) {
             }
             programFileName = proposed;
         } else {
-            writeLine(con, 9, "                     MANUAL PROGRAM-LOCATION ENTRY:");
-            writeLine(con, 10, "- You must define the location and the name of the program to be updated.");
             if (!screen.enterProgramFileName()) return;
         }
         Outcome outcome = mode == ProposeDefaultsFile ? screen.saveToDefaultsFile(13)

@@ -1,6 +1,7 @@
 #include "screens/specscreen.h"
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -20,7 +21,9 @@ namespace tvx {
 
 namespace {
 
-// Rows 1 to 20; rows 21 to 23 are FrameSide and row 24 is FrameBottom.
+// Rows 1 to 20; rows 21 to 23 are FrameSide and row 24 is FrameBottom. On a screen larger
+// than 80 x 25 rows 1 to 20 widen at column WidenColumn, the fields beside it with them,
+// and the rows the height adds stand blank over the three prompt rows.
 const char* const ScreenRowsUtf8[20] = {
     "╔═══════════╤══════════════════════════════════════════════════════════════════╗",
     "║ F1 = Help │                                                                  ║",
@@ -81,6 +84,7 @@ struct Label {
     int column, row;
     const char* text;
 };
+constexpr Label LabelF1{3, 2, "F1 = Help"};
 constexpr Label LabelF2{3, 4, "F2 = Search start: (Drive:\\Path)  (blank = \"use current location\"):"};
 constexpr Label LabelF3{3, 7, "F3 = Search area:"};
 constexpr Label LabelF4{3, 9, "F4 = Search files:"};
@@ -107,6 +111,7 @@ constexpr RuleItem RuleItems[] = {
 };
 constexpr int RuleCount = static_cast<int>(std::size(RuleItems));
 
+constexpr int WidenColumn = 69;
 constexpr int PathColumn = 8, PathRow = 5, PathWidth = 61;
 constexpr int AreaColumn = 22, AreaRow = 7, AreaWidth = 48;
 constexpr int SelectionColumn = 23, SelectionRow = 9, SelectionWidth = 56;
@@ -146,12 +151,13 @@ std::string currentLocation() {
     return location;
 }
 
-// "(Current location: ...)" centred on row, kept within columns first to last.
+// "(Current location: ...)" centred on row (at column 39 of 80), kept within columns first
+// to last.
 void writeLocation(Console& con, int row, int first, int last) {
     const std::size_t frame = std::string("(Current location: )").size();
     std::size_t room = static_cast<std::size_t>(last - first + 1) - frame;
     std::string text = "(Current location: " + fitPath(currentLocation(), room) + ")";
-    int column = 39 - static_cast<int>(text.size()) / 2;
+    int column = 39 + con.extraColumns() / 2 - static_cast<int>(text.size()) / 2;
     if (column < first) column = first;
     con.setNormalColours();
     con.writeAt(column, row, text);
@@ -204,14 +210,50 @@ struct SpecScreen {
         messagePending = true;
     }
 
-    // read: readTextKey where a text field waits for the key.
+    // What the setting being changed shows over the screen once it is drawn afresh at a
+    // new size: its label and prompt highlighted, its field with the cursor.
+    std::function<void()> changing = nullptr;
+
+    // The screen drawn afresh at the console's new size, the setting being changed as it was.
+    void resized() {
+        const bool invalid[2] = {listInvalid[0], listInvalid[1]};
+        drawScreen();
+        listInvalid[0] = invalid[0];
+        listInvalid[1] = invalid[1];
+        if (changing) changing();
+    }
+
+    // read: readTextKey where a text field waits for the key. A resize is taken here.
     int readScreenKey(int (Console::*read)() = &Console::readKey) {
-        int key = (con.*read)();
+        int key = readResized(read);
         if (messagePending) {
             messagePending = false;
-            if (key == KeyEsc) key = (con.*read)();
+            if (key == KeyEsc) key = readResized(read);
         }
         return key;
+    }
+
+    int readResized(int (Console::*read)()) {
+        for (;;) {
+            const int key = (con.*read)();
+            if (key != KeyResize) return key;
+            resized();
+        }
+    }
+
+    // The F-key of the label at a clicked cell, 0 for none.
+    static int keyOfLabelAt(MouseCell cell) {
+        static const struct {
+            const Label* label;
+            int key;
+        } keys[] = {{&LabelF1, KeyF1}, {&LabelF2, KeyF2}, {&LabelF3, KeyF3}, {&LabelF4, KeyF4}, {&LabelF5, KeyF5},
+                    {&LabelF6, KeyF6}, {&LabelF7, KeyF7}, {&LabelF10, KeyF10}};
+        const int column = cell.column + 1, row = cell.row + 1;
+        for (const auto& k : keys) {
+            const int end = k.label->column + static_cast<int>(std::strlen(k.label->text));
+            if (row == k.label->row && column >= k.label->column && column < end) return k.key;
+        }
+        return 0;
     }
 
 
@@ -221,9 +263,13 @@ struct SpecScreen {
         con.setNormalColours();
     }
 
+    int extra() const { return con.extraColumns(); }
+    int promptRow() const { return 21 + con.extraRows(); }
+    int rulesRow() const { return RulesRow + con.extraRows(); }
+
     void writePrompt(PromptLines lines, bool highlighted) {
         con.setColours(highlighted);
-        for (int i = 0; i < 3; ++i) con.writeAt(2, 21 + i, lines[i]);
+        for (int i = 0; i < 3; ++i) con.writeInside(promptRow() + i, lines[i], lines == DefaultPrompt);
         con.setNormalColours();
         if (lines == DefaultPrompt) showRules(-1);
     }
@@ -231,14 +277,14 @@ struct SpecScreen {
     // The rules' row; the item current (0 to 4) in the highlight colours.
     void showRules(int current) {
         con.setNormalColours();
-        con.writeAt(2, RulesRow, std::string(78, ' '));
+        con.writeInside(rulesRow(), "");
         int column = 3;
         for (int k = 0; k < RuleCount; ++k) {
             const RuleItem& item = RuleItems[k];
             std::string text = std::string(item.name) + ": " + (specs().rules.*item.field ? item.set : item.clear);
             text.resize(std::string(item.name).size() + 2 + (k + 1 < RuleCount ? 3 : 6), ' ');
             con.setColours(k == current);
-            con.writeAt(column, RulesRow, text);
+            con.writeAt(column, rulesRow(), text);
             column += static_cast<int>(text.size()) + 3;
         }
         con.setNormalColours();
@@ -246,9 +292,13 @@ struct SpecScreen {
     }
 
     void chooseRules() {
-        writeLabel(LabelF7, true);
-        writePrompt(RulesPrompt, true);
         int current = 0;
+        changing = [this, &current] {
+            writeLabel(LabelF7, true);
+            writePrompt(RulesPrompt, true);
+            showRules(current);
+        };
+        changing();
         for (int key = 0; key != KeyEnter && key != KeyEsc; key = readScreenKey()) {
             if (key == KeyLeft) current = (current + RuleCount - 1) % RuleCount;
             if (key == KeyRight) current = (current + 1) % RuleCount;
@@ -256,6 +306,7 @@ struct SpecScreen {
             if (key == KeyUp || key == KeyDown) value = !value;
             showRules(current);
         }
+        changing = nullptr;
         writeLabel(LabelF7, false);
         writePrompt(DefaultPrompt, false);
     }
@@ -284,20 +335,24 @@ struct SpecScreen {
 
     void showArea() { showField(areaText(), AreaColumn, AreaRow, AreaWidth, false); }
 
+    int selectionWidth() const { return SelectionWidth + extra(); }
+    int pathWidth() const { return PathWidth + extra(); }
+    int listWidth() const { return ListWidth + extra(); }
+
     void showSelection() {
         con.setNormalColours();
-        con.writeAt(SelectionColumn, SelectionRow, std::string(SelectionWidth, ' '));
-        showField(selectionText(), SelectionColumn, SelectionRow, SelectionWidth, false);
+        con.writeAt(SelectionColumn, SelectionRow, std::string(static_cast<std::size_t>(selectionWidth()), ' '));
+        showField(selectionText(), SelectionColumn, SelectionRow, selectionWidth(), false);
     }
 
     void drawScreen() {
         con.setNormalColours();
         con.clearScreen();
         con.hideCursor();
-        for (int row = 1; row <= 20; ++row) con.writeRow(row, cp437(ScreenRowsUtf8[row - 1]));
-        for (int row = 21; row <= 23; ++row) con.writeRow(row, FrameSide);
-        con.writeRow(24, FrameBottom);
-        con.writeCentredHighlighted(1, " SEARCH SPECIFICATIONS ");
+        for (int row = 1; row <= 20; ++row) con.writeWideRow(row, cp437(ScreenRowsUtf8[row - 1]), WidenColumn);
+        for (int row = 21; row < promptRow() + 3; ++row) con.writeWideRow(row, FrameSide);
+        con.writeWideRow(promptRow() + 3, FrameBottom);
+        con.writeCentredHighlighted(1, " SEARCH SPECIFICATIONS ", con.columns());
         listInvalid[0] = listInvalid[1] = false;
         writePrompt(DefaultPrompt, false);
         for (const Label* label : {&LabelF2, &LabelF3, &LabelF4, &LabelF5, &LabelF6, &LabelF7, &LabelF10})
@@ -305,18 +360,18 @@ struct SpecScreen {
         showStartPath();
         showArea();
         showSelection();
-        showField(specs().skipList[0], ListColumn, 12, ListWidth, false);
-        showField(specs().skipList[1], ListColumn, 13, ListWidth, false);
-        showField(specs().scanList[0], ListColumn, 16, ListWidth, false);
-        showField(specs().scanList[1], ListColumn, 17, ListWidth, false);
-        writeLocation(con, 2, 14, 79);
+        showField(specs().skipList[0], ListColumn, 12, listWidth(), false);
+        showField(specs().skipList[1], ListColumn, 13, listWidth(), false);
+        showField(specs().scanList[0], ListColumn, 16, listWidth(), false);
+        showField(specs().scanList[1], ListColumn, 17, listWidth(), false);
+        writeLocation(con, 2, 14, 79 + extra());
     }
 
     // A path longer than its field shows its start and its end.
     void showStartPath() {
         con.setNormalColours();
-        con.writeAt(PathColumn, PathRow, std::string(PathWidth, ' '));
-        showField(fitFieldText(con, specs().startPath, PathWidth), PathColumn, PathRow, PathWidth, false);
+        con.writeAt(PathColumn, PathRow, std::string(static_cast<std::size_t>(pathWidth()), ' '));
+        showField(fitFieldText(con, specs().startPath, pathWidth()), PathColumn, PathRow, pathWidth(), false);
     }
 
     // An edited start path is taken when it is blank or names a directory; a host path is
@@ -336,16 +391,19 @@ struct SpecScreen {
 
     void editStartPath() {
         std::string& path = specs().startPath;
-        writeLabel(LabelF2, true);
-        con.hideCursor();
-        writePrompt(PathPrompt, true);
         fitToField(con, path);
         int cursor = NotPlaced;
         FieldScroll scroll;
         auto step = [&](int key) {
-            editField(con, path, PathColumn, PathRow, cursor, PathWidth, MaxSettingsLineLength, scroll, false, key);
+            editField(con, path, PathColumn, PathRow, cursor, pathWidth(), MaxSettingsLineLength, scroll, false, key);
         };
-        step(0);
+        changing = [&] {
+            writeLabel(LabelF2, true);
+            con.hideCursor();
+            writePrompt(PathPrompt, true);
+            step(0);
+        };
+        changing();
         for (;;) {
             int key = readScreenKey(&Console::readTextKey);
             if (pasteIntoField(con, key, isPathKey, step)) continue;
@@ -358,6 +416,7 @@ struct SpecScreen {
             if (acceptStartPath()) break;
             message("Drive:\\Path incomplete or wrong - edit it, then press Enter or ESC.");
         }
+        changing = nullptr;
         showStartPath();
         writeLabel(LabelF2, false);
         writePrompt(DefaultPrompt, false);
@@ -370,6 +429,10 @@ struct SpecScreen {
         int key;
         do {
             key = con.readChoiceKey();
+            if (key == KeyResize) {
+                resized();
+                continue;
+            }
             int v = clampIndex(static_cast<int>(value), count);
             if (key == KeyUp) v = v == count - 1 ? 0 : v + 1;
             if (key == KeyDown) v = v == 0 ? count - 1 : v - 1;
@@ -380,17 +443,25 @@ struct SpecScreen {
     }
 
     void chooseArea() {
-        writeLabel(LabelF3, true);
-        writePrompt(ChoicePrompt, true);
+        changing = [this] {
+            writeLabel(LabelF3, true);
+            writePrompt(ChoicePrompt, true);
+        };
+        changing();
         chooseValue(specs().searchArea, 3, &SpecScreen::showArea);
+        changing = nullptr;
         writeLabel(LabelF3, false);
         writePrompt(DefaultPrompt, false);
     }
 
     void chooseSelection() {
-        writePrompt(ChoicePrompt, true);
-        writeLabel(LabelF4, true);
+        changing = [this] {
+            writePrompt(ChoicePrompt, true);
+            writeLabel(LabelF4, true);
+        };
+        changing();
         chooseValue(specs().fileSelection, 4, &SpecScreen::showSelection);
+        changing = nullptr;
         writePrompt(DefaultPrompt, false);
         writeLabel(LabelF4, false);
     }
@@ -404,18 +475,21 @@ struct SpecScreen {
 
         const ListKind kind = list == 0 ? ListKind::Skip : ListKind::Scan;
         bool (*const isListKey)(int) = list == 0 ? isSkipListKey : isScanListKey;
-        writePrompt(list == 0 ? SkipListPrompt : ScanListPrompt, true);
-        writeLabel(label, true);
         fitToField(con, lines[0]);
         fitToField(con, lines[1]);
         int current = 0;
         int cursors[2] = {NotPlaced, NotPlaced};
         FieldScroll scrolls[2];
         auto step = [&](int key) {
-            editField(con, lines[current], ListColumn, firstRow + current, cursors[current], ListWidth,
+            editField(con, lines[current], ListColumn, firstRow + current, cursors[current], listWidth(),
                       MaxSettingsLineLength, scrolls[current], invalid, key);
         };
-        step(0);
+        changing = [&] {
+            writePrompt(list == 0 ? SkipListPrompt : ScanListPrompt, true);
+            writeLabel(label, true);
+            step(0);
+        };
+        changing();
         for (;;) {
             int key = readScreenKey(&Console::readTextKey);
             if (key == KeyUp || key == KeyDown) {
@@ -445,13 +519,14 @@ struct SpecScreen {
                 break;
             }
         }
+        changing = nullptr;
         trimTrailingBlanks(lines[0]);
         trimTrailingBlanks(lines[1]);
         // Shown from their start again, as when the screen was drawn.
         for (int k = 0; k < 2; ++k) {
             con.setNormalColours();
-            con.writeAt(ListColumn, firstRow + k, std::string(ListWidth, ' '));
-            showField(lines[k], ListColumn, firstRow + k, ListWidth, false);
+            con.writeAt(ListColumn, firstRow + k, std::string(static_cast<std::size_t>(listWidth()), ' '));
+            showField(lines[k], ListColumn, firstRow + k, listWidth(), false);
         }
         writePrompt(DefaultPrompt, false);
         writeLabel(label, false);
@@ -471,6 +546,7 @@ void searchSpecsScreen(Program& program) {
     screen.drawScreen();
     for (;;) {
         int key = screen.readScreenKey();
+        if (key == KeyClick || key == KeyDoubleClick) key = SpecScreen::keyOfLabelAt(con.mouseCell());
         switch (key) {
             case KeyF1:
                 showHelpTopic(con, HelpTopic::Specifications);
@@ -497,10 +573,12 @@ void searchSpecsScreen(Program& program) {
 
 void drawSpecSummary(Console& con, const Settings& settings) {
     const SearchSpecs& specs = settings.specs;
+    // On a wider screen the box takes the width, and the rows that hold paths with it.
+    const int extra = con.extraColumns();
     con.clearRows(5, 11);
-    con.drawBox(2, 5, 78, 7);
-    con.writeAt(29, 5, " SEARCH SPECIFICATION ");
-    writeLocation(con, 6, 3, 78);
+    con.drawBox(2, 5, 78 + extra, 7);
+    con.writeAt(29 + extra / 2, 5, " SEARCH SPECIFICATION ");
+    writeLocation(con, 6, 3, 78 + extra);
 
     std::string begin;
     if (specs.startPath.empty()) {
@@ -512,14 +590,14 @@ void drawSpecSummary(Console& con, const Settings& settings) {
     if (specs.searchArea == SearchArea::WholeDrive) begin = begin.size() < 2 ? std::string("C:\\") : begin.substr(0, 2) + "\\";
     const std::string beginLabel = "BEGIN SEARCH AT: ";
     con.gotoCell(4, 7);
-    const int room = 75 - static_cast<int>(beginLabel.size());
-    writeFieldText(con, beginLabel + fitFieldText(con, begin, room), 75, false);
+    const int room = 75 + extra - static_cast<int>(beginLabel.size());
+    writeFieldText(con, beginLabel + fitFieldText(con, begin, room), 75 + extra, false);
     con.writeAt(4, 8, std::string("SEARCH AREA: ") + SummaryAreaTexts[clampIndex(static_cast<int>(specs.searchArea), 3)]);
     int selection = static_cast<int>(specs.fileSelection);
     con.writeAt(4, 9, std::string("SEARCH FILES: ") +
                       (selection >= 0 && selection < 4 ? SummarySelectionTexts[selection] : ""));
     con.writeAt(4, 10, "LEAVING OUT: " + rulesInWords(specs.rules));
-    con.writeAt(30, 11, " Press F2 to modify ");
+    con.writeAt(30 + extra / 2, 11, " Press F2 to modify ");
     con.hideCursor();
 }
 

@@ -1,6 +1,7 @@
 #include "screens/utility.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -69,6 +70,9 @@ const SettingPlace Places[SettingCount] = {
     {"F9 = Text/background color select", 18, 39, 21},
 };
 
+const char* const HelpLabel = "F1 = Help";
+const char* const SaveLabel = "F10 = Save all as new \"default\" settings (see Help notes!)";
+
 const char* const BeepTexts[3] = {"No", "Once", "Continuous"};
 const char* const PortTexts[8] = {"NONE", "LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4"};
 // The four search and display modes, in the order of ModeTexts.
@@ -99,9 +103,13 @@ const char* const FlagTexts[4] = {
     "Flag no matches at all",
 };
 
-// Where the chosen port prints, beside its name on row 10 up to the frame's inner edge.
+// Where the chosen port prints, beside its name on row 10 up to the frame's inner edge
+// (further on a wider screen).
 constexpr int RouteColumn = 33;
 constexpr int RouteWidth = 46;
+// On a screen larger than 80 x 25 the frame's rows widen at this column, and the rows the
+// height adds stand blank over the two instruction rows.
+constexpr int WidenColumn = 79;
 
 std::string routeText(PrinterPort printerPort) {
     const int number = portNumber(printerPort);
@@ -171,8 +179,21 @@ struct UtilityScreen {
         con.writeText(padded(valueText(u(), s), Places[s].width));
         if (s == PrinterPortSetting) {
             con.gotoCell(RouteColumn, Places[s].row);
-            con.writeText(padded(routeText(u().printerPort), RouteWidth));
+            con.writeText(padded(routeText(u().printerPort), RouteWidth + con.extraColumns()));
         }
+    }
+
+    // The F-key of the label at a clicked cell (F1 to F10), 0 for none.
+    int keyOfLabelAt(MouseCell cell) const {
+        const int column = cell.column + 1, row = cell.row + 1;
+        auto on = [&](int labelRow, const char* text) {
+            return row == labelRow && column >= 3 && column < 3 + static_cast<int>(std::strlen(text));
+        };
+        if (on(2, HelpLabel)) return KeyF1;
+        if (on(20, SaveLabel)) return KeyF10;
+        for (int s = 0; s < SettingCount; ++s)
+            if (on(Places[s].row, Places[s].label)) return KeyF2 + s;
+        return 0;
     }
 
     void writeLabel(Setting s, bool highlighted) {
@@ -182,13 +203,12 @@ struct UtilityScreen {
         con.setNormalColours();
     }
 
+    int instructionRow() const { return 22 + con.extraRows(); }
+
     void writeInstructions(bool editing) {
         const char* const* lines = editing ? EditingLines : RestingLines;
         con.setColours(editing);
-        for (int i = 0; i < 2; ++i) {
-            con.gotoCell(2, 22 + i);
-            con.writeText(lines[i]);
-        }
+        for (int i = 0; i < 2; ++i) con.writeInside(instructionRow() + i, lines[i], !editing);
         con.setNormalColours();
     }
 
@@ -196,15 +216,16 @@ struct UtilityScreen {
         con.setNormalColours();
         con.clearScreen();
         con.hideCursor();
-        for (int row = 1; row <= 21; ++row) con.writeRow(row, cp437(UtilityRows[row - 1]));
-        con.writeRow(22, FrameSide);
-        con.writeRow(23, FrameSide);
-        con.writeRow(24, FrameBottom);
-        con.writeCentredHighlighted(1, " UTILITY SETTINGS ");
+        for (int row = 1; row <= 21; ++row) con.writeWideRow(row, cp437(UtilityRows[row - 1]), WidenColumn);
+        for (int row = 22; row < instructionRow(); ++row) con.writeWideRow(row, FrameSide);
+        con.writeWideRow(instructionRow(), FrameSide);
+        con.writeWideRow(instructionRow() + 1, FrameSide);
+        con.writeWideRow(instructionRow() + 2, FrameBottom);
+        con.writeCentredHighlighted(1, " UTILITY SETTINGS ", con.columns());
         writeInstructions(false);
         for (int s = BeepAtEndSetting; s <= FlagLevelSetting; ++s) writeLabel(static_cast<Setting>(s), false);
         con.gotoCell(3, 20);
-        con.writeText("F10 = Save all as new \"default\" settings (see Help notes!)");
+        con.writeText(SaveLabel);
         writeLabel(ColourSchemeSetting, changingScheme);
         for (int s = 0; s < SettingCount; ++s) writeValue(static_cast<Setting>(s));
         con.hideCursor();
@@ -256,8 +277,8 @@ struct UtilityScreen {
         for (;;) {
             int k = con.readChoiceKey();
             if (k == KeyEnter || k == KeyEsc) break;
-            stepSetting(s, k == KeyUp);
-            if (scheme) {
+            if (k != KeyResize) stepSetting(s, k == KeyUp);
+            if (scheme || k == KeyResize) {
                 drawUtilityScreen();
                 writeInstructions(true);
                 writeLabel(s, true);
@@ -279,6 +300,8 @@ void showUtilityScreen(Program& program) {
     screen.drawUtilityScreen();
     for (;;) {
         int k = con.readKey();
+        if (k == KeyClick || k == KeyDoubleClick) k = screen.keyOfLabelAt(con.mouseCell());
+        if (k == KeyResize) screen.drawUtilityScreen();
         if (k == KeyEsc) return;
         if (k == KeyF1) {
             showHelpTopic(con, HelpTopic::Utility);

@@ -48,8 +48,8 @@ bool countFileLineEnds(FileHandle& file, FilePos from, FilePos to, FilePos& coun
 
 // The message line at rest under a hit: the line of its top row and the file's own name on
 // this machine, by its end when the whole path does not fit.
-std::string lineStatus(const Hit& hit, const HitView& view) {
-    constexpr std::size_t Room = ScreenColumns - 1;
+std::string lineStatus(const Hit& hit, const HitView& view, int columns) {
+    const std::size_t Room = static_cast<std::size_t>(columns - 1);
     const std::string line = "Line " + std::to_string(view.viewLine) + "  ";
     std::string path = hit.hostPath.text();
     if (line.size() + path.size() > Room) {
@@ -330,13 +330,15 @@ void Viewer::drawBelow(const ViewDrawing& d) {
                 con_.writeText(std::string(RowColumns, ' '));
                 continue;
             }
+            // Marked rows (the block screen's) as in the window above.
+            const bool rowMarked = !d.highlightMatches && d.markFirstRow <= row && row <= d.markLastRow;
             const int cell = (row - first) * RowColumns;
             bool lit[RowColumns];
             for (int col = 0; col < RowColumns; ++col)
-                lit[col] = d.highlightMatches && below_.levels[cell + col] > threshold;
+                lit[col] = d.highlightMatches ? below_.levels[cell + col] > threshold : rowMarked;
             DrawnRow drawn;
             tvx::composeRow(below_.display + cell, below_.source + cell, lit, con_.display.unicode, drawn);
-            con_.drawRow(drawn, false);
+            con_.drawRow(drawn, rowMarked);
         }
     }
 }
@@ -372,7 +374,7 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
         drawNoResults(con_, settings_, drawing.rows);
     } else {
         countLines(item, nullptr);
-        con_.setMessageLineRest(lineStatus(results_.hit(item), results_.view(item)));
+        con_.setMessageLineRest(lineStatus(results_.hit(item), results_.view(item), con_.columns()));
         render();
         draw(drawing);
     }

@@ -28,6 +28,20 @@ TEST(ReadTextKey, KeepsEveryCharacterOfABurstThatArrivesWhileTheFieldWaits) {
     EXPECT_EQ(scriptedKeysLeft(), 0u);
 }
 
+TEST(ReadLiveKey, DiscardsNothingTypedAhead) {
+    // Every key of each burst, keys that type nothing among them, in the order typed.
+    const std::vector<std::vector<int>> strokes = {{'a', 'b', 'c'}, burstOf("qu", {KeyBackspace, KeyEnter, 'x'}),
+                                                   {KeyDown, KeyDown, ScriptPaste("p"), 'z'}};
+    useScriptedKeys(strokes);
+    std::vector<int> read;
+    try {
+        for (;;) read.push_back(console().readLiveKey());
+    } catch (const KeyScriptEnded&) {
+    }
+    EXPECT_EQ(read, (std::vector<int>{'a', 'b', 'c', 'q', 'u', KeyBackspace, KeyEnter, 'x', KeyDown, KeyDown,
+                                      KeyPaste, 'z'}));
+}
+
 TEST(ReadTextKey, DiscardsAsBeforeWhatIsNotTypingOrWasTypedWhileBusy) {
     struct Case {
         const char* what;

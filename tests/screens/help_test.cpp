@@ -110,6 +110,8 @@ const ExpectedPage Pages[] = {
      "║ ------------ Press ESC to return to the Saving Defaults Screen ------------- ║", 2, 21},
     {HelpTopic::HitList, 0, " HIT LIST HELP SCREEN ",
      "║ --------------- Press ESC to return to the Main Search Screen -------------- ║", 2, 21},
+    {HelpTopic::LiveSearch, 0, " LIVE SEARCH HELP SCREEN ",
+     "║ --------------- Press ESC to return to the Live Search Screen -------------- ║", 2, 21},
 };
 
 TEST(HelpPages, SequencesHoldThePagesOfTheirTopics) {
@@ -118,7 +120,8 @@ TEST(HelpPages, SequencesHoldThePagesOfTheirTopics) {
         std::size_t pages;
     } sizes[] = {{HelpTopic::General, 3},        {HelpTopic::Diagram, 1}, {HelpTopic::Errata, 1},
                  {HelpTopic::MainSearch, 3},     {HelpTopic::Utility, 1}, {HelpTopic::Block, 1},
-                 {HelpTopic::Specifications, 2}, {HelpTopic::SaveDefaults, 1}, {HelpTopic::HitList, 1}};
+                 {HelpTopic::Specifications, 2}, {HelpTopic::SaveDefaults, 1}, {HelpTopic::HitList, 1},
+                 {HelpTopic::LiveSearch, 1}};
     for (const auto& s : sizes) EXPECT_EQ(helpSequence(s.topic).size(), s.pages);
 }
 

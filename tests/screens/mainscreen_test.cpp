@@ -686,7 +686,7 @@ TEST_F(MainScreen, ALargerConsoleIsFilled) {
     EXPECT_EQ(rowText(38).substr(117, 14), "MODE:Formatted");
     EXPECT_EQ(rowText(39).substr(0, 11), cp437("║File spec:"));
     EXPECT_EQ(rowText(41).substr(0, 17), cp437("║F1=Help│F2=Specs"));
-    EXPECT_NE(rowText(41).find(cp437("│F10=Search ")), std::string::npos);
+    EXPECT_NE(rowText(41).find(cp437("│F10=Search│F9=Live search ")), std::string::npos);  // F9 where there is room
     EXPECT_EQ(rowText(41).back(), '\xBA');
     EXPECT_EQ(rowText(42).back(), '\xBC');
     EXPECT_EQ(screen().cursorRow, 38);

@@ -810,7 +810,7 @@ TEST_F(ViewerTest, ALoadReportsAFailureAndLeavesTheResultsAlone) {
     loseResults(console(), results(), LoadResult::ReadFailed);
     EXPECT_EQ(hits().hitCount, 0);
     EXPECT_EQ(results().currentItem, -1);
-    EXPECT_EQ(scriptedKeysLeft(), 1u);  // the message waited for the key and left it
+    EXPECT_EQ(console().readKey(), 'x');  // the message waited for the key and left it
 }
 
 TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {

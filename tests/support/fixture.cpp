@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/host.h"
 #include "platform/ports.h"
@@ -227,6 +229,27 @@ std::vector<StandInSpooler::Job> StandInSpooler::jobs() const {
 bool StandInSpooler::hungProcessEnded() const {
     const int pid = std::atoi(readHostFile(dir.host("hung")).c_str());
     return pid > 0 && kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+std::string numberedName(const char* prefix, int n, const char* suffix) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    s += suffix;
+    return s;
+}
+
+int threadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+bool threadsBackTo(int count) {
+    for (int k = 0; k < 10000; ++k) {
+        if (threadCount() <= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 }  // namespace tvx::test

@@ -30,6 +30,13 @@ std::string patterned(std::size_t size);
 // stored, so a file of several GiB costs no disk space. Returns hostPath.
 std::string sparseFile(const std::string& hostPath, long long at, const std::string& data);
 void writeHostFile(const std::string& hostPath, const std::string& content);
+// prefix, the number n and suffix as one string (GCC 12 warns falsely on a literal + std::to_string).
+std::string numberedName(const char* prefix, int n, const char* suffix = "");
+// The threads of this process now.
+int threadCount();
+// Until the threads of this process are back to count, 10 s at most: a thread joined may
+// still be listed for a moment while the kernel finishes its exit. False when they are not.
+bool threadsBackTo(int count);
 
 // The host's working directory at dir while the object lives (the program's current
 // location), then back where it was.
