@@ -26,9 +26,6 @@ std::shared_ptr<ListingsAhead::Listing> ListingsAhead::claim(const std::string& 
     if (it == asked_.end()) return nullptr;
     std::shared_ptr<Listing> listing = std::move(it->second);
     asked_.erase(it);
-    // Not begun: the walk lists it now rather than wait for a worker.
-    int asked = Listing::Asked;
-    if (listing->state.compare_exchange_strong(asked, Listing::Taken)) return nullptr;
     return listing;
 }
 

@@ -34,9 +34,10 @@ public:
     // is asked for already.
     bool ask(const std::string& host);
     // The listing of a directory asked for, when the walk comes to it (true, find, first and
-    // found set as listForWalk sets them). One no worker has begun is left to the walk (false),
-    // as is one that ran short of descriptors or memory. While a worker lists it, meanwhile
-    // is called until it returns false, then the thread waits.
+    // found set as listForWalk sets them). Until it is made, meanwhile is called (the walk's
+    // other work) while it returns true; then one no worker has begun is left to the walk
+    // (false), as is one that ran short of descriptors or memory, and for one under way the
+    // thread waits.
     template <typename Meanwhile>
     bool take(const std::string& host, FindState& find, DirEntry& first, bool& found, Meanwhile meanwhile);
     // Every listing not taken dropped, with the directories they hold open.
@@ -87,6 +88,10 @@ bool ListingsAhead::take(const std::string& host, FindState& find, DirEntry& fir
     int state;
     while ((state = listing->state.load(std::memory_order_acquire)) != Listing::Done) {
         if (meanwhile()) continue;
+        if (state == Listing::Asked) {
+            if (listing->state.compare_exchange_strong(state, Listing::Taken)) return false;
+            continue;  // a worker has just begun it
+        }
         listing->state.wait(state, std::memory_order_acquire);
     }
     return finish(*listing, find, first, found);
