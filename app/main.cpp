@@ -1,6 +1,7 @@
 // Program entry: the full-screen program on a terminal.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
@@ -47,8 +48,9 @@ int main(int argc, char** argv) {
         std::fputs("tolvenix: standard input and output must be a terminal\n", stderr);
         return 2;
     }
-    // The program's whole state, for as long as it runs.
-    static tvx::Program program;
+    // The program's whole state, for as long as it runs (large: kept out of the stack).
+    const auto owned = std::make_unique<tvx::Program>();
+    tvx::Program& program = *owned;
     // Told before the screen is taken, so the line stays on the terminal after the end.
     tvx::DefaultsFileState defaults = tvx::readDefaultsFile(program.start);
     std::string problem = tvx::defaultsFileProblem(defaults, program.start);
@@ -76,6 +78,5 @@ int main(int argc, char** argv) {
     tvx::initialiseProgram(program);
     console.display.unicode = info.utf8;
     if (!commandLine.startPath.empty()) program.settings.specs.startPath = commandLine.startPath;
-    console.forceNumLockOff();
     tvx::openingScreen(program);
 }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -293,7 +295,7 @@ public:
     Control fileStarted(const std::string&, FilePos, int) override { return Control::Go; }
     Control windowOffered(FilePos) override { return Control::Go; }
     Control readingOn() override { return Control::Go; }
-    void readError(const std::string& hostPath, int error) override {
+    void readError(const HostPath& hostPath, int error) override {
         if (!failed_) failedFile_ = hostPath, error_ = error;
     }
     void fileFailed(const std::string&) override { failed_ = true; }
@@ -302,20 +304,73 @@ public:
 
     // The line that tells of it: the file and the host's reason.
     std::string problem(const std::string& shownAs) const {
-        return escapedForLine(shownAs.empty() ? failedFile_ : shownAs) + ": " +
+        return escapedForLine(shownAs.empty() ? failedFile_.text() : shownAs) + ": " +
                (error_ != 0 ? hostErrorText(error_) : std::string("read error"));
     }
-    const std::string& failedFile() const { return failedFile_; }
+    const HostPath& failedFile() const { return failedFile_; }
 
 private:
     bool failed_ = false;
-    std::string failedFile_;
+    HostPath failedFile_;
     int error_ = 0;
 };
 
 bool colourWanted(ColourChoice choice) {
     if (choice != ColourChoice::Auto) return choice == ColourChoice::Always;
     return outputIsTerminal() && environmentValue("NO_COLOR").empty() && environmentValue("TERM") != "dumb";
+}
+
+// The start directory entered, as the search starts from it; the exit status when it
+// cannot be.
+std::optional<int> enterStartDirectory(Request& r, const std::string& spec, bool fromInput) {
+    SearchSpecs& specs = r.settings.specs;
+    // The start directory in the program's path form, with the letter case of its real names:
+    // a host path or a C:\ path, as the start path field takes them.
+    std::error_code ec;
+    const HostPath named = r.haveStart ? directoryArgument(r.start) : currentDirectory();
+    std::filesystem::path dir = std::filesystem::canonical(named.text(), ec);
+    if (named.empty() || ec || !std::filesystem::is_directory(dir, ec))
+        return badArgument("no such directory: " + escapedForLine(r.haveStart ? r.start : std::string(".")));
+    // A name holding a "\" has no program path; searching from the drive's root instead
+    // would widen the search unasked. The whole drive (area 2) needs only the drive.
+    std::string startPath = programPathOf(HostPath(dir.string())).text();
+    if (startPath.empty() && specs.searchArea != SearchArea::WholeDrive)
+        return badArgument("start directory " + escapedForLine(dir.string()) +
+                           ": a name in it holds a \"\\\", which no program path can hold");
+    // A typed start path is taken in upper case; starting from the current directory keeps
+    // the real letter case, so a directory with a same-named twin in other case is not mistaken.
+    std::filesystem::current_path(dir, ec);
+    if (ec) return badArgument("cannot enter directory: " + escapedForLine(dir.string()));
+    specs.startPath.clear();
+    if (fromInput) r.report.standardInput = HostPath((dir / spec).string());
+    return std::nullopt;
+}
+
+// The search run and reported; the exit status.
+int searchAndReport(const Request& r, const std::string& text, const std::string& spec, bool fromInput) {
+    const auto owned = std::make_unique<SearchSession>();  // large: kept out of the stack
+    SearchSession& session = *owned;
+    ToolSink sink;
+    session.prepare(searchOptionsOf(r.settings, text, spec));
+    const auto began = std::chrono::steady_clock::now();
+    const WalkStatus status = session.searchArea(sink, r.jobs);
+    RunCounts counts;
+    counts.filesSearched = session.filesSearched();
+    counts.filesNotSearched = session.filesNotSearched();
+    counts.elapsedNanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
+
+    // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed or a file
+    // could not be read (the run ends there, with what it found).
+    const int written = writeSearchReport(session.hits(), session.request(), counts, r.report, stdout, stderr);
+    if (session.leftOut().any())
+        std::fprintf(stderr, "tolvenix-search: left out: %s\n", leftOutSummary(session.leftOut()).c_str());
+    if (status == WalkStatus::Failed) {
+        const bool input = fromInput && sink.failedFile() == r.report.standardInput;
+        std::fprintf(stderr, "tolvenix-search: %s\n", sink.problem(input ? "<stdin>" : "").c_str());
+        return 2;
+    }
+    return written < 0 ? 2 : written > 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -383,7 +438,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tolvenix-search: %s\n", escapedForLine(error).c_str());
             return 2;
         }
-        r.start = input.directory();
+        r.start = input.directory().text();  // as --start would name it
         r.haveStart = true;
         specs.searchArea = SearchArea::StartDirectory;
         specs.fileSelection = FileSelection::FileSpec;
@@ -392,46 +447,6 @@ int main(int argc, char** argv) {
     if (!isValidFileSpec(spec)) return badArgument("invalid file spec: " + escapedForLine(spec));
     if (trimmedBlanks(spec).empty() && !scanListSelects) return badArgument("no FILESPEC, and no scan list in use (--select 2 or 3 with --scan)");
 
-    // The start directory in the program's path form, with the letter case of its real names:
-    // a host path or a C:\ path, as the start path field takes them.
-    std::error_code ec;
-    const HostPath named = r.haveStart ? directoryArgument(r.start) : currentDirectory();
-    std::filesystem::path dir = std::filesystem::canonical(named.text(), ec);
-    if (named.empty() || ec || !std::filesystem::is_directory(dir, ec))
-        return badArgument("no such directory: " + escapedForLine(r.haveStart ? r.start : std::string(".")));
-    // A name holding a "\" has no program path; searching from the drive's root instead
-    // would widen the search unasked. The whole drive (area 2) needs only the drive.
-    std::string startPath = programPathOf(HostPath(dir.string())).text();
-    if (startPath.empty() && specs.searchArea != SearchArea::WholeDrive)
-        return badArgument("start directory " + escapedForLine(dir.string()) +
-                           ": a name in it holds a \"\\\", which no program path can hold");
-    // A typed start path is taken in upper case; starting from the current directory keeps
-    // the real letter case, so a directory with a same-named twin in other case is not mistaken.
-    std::filesystem::current_path(dir, ec);
-    if (ec) return badArgument("cannot enter directory: " + escapedForLine(dir.string()));
-    specs.startPath.clear();
-    if (fromInput) r.report.standardInput = (dir / spec).string();
-
-    static SearchSession session;  // large: kept out of the stack
-    ToolSink sink;
-    session.prepare(searchOptionsOf(r.settings, text, spec));
-    const auto began = std::chrono::steady_clock::now();
-    const WalkStatus status = session.searchArea(sink, r.jobs);
-    RunCounts counts;
-    counts.filesSearched = session.filesSearched();
-    counts.filesNotSearched = session.filesNotSearched();
-    counts.elapsedNanoseconds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
-
-    // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed or a file
-    // could not be read (the run ends there, with what it found).
-    const int written = writeSearchReport(session.hits(), session.request(), counts, r.report, stdout, stderr);
-    if (session.leftOut().any())
-        std::fprintf(stderr, "tolvenix-search: left out: %s\n", leftOutSummary(session.leftOut()).c_str());
-    if (status == WalkStatus::Failed) {
-        const bool input = fromInput && sink.failedFile() == r.report.standardInput;
-        std::fprintf(stderr, "tolvenix-search: %s\n", sink.problem(input ? "<stdin>" : "").c_str());
-        return 2;
-    }
-    return written < 0 ? 2 : written > 0 ? 0 : 1;
+    if (const std::optional<int> status = enterStartDirectory(r, spec, fromInput)) return *status;
+    return searchAndReport(r, text, spec, fromInput);
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/screen.h"
-#include "console/settings.h"
 #include "engine/hitlist.h"
+#include "engine/settings.h"
 #include "platform/host.h"
 #include "screens/program.h"
 #include "screens/viewer.h"

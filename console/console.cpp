@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "console/settings.h"
+#include "engine/settings.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/unicode.h"
@@ -311,7 +311,6 @@ void Console::takeResize() {
 int Console::readAnyKey(bool text, TypeAhead typeAhead) {
     if (!text) endTypingRun();
     const bool typedWhileBusy = !(text && typing_) && keyPending();
-    forceNumLockOff();
     waitKeyPending(-1);
     if (held_ == 0 && resizeOwed_) {
         resizeOwed_ = false;
@@ -354,8 +353,6 @@ void Console::flushKeyboard() {
     if (keys_) keys_->flush();
 }
 
-void Console::forceNumLockOff() {}
-
 namespace {
 
 bool isMouseKey(int key) {
@@ -366,7 +363,6 @@ bool isMouseKey(int key) {
 
 Console::Wait Console::waitForKeyPress(int ms) {
     endTypingRun();
-    forceNumLockOff();
     const std::int64_t start = monotonicMs();
     for (;;) {
         int left = ms;

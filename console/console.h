@@ -138,7 +138,6 @@ public:
     bool keyPending();
     bool waitKeyPending(int ms);  // forces a screen refresh first
     void flushKeyboard();
-    void forceNumLockOff();       // nothing to do on a terminal
     // Every key read discards what was typed ahead of it, so a key pressed while the
     // program was busy never acts twice. A paste, and a character beyond ASCII, read as
     // one key of code -1.

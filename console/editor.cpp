@@ -161,14 +161,16 @@ void writeFieldText(Console& con, const std::string& text, int columns, bool fil
     if (fill) con.writeText(std::string(static_cast<std::size_t>(columns - t.cellsBefore(to)), ' '));
 }
 
-void editField(Console& con, std::string& text, int column, int row, int& cursor, int width, bool highlighted,
-               int key) {
+void editField(Console& con, const FieldPlace& place, std::string& text, int& cursor, bool highlighted, int key) {
     FieldScroll scroll{cursor == FieldNotShown ? 0 : 1};
-    editField(con, text, column, row, cursor, width, width, scroll, highlighted, key);
+    FieldPlace fixed = place;
+    fixed.maxLength = place.columns;
+    editField(con, fixed, text, cursor, scroll, highlighted, key);
 }
 
-void editField(Console& con, std::string& text, int column, int row, int& cursor, int columns, int maxLength,
-               FieldScroll& scroll, bool highlighted, int key) {
+void editField(Console& con, const FieldPlace& place, std::string& text, int& cursor, FieldScroll& scroll,
+               bool highlighted, int key) {
+    const int column = place.column, row = place.row, columns = place.columns, maxLength = place.maxLength;
     con.hideCursor();
     con.setColours(highlighted);
     FieldText t(text, con.display.unicode);

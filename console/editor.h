@@ -29,10 +29,19 @@ constexpr int FieldNotShown = 255;
 // No field holds more characters than this.
 constexpr int MaxFieldLength = 255;
 
-// Applies one key (0: none, a redraw) to a field of width columns that holds at most
-// width characters; cursor is the text position the next character goes to.
-void editField(Console& con, std::string& text, int column, int row, int& cursor, int width, bool highlighted,
-               int key);
+// Where a field stands and what it holds: its first cell (column and row, from 1), the
+// cells it takes on its row, and the most characters its text may have.
+struct FieldPlace {
+    int column = 1;
+    int row = 1;
+    int columns = 0;
+    int maxLength = 0;
+};
+
+// Applies one key (KeyNone: a redraw) to a field of fixed text: it holds at most as many
+// characters as it has columns (place.maxLength is not looked at); cursor is the text
+// position the next character goes to.
+void editField(Console& con, const FieldPlace& place, std::string& text, int& cursor, bool highlighted, int key);
 
 // Where a field whose text may be longer than its columns shows its text from: the text
 // position in its first column; 0 until the field is first shown.
@@ -40,12 +49,12 @@ struct FieldScroll {
     int first = 0;
 };
 
-// As above for a field of columns cells on screen that holds up to maxLength characters.
-// When maxLength is larger, the field shows the part of its text around the cursor and
-// scrolls as the cursor moves; "not shown yet" is then scroll.first == 0, whatever the
-// cursor. With maxLength == columns it is the field above.
-void editField(Console& con, std::string& text, int column, int row, int& cursor, int columns, int maxLength,
-               FieldScroll& scroll, bool highlighted, int key);
+// As above for a field that holds up to place.maxLength characters. When that is more
+// than its columns, the field shows the part of its text around the cursor and scrolls
+// as the cursor moves; "not shown yet" is then scroll.first == 0, whatever the cursor.
+// With maxLength == columns it is the field above.
+void editField(Console& con, const FieldPlace& place, std::string& text, int& cursor, FieldScroll& scroll,
+               bool highlighted, int key);
 
 // For the key loop of a text field that reads keys with readTextKey: when key is KeyPaste,
 // types the pasted text as typing it character by character would, each character through

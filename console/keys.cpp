@@ -27,7 +27,7 @@ const std::string& KeySource::pasted() const { return noText; }
 MouseCell KeySource::mouseCell() const { return {}; }
 
 KeySource& terminalKeySource() {
-    // Stateless: the terminal's keys are the process's own.
+    // Stateless: the terminal's keys are the process's own (its state is the platform's).
     static TerminalKeys terminalKeys;
     return terminalKeys;
 }

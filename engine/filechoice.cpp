@@ -119,9 +119,9 @@ std::shared_ptr<const IgnoreScope> FileChoice::scopeOf(const DirectoryPaths& dir
         else if (e.name == DotIgnoreName && !(e.attr & AttrDirectory)) dotIgnore = true;
     }
     if (parent && !workTree && !gitIgnore && !dotIgnore) return parent;
-    auto scope = std::make_shared<IgnoreScope>(parent ? *parent : parentsScope(directory.host));
-    if (workTree) enterWorkTree(*scope, directory.host);
-    addIgnoreFiles(*scope, directory.held.get(), directory.host, gitIgnore, dotIgnore);
+    auto scope = std::make_shared<IgnoreScope>(parent ? *parent : parentsScope(directory.host.text()));
+    if (workTree) enterWorkTree(*scope, directory.host.text());
+    addIgnoreFiles(*scope, directory.held.get(), directory.host.text(), gitIgnore, dotIgnore);
     return scope;
 }
 
@@ -140,7 +140,7 @@ bool FileChoice::leftOut(const DirectoryPaths& directory, const DirEntry& entry,
     if (rules_.ignoreFiles &&
         ((isDirectory && entry.name == GitDirectory) ||
          (directory.ignores && !directory.ignores->empty() &&
-          isIgnored(*directory.ignores, directory.host + entry.name, isDirectory)))) {
+          isIgnored(*directory.ignores, directory.hostOf(entry.name).text(), isDirectory)))) {
         rule = LeftOutRule::Ignored;
         return true;
     }

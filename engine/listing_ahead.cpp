@@ -7,8 +7,8 @@
 
 namespace tvx {
 
-bool ListingsAhead::ask(const std::string& host) {
-    if (asked_.size() >= room_ || entries_.load(std::memory_order_relaxed) >= mostEntries_ || asked_.count(host))
+bool ListingsAhead::ask(const HostPath& host) {
+    if (asked_.size() >= room_ || entries_.load(std::memory_order_relaxed) >= mostEntries_ || asked_.count(host.text()))
         return false;
     auto listing = std::make_shared<Listing>(entries_);
     listing->host = host;
@@ -17,12 +17,12 @@ bool ListingsAhead::ask(const std::string& host) {
         queue_.push_back(listing);
         waiting_.store(queue_.size(), std::memory_order_seq_cst);
     }
-    asked_.emplace(host, std::move(listing));
+    asked_.emplace(host.text(), std::move(listing));
     return true;
 }
 
-std::shared_ptr<ListingsAhead::Listing> ListingsAhead::claim(const std::string& host) {
-    auto it = asked_.find(host);
+std::shared_ptr<ListingsAhead::Listing> ListingsAhead::claim(const HostPath& host) {
+    auto it = asked_.find(host.text());
     if (it == asked_.end()) return nullptr;
     std::shared_ptr<Listing> listing = std::move(it->second);
     asked_.erase(it);
@@ -59,7 +59,7 @@ bool ListingsAhead::listOne() {
     int asked = Listing::Asked;
     if (!listing->state.compare_exchange_strong(asked, Listing::Underway)) return true;  // the walk took it
     try {
-        listing->found = listForWalk(HostPath(listing->host), listing->find, listing->first);
+        listing->found = listForWalk(listing->host, listing->find, listing->first);
         // Short of descriptors, the walk lists it again once it has freed some of its own.
         listing->usable = !listing->find.noDescriptor;
         listing->counted = listing->find.entries.size();

@@ -32,14 +32,14 @@ public:
     // The walking thread. A directory to be listed ahead; false when there is no room (too
     // many listings, or too many entries in those made: the walk then lists it itself) or it
     // is asked for already.
-    bool ask(const std::string& host);
+    bool ask(const HostPath& host);
     // The listing of a directory asked for, when the walk comes to it (true, find, first and
     // found set as listForWalk sets them). Until it is made, meanwhile is called (the walk's
     // other work) while it returns true; then one no worker has begun is left to the walk
     // (false), as is one that ran short of descriptors or memory, and for one under way the
     // thread waits.
     template <typename Meanwhile>
-    bool take(const std::string& host, FindState& find, DirEntry& first, bool& found, Meanwhile meanwhile);
+    bool take(const HostPath& host, FindState& find, DirEntry& first, bool& found, Meanwhile meanwhile);
     // Every listing not taken dropped, with the directories they hold open.
     void clear();
     bool holdsAny() const { return !asked_.empty(); }
@@ -63,14 +63,14 @@ private:
         }
         std::atomic<std::size_t>& entries;
         std::size_t counted = 0;
-        std::string host;
+        HostPath host;
         FindState find;
         DirEntry first;
         bool found = false;
         bool usable = false;  // listed (or refused) as the walk would have; else the walk lists it
         std::atomic<int> state{Asked};
     };
-    std::shared_ptr<Listing> claim(const std::string& host);
+    std::shared_ptr<Listing> claim(const HostPath& host);
     bool finish(Listing& listing, FindState& find, DirEntry& first, bool& found);
 
     const std::size_t room_, mostEntries_;
@@ -78,11 +78,11 @@ private:
     std::mutex mutex_;                             // guards queue_
     std::deque<std::shared_ptr<Listing>> queue_;   // asked for, oldest first
     std::atomic<std::size_t> waiting_{0};          // the size of queue_
-    std::unordered_map<std::string, std::shared_ptr<Listing>> asked_;  // the walking thread's own
+    std::unordered_map<std::string, std::shared_ptr<Listing>> asked_;  // by host path; the walking thread's own
 };
 
 template <typename Meanwhile>
-bool ListingsAhead::take(const std::string& host, FindState& find, DirEntry& first, bool& found, Meanwhile meanwhile) {
+bool ListingsAhead::take(const HostPath& host, FindState& find, DirEntry& first, bool& found, Meanwhile meanwhile) {
     std::shared_ptr<Listing> listing = claim(host);
     if (!listing) return false;
     int state;

@@ -187,7 +187,7 @@ void cutAtCharacter(std::string& text) {
 }
 
 std::string nameOf(const Hit& hit, const ReportOptions& options) {
-    return !options.standardInput.empty() && hit.hostPath.text() == options.standardInput ? "<stdin>" : hit.hostPath.text();
+    return !options.standardInput.empty() && hit.hostPath == options.standardInput ? "<stdin>" : hit.hostPath.text();
 }
 
 void writeJsonMatch(std::FILE* out, const Hit& hit, const std::string& path, const BestLine& line) {

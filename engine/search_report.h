@@ -37,7 +37,7 @@ struct ReportOptions {
     // Which letters are matched letters (colour, JSON submatches), as the viewer flags them.
     FlagLevel flagLevel = FlagLevel::MediumAndStrong;
     // The host path of the file that holds standard input, whose hits are named <stdin>.
-    std::string standardInput;
+    HostPath standardInput;
 };
 
 // What the summary tells of the run besides the hits.

@@ -149,7 +149,7 @@ void HitOffers::onFileDone() {
 FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, const std::string& name,
                                              SearchSink& sink) {
     const std::string path = hitPathOf(directory, name);
-    const HostPath host(directory.host + name);
+    const HostPath host = directory.hostOf(name);
     FileTask task{directory, name};
     task.compression = choice_.compressionOf(name);
     HitOffers offers(hits_, options_.matches, path, host, task.compression);
@@ -170,7 +170,7 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
     WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
     const std::string path = hitPathOf(task.directory, task.name);
-    const HostPath host(task.directory.host + task.name);
+    const HostPath host = task.directory.hostOf(task.name);
 
     clearFileError();  // a failure of this file tells its own error, not an earlier one's
     FileHandle own;

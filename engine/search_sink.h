@@ -42,7 +42,7 @@ public:
     virtual void fileFailed(const std::string& path) = 0;
     // Told just before fileFailed: the file's host path and the host's error number of the
     // operation that failed (0 when not known), for a front end that names them.
-    virtual void readError(const std::string& /*hostPath*/, int /*error*/) {}
+    virtual void readError(const HostPath& /*hostPath*/, int /*error*/) {}
     // The file's reading is over (also after a failed open); not told of empty files.
     virtual void fileEnded(FileEnd end) = 0;
     // The walk leaves a file, whether it was searched or not. Only Stop counts.
@@ -126,7 +126,7 @@ public:
     }
     // A failure after the end (the file could not be closed).
     void tellFailure(const FileFailure& failed) {
-        sink_.readError(failed.host.text(), failed.error);
+        sink_.readError(failed.host, failed.error);
         sink_.fileFailed(failed.path);
     }
     // After every file of the walk: true when the search is to stop there.

@@ -236,7 +236,7 @@ public:
     }
     Control readingOn() override { return goOn(); }
     // A failure's event carries the host's error number in place of a position.
-    void readError(const std::string&, int error) override { error_ = error; }
+    void readError(const HostPath&, int error) override { error_ = error; }
     void fileFailed(const std::string&) override { emit(Event::Kind::Failed, error_); }
     void fileEnded(FileEnd end) override {
         Event e;
@@ -411,7 +411,7 @@ public:
         bool checked = false;
         const Compression compression = session_.choice().compressionOf(name);
         if (stream_ && compression == Compression::None) {  // a compressed stream is read front to back
-            const HostPath host(directory.host + name);
+            const HostPath host = directory.hostOf(name);
             const FilePos size = regularFileSize(directory.held.get(), name, host);
             checked = size >= 0;
             if (size >= SplitSize) {
@@ -465,14 +465,14 @@ public:
     }
 
     // A subdirectory listed by a worker while the walk is busy before it.
-    bool listAhead(const std::string& host) override {
+    bool listAhead(const HostPath& host) override {
         if (ending_ || !listings_->ask(host)) return false;
         wakeForListing();
         return true;
     }
 
     // The listing made ahead; while a worker makes it, the jobs through meanwhile are replayed.
-    bool takeListing(const std::string& host, FindState& find, DirEntry& first, bool& found) override {
+    bool takeListing(const HostPath& host, FindState& find, DirEntry& first, bool& found) override {
         return listings_->take(host, find, first, found,
                                [this] { return replayed_ < dispatched_ && !ending_ && replayOldest(false); });
     }
@@ -658,7 +658,7 @@ private:
         case Event::Kind::Started: {
             const Job& job = slot(replayed_);
             path_ = hitPathOf(*job.directory, job.name);
-            host_ = HostPath(job.directory->host + job.name);
+            host_ = job.directory->hostOf(job.name);
             offers_.emplace(session_.hits_, session_.options().matches, path_, host_, job.compression);
             ++session_.filesSearched_;
             linesCarried_ = 0;
@@ -721,7 +721,7 @@ private:
         if (offers_) return;
         const Job& job = slot(replayed_);
         path_ = hitPathOf(*job.directory, job.name);
-        host_ = HostPath(job.directory->host + job.name);
+        host_ = job.directory->hostOf(job.name);
     }
 
     // Room for the next job: the jobs already through are replayed, and only when there are

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "engine/chars.h"
 #include "engine/search_report.h"
@@ -196,14 +197,14 @@ DefaultsFileState readDefaultsFile(StartDefaults& start) {
     if (!openForReading(host, file)) return DefaultsFileState::Unreadable;
     int index = 0;
     bool ioError = false;
-    static DefaultsWindow window;  // once at start; kept out of the stack
-    bool found = findDefaultsFileBlock(file, window, index, ioError);
+    const auto window = std::make_unique<DefaultsWindow>();  // large: kept out of the stack
+    bool found = findDefaultsFileBlock(file, *window, index, ioError);
     closeFile(file);
     if (ioError) return DefaultsFileState::Unreadable;
     if (!found) return DefaultsFileState::Invalid;
-    takeStartBlock(window, index, start);
+    takeStartBlock(*window, index, start);
     FileChoiceRules rules;
-    if (decodeDefaultsAddition(window.bytes + DefaultsBlockSize, window.fill - DefaultsBlockSize, rules))
+    if (decodeDefaultsAddition(window->bytes + DefaultsBlockSize, window->fill - DefaultsBlockSize, rules))
         start.startRules = rules;
     return DefaultsFileState::Loaded;
 }
@@ -226,10 +227,10 @@ bool readProgramFileDefaults(const ProgramPath& programPath, StartDefaults& star
     if (!openForReading(hostPathOf(programPath), file)) return false;
     int index = 0;
     bool ioError = false;
-    static DefaultsWindow window;  // once at start; kept out of the stack
-    bool found = findCompleteBlock(file, window, index, ioError);
+    const auto window = std::make_unique<DefaultsWindow>();  // large: kept out of the stack
+    bool found = findCompleteBlock(file, *window, index, ioError);
     closeFile(file);
-    if (found) takeStartBlock(window, index, start);
+    if (found) takeStartBlock(*window, index, start);
     return found;
 }
 

@@ -86,10 +86,10 @@ HostPath directoryArgument(const std::string& argument) {
     return isHostDirectory(host) ? host : HostPath();
 }
 
-std::string acceptedPath(const std::string& typed) {
-    const std::string path = trimmedBlanks(typed);
-    if (!isHostPathForm(path)) return path;
-    return programPathOf(hostPathOfTyped(path)).text();
+ProgramPath acceptedPath(const std::string& typed) {
+    std::string path = trimmedBlanks(typed);
+    if (!isHostPathForm(path)) return ProgramPath(std::move(path));
+    return programPathOf(hostPathOfTyped(path));
 }
 
 bool startDirectoryNamed(const std::string& startPath) {

@@ -25,9 +25,9 @@ HostPath startDirectoryOf(const std::string& startPath);
 HostPath directoryArgument(const std::string& argument);
 
 // What a typed path becomes once accepted: its blanks at both ends trimmed, and a host
-// path written in the program's C:\ form with the host's names ("" when a name on it
+// path written in the program's C:\ form with the host's names (none when a name on it
 // holds a "\"). A C:\ path stays as typed.
-std::string acceptedPath(const std::string& typed);
+ProgramPath acceptedPath(const std::string& typed);
 
 // The full form of a start path: an empty path gives the current drive and directory
 // with a trailing backslash; a path beginning with a drive and backslash stays as typed,

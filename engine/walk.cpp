@@ -27,7 +27,7 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
     bool found = false;
     if (!visitor.takeListing(dir.host, find, entry, found)) {
         do {
-            found = listForWalk(HostPath(dir.host), find, entry);
+            found = listForWalk(dir.host, find, entry);
         } while (find.noDescriptor && visitor.freeDescriptors());
     }
     if (find.refused) visitor.onDirectoryRefused(dir);
@@ -38,7 +38,7 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
         if (entry.attr & AttrDirectory) {
             if (descend && !isDotEntry(entry.name) && visitor.entersDirectory(entry.name)) {
                 pending.push_back(entry.name);
-                if (asked + 1 == pending.size() && visitor.listAhead(dir.host + entry.name + "/")) ++asked;
+                if (asked + 1 == pending.size() && visitor.listAhead(dir.hostOf(entry.name + "/"))) ++asked;
             }
             continue;
         }
@@ -53,8 +53,8 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
     for (std::size_t k = 0; k < pending.size(); ++k) {
         const std::string& name = pending[k];
         if (asked <= k) asked = k + 1;  // entered now: listed on this thread if not ahead
-        while (asked < pending.size() && visitor.listAhead(dir.host + pending[asked] + "/")) ++asked;
-        DirectoryPaths sub{dir.host + name + "/", dir.shown + shownName(name) + "\\"};
+        while (asked < pending.size() && visitor.listAhead(dir.hostOf(pending[asked] + "/"))) ++asked;
+        DirectoryPaths sub{dir.hostOf(name + "/"), dir.shown + shownName(name) + "\\"};
         sub.ignores = dir.ignores;
         WalkStatus status = walkHostDirectory(std::move(sub), true, visitor);
         if (status != WalkStatus::Completed) return status;
@@ -70,8 +70,8 @@ bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first
 }
 
 DirectoryPaths directoryPathsOf(const HostPath& hostDirectory) {
-    DirectoryPaths d{hostDirectory.text(), shownPathOf(hostDirectory)};
-    if (d.host.empty() || d.host.back() != '/') d.host += '/';
+    const std::string& host = hostDirectory.text();
+    DirectoryPaths d{HostPath(host.empty() || host.back() != '/' ? host + '/' : host), shownPathOf(hostDirectory)};
     if (d.shown.empty() || d.shown.back() != '\\') d.shown += '\\';
     return d;
 }

@@ -19,13 +19,16 @@ enum class WalkStatus {
 // A directory of the walk by its two names: the host path that opens its files, and its
 // path as the program shows it (the C:\ form of shownPathOf). Both end in a separator.
 struct DirectoryPaths {
-    std::string host;   // "/home/user/"
+    HostPath host;      // "/home/user/"
     std::string shown;  // "C:\home\user\"
     // The directory as its listing holds it open, while the walk visits its files: they
     // are opened relative to it. None: they are opened by host path.
     std::shared_ptr<const HeldDirectory> held = nullptr;
     // The ignore files in force in it, as the visitor derived them (onDirectoryListed).
     std::shared_ptr<const IgnoreScope> ignores = nullptr;
+
+    // The host path of a file or directory in it.
+    HostPath hostOf(const std::string& name) const { return HostPath(host.text() + name); }
 };
 DirectoryPaths directoryPathsOf(const HostPath& hostDirectory);
 
@@ -62,13 +65,13 @@ public:
     // may have it listed ahead, on another thread, with listForWalk. The walk tells them in
     // the order it enters them, from when its parent is listed, while the answer is true
     // (listed ahead); after a false, the rest are told again before each one is entered.
-    virtual bool listAhead(const std::string& host) {
+    virtual bool listAhead(const HostPath& host) {
         (void)host;
         return false;
     }
     // When the walk enters a directory: its listing made ahead, as listForWalk gives it
     // (true, with find, first and found set), or false, and the walk lists it itself.
-    virtual bool takeListing(const std::string& host, FindState& find, DirEntry& first, bool& found) {
+    virtual bool takeListing(const HostPath& host, FindState& find, DirEntry& first, bool& found) {
         (void)host;
         (void)find;
         (void)first;

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/editor.h"
-#include "console/settings.h"
+#include "engine/settings.h"
 #include "platform/keys.h"
 
 using namespace tvx;
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int before = fieldLength(con, text);
     while (in.remaining_bytes() > 0) {
         const int key = anyKey(in);
-        editField(con, text, column, row, cursor, columns, maxLength, scroll, in.ConsumeBool(), key);
+        editField(con, {.column = column, .row = row, .columns = columns, .maxLength = maxLength},
+                  text, cursor, scroll, in.ConsumeBool(), key);
         if (fieldLength(con, text) > std::max(before, std::min(maxLength, MaxFieldLength))) std::abort();
         if (con.screen.cursorColumn < 1 || con.screen.cursorColumn > con.columns() || con.screen.cursorRow < 1 ||
             con.screen.cursorRow > con.rows())

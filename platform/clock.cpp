@@ -37,7 +37,7 @@ public:
     }
 };
 
-HostClock theHostClock;
+HostClock theHostClock;  // stateless: the host's clock is the process's own
 
 Clock& clockInUse() { return hostConfig.clock ? *hostConfig.clock : theHostClock; }
 

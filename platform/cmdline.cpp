@@ -22,8 +22,9 @@ int indexOfLetter(const std::vector<OptionName>& table, int letter) {
     return -1;
 }
 
-// The standard input file and its directory, for the handlers of the signals that end
-// the program (a closed pipe, Ctrl-C, kill), which remove them before the signal's own end.
+// The standard input file and its directory, process-wide for the handlers of the signals
+// that end the program (a closed pipe, Ctrl-C, kill), which remove them before the
+// signal's own end.
 char removedFile[4096], removedDirectory[4096];
 constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXCPU, SIGXFSZ};
 
@@ -137,8 +138,8 @@ bool StandardInputFile::copyIn(const std::string& name, std::string& error) {
         error = "cannot make a directory in " + base + ": " + hostErrorText(errno);
         return false;
     }
-    directory_ = pattern + "/";
-    const std::string path = directory_ + name;
+    directory_ = HostPath(pattern + "/");
+    const std::string path = directory_.text() + name;
     // Both names are kept before the file exists, so that no signal leaves it behind.
     if (keep(removedDirectory, pattern) && keep(removedFile, path)) removeOnEndingSignals();
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -146,8 +147,8 @@ bool StandardInputFile::copyIn(const std::string& name, std::string& error) {
         error = "cannot make " + path + ": " + hostErrorText(errno);
         return false;
     }
-    path_ = path;
-    static char buffer[1 << 16];
+    path_ = HostPath(path);
+    char buffer[1 << 16];
     for (;;) {
         ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;

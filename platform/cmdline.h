@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace tvx {
 
 // One option: its long name (without "--"), its one-letter form (0 for none), and
@@ -48,11 +50,11 @@ public:
     StandardInputFile& operator=(const StandardInputFile&) = delete;
     ~StandardInputFile();
     bool copyIn(const std::string& name, std::string& error);
-    const std::string& directory() const { return directory_; }  // host path, ending in "/"
-    const std::string& path() const { return path_; }            // host path of the file
+    const HostPath& directory() const { return directory_; }  // ending in "/"
+    const HostPath& path() const { return path_; }            // the file's
 
 private:
-    std::string directory_, path_;
+    HostPath directory_, path_;
 };
 
 // The host's text for an error number (errno), such as "Input/output error".

@@ -2,6 +2,7 @@
 
 namespace tvx {
 
+// Process-wide: it stands for the machine (see config.h).
 HostConfig hostConfig;
 
 }  // namespace tvx

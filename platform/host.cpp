@@ -111,6 +111,7 @@ bool readSmallFileIn(const HeldDirectory* directory, const std::string& name, co
 }
 
 namespace {
+// One a thread, as errno is: the workers' reads fail on their own.
 thread_local int lastError = 0;
 
 // The call failed: its errno is kept for lastFileError. Returns false, for the caller's return.
@@ -303,7 +304,7 @@ bool openReplacingTextStream(const HostPath& host, TextStream& stream) {
     if (host.empty()) return false;
     char* resolved = realpath(host.c_str(), nullptr);
     if (resolved == nullptr) return false;
-    const std::string target = resolved;
+    const HostPath target(resolved);
     std::free(resolved);
     struct stat st;
     if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !hasWriteBit(st)) return false;
@@ -319,10 +320,10 @@ bool commitText(TextStream& stream) {
     if (stream.replaces.empty()) return true;
     if (!putCopyInPlace(stream.fd, stream.replaces)) {
         stream.failed = true;
-        stream.replaces.clear();  // the copy is gone
+        stream.replaces = HostPath();  // the copy is gone
         return false;
     }
-    stream.replaces.clear();
+    stream.replaces = HostPath();
     return true;
 }
 

@@ -74,7 +74,7 @@ struct TextStream {
     int port = 0;         // 1..7 for a printer port's device, 0 for a disk file
     bool failed = false;  // a write has failed; later writes fail too
     bool spooled = false; // fd is a print job kept in memory for the spooler (ports.h)
-    std::string replaces;  // a replacing stream (below): the file it takes the place of, until commitText
+    HostPath replaces;  // a replacing stream (below): the file it takes the place of, until commitText
 };
 
 // new: created or truncated. append: continues at the end, over a final byte 0x1A.

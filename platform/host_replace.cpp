@@ -16,11 +16,8 @@ namespace tvx {
 
 namespace {
 
-// Copying goes through one buffer allocated with the program.
-char copyBuffer[65536];
-
-// The new copy's name, for the signal handlers. It is filled in with every signal blocked,
-// so a handler never sees a name half made.
+// The new copy's name, process-wide for the signal handlers. It is filled in with every
+// signal blocked, so a handler never sees a name half made.
 char unfinishedCopy[PATH_MAX];
 volatile sig_atomic_t haveUnfinishedCopy = 0;
 
@@ -48,6 +45,7 @@ bool mayWrite(const char* host, const struct stat& st) {
 bool copyAll(int from, int to) {
     FileHandle out;
     out.fd = to;
+    char copyBuffer[65536];
     for (;;) {
         ssize_t n = read(from, copyBuffer, sizeof copyBuffer);
         if (n < 0 && errno == EINTR) continue;
@@ -77,7 +75,7 @@ std::string directoryOf(const std::string& target) {
 // The one careful write: fill writes the content into a new file beside target, which
 // then gets mode and owner, is flushed to disk and renamed over target (putCopyInPlace).
 // On any failure the new file goes and target stays as it was.
-bool writeBesideAndRename(const std::string& target, mode_t mode, uid_t owner, gid_t group,
+bool writeBesideAndRename(const HostPath& target, mode_t mode, uid_t owner, gid_t group,
                           const std::function<bool(int)>& fill) {
     int to = createCopyBeside(target, mode, owner, group);
     if (to < 0) return false;
@@ -90,17 +88,17 @@ bool writeBesideAndRename(const std::string& target, mode_t mode, uid_t owner, g
 
 // The file a replacement writes: the path's symbolic links followed. "" when it is not
 // there.
-std::string replacementTarget(const HostPath& host) {
-    if (host.empty()) return "";
+HostPath replacementTarget(const HostPath& host) {
+    if (host.empty()) return {};
     char resolved[PATH_MAX];
-    if (!realpath(host.c_str(), resolved)) return "";
-    return resolved;
+    if (!realpath(host.c_str(), resolved)) return {};
+    return HostPath(resolved);
 }
 
 // As for files, the mode bits decide, also for root: a directory without write bit is
 // not written to.
-bool mayWriteDirectoryOf(const std::string& target) {
-    std::string directory = directoryOf(target);
+bool mayWriteDirectoryOf(const HostPath& target) {
+    std::string directory = directoryOf(target.text());
     struct stat dirStat;
     return stat(directory.c_str(), &dirStat) == 0 && mayWrite(directory.c_str(), dirStat);
 }
@@ -119,9 +117,10 @@ bool makeDirectoriesAbove(const std::string& hostPath) {
 
 }  // namespace
 
-int createCopyBeside(const std::string& target, mode_t mode, uid_t owner, gid_t group) {
-    std::size_t slash = target.rfind('/');
-    int to = createCopy(target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX");
+int createCopyBeside(const HostPath& target, mode_t mode, uid_t owner, gid_t group) {
+    const std::string& path = target.text();
+    std::size_t slash = path.rfind('/');
+    int to = createCopy(path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX");
     if (to < 0) return -1;
     if (fchown(to, owner, group) != 0) {
         // Another owner cannot be given away by an ordinary user; the copy stays ours.
@@ -134,7 +133,7 @@ int createCopyBeside(const std::string& target, mode_t mode, uid_t owner, gid_t 
     return to;
 }
 
-bool putCopyInPlace(int fd, const std::string& target) {
+bool putCopyInPlace(int fd, const HostPath& target) {
     if (!haveUnfinishedCopy) return false;
     if (fsync(fd) != 0 || rename(unfinishedCopy, target.c_str()) != 0) {
         dropCopy();
@@ -142,7 +141,7 @@ bool putCopyInPlace(int fd, const std::string& target) {
     }
     haveUnfinishedCopy = 0;
     // The directory last, so that the rename is durable too.
-    int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(directoryOf(target.text()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -172,13 +171,14 @@ bool openForUpdate(const HostPath& host, FileHandle& file) {
 }
 
 bool mayReplaceFile(const HostPath& hostPath) {
-    std::string target = replacementTarget(hostPath);
+    const HostPath target = replacementTarget(hostPath);
     struct stat st;
     return !target.empty() && stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            mayWrite(target.c_str(), st) && mayWriteDirectoryOf(target);
 }
 
-bool isInstalledPlace(const std::string& hostPath) {
+bool isInstalledPlace(const HostPath& host) {
+    const std::string& hostPath = host.text();
     for (const char* place : {"/usr", "/opt"}) {
         const std::size_t n = std::strlen(place);
         if (hostPath.compare(0, n, place) == 0 && (hostPath.size() == n || hostPath[n] == '/')) return true;
@@ -187,14 +187,14 @@ bool isInstalledPlace(const std::string& hostPath) {
 }
 
 bool isUsersOwnProgramFile(const HostPath& hostPath) {
-    std::string target = replacementTarget(hostPath);
+    const HostPath target = replacementTarget(hostPath);
     struct stat st;
     return !target.empty() && stat(target.c_str(), &st) == 0 && st.st_uid == geteuid() && !isInstalledPlace(target);
 }
 
 bool replaceFileRange(const HostPath& hostPath, FilePos base, const void* data, int count) {
     if (base < 0 || count < 0) return false;
-    std::string target = replacementTarget(hostPath);
+    const HostPath target = replacementTarget(hostPath);
     if (target.empty()) return false;
 
     int from = open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -211,13 +211,13 @@ bool replaceFileRange(const HostPath& hostPath, FilePos base, const void* data, 
 bool writeNewFile(const HostPath& host, const void* data, int count) {
     const std::string& hostPath = host.text();
     if (hostPath.empty() || hostPath[0] != '/' || hostPath.back() == '/' || count < 0) return false;
-    if (!makeDirectoriesAbove(hostPath) || !mayWriteDirectoryOf(hostPath)) return false;
+    if (!makeDirectoriesAbove(hostPath) || !mayWriteDirectoryOf(host)) return false;
     // A file created the ordinary way would get 0666 less the umask.
     mode_t mask = umask(0);
     umask(mask);
     const uid_t keepOwner = static_cast<uid_t>(-1);
     const gid_t keepGroup = static_cast<gid_t>(-1);
-    return writeBesideAndRename(hostPath, 0666 & ~mask, keepOwner, keepGroup,
+    return writeBesideAndRename(host, 0666 & ~mask, keepOwner, keepGroup,
                                 [&](int to) { return writeAt(to, 0, static_cast<const char*>(data), count); });
 }
 

@@ -44,7 +44,7 @@ bool matchesPattern(const std::string& pattern, const char* name) {
 // be looked at (the directory lacks search permission) is a system entry, and refused says so.
 // Files and directories without read permission are listed as such: it is their open that
 // fails, and a search counts them as not searched.
-void describeEntry(int dfd, const std::string& hostDir, dev_t dirDev, const char* name, unsigned char type,
+void describeEntry(int dfd, const HostPath& hostDir, dev_t dirDev, const char* name, unsigned char type,
                    ListingDetail detail, DirEntry& entry, bool& refused) {
     entry.attr = 0;
     entry.size = 0;
@@ -92,28 +92,6 @@ bool wildcardMatches(const std::string& pattern, const std::string& name) {
     return fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
 }
 
-bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry) {
-    state.entries.clear();
-    state.next = 0;
-
-    std::size_t cut = pattern.find_last_of("\\/");
-    std::string dirPart, namePattern;
-    if (cut != std::string::npos) {
-        dirPart = pattern.substr(0, cut + 1);
-        namePattern = pattern.substr(cut + 1);
-    } else if (pattern.size() >= 2 && pattern[1] == ':') {
-        dirPart = pattern.substr(0, 2);
-        namePattern = pattern.substr(2);
-    } else {
-        dirPart = "C:";
-        namePattern = pattern;
-    }
-    if (namePattern.empty()) return false;
-    const HostPath hostDir(resolveProgramPath(dirPart, false));
-    if (hostDir.empty()) return false;
-    return findFirstIn(hostDir, namePattern, mask, state, entry);
-}
-
 bool findFirstIn(const HostPath& hostPath, const std::string& namePattern, std::uint8_t mask,
                  FindState& state, DirEntry& entry, ListingDetail detail) {
     state.entries.clear();
@@ -137,7 +115,7 @@ bool findFirstIn(const HostPath& hostPath, const std::string& namePattern, std::
         closedir(d);
         return false;
     }
-    bool pseudoDir = onPseudoFileSystem(hostDir);
+    bool pseudoDir = onPseudoFileSystem(hostPath);
 
     std::vector<std::pair<std::string, unsigned char>> names;  // and their types
     while (dirent* e = readdir(d)) {
@@ -157,7 +135,7 @@ bool findFirstIn(const HostPath& hostPath, const std::string& namePattern, std::
     for (const auto& [name, type] : names) {
         DirEntry e;
         e.name = name;
-        describeEntry(dfd, hostDir, dirStat.st_dev, name.c_str(), type, detail, e, state.refused);
+        describeEntry(dfd, hostPath, dirStat.st_dev, name.c_str(), type, detail, e, state.refused);
         if (pseudoDir) e.attr |= AttrSystem;
         if (!wanted(e.attr, mask)) continue;
         state.entries.push_back(std::move(e));

@@ -54,22 +54,20 @@ struct FindState {
     bool noDescriptor = false;
 };
 
-// pattern: a directory followed by "*.*" (C:\WORK\*.*). Entries whose hidden, system or
-// directory bits are not in mask are skipped. "." and ".." come first in a subdirectory.
-// A failed find is simply "no entry" (and state.refused).
-bool findFirst(const std::string& pattern, std::uint8_t mask, FindState& state, DirEntry& entry);
-bool findNext(FindState& state, DirEntry& entry);
 // How much a listing finds out of each entry. Full: everything. ForSearch: a regular file as the directory entry's type says it is, without
 // its size (-1) or read-only bit; whether it is still one and may be read is left to its
 // opening (openFileIn), which a search makes anyway. Every other entry as Full.
 enum class ListingDetail : std::uint8_t { Full, ForSearch };
-// The same for a directory given by its host path and a name pattern ("*.*"). Names are
-// listed as the host has them, whatever bytes they hold.
 // A name against a shell wildcard pattern as the host matches them (fnmatch): * and ?,
 // [...] classes, \ escaping the next character; a leading period is an ordinary character.
 bool wildcardMatches(const std::string& pattern, const std::string& name);
 
+// The entries of a directory given by its host path that match a name pattern ("*.*"),
+// names as the host has them, whatever bytes they hold. Entries whose hidden, system or
+// directory bits are not in mask are skipped. "." and ".." come first in a subdirectory.
+// A failed find is simply "no entry" (and state.refused).
 bool findFirstIn(const HostPath& hostDir, const std::string& namePattern, std::uint8_t mask,
                  FindState& state, DirEntry& entry, ListingDetail detail = ListingDetail::Full);
+bool findNext(FindState& state, DirEntry& entry);  // the listing's next entry
 
 }  // namespace tvx

@@ -44,11 +44,11 @@ std::string escapedMountPath(const std::string& path) {
 
 // devtmpfs reports the tmpfs (or ramfs) type, so /dev is told from an ordinary tmpfs (like /tmp)
 // by its name in the mount table.
-bool isDeviceTmpfs(const std::string& mountPoint) {
-    if (mountPoint == "/dev") return true;
+bool isDeviceTmpfs(const HostPath& mountPoint) {
+    if (mountPoint.text() == "/dev") return true;
     std::FILE* f = std::fopen("/proc/self/mountinfo", "re");
     if (!f) return false;
-    std::string wanted = escapedMountPath(mountPoint);
+    std::string wanted = escapedMountPath(mountPoint.text());
     bool found = false;
     char line[4096];
     while (!found && std::fgets(line, sizeof line, f)) {
@@ -73,7 +73,7 @@ bool isDeviceTmpfs(const std::string& mountPoint) {
 
 }  // namespace
 
-bool isPseudoMount(const std::string& hostPath) {
+bool isPseudoMount(const HostPath& hostPath) {
     struct statfs fs;
     if (statfs(hostPath.c_str(), &fs) != 0) return true;  // cannot tell: keep out
     unsigned long type = static_cast<unsigned long>(fs.f_type);
@@ -81,7 +81,7 @@ bool isPseudoMount(const std::string& hostPath) {
     return (type == TMPFS_MAGIC || type == RAMFS_MAGIC) && isDeviceTmpfs(hostPath);
 }
 
-bool onPseudoFileSystem(const std::string& hostPath) {
+bool onPseudoFileSystem(const HostPath& hostPath) {
     struct statfs fs;
     return statfs(hostPath.c_str(), &fs) == 0 && isPseudoType(static_cast<unsigned long>(fs.f_type));
 }

@@ -34,13 +34,10 @@ std::string hostCwd() {
     return buffer;
 }
 
-}  // namespace
-
-std::string joinHost(const std::string& dir, const std::string& name) {
+// A name appended to a host directory's text.
+std::string appendHostName(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
-
-namespace {
 
 void dropLastHostComponent(std::string& dir) {
     std::size_t slash = dir.rfind('/');
@@ -51,7 +48,7 @@ void dropLastHostComponent(std::string& dir) {
 // there, else the first in byte order equal to it ignoring letter case; "" when none.
 std::string resolveComponent(const std::string& dir, const std::string& component) {
     struct stat st;
-    if (lstat(joinHost(dir, component).c_str(), &st) == 0) return component;
+    if (lstat(appendHostName(dir, component).c_str(), &st) == 0) return component;
     DIR* d = opendir(dir.c_str());
     if (!d) return "";
     std::string best;
@@ -64,9 +61,8 @@ std::string resolveComponent(const std::string& dir, const std::string& componen
     return best;
 }
 
-}  // namespace
-
-// hostPathOf with a choice: whether a missing last component is kept as typed.
+// hostPathOf with a choice: whether a missing last component is kept as typed ("" when
+// the path cannot be resolved).
 std::string resolveProgramPath(const std::string& programPath, bool keepMissingLast) {
     if (programPath.find('\0') != std::string::npos) return "";
     std::size_t at = 0;
@@ -94,7 +90,7 @@ std::string resolveProgramPath(const std::string& programPath, bool keepMissingL
     std::string exact = host;
     for (const std::string& part : parts) {
         if (part == "." || part == "..") plain = false;
-        exact = joinHost(exact, part);
+        exact = appendHostName(exact, part);
     }
     struct stat st;
     if (plain && lstat(exact.c_str(), &st) == 0) return exact;
@@ -111,9 +107,15 @@ std::string resolveProgramPath(const std::string& programPath, bool keepMissingL
             if (!keepMissingLast || k + 1 != parts.size()) return "";
             name = part;
         }
-        host = joinHost(host, name);
+        host = appendHostName(host, name);
     }
     return host;
+}
+
+}  // namespace
+
+HostPath joinHost(const HostPath& dir, const std::string& name) {
+    return HostPath(appendHostName(dir.text(), name));
 }
 
 // ---- Paths ---------------------------------------------------------------------

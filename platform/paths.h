@@ -68,9 +68,7 @@ HostPath userDefaultsPath();
 // looked into counts as there.
 bool entryExists(const HostPath& hostPath);
 
-// Within the platform: a name appended to a host directory, and a C:\ path resolved name
-// by name (hostPathOf), a missing last name kept as given only when keepMissingLast says so.
-std::string joinHost(const std::string& dir, const std::string& name);
-std::string resolveProgramPath(const std::string& programPath, bool keepMissingLast);
+// A name appended to a host directory (one without a final "/", or the root).
+HostPath joinHost(const HostPath& dir, const std::string& name);
 
 }  // namespace tvx

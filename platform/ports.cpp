@@ -25,7 +25,7 @@ const char* const PortDevices[PortCount + 1] = {"",           "/dev/lp0",   "/de
 
 class HostPortDevices final : public PortDeviceTable {
 public:
-    std::string devicePath(int printerPort) const override { return PortDevices[printerPort]; }
+    HostPath devicePath(int printerPort) const override { return HostPath(PortDevices[printerPort]); }
     bool allowsFifo(int) const override { return false; }
     int timeoutDivisor() const override { return 1; }
 };
@@ -64,7 +64,7 @@ PortRoute portRoute(PrinterPort port) {
     PortRoute route;
     const int printerPort = portNumber(port);
     if (!validPort(printerPort)) return route;
-    const std::string device = devices().devicePath(printerPort);
+    const HostPath device = devices().devicePath(printerPort);
     struct stat st;
     if (stat(device.c_str(), &st) == 0) {
         if (usableDevice(st, devices().allowsFifo(printerPort))) {
@@ -94,7 +94,7 @@ bool openPortStream(PrinterPort port, TextStream& stream) {
         return true;
     }
     if (route.kind != PortKind::Device) return false;
-    if (!openDeviceStream(HostPath(route.device), printerPort, stream)) return false;
+    if (!openDeviceStream(route.device, printerPort, stream)) return false;
     struct stat st;
     if (fstat(stream.fd, &st) != 0 || !usableDevice(st, devices().allowsFifo(printerPort))) {
         closeText(stream);

@@ -26,8 +26,8 @@ enum class PortKind { Missing, Device, Spooler };
 // Where a port's output goes on this machine.
 struct PortRoute {
     PortKind kind = PortKind::Missing;
-    std::string device;       // Device: the device's host path
-    std::string spooler;      // Spooler: the full path of lp or lpr
+    HostPath device;          // Device: the device's host path
+    HostPath spooler;         // Spooler: the full path of lp or lpr
     std::string destination;  // Spooler: the destination; empty for its default one
 };
 // Device: the port is 1..7 and its device exists as a character device. Spooler: LPT1-
@@ -65,7 +65,7 @@ bool fileExists(const HostPath& hostPath);
 class PortDeviceTable {
 public:
     virtual ~PortDeviceTable() = default;
-    virtual std::string devicePath(int printerPort) const = 0;  // 1..7
+    virtual HostPath devicePath(int printerPort) const = 0;  // 1..7
     virtual bool allowsFifo(int printerPort) const = 0;        // a FIFO counts as a device
     virtual int timeoutDivisor() const = 0;                     // 1: the real time-outs
 };

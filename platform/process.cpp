@@ -73,7 +73,7 @@ void stopWithChild(pid_t pid) {
 
 }  // namespace
 
-std::string findOnPath(std::string_view name) {
+HostPath findOnPath(std::string_view name) {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return {};
     std::string_view rest = path;
@@ -82,7 +82,7 @@ std::string findOnPath(std::string_view name) {
         const std::string_view directory = rest.substr(0, cut);
         if (!directory.empty() && directory.front() == '/') {
             std::string candidate = std::string(directory) + "/" + std::string(name);
-            if (isProgram(candidate)) return candidate;
+            if (isProgram(candidate)) return HostPath(candidate);
         }
         if (cut == std::string_view::npos) return {};
         rest.remove_prefix(cut + 1);
@@ -148,7 +148,7 @@ EditorChoice chooseEditor() {
 
 bool runInForeground(const std::vector<std::string>& words) {
     if (words.empty() || words[0].empty()) return false;
-    const std::string program = words[0].find('/') == std::string::npos ? findOnPath(words[0]) : words[0];
+    const std::string program = words[0].find('/') == std::string::npos ? findOnPath(words[0]).text() : words[0];
     if (program.empty() || !isProgram(program)) return false;
 
     // Everything the child needs is made before the fork.

@@ -5,12 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace tvx {
 
 // The full path of name in the absolute directories of PATH; empty when it is not there.
 // An empty or relative entry never counts: it would run whatever the program's current
 // directory happens to hold.
-std::string findOnPath(std::string_view name);
+HostPath findOnPath(std::string_view name);
 
 // The words of text as a shell splits a simple command, without running one and without
 // expanding anything: blanks, tabs and line ends separate words; a backslash takes the

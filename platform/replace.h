@@ -27,10 +27,10 @@ bool replaceFileRange(const HostPath& hostPath, FilePos base, const void* data, 
 // absolute path, its symbolic links followed), named .NAME.XXXXXX, with the mode (and
 // the owner where allowed) given; removeUnfinishedCopy knows it until putCopyInPlace or
 // dropCopy. -1 when it cannot be made. One copy at a time.
-int createCopyBeside(const std::string& target, mode_t mode, uid_t owner, gid_t group);
+int createCopyBeside(const HostPath& target, mode_t mode, uid_t owner, gid_t group);
 // The copy flushed to disk and renamed over target, the directory flushed after; the
 // descriptor stays open. On failure the copy is dropped and target stays as it was.
-bool putCopyInPlace(int fd, const std::string& target);
+bool putCopyInPlace(int fd, const HostPath& target);
 // The copy removed, target as it was; the descriptor is the caller's to close.
 void dropCopy();
 
@@ -53,7 +53,7 @@ bool mayReplaceFile(const HostPath& hostPath);
 // administrator install programs (isInstalledPlace). False without the file.
 bool isUsersOwnProgramFile(const HostPath& hostPath);
 // An absolute host path, links resolved, in /usr or /opt (or below them).
-bool isInstalledPlace(const std::string& hostPath);
+bool isInstalledPlace(const HostPath& hostPath);
 
 // A new file at hostPath (absolute) holding the count bytes of data, written the same way
 // as a replacement: a new file beside it, flushed to disk and renamed over whatever is

@@ -20,7 +20,8 @@ namespace tvx {
 
 namespace {
 
-bool isLpr(const std::string& spooler) {
+bool isLpr(const HostPath& spoolerPath) {
+    const std::string& spooler = spoolerPath.text();
     const std::size_t slash = spooler.rfind('/');
     return spooler.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "lpr") == 0;
 }
@@ -41,12 +42,12 @@ bool waitUntil(pid_t pid, const sigset_t& childSignal, std::int64_t deadline, in
 
 }  // namespace
 
-std::string findSpooler() {
-    std::string found = findOnPath("lp");
+HostPath findSpooler() {
+    HostPath found = findOnPath("lp");
     return found.empty() ? findOnPath("lpr") : found;
 }
 
-std::vector<std::string> spoolerArguments(const std::string& spooler, const std::string& destination) {
+std::vector<std::string> spoolerArguments(const HostPath& spooler, const std::string& destination) {
     std::vector<std::string> arguments;
     if (!isLpr(spooler)) arguments.push_back("-s");  // no "request id is ..." message
     if (!destination.empty()) {
@@ -56,7 +57,7 @@ std::vector<std::string> spoolerArguments(const std::string& spooler, const std:
     return arguments;
 }
 
-bool runSpooler(const std::string& spooler, const std::vector<std::string>& arguments, int inputFd,
+bool runSpooler(const HostPath& spooler, const std::vector<std::string>& arguments, int inputFd,
                 int timeoutMs) {
     // Everything the child needs is made before the fork.
     std::vector<char*> argv;

@@ -88,6 +88,8 @@ struct TerminalState {
     bool resizeUnread = false;   // a KeyResize waits to be read
 };
 
+// Process-wide: the process has one terminal, which the presenter, the key reader and the
+// SIGWINCH handler (its wake pipe) reach.
 TerminalState term;
 
 // The signals whose default action ends the program (real-time signals aside): those that
@@ -102,7 +104,8 @@ constexpr int EndSignals[] = {
 };
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU, SIGSYS, SIGTRAP};
 
-// Read by the signal handlers.
+// Process-wide, for the signal handlers: whether the terminal is the program's, and what
+// puts it back.
 volatile sig_atomic_t terminalActive = 0;
 // Set by the SIGWINCH handler: the process has one terminal, so one flag for the process.
 volatile sig_atomic_t resizePending = 0;

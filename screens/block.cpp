@@ -266,14 +266,15 @@ bool promptFileName(Program& p) {
     drawPrompt();
 
     std::string& name = p.blockFileName;
-    int cursor = 255;
+    int cursor = FieldNotShown;
     FieldScroll scroll;
     // A suggested name longer than the field holds (a very deep start directory) cannot be
     // edited; it can still be taken or refused, so the prompt never holds the user with a
     // name that cannot be mended. It is shown by its drive and its end.
     const bool editable = fieldLength(con, name) <= MaxFieldLength;
     auto step = [&](int key, bool highlighted) {
-        editField(con, name, NameColumn, row, cursor, width, MaxFieldLength, scroll, highlighted, key);
+        editField(con, {.column = NameColumn, .row = row, .columns = width, .maxLength = MaxFieldLength},
+                  name, cursor, scroll, highlighted, key);
     };
     auto showName = [&](bool highlighted) {
         if (editable) {

@@ -40,7 +40,6 @@ void showHelp(Console& con, std::span<const HelpPage> pages) {
     std::size_t i = 0;
     drawHelpPage(con, pages[i]);
     for (;;) {
-        con.forceNumLockOff();
         int key = con.readKey();
         // The wheel leafs through the pages as Up and Down do.
         if (key == KeyWheelUp) key = KeyUp;

@@ -103,7 +103,7 @@ struct LiveScreen {
         con.showCursor();
         // Both fields drawn whole, then the cursor in the active one.
         SearchRequest drawn = request;
-        drawn.searchTextCursor = 255;
+        drawn.searchTextCursor = FieldNotShown;
         editSearchText(con, drawn, fieldRow(), 0);
         editFileSpec(con, drawn, fieldRow() + 1, 0);
         fieldStep(0);
@@ -162,7 +162,7 @@ struct LiveScreen {
         SearchRequest& main = p.request;
         main.searchText = request.searchText;
         main.fileSpec = request.fileSpec;
-        main.searchTextCursor = main.fileSpecCursor = 255;
+        main.searchTextCursor = main.fileSpecCursor = FieldNotShown;
         main.fileSpecScroll = FieldScroll{};
         main.fileSpecInvalid = false;
         main.activeField = ActiveField::SearchText;

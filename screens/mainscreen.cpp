@@ -152,17 +152,18 @@ struct MainScreen {
         request().fileSpecInvalid = !fileSpecValid();
         con.showCursor();
         // Both fields drawn whole; their own cursor places are kept for the focus.
-        int fresh = 255;
-        editField(con, request().searchText, 14, row, fresh, SearchTextWidth, false, 0);
+        int fresh = FieldNotShown;
+        editField(con, {.column = 14, .row = row, .columns = SearchTextWidth},
+                  request().searchText, fresh, false, KeyNone);
         fresh = request().fileSpecCursor;
         FieldScroll shown = request().fileSpecScroll;
-        editField(con, request().fileSpec, 13, row + 1, fresh, FileSpecWidth, MaxFileSpecLength, shown,
-                  request().fileSpecInvalid, 0);
+        editField(con, {.column = 13, .row = row + 1, .columns = FileSpecWidth, .maxLength = MaxFileSpecLength},
+                  request().fileSpec, fresh, shown, request().fileSpecInvalid, KeyNone);
     }
 
     void focus() {
         if (!onSearchText()) drawSpecSummary(con, p.settings);
-        fieldStep(0);
+        fieldStep(KeyNone);
     }
 
     enum class Outcome { ReadNext, HandleKey, MessageKey, Leave };
@@ -203,7 +204,7 @@ struct MainScreen {
 
     void validityUpdate() {
         request().fileSpecInvalid = !fileSpecValid();
-        fileSpecStep(0);
+        fileSpecStep(KeyNone);
         if (request().fileSpecInvalid) showInvalidNameMessage(con);
     }
 
@@ -230,32 +231,33 @@ struct MainScreen {
         return redraw();
     }
 
-    // Acts on one key. Only Backspace, Left, Right and typed characters work while the
-    // file spec is invalid; every other key shows the invalid-name message.
-    Outcome handleKey(int& k) {
+    // The keys that edit a field, and every key while the file spec is invalid: true with
+    // the outcome when k was one of them. A click on a key label becomes that key in k.
+    bool editKey(int& k, Outcome& outcome) {
+        outcome = Outcome::ReadNext;
         if (pasteIntoField(con, k, onSearchText() ? nullptr : isFileSpecKey, [this](int c) { fieldStep(c); })) {
             if (!onSearchText()) validityUpdate();
-            return Outcome::ReadNext;
+            return true;
         }
         if (k == KeyClick || k == KeyDoubleClick) {
             // A click on a key label acts as the key; anywhere else it does nothing.
             const MouseCell cell = con.mouseCell();
             const MainLayout l = layout();
-            if (cell.row + 1 != l.keyRowFirst() + 1) return Outcome::ReadNext;
+            if (cell.row + 1 != l.keyRowFirst() + 1) return true;
             k = keyAtColumn(l.keys(), cell.column + 1);
-            if (k == 0) return Outcome::ReadNext;
+            if (k == 0) return true;
         }
         const bool valid = fileSpecValid();
         switch (k) {
         case KeyBackspace:
             fieldStep(k);
             if (!onSearchText()) validityUpdate();
-            return Outcome::ReadNext;
+            return true;
         case KeyLeft:
         case KeyRight:
             fieldStep(k);
             if (!onSearchText() && !fileSpecValid()) showInvalidNameMessage(con);
-            return Outcome::ReadNext;
+            return true;
         default:
             break;
         }
@@ -267,14 +269,53 @@ struct MainScreen {
                 validityUpdate();
             } else {
                 con.showMessage(DriveOrPath);  // every other printable character is a name's
-                return Outcome::MessageKey;
+                outcome = Outcome::MessageKey;
             }
-            return Outcome::ReadNext;
+            return true;
         }
         if (!valid) {
             showInvalidNameMessage(con);
-            return Outcome::ReadNext;
+            return true;
         }
+        return false;
+    }
+
+    // The keys that move through the hits and their text.
+    Outcome viewKey(int k, bool hadHit) {
+        switch (k) {
+        case KeyF5:
+        case KeyF6:
+        case KeyCtrlF5:
+        case KeyAltF5:
+        case KeyCtrlF6:
+        case KeyAltF6: {
+            const ViewDrawing d = drawing();
+            bool done = k == KeyF5 ? previousHit(p.viewer, d) : k == KeyF6 ? nextHit(p.viewer, d)
+                      : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit(p.viewer, d) : lastHit(p.viewer, d);
+            if (done) fieldStep(KeyNone);
+            break;
+        }
+        case KeyWheelUp:
+        case KeyWheelDown:
+            // The wheel scrolls the text WheelLines lines a notch.
+            for (int n = 0; n < WheelLines && p.results.currentItem > 0; ++n)
+                p.viewer.show(p.results.currentItem, k == KeyWheelUp ? ViewAction::LineUp : ViewAction::LineDown,
+                              drawing());
+            fieldStep(KeyNone);
+            break;
+        default:  // Up, Down, PgUp, PgDn, Home, End
+            p.viewer.show(p.results.currentItem, viewActionOfKey(k), drawing());
+            fieldStep(KeyNone);
+            break;
+        }
+        return afterShowing(hadHit);
+    }
+
+    // Acts on one key. Only Backspace, Left, Right and typed characters work while the
+    // file spec is invalid; every other key shows the invalid-name message.
+    Outcome handleKey(int& k) {
+        Outcome edited;
+        if (editKey(k, edited)) return edited;
         const bool hadHit = p.results.currentItem > 0;
         switch (k) {
         case KeyF1:
@@ -306,39 +347,25 @@ struct MainScreen {
         case KeyCtrlF5:
         case KeyAltF5:
         case KeyCtrlF6:
-        case KeyAltF6: {
-            const ViewDrawing d = drawing();
-            bool done = k == KeyF5 ? previousHit(p.viewer, d) : k == KeyF6 ? nextHit(p.viewer, d)
-                      : (k == KeyCtrlF5 || k == KeyAltF5) ? firstHit(p.viewer, d) : lastHit(p.viewer, d);
-            if (done) fieldStep(0);
-            return afterShowing(hadHit);
-        }
+        case KeyAltF6:
         case KeyUp:
         case KeyDown:
         case KeyPgUp:
         case KeyPgDn:
         case KeyHome:
         case KeyEnd:
-            p.viewer.show(p.results.currentItem, viewActionOfKey(k), drawing());
-            fieldStep(0);
-            return afterShowing(hadHit);
         case KeyWheelUp:
         case KeyWheelDown:
-            // The wheel scrolls the text WheelLines lines a notch.
-            for (int n = 0; n < WheelLines && p.results.currentItem > 0; ++n)
-                p.viewer.show(p.results.currentItem, k == KeyWheelUp ? ViewAction::LineUp : ViewAction::LineDown,
-                              drawing());
-            fieldStep(0);
-            return afterShowing(hadHit);
+            return viewKey(k, hadHit);
         case KeyEnter:
             request().activeField = onSearchText() ? ActiveField::FileSpec : ActiveField::SearchText;
             drawFieldLabels(con, request(), fieldRow());
             if (onSearchText()) {
                 p.viewer.show(p.results.currentItem, ViewAction::Redraw, drawing());  // removes the summary box
-                searchTextStep(0);
+                searchTextStep(KeyNone);
             } else {
                 drawSpecSummary(con, p.settings);
-                fileSpecStep(0);
+                fileSpecStep(KeyNone);
             }
             return afterShowing(hadHit);
         case KeyF10:
@@ -383,12 +410,13 @@ bool editHit(Console& con, const Hit& hit) {
 bool isFileSpecKey(int k) { return isTypedCharacter(k) && !isDriveOrPathKey(k); }
 
 void editSearchText(Console& con, SearchRequest& request, int row, int key) {
-    editField(con, request.searchText, 14, row, request.searchTextCursor, SearchTextWidth, false, key);
+    editField(con, {.column = 14, .row = row, .columns = SearchTextWidth},
+              request.searchText, request.searchTextCursor, false, key);
 }
 
 void editFileSpec(Console& con, SearchRequest& request, int row, int key) {
-    editField(con, request.fileSpec, 13, row, request.fileSpecCursor, FileSpecWidth, MaxFileSpecLength,
-              request.fileSpecScroll, request.fileSpecInvalid, key);
+    editField(con, {.column = 13, .row = row, .columns = FileSpecWidth, .maxLength = MaxFileSpecLength},
+              request.fileSpec, request.fileSpecCursor, request.fileSpecScroll, request.fileSpecInvalid, key);
 }
 
 const char* searchRefusal(const Settings& settings, const SearchRequest& request) {

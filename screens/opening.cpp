@@ -72,7 +72,6 @@ void openingScreen(Program& program) {
     Console& con = program.console;
     drawOpeningScreen(con);
     for (;;) {
-        con.forceNumLockOff();
         int k = con.readKey();
         switch (k) {
         case 'Q':

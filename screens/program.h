@@ -4,9 +4,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/settings.h"
 #include "engine/search_session.h"
 #include "engine/search_workers.h"
+#include "engine/settings.h"
 #include "screens/request.h"
 #include "screens/viewer.h"
 

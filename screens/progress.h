@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/settings.h"
-#include "platform/cell.h"
 #include "engine/search_sink.h"
+#include "engine/settings.h"
+#include "platform/cell.h"
 
 namespace tvx {
 

@@ -13,8 +13,8 @@ struct SearchRequest {
     std::string searchText;  // at most 80 characters; 50 can be typed
     std::string fileSpec;    // up to MaxFileSpecLength, 12 shown at a time; empty: none
     ActiveField activeField = ActiveField::SearchText;
-    int searchTextCursor = 255;  // 255: the field has not been shown yet
-    int fileSpecCursor = 255;
+    int searchTextCursor = FieldNotShown;
+    int fileSpecCursor = FieldNotShown;
     FieldScroll fileSpecScroll;  // the file spec field shows its text from here
     bool fileSpecInvalid = false;
     std::int32_t searchSignature = 1;

@@ -7,8 +7,8 @@ void ResultsView::reset() {
         views_[k] = HitView{};
         views_[k].viewPos = views_[k].viewLinePos = hits_.hits[k].position;
     }
-    currentItem = hits_.hitCount > 0 ? 1 : -1;
-    cache.loadedItem = 0;
+    currentItem = hits_.hitCount > 0 ? 1 : NoItem;
+    cache.loadedItem = NothingLoaded;
 }
 
 void ResultsView::discard() {

@@ -9,6 +9,13 @@
 
 namespace tvx {
 
+// No hit current: the results hold none, or they were lost.
+constexpr std::int16_t NoItem = -1;
+// No window loaded since the results were set: hits count from 1.
+constexpr std::int16_t NothingLoaded = 0;
+// No block marked, at markStart and markEnd.
+constexpr FilePos NoMark = -1;
+
 // One hit as the user has left it.
 struct HitView {
     FilePos viewPos = 0;  // file offset of the top left cell; starts at the hit's window
@@ -17,14 +24,14 @@ struct HitView {
     // the line of its own window.
     FilePos viewLinePos = 0;
     FilePos viewLine = 0;
-    FilePos markStart = -1;  // marked block of the block screen, -1 when none
-    FilePos markEnd = -1;
+    FilePos markStart = NoMark;  // marked block of the block screen
+    FilePos markEnd = NoMark;
 };
 
 // The file window the viewer has read. viewPos of the shown hit is always the window's
 // start + topIndex, so every movement changes both by the same amount.
 struct ViewerCache {
-    std::int16_t loadedItem = 0;  // hit whose window is loaded; 0: none
+    std::int16_t loadedItem = NothingLoaded;  // hit whose window is loaded
     FilePos loadedFileSize = 0;   // that file's size when it was opened
     int topIndex = 0;             // buffer index of the top left cell
     FileBuffer buffer;
@@ -52,7 +59,7 @@ public:
     const Hit& currentHit() const { return hit(currentItem); }
     HitView& currentView() { return views_[currentItem]; }
 
-    std::int16_t currentItem = -1;  // the hit shown, 1..hitCount, or -1 for none
+    std::int16_t currentItem = NoItem;  // the hit shown, 1..hitCount
     ViewerCache cache;
 
 private:

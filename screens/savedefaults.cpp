@@ -37,6 +37,10 @@ constexpr std::size_t LineRoom = 76;
 constexpr int EntryColumns = 50;  // the program file's field (wider with the screen); it holds MaxFieldLength
 std::size_t lineRoom(const Console& con) { return LineRoom + static_cast<std::size_t>(con.extraColumns()); }
 int entryColumns(const Console& con) { return EntryColumns + con.extraColumns(); }
+// The field the program file's name is typed into.
+FieldPlace entryPlace(const Console& con) {
+    return {.column = 25, .row = 18, .columns = entryColumns(con), .maxLength = MaxFieldLength};
+}
 void writeLine(Console& con, int row, const std::string& text) { con.writeAt(4, row, text); }
 
 // A failure's message on row 25 until a key, which is then discarded.
@@ -95,20 +99,20 @@ struct SaveScreen {
                 // Drawn afresh at the new size, the entry as it stands.
                 drawSaveScreen(con);
                 writeManualEntry();
-                editField(con, entry, 25, 18, cursor, entryColumns(con), MaxFieldLength, scroll, true, 0);
+                editField(con, entryPlace(con), entry, cursor, scroll, true, 0);
                 continue;
             }
             if (k == KeyEnter) {
                 programFileName = acceptedProgramFileName(entry);
                 if (programFileName.empty()) return false;
                 entry = isHostPathForm(trimmedBlanks(entry)) ? programFileName : trimmedBlanks(entry);
-                int shown = 255;
+                int shown = FieldNotShown;
                 FieldScroll fresh;
-                editField(con, entry, 25, 18, shown, entryColumns(con), MaxFieldLength, fresh, false, 0);
+                editField(con, entryPlace(con), entry, shown, fresh, false, 0);
                 con.hideCursor();
                 return true;
             }
-            auto type = [&](int c) { editField(con, entry, 25, 18, cursor, entryColumns(con), MaxFieldLength, scroll, true, c); };
+            auto type = [&](int c) { editField(con, entryPlace(con), entry, cursor, scroll, true, c); };
             if (!pasteIntoField(con, k, nullptr, type)) type(k);
         }
     }

@@ -116,7 +116,7 @@ constexpr int PathColumn = 8, PathRow = 5, PathWidth = 61;
 constexpr int AreaColumn = 22, AreaRow = 7, AreaWidth = 48;
 constexpr int SelectionColumn = 23, SelectionRow = 9, SelectionWidth = 56;
 constexpr int ListColumn = 8, ListWidth = 69;
-constexpr int NotPlaced = 255;  // field cursor: not shown yet
+constexpr int NotPlaced = FieldNotShown;
 
 const char* const AreaTexts[3] = {
     "The above directory only",
@@ -315,7 +315,7 @@ struct SpecScreen {
     void showField(const std::string& text, int column, int row, int width, bool highlighted) {
         std::string shown = fieldPrefix(con, text, width, width);
         int cursor = NotPlaced;
-        editField(con, shown, column, row, cursor, width, highlighted, 0);
+        editField(con, {.column = column, .row = row, .columns = width}, shown, cursor, highlighted, 0);
         con.hideCursor();  // only a field that waits for a key shows the cursor
     }
 
@@ -383,7 +383,7 @@ struct SpecScreen {
             return true;
         }
         if (!isValidStartPath(path) || startDirectoryOf(path).empty()) return false;
-        const std::string accepted = acceptedPath(path);
+        const std::string accepted = acceptedPath(path).text();
         if (accepted.empty()) return false;
         path = accepted;
         return true;
@@ -395,7 +395,8 @@ struct SpecScreen {
         int cursor = NotPlaced;
         FieldScroll scroll;
         auto step = [&](int key) {
-            editField(con, path, PathColumn, PathRow, cursor, pathWidth(), MaxSettingsLineLength, scroll, false, key);
+            editField(con, {.column = PathColumn, .row = PathRow, .columns = pathWidth(), .maxLength = MaxSettingsLineLength},
+                      path, cursor, scroll, false, key);
         };
         changing = [&] {
             writeLabel(LabelF2, true);
@@ -481,8 +482,8 @@ struct SpecScreen {
         int cursors[2] = {NotPlaced, NotPlaced};
         FieldScroll scrolls[2];
         auto step = [&](int key) {
-            editField(con, lines[current], ListColumn, firstRow + current, cursors[current], listWidth(),
-                      MaxSettingsLineLength, scrolls[current], invalid, key);
+            editField(con, {.column = ListColumn, .row = firstRow + current, .columns = listWidth(), .maxLength = MaxSettingsLineLength},
+                      lines[current], cursors[current], scrolls[current], invalid, key);
         };
         changing = [&] {
             writePrompt(list == 0 ? SkipListPrompt : ScanListPrompt, true);

@@ -116,9 +116,10 @@ std::string routeText(PrinterPort printerPort) {
     if (number < 1 || number > PortCount) return "";
     const PortRoute route = portRoute(printerPort);
     switch (route.kind) {
-    case PortKind::Device: return "device " + route.device;
+    case PortKind::Device: return "device " + route.device.text();
     case PortKind::Spooler: {
-        const std::string command = route.spooler.substr(route.spooler.rfind('/') + 1);
+        const std::string& spooler = route.spooler.text();
+        const std::string command = spooler.substr(spooler.rfind('/') + 1);
         return "spooler " + command + ", " +
                (route.destination.empty() ? std::string("default destination") : "destination " + route.destination);
     }

@@ -361,7 +361,7 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
     con_.setNormalColours();
     bool moved = false;
     if (item >= 1) {
-        if (!reload(item, action, drawing.rows)) item = -1;
+        if (!reload(item, action, drawing.rows)) item = NoItem;
         if (item < 1) showItemCounter(con_, results_, drawing.columns - 13);  // the list is gone
     }
     if (item >= 1 && isMove(action)) {

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/settings.h"
 #include "console/textrow.h"
 #include "engine/filebuffer.h"
 #include "engine/layout.h"
 #include "engine/match.h"
 #include "engine/search_session.h"
+#include "engine/settings.h"
 #include "screens/results.h"
 
 namespace tvx {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console/settings.h"
+#include "engine/settings.h"
 #include "platform/host.h"
 #include "support/console_state.h"
 #include "support/fixture.h"

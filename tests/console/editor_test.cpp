@@ -22,7 +22,8 @@ struct ScrollingField {
     int cursor = 0;
     FieldScroll scroll{};
     explicit ScrollingField(std::string t) : text(std::move(t)) { key(0); }
-    void key(int k) { editField(console(), text, Column, Row, cursor, 5, 12, scroll, false, k); }
+    void key(int k) { editField(console(), {.column = Column, .row = Row, .columns = 5, .maxLength = 12},
+                                text, cursor, scroll, false, k); }
 };
 
 std::vector<int> repeat(int key, int times) { return std::vector<int>(static_cast<std::size_t>(times), key); }
@@ -95,7 +96,7 @@ TEST(ScrollingField, TextInTheFieldsColoursAndTheRestBlankInTheNormalOnes) {
     std::string text = "AB";
     int cursor = 0;
     FieldScroll scroll{};
-    editField(console(), text, Column, Row, cursor, 5, 12, scroll, true, 0);
+    editField(console(), {.column = Column, .row = Row, .columns = 5, .maxLength = 12}, text, cursor, scroll, true, 0);
     EXPECT_EQ(rowText(Row).substr(Column - 1, 5), "AB   ");
     console().setHighlightColours();
     const std::uint8_t highlight = screen().attribute;
@@ -113,7 +114,8 @@ TEST(ScrollingField, EveryPositionUpToTheLongestIsACursorNotAMark) {
     std::string text(MaxFieldLength - 1, 'a');
     int cursor = FieldNotShown;
     FieldScroll scroll{};
-    auto key = [&](int k) { editField(console(), text, Column, Row, cursor, 12, MaxFieldLength, scroll, false, k); };
+    auto key = [&](int k) { editField(console(), {.column = Column, .row = Row, .columns = 12, .maxLength = MaxFieldLength},
+                                      text, cursor, scroll, false, k); };
     key(0);
     EXPECT_EQ(cursor, MaxFieldLength);
     key(KeyLeft);
@@ -131,7 +133,8 @@ TEST(ScrollingField, CursorBeyondTheMaximumChangesNothing) {
     int cursor = 20;
     FieldScroll scroll{1};
     for (int k : {int('X'), int(KeyBackspace), int(KeyLeft), 0})
-        editField(console(), text, Column, Row, cursor, 5, 12, scroll, false, k);
+        editField(console(), {.column = Column, .row = Row, .columns = 5, .maxLength = 12},
+                  text, cursor, scroll, false, k);
     EXPECT_EQ(text, "AB");
     EXPECT_EQ(cursor, 20);
     EXPECT_EQ(scroll.first, 1);
@@ -147,11 +150,12 @@ TEST(ScrollingField, AFieldWithoutRoomToScrollIsTheFixedField) {
     FieldScroll scroll{};
     for (int k : keys) {
         console().resetScreen();
-        editField(console(), fixedText, Column, Row, fixedCursor, 6, false, k);
+        editField(console(), {.column = Column, .row = Row, .columns = 6}, fixedText, fixedCursor, false, k);
         const std::string fixedRow = rowText(Row);
         const int fixedColumn = screen().cursorColumn;
         console().resetScreen();
-        editField(console(), generalText, Column, Row, generalCursor, 6, 6, scroll, false, k);
+        editField(console(), {.column = Column, .row = Row, .columns = 6, .maxLength = 6},
+                  generalText, generalCursor, scroll, false, k);
         EXPECT_EQ(generalText, fixedText) << k;
         EXPECT_EQ(generalCursor, fixedCursor) << k;
         EXPECT_EQ(rowText(Row), fixedRow) << k;
@@ -200,7 +204,8 @@ TEST(PasteIntoField, TypesWhatTheFieldLetsIn) {
         useScriptedKeys({ScriptPaste(c.pasted)});
         std::string text;
         int cursor = FieldNotShown;
-        auto type = [&](int k) { editField(console(), text, Column, Row, cursor, c.width, false, k); };
+        auto type = [&](int k) { editField(console(), {.column = Column, .row = Row, .columns = c.width},
+                                           text, cursor, false, k); };
         type(0);
         EXPECT_TRUE(pasteIntoField(console(), console().readTextKey(), c.accepts, type));
         EXPECT_EQ(text, c.text);
@@ -256,7 +261,8 @@ TEST(EditField, CountsCharactersOnATerminalThatShowsUtf8) {
         std::string text;
         int cursor = FieldNotShown;
         FieldScroll scroll{};
-        auto type = [&](int k) { editField(console(), text, Column, Row, cursor, 5, c.maxLength, scroll, false, k); };
+        auto type = [&](int k) { editField(console(), {.column = Column, .row = Row, .columns = 5, .maxLength = c.maxLength},
+                                           text, cursor, scroll, false, k); };
         type(0);
         for (int k : c.keys) type(k);
         EXPECT_EQ(text, c.text);
@@ -273,13 +279,13 @@ TEST(EditField, OnATerminalWithoutUtf8EachByteIsACharacter) {
     std::string text = "caf\xc3\xa9";
     int cursor = FieldNotShown;
     EXPECT_EQ(fieldLength(console(), text), 5);
-    editField(console(), text, Column, Row, cursor, 12, false, 0);
+    editField(console(), {.column = Column, .row = Row, .columns = 12}, text, cursor, false, 0);
     EXPECT_EQ(cursor, 6);
-    editField(console(), text, Column, Row, cursor, 12, false, KeyBackspace);
+    editField(console(), {.column = Column, .row = Row, .columns = 12}, text, cursor, false, KeyBackspace);
     EXPECT_EQ(text, "caf\xc3");  // one byte went, as it always did
     EXPECT_EQ(rowText(Row).substr(Column - 1, 5), "caf\xc3 ");
     // A character key types nothing here, whoever passes it on.
-    editField(console(), text, Column, Row, cursor, 12, false, characterKey(U'é'));
+    editField(console(), {.column = Column, .row = Row, .columns = 12}, text, cursor, false, characterKey(U'é'));
     EXPECT_EQ(text, "caf\xc3");
 }
 
@@ -291,7 +297,8 @@ TEST(EditField, ACursorBeforeTheStartStaysInsideTheText) {
             std::string text;
             int c = cursor;
             FieldScroll scroll{1};
-            EXPECT_NO_THROW(editField(console(), text, Column, Row, c, 5, 12, scroll, false, key));
+            EXPECT_NO_THROW(editField(console(), {.column = Column, .row = Row, .columns = 5, .maxLength = 12},
+                                      text, c, scroll, false, key));
             EXPECT_LE(text.size(), 1u);
         }
     }

@@ -134,7 +134,7 @@ struct Field {
     std::string text;
     int cursor = 255;
     int width;
-    void key(int k) { editField(console(), text, 14, 20, cursor, width, false, k); }
+    void key(int k) { editField(console(), {.column = 14, .row = 20, .columns = width}, text, cursor, false, k); }
     std::string shown() const { return rowText(20).substr(13, static_cast<std::size_t>(width)); }
 };
 

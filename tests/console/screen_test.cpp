@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/settings.h"
 #include "engine/chars.h"
+#include "engine/settings.h"
 #include "platform/host.h"
 #include "support/console_state.h"
 #include "support/test_hooks.h"

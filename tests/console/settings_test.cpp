@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/settings.h"
 #include "engine/chars.h"
+#include "engine/settings.h"
 #include "engine/startpath.h"
 #include "platform/host.h"
 #include "support/fixture.h"

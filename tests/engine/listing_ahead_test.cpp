@@ -23,15 +23,15 @@ std::string listingText(bool found, const FindState& find, const DirEntry& first
     return text;
 }
 
-std::string listedHere(const std::string& host) {
+std::string listedHere(const HostPath& host) {
     FindState find;
     DirEntry first;
-    const bool found = listForWalk(HostPath(host), find, first);
+    const bool found = listForWalk(host, find, first);
     return listingText(found, find, first);
 }
 
 // The listing of host made ahead and taken, or "not ahead".
-std::string takenAhead(ListingsAhead& ahead, const std::string& host) {
+std::string takenAhead(ListingsAhead& ahead, const HostPath& host) {
     FindState find;
     DirEntry first;
     bool found = false;
@@ -42,7 +42,7 @@ std::string takenAhead(ListingsAhead& ahead, const std::string& host) {
 class ListingsAheadTest : public ::testing::Test {
 protected:
     test::TempDir tmp;
-    std::string a, b, c;
+    HostPath a, b, c;
     void SetUp() override {
         tmp.file("a/one.txt", "x");
         tmp.file("a/.hidden", "x");
@@ -50,9 +50,9 @@ protected:
         EXPECT_EQ(symlink("one.txt", tmp.host("a/link.txt").c_str()), 0);
         tmp.dir("b");
         tmp.file("c/three.txt", "x");
-        a = tmp.host("a/");
-        b = tmp.host("b/");
-        c = tmp.host("c/");
+        a = HostPath(tmp.host("a/"));
+        b = HostPath(tmp.host("b/"));
+        c = HostPath(tmp.host("c/"));
     }
 };
 
@@ -117,7 +117,7 @@ TEST_F(ListingsAheadTest, ARefusedOrMissingDirectoryIsToldAsTheWalkWouldTellIt) 
     chmod(tmp.path.c_str(), 0755);
     tmp.file("locked/x.txt", "x");
     chmod(tmp.host("locked").c_str(), 0);
-    const std::string locked = tmp.host("locked/"), gone = tmp.host("gone/");
+    const HostPath locked(tmp.host("locked/")), gone(tmp.host("gone/"));
     const std::optional<bool> same = test::underPermissions([&] {
         ListingsAhead ahead(4);
         bool alike = ahead.ask(locked) && ahead.ask(gone) && ahead.listOne() && ahead.listOne();

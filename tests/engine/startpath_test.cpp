@@ -126,9 +126,9 @@ TEST(StartPath, AcceptedPathsAreShownInTheProgramsForm) {
         {" c:\\work\\x ", "c:\\work\\x"},  // a C:\ path as typed
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(acceptedPath(c.typed), c.accepted) << "[" << c.typed << "]";
+    for (const Case& c : cases) EXPECT_EQ(acceptedPath(c.typed).text(), c.accepted) << "[" << c.typed << "]";
     tree.dir("a\\b");
-    EXPECT_EQ(acceptedPath("~/a\\b"), "");
+    EXPECT_TRUE(acceptedPath("~/a\\b").empty());
 }
 
 TEST(StartPath, FullFormOfAPath) {

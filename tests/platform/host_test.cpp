@@ -22,12 +22,20 @@ namespace {
 using test::TempDir;
 using test::readHostFile;
 
+// The listing of a C:\ pattern, a directory and a name pattern (C:\WORK\*.*): the
+// directory resolved as hostPathOf resolves it, then listed.
+bool findFirstOf(const std::string& programPattern, std::uint8_t mask, FindState& state, DirEntry& entry) {
+    const std::size_t cut = programPattern.rfind('\\');
+    const HostPath directory = hostPathOf(ProgramPath(programPattern.substr(0, cut + 1)));
+    return findFirstIn(directory, programPattern.substr(cut + 1), mask, state, entry);
+}
+
 // All entries of a program directory (ending in a backslash), in the order found.
 std::vector<DirEntry> listing(const std::string& programDir, std::uint8_t mask = 0x37) {
     std::vector<DirEntry> out;
     FindState state;
     DirEntry e;
-    for (bool found = findFirst(programDir + "*.*", mask, state, e); found; found = findNext(state, e))
+    for (bool found = findFirstOf(programDir + "*.*", mask, state, e); found; found = findNext(state, e))
         out.push_back(e);
     return out;
 }
@@ -111,7 +119,7 @@ TEST_F(ProgramTree, OtherDrivesAreNotReady) {
     EXPECT_EQ(hostText("c:" + root.substr(2) + "a.txt"), tmp.host("a.txt"));
     FindState state;
     DirEntry e;
-    EXPECT_FALSE(findFirst("D:\\*.*", 0x37, state, e));
+    EXPECT_FALSE(findFirstOf("D:\\*.*", 0x37, state, e));
     FileHandle f;
     EXPECT_FALSE(openExisting(resolved("D:" + root.substr(2) + "a.txt"), f));
 }
@@ -355,7 +363,7 @@ TEST_F(ProgramTree, OtherPatternsAndMissingDirectories) {
         std::vector<std::string> out;
         FindState state;
         DirEntry e;
-        for (bool f = findFirst(root + pattern, 0x31, state, e); f; f = findNext(state, e)) out.push_back(e.name);
+        for (bool f = findFirstOf(root + pattern, 0x31, state, e); f; f = findNext(state, e)) out.push_back(e.name);
         return out;
     };
     EXPECT_EQ(find("*.TXT"), (std::vector<std::string>{"a.TXT", "notes.txt"}));

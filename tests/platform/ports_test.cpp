@@ -177,8 +177,8 @@ TEST_F(Ports, ParallelPortsWithoutTheirDeviceGoToTheSpooler) {
         const PortRoute route = portRoute(port(c.port));
         EXPECT_EQ(route.kind, c.kind);
         EXPECT_EQ(portPresent(port(c.port)), c.kind != PortKind::Missing);
-        EXPECT_EQ(route.device, printer ? printer->slavePath : "");
-        EXPECT_EQ(route.spooler, *c.spooler ? spooler.dir.host(std::string("bin/") + c.spooler) : "");
+        EXPECT_EQ(route.device.text(), printer ? printer->slavePath : "");
+        EXPECT_EQ(route.spooler.text(), *c.spooler ? spooler.dir.host(std::string("bin/") + c.spooler) : "");
         EXPECT_EQ(route.destination, c.destination);
     }
 }
@@ -190,11 +190,11 @@ TEST_F(Ports, OnlyAbsolutePathEntriesCount) {
     test::WorkingDirectory here(spooler.dir.path);
     for (const char* path : {"", ":", ".", "bin", "bin:.:"}) {
         Environment searched("PATH", path);
-        EXPECT_EQ(findSpooler(), "") << path;
+        EXPECT_TRUE(findSpooler().empty()) << path;
         EXPECT_FALSE(portPresent(port(1))) << path;
     }
     Environment searched("PATH", ("bin:" + spooler.dir.host("bin")).c_str());
-    EXPECT_EQ(findSpooler(), spooler.dir.host("bin/lp"));
+    EXPECT_EQ(findSpooler().text(), spooler.dir.host("bin/lp"));
 }
 
 TEST_F(Ports, SpoolerArgumentsNameTheDestination) {
@@ -210,7 +210,7 @@ TEST_F(Ports, SpoolerArgumentsNameTheDestination) {
         {"/opt/lpr/bin/lp", "x", {"-s", "-d", "x"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(spoolerArguments(c.spooler, c.destination), c.arguments) << c.spooler << " " << c.destination;
+        EXPECT_EQ(spoolerArguments(HostPath(c.spooler), c.destination), c.arguments) << c.spooler << " " << c.destination;
 }
 
 TEST_F(Ports, SpooledJobIsHandedOverWholeOnlyWhenFinished) {

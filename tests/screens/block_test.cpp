@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "engine/hitlist.h"
+#include "engine/settings.h"
 #include "engine/startpath.h"
-#include "screens/block.h"
-#include "screens/viewer.h"
 #include "platform/host.h"
 #include "platform/ports.h"
-#include "console/settings.h"
+#include "screens/block.h"
+#include "screens/viewer.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"
@@ -208,7 +208,7 @@ TEST_F(Block, CursorKeysMoveTheCursorAndScrollAtTheEdges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         useFile(streamLines(30), Stream, 800);
-        showHit(1, false, 0, 0, 0, false);
+        showHit(1, KeyNone, {.highlightMatches = false, .drawText = false});
         run(keys({c.keys, {KeyEsc}}));
         EXPECT_EQ(screen().cursorRow, c.row);
         EXPECT_EQ(hit().viewPos, c.viewPos);

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
+#include "engine/settings.h"
 #include "platform/cp437.h"
 #include "screens/help.h"
-#include "console/settings.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"
 #include "support/test_hooks.h"

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/settings.h"
+#include "engine/settings.h"
 #include "platform/cp437.h"
 #include "screens/block.h"
 #include "screens/help.h"

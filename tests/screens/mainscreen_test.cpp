@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "engine/hitlist.h"
-#include "screens/viewer.h"
+#include "engine/settings.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
 #include "screens/mainscreen.h"
 #include "screens/request.h"
-#include "console/settings.h"
+#include "screens/viewer.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
+#include "engine/settings.h"
 #include "platform/cp437.h"
 #include "screens/opening.h"
-#include "console/settings.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/settings.h"
+#include "engine/settings.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"

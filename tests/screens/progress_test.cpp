@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "engine/hitlist.h"
 #include "engine/search_loop.h"
-#include "screens/progress.h"
+#include "engine/settings.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
+#include "screens/progress.h"
 #include "screens/request.h"
-#include "console/settings.h"
-#include "platform/clock.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/random_corpus.h"

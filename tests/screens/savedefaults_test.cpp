@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "engine/filebuffer.h"
+#include "engine/settings.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
 #include "platform/replace.h"
 #include "screens/savedefaults.h"
-#include "console/settings.h"
-#include "engine/startpath.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"
@@ -672,7 +672,7 @@ TEST_F(SaveToDefaultsFile, AProgramFileOfAnotherUserOrInAnInstalledPlaceIsNotPro
     }
     // A program installed under /usr (looked at only; Esc leaves it).
     const std::string installed = fs::canonical("/usr/bin/env").string();
-    ASSERT_TRUE(isInstalledPlace(installed));
+    ASSERT_TRUE(isInstalledPlace(HostPath(installed)));
     program().programFile = programPathOf(HostPath(installed));
     EXPECT_TRUE(run({KeyEsc}));
     expectProposed();
@@ -690,7 +690,7 @@ TEST(InstalledPlace, UsrAndOptAndWhatLiesBelowThem) {
         {"/opt/tolvenix/tolvenix", true}, {"/usrlocal/tolvenix", false}, {"/optional/tolvenix", false},
         {"/home/me/.local/bin/tolvenix", false}, {"/home/me/usr/tolvenix", false}, {"/", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(isInstalledPlace(c.path), c.installed) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(isInstalledPlace(HostPath(c.path)), c.installed) << c.path;
 }
 
 TEST_F(SaveToDefaultsFile, F1ShowsWhereTheDefaultsLive) {

@@ -15,10 +15,10 @@
 
 // The per-file search loop as the progress screen shows it: the file's line, the marks,
 // the clock and the search keys.
-#include "console/keys.h"
 #include "console/console.h"
-#include "console/settings.h"
+#include "console/keys.h"
 #include "engine/search_session.h"
+#include "engine/settings.h"
 #include "engine/startpath.h"
 #include "platform/host.h"
 #include "screens/progress.h"

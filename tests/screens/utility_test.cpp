@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
 #include "console/console.h"
-#include "screens/utility.h"
+#include "console/keys.h"
+#include "engine/settings.h"
 #include "platform/cp437.h"
 #include "platform/ports.h"
-#include "console/settings.h"
+#include "screens/utility.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"

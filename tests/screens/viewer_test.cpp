@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/editor.h"
 #include "console/keys.h"
-#include "console/console.h"
 #include "engine/chars.h"
 #include "engine/hitlist.h"
-#include "engine/startpath.h"
 #include "engine/match.h"
-#include "screens/viewer.h"
+#include "engine/settings.h"
+#include "engine/startpath.h"
 #include "platform/host.h"
 #include "screens/request.h"
-#include "console/settings.h"
+#include "screens/viewer.h"
 #include "support/fixture.h"
 #include "support/program_state.h"
 #include "support/scripted_keys.h"
@@ -63,7 +63,7 @@ protected:
         return host;
     }
 
-    static void show(int action) { showHit(results().currentItem, true, action, 0, 0, true); }
+    static void show(int action) { showHit(results().currentItem, action); }
     // A search of the directory for "elephants parade" in the files of spec, in the current
     // mode; its first hit shown. False when it found nothing.
     bool showFirstHitOf(const std::string& spec) {
@@ -515,7 +515,7 @@ TEST_F(ViewerTest, NoResultsNotice) {
         SCOPED_TRACE(beeps);
         settings().utility.beepOnErrors = beeps;
         console().resetScreen();
-        showHit(-1, true, 0, 0, 0, true);
+        showHit(NoItem, KeyNone);
         EXPECT_EQ(rowText(3).substr(7, 57), "NONE" + std::string(53, ' '));
         EXPECT_EQ(percentage(), "  0% into file");
         EXPECT_NE(rowText(5).find("NO SEARCH RESULTS TO DISPLAY OR MARK/PRINT NOW."), std::string::npos);
@@ -816,13 +816,13 @@ TEST_F(ViewerTest, ALoadReportsAFailureAndLeavesTheResultsAlone) {
 TEST_F(ViewerTest, DrawTextFalseStillRendersAndMarkedRowsAreHighlighted) {
     setSearchMode(Formatted);
     useFile("first\rsecond\rthird\r");
-    showHit(1, false, 0, 6, 6, true);
+    showHit(1, KeyNone, {.highlightMatches = false, .markFirstRow = 6, .markLastRow = 6});
     EXPECT_FALSE(lit(1, 5));
     EXPECT_TRUE(lit(1, 6));
     EXPECT_TRUE(lit(80, 6));
     EXPECT_FALSE(lit(1, 7));
     console().resetScreen();
-    showHit(1, false, KeyDown, 0, 0, false);
+    showHit(1, KeyDown, {.highlightMatches = false, .drawText = false});
     EXPECT_EQ(textRow(1), padded(""));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(program().viewer.cells()), 6), "second");
     EXPECT_EQ(percentage(), " 31% into file");

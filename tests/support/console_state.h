@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/settings.h"
+#include "engine/settings.h"
 
 namespace tvx::test {
 

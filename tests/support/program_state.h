@@ -31,11 +31,11 @@ inline int searchMode() {
     return bytes[4];
 }
 
-// The viewer's show with the action given as the key that asks for it (0: a fresh load,
-// -1: a redraw in place).
-inline void showHit(int item, bool highlightMatches, int key, int markFirstRow, int markLastRow, bool drawText) {
-    const ViewAction action = key == 0 ? ViewAction::Load : viewActionOfKey(key);
-    program().viewer.show(item, action, ViewDrawing{highlightMatches, markFirstRow, markLastRow, drawText});
+// The viewer's show with the action given as the key that asks for it (KeyNone: a fresh
+// load, -1: a redraw in place).
+inline void showHit(int item, int key, const ViewDrawing& drawing = {}) {
+    const ViewAction action = key == KeyNone ? ViewAction::Load : viewActionOfKey(key);
+    program().viewer.show(item, action, drawing);
 }
 
 }  // namespace tvx::test

@@ -33,7 +33,7 @@ FakeClock fakeClock;
 
 class StandInDevices final : public PortDeviceTable {
 public:
-    std::string paths[PortCount + 1];
+    HostPath paths[PortCount + 1];
     bool fifo[PortCount + 1] = {};
     int divisor = 1;
     StandInDevices() { reset(); }
@@ -44,7 +44,7 @@ public:
         }
         divisor = 1;
     }
-    std::string devicePath(int port) const override { return paths[port]; }
+    HostPath devicePath(int port) const override { return paths[port]; }
     bool allowsFifo(int port) const override { return fifo[port]; }
     int timeoutDivisor() const override { return divisor; }
 };
@@ -65,7 +65,7 @@ void useFakeClock(bool on, TimeOfDay start) {
 
 void setPortDevice(int printerPort, const std::string& hostPath, bool allowFifo) {
     if (printerPort < 1 || printerPort > PortCount) return;
-    standIns.paths[printerPort] = hostPath;
+    standIns.paths[printerPort] = HostPath(hostPath);
     standIns.fifo[printerPort] = allowFifo;
     usePortDevices(&standIns);
 }
