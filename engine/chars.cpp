@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -199,25 +201,48 @@ constexpr std::array<bool, 256> makeFolded(const std::array<bool, 256>& ascii, b
     return t;
 }
 
-// The folds of the characters below BasicPlaneEnd are made once; those above are folded
-// when met, with the codes the table gave out.
+// The folds of the characters below BasicPlaneEnd are kept, those above folded when met,
+// with the codes the table gave out.
 constexpr unsigned LetterCodeCount = 256 - FirstLetterCode;
+constexpr char32_t FoldBlock = 256;  // characters of the basic plane folded together
+constexpr bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
+// The codes go out in one order: the scripts most text is written in first, then the
+// basic plane from 0x80 on. Only the characters up to the one that takes the last code
+// are folded at the start; once no code is left to give out, a fold depends on the codes
+// given and nothing else, so every later block of the plane is folded when one of its
+// characters is first met and holds what it would have held had it been folded at the
+// start. That spares a search that meets a few such characters the folding of the whole
+// plane (about 8 ms).
 class LetterTables {
 public:
     LetterTables() : basic_(BasicPlaneEnd) {
-        // The codes of the scripts most text is written in go first.
         const std::pair<char32_t, char32_t> first[] = {
             {0x3B1, 0x3C9}, {0x430, 0x45F}, {0xC0, 0x17F}, {0x370, 0x3FF}, {0x400, 0x52F}, {0x531, 0x587}};
         for (const auto& [from, to] : first)
             for (char32_t c = from; c <= to; ++c) basic_[c] = fold(c);
-        for (char32_t c = 0x80; c < BasicPlaneEnd; ++c)
-            if (!(c >= 0xD800 && c <= 0xDFFF)) basic_[c] = fold(c);
+        char32_t c = 0x80;
+        for (; c < BasicPlaneEnd && next_ < LetterCodeCount; ++c)
+            if (!isSurrogate(c)) basic_[c] = fold(c);
+        open_ = false;
+        for (char32_t block = 0; (block + 1) * FoldBlock <= c; ++block) folded_[block].store(true, std::memory_order_relaxed);
     }
-    LetterFold lookUp(char32_t c) const { return c < BasicPlaneEnd ? basic_[c] : fold(c); }
-    const LetterFold* basic() const { return basic_.data(); }
+    LetterFold lookUp(char32_t c) const {
+        if (c >= BasicPlaneEnd) return fold(c);
+        const char32_t block = c / FoldBlock;
+        if (!folded_[block].load(std::memory_order_acquire)) foldBlock(block);
+        return basic_[c];
+    }
 
 private:
+    // Search threads may meet a block at once: one folds it, the others wait for it.
+    void foldBlock(char32_t block) const {
+        const std::lock_guard<std::mutex> lock(folding_);
+        if (folded_[block].load(std::memory_order_relaxed)) return;
+        for (char32_t c = std::max<char32_t>(block * FoldBlock, 0x80); c < (block + 1) * FoldBlock; ++c)
+            if (!isSurrogate(c)) basic_[c] = fold(c);
+        folded_[block].store(true, std::memory_order_release);
+    }
     LetterFold fold(char32_t c) const {
         char32_t letters[MostLetterCodes];
         LetterFold f;
@@ -228,32 +253,27 @@ private:
     }
     // The code of a folded letter: an ASCII one's folded form, a code of its own while they
     // last, then a shared one. Only the constructor hands out codes; later calls find
-    // theirs or share.
+    // theirs or share, and read the codes without changing them.
     std::uint8_t codeOf(char32_t letter) const {
         if (letter < 0x80) return StreamFoldTable[letter];
         const auto known = codes_.find(letter);
         if (known != codes_.end()) return known->second;
         const auto shared = static_cast<std::uint8_t>(FirstLetterCode + (letter * 2654435761u >> 8) % LetterCodeCount);
-        if (!open_) return shared;
-        const auto code = next_ < LetterCodeCount ? static_cast<std::uint8_t>(FirstLetterCode + next_++) : shared;
+        if (!open_ || next_ >= LetterCodeCount) return shared;
+        const auto code = static_cast<std::uint8_t>(FirstLetterCode + next_++);
         codes_.emplace(letter, code);
         return code;
     }
-    std::vector<LetterFold> basic_;
+    mutable std::vector<LetterFold> basic_;
+    mutable std::array<std::atomic<bool>, BasicPlaneEnd / FoldBlock> folded_{};
+    mutable std::mutex folding_;
     mutable std::unordered_map<char32_t, std::uint8_t> codes_;
     mutable unsigned next_ = 0;
     bool open_ = true;
-
-public:
-    void close() { open_ = false; }
 };
 
 const LetterTables& letterTables() {
-    static const LetterTables tables = [] {
-        LetterTables t;
-        t.close();
-        return t;
-    }();
+    static const LetterTables tables;
     return tables;
 }
 
@@ -263,7 +283,6 @@ constexpr std::array<bool, 256> FoldedWordChar = makeFolded(WordCharClass, true)
 constexpr std::array<bool, 256> FoldedPunctuation = makeFolded(PunctuationClass, false);
 
 LetterFold letterFold(char32_t c) { return letterTables().lookUp(c); }
-const LetterFold* basicLetterFolds() { return letterTables().basic(); }
 
 void applyPunctuationRule(std::uint8_t* text, int count, std::uint8_t separator) {
     for (int p = 0; p < count; ++p) {

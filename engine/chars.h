@@ -40,11 +40,9 @@ struct LetterFold {
     std::uint8_t codes[MostLetterCodes] = {};
 };
 // The fold of a character of a well-formed UTF-8 sequence. The tables behind it are made
-// from Unicode's once, at the first call.
+// from Unicode's as characters are met; any thread may call it.
 LetterFold letterFold(char32_t c);
-// The folds of the characters below BasicPlaneEnd by character, for loops that fold many.
-constexpr char32_t BasicPlaneEnd = 0x10000;
-const LetterFold* basicLetterFolds();
+constexpr char32_t BasicPlaneEnd = 0x10000;  // the characters whose folds are kept
 
 // The classes of folded text, the request's and the windows': WordCharClass and
 // PunctuationClass for the folded ASCII characters, and every code from FirstLetterCode

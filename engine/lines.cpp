@@ -47,6 +47,21 @@ __attribute__((target("sse2"))) int countNarrow(const std::uint8_t* text, int co
     return lines;
 }
 
+// A short text, as a window's lines are, by a count of each 32 bytes' LFs: no sums to
+// gather at the end, and the last part read as the 32 bytes that end the text, the ones
+// already counted shifted out. count >= 32.
+__attribute__((target("avx2,popcnt"))) inline int lineFeedsOf32(const std::uint8_t* text) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(LineFeed))));
+}
+__attribute__((target("avx2,popcnt"))) int countShort(const std::uint8_t* text, int count) {
+    int lines = 0, k = 0;
+    for (; k + 32 <= count; k += 32) lines += __builtin_popcount(static_cast<unsigned>(lineFeedsOf32(text + k)));
+    if (k < count) lines += __builtin_popcount(static_cast<unsigned>(lineFeedsOf32(text + count - 32)) >> (32 - (count - k)));
+    return lines;
+}
+constexpr int ShortText = 2048;
+
 bool detectWide() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -60,6 +75,7 @@ const bool wide = detectWide();
 int countLineEnds(const std::uint8_t* text, int count) {
     int k = 0, lines = 0;
 #ifdef TVX_LINE_VECTORS
+    if (wide && count >= 32 && count < ShortText) return countShort(text, count);
     if (wide) lines += countWide(text, count, k);
     lines += countNarrow(text, count, k);
 #endif

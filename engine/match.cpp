@@ -305,7 +305,6 @@ int foldCharacters(const PreparedRequest& r, const std::uint8_t* bytes, int firs
     foldBytes(bytes + first, end - first, folded, r.streamFold, r.streamVector);
     ClosingUp out{w};
     w.eventCount = 0;
-    const LetterFold* folds = basicLetterFolds();
     int p = first;
     if (const int tail = sequenceTail(bytes, first, FileBufferSize)) {
         out.event(0, tail);
@@ -325,7 +324,7 @@ int foldCharacters(const PreparedRequest& r, const std::uint8_t* bytes, int firs
             ++p;
             continue;
         }
-        out.character(c < BasicPlaneEnd ? folds[c] : letterFold(c), length);
+        out.character(letterFold(c), length);
         p += length;
     }
     out.finish();

@@ -168,33 +168,55 @@ struct VectorStops {
 };
 #endif
 
-// What laying out the twelve rows of a window finds.
+// Where the layout of a window's twelve rows stands between two bytes, and what it found.
 struct RowCut {
-    int p;           // the byte after the character that completed row 12, or the layout's end
-    int row12Start;  // 0 when row 12 was not reached
-    int lastBreak, lastBreakRow, breakRowStart;  // the last sentence end on rows 10 to 12, its row, that row's start
+    int p;  // the next byte; once row 12 is done, the byte after the character that completed it
+    int row = 1;
+    int rowStart;
+    int row12Start = 0;                                      // 0 while row 12 is not reached
+    int lastBreak = 0, lastBreakRow = 0, breakRowStart = 0;  // the last sentence end on rows 10 to 12, its row, that row's start
+    RowPlace place;
 };
 
-// Lays out 12 display rows from showPos as the formatted display does, in one pass, a
-// block of bytes at a time with its stop bytes found by Stops: the runs between stop bytes
-// by arithmetic, each stop byte by the layout's own step, and a run of lines ended by LFs at
-// once. A sentence end only counts on rows 10 to 12 (the cut takes the last one there, or
-// none), so the sentence marks are stops only from row 10. The bytes that may begin a
-// UTF-8 sequence are stops too: a character is placed whole.
-template <class Stops>
-__attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, int showPos, int tab) {
-    const int end = FileBufferSize - 1;  // bytes[end] is only looked at after a sentence end
+constexpr int CutEnd = FileBufferSize - 1;  // bytes[CutEnd] is only looked at after a sentence end
+
+RowCut cutFrom(const std::uint8_t* bytes, int showPos) {
+    RowCut s;
     // The rest of a sequence begun before showPos belongs to the row before.
-    int p = showPos + sequenceTail(bytes, showPos, FileBufferSize), row = 1, rowStart = showPos, row12Start = 0;
-    int lastBreak = 0, lastBreakRow = 0, breakRowStart = 0;
-    RowPlace place = layoutStart(bytes, showPos);
+    s.p = showPos + sequenceTail(bytes, showPos, FileBufferSize);
+    s.rowStart = showPos;
+    s.place = layoutStart(bytes, showPos);
+    return s;
+}
+
+// The sentence mark at bytes[p] ends a sentence: a blank, a CR or a quote follows it.
+inline bool endsSentence(const std::uint8_t* bytes, int p) {
+    const std::uint8_t after = DisplayTable[bytes[p + 1]];
+    return after == Blank || after == CarriageReturn || after == 0x22;
+}
+
+// Column 1 of a row that an LF began (or the row the window begins with): the layout from
+// here on is that of a fresh line.
+inline bool atLineStart(const RowPlace& place) { return place.column == 1 && place.edge == RowEdge::Open; }
+
+// Lays out display rows as the formatted display does, from s up to the end of row 12 (or,
+// with toLineStart, up to the first line start after an LF or a CR), a block of bytes at a time with
+// its stop bytes found by Stops: the runs between stop bytes by arithmetic, each stop byte
+// by the layout's own step, and a run of lines ended by LFs at once. A sentence end only
+// counts on rows 10 to 12 (the cut takes the last one there, or none), so the sentence
+// marks are stops only from row 10. The bytes that may begin a UTF-8 sequence are stops
+// too: a character is placed whole.
+template <class Stops>
+__attribute__((always_inline)) inline RowCut cutExactly(const std::uint8_t* bytes, RowCut s, int tab, bool toLineStart) {
+    int &p = s.p, &row = s.row, &rowStart = s.rowStart, &row12Start = s.row12Start;
+    RowPlace& place = s.place;
     auto newRowAt = [&](int start) {
         ++row;
         rowStart = start;
         if (row > 11 && row12Start == 0) row12Start = start;
     };
-    while (row <= 12 && p < end) {
-        const int blockStart = p, blockEnd = std::min(p + StopBlock, end);
+    while (row <= 12 && p < CutEnd) {
+        const int blockStart = p, blockEnd = std::min(p + StopBlock, CutEnd);
         const StopBits bits = Stops::of(bytes + p, blockEnd - p);
         // A line-end batch or the last byte's step can leave p at the block's end; the mask
         // below must not be shifted by the whole block.
@@ -261,15 +283,13 @@ __attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, 
                     p = rowStart;
                 }
                 place = RowPlace{};  // column 1 after a line end
+                if (toLineStart) return s;
                 continue;
             }
-            if (sentenceEnds && SentenceEndClass[c]) {
-                const std::uint8_t after = DisplayTable[bytes[p + 1]];
-                if (after == Blank || after == CarriageReturn || after == 0x22) {
-                    lastBreak = p;
-                    lastBreakRow = row;
-                    breakRowStart = rowStart;
-                }
+            if (sentenceEnds && SentenceEndClass[c] && endsSentence(bytes, p)) {
+                s.lastBreak = p;
+                s.lastBreakRow = row;
+                s.breakRowStart = rowStart;
             }
             const Placed placed = placeStep(c, tab, place);
             if (placed == Placed::NewRow) {
@@ -280,17 +300,178 @@ __attribute__((always_inline)) inline RowCut cutRows(const std::uint8_t* bytes, 
                 rowStart = p + 1;
             }
             ++p;
+            // A CR, and an LF that ends its row or joins a filled one, leave column 1 of a new line.
+            if (toLineStart && (c == CarriageReturn || (c == LineFeed && atLineStart(place)))) return s;
         }
     }
-    return RowCut{p, row12Start, lastBreak, lastBreakRow, breakRowStart};
+    return s;
 }
 
 RowCut cutRowsPlain(const std::uint8_t* bytes, int showPos, int tab) {
-    return cutRows<PlainStops>(bytes, showPos, tab);
+    return cutExactly<PlainStops>(bytes, cutFrom(bytes, showPos), tab, false);
 }
+
 #ifdef TVX_CUT_VECTORS
+// The line cut below takes a line as one row by counting its bytes and TABs; that holds
+// while the layout does more than give a cell only with TAB, CR and LF.
+bool rowStopsAreTabAndLineEnds() {
+    for (int c = 0; c < 128; ++c)
+        if (layoutStops.stop[RowStops][c] != (c == Tab || c == CarriageReturn || c == LineFeed)) return false;
+    return true;
+}
+const bool lineCutFits = rowStopsAreTabAndLineEnds();
+
+// Of 64 bytes: the LFs, the CRs, the TABs, and the bytes with the high bit, which the line
+// cut leaves to the exact one (a lone 0x8A is an LF and 0x89 a TAB, a lead may begin a
+// sequence).
+struct LineBits {
+    std::uint64_t lineFeeds = 0, returns = 0, tabs = 0, high = 0;
+};
+
+TVX_AVX2 inline std::uint64_t bits64(__m256i a, __m256i b) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(b))} << 32;
+}
+
+TVX_AVX2 inline LineBits lineBits(const std::uint8_t* text) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32));
+    const __m256i lf = _mm256_set1_epi8(LineFeed), tab = _mm256_set1_epi8(Tab), cr = _mm256_set1_epi8(CarriageReturn);
+    LineBits bits;
+    bits.lineFeeds = bits64(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
+    bits.tabs = bits64(_mm256_cmpeq_epi8(a, tab), _mm256_cmpeq_epi8(b, tab));
+    bits.returns = bits64(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr));
+    bits.high = bits64(a, b);
+    return bits;
+}
+
+// The sentence marks among 64 bytes.
+TVX_AVX2 inline std::uint64_t sentenceMarks(const std::uint8_t* text) {
+    const __m256i highBits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
+                                              1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i set = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(layoutStops.lowNibbles[SentenceEnds])));
+    return stopHalf(text, set, highBits) | std::uint64_t{stopHalf(text + 32, set, highBits)} << 32;
+}
+
+// The last of the marks (bit k: bytes[at + k]) that ends a sentence, or -1.
+TVX_AVX2 inline int lastSentenceEnd(const std::uint8_t* bytes, int at, std::uint64_t marks) {
+    for (; marks != 0; marks &= ~(std::uint64_t{1} << (63 - __builtin_clzll(marks)))) {
+        const int mark = at + 63 - __builtin_clzll(marks);
+        if (endsSentence(bytes, mark)) return mark;
+    }
+    return -1;
+}
+
+TVX_AVX2 __attribute__((noinline)) RowCut cutExactlyVector(const std::uint8_t* bytes, const RowCut& s, int tab, bool toLineStart) {
+    return cutExactly<VectorStops>(bytes, s, tab, toLineStart);
+}
+
+// The bytes a line cut reads from a line's start: the line's 64-byte blocks, and the
+// sentence marks of a row, up to 128 bytes from it.
+constexpr int LineCutReach = 2 * StopBlock;
+
+// The lines that end rows 1 to 9 (sentence marks are not looked at before row 10) taken
+// as a run from the bits of the LineRunBlocks blocks from s.p, with no line waiting on
+// the one before: line i, which ends at LF e(i), holds under 80 cells when
+// g(e(i)) - g(e(i - 1)) <= 80, where g(x) is x plus tab - 1 for each TAB before x (and the
+// LF before s.p stands at s.p - 1); a line after a CR or a byte with the high bit ends the
+// run. s is at a line start before row 10, and the blocks lie within the buffer. Returns
+// the number of rows taken (0 when the first line is not one row).
+constexpr int LineRunBlocks = 6;
+TVX_AVX2 inline int cutLineRun(const std::uint8_t* bytes, RowCut& s, int extraPerTab) {
+    const int most = FirstBreakRow - s.row;
+    int taken = 0, lastEnd = -1, previous = -1, tabsBefore = 0;
+    bool good = true;
+    for (int k = 0; k < LineRunBlocks && good; ++k) {
+        const LineBits bits = lineBits(bytes + s.p + k * StopBlock);
+        const std::uint64_t others = bits.returns | bits.high;
+        for (std::uint64_t lineFeeds = bits.lineFeeds; lineFeeds != 0 && good; lineFeeds &= lineFeeds - 1) {
+            const int bit = __builtin_ctzll(lineFeeds), end = k * StopBlock + bit;
+            const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
+            const int g = end + (tabsBefore + __builtin_popcountll(bits.tabs & before)) * extraPerTab;
+            good = good && g - previous <= RowColumns && (others & before) == 0 && taken < most;
+            taken += good;
+            lastEnd = good ? end : lastEnd;
+            previous = g;
+        }
+        good = good && others == 0 && taken < most;
+        tabsBefore += __builtin_popcountll(bits.tabs);
+    }
+    if (taken > 0) {
+        s.row += taken;
+        s.p = s.rowStart = s.p + lastEnd + 1;
+    }
+    return taken;
+}
+
+// Lays out the twelve rows as cutExactly does, a line at a time where it can: a line that
+// begins at column 1 after an LF or a CR and holds fewer than 80 cells (its bytes, and
+// tab - 1 more for each TAB) before the LF or CR that ends it, with no byte with the high
+// bit, is one row; only its sentence marks are looked at, on rows 10 to 12. After a CR an
+// LF is an ordinary byte, so a CR LF line's row begins with its LF and ends at the next CR.
+// Every other line (a longer one, one with a character of UTF-8) goes to cutExactly up to
+// the next line start.
 TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
-    return cutRows<VectorStops>(bytes, showPos, tab);
+    RowCut s = cutFrom(bytes, showPos);
+    if (!lineCutFits) {
+        s = cutExactlyVector(bytes, s, tab, false);
+        return s;
+    }
+    const int extraPerTab = tab - 1;
+    while (s.row <= 12 && s.p < CutEnd) {
+        const bool afterReturn = s.place.column == 1 && s.place.edge == RowEdge::CarriageReturn;
+        if (!atLineStart(s.place) && !afterReturn) {
+            s = cutExactlyVector(bytes, s, tab, false);
+            break;
+        }
+        if (!afterReturn && s.row < FirstBreakRow && s.p + LineRunBlocks * StopBlock <= FileBufferSize &&
+            cutLineRun(bytes, s, extraPerTab) > 0)
+            continue;
+        // The line from s.p: the LF or CR that ends it, and whether it is one row. The bits
+        // are those of the 64 bytes from the line's start (most lines end within them), so
+        // that no line waits on the block before.
+        int lineEnd = -1, tabs = 0;
+        if (s.p + LineCutReach <= FileBufferSize) {
+            LineBits bits = lineBits(bytes + s.p);
+            const std::uint64_t ordinaryFirst = afterReturn && bytes[s.p] == LineFeed ? 1 : 0;
+            std::uint64_t ends = (bits.lineFeeds | bits.returns) & ~ordinaryFirst;
+            int at = s.p;
+            if (ends == 0 && bits.high == 0) {
+                tabs = __builtin_popcountll(bits.tabs);
+                at += StopBlock;
+                bits = lineBits(bytes + at);
+                ends = bits.lineFeeds | bits.returns;
+            }
+            const std::uint64_t before = (ends & (0 - ends)) - 1;  // all when no end
+            if (ends != 0 && (bits.high & before) == 0) {
+                tabs += __builtin_popcountll(bits.tabs & before);
+                lineEnd = at + __builtin_ctzll(ends);
+            }
+        }
+        if (lineEnd < 0 || lineEnd - s.p + tabs * extraPerTab >= RowColumns) {
+            s = cutExactlyVector(bytes, s, tab, true);
+            continue;
+        }
+        if (s.row >= FirstBreakRow) {
+            const int length = lineEnd - s.p;  // under 80
+            std::uint64_t marks[2] = {sentenceMarks(bytes + s.p), length > StopBlock ? sentenceMarks(bytes + s.p + StopBlock) : 0};
+            if (length < StopBlock) marks[0] &= (std::uint64_t{1} << length) - 1;
+            else marks[1] &= (std::uint64_t{1} << (length - StopBlock)) - 1;
+            int mark = lastSentenceEnd(bytes, s.p + StopBlock, marks[1]);
+            if (mark < 0) mark = lastSentenceEnd(bytes, s.p, marks[0]);
+            if (mark >= 0) {
+                s.lastBreak = mark;
+                s.lastBreakRow = s.row;
+                s.breakRowStart = s.rowStart;
+            }
+        }
+        ++s.row;
+        s.p = s.rowStart = lineEnd + 1;
+        if (s.row > 11 && s.row12Start == 0) s.row12Start = s.p;
+        s.place = bytes[lineEnd] == CarriageReturn ? RowPlace{1, RowEdge::CarriageReturn} : RowPlace{};
+    }
+    return s;
 }
 #endif
 

@@ -2,8 +2,11 @@
 
 #include <utf8proc.h>
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cwchar>
-#include <vector>
+#include <mutex>
 
 namespace tvx {
 
@@ -78,25 +81,44 @@ bool letterOrDigit(utf8proc_int32_t c) {
     }
 }
 
-// Whether each character of the planes in use is wide, found once: the layout asks for
-// every character it places.
+// Whether each character of the planes in use is wide, found a block of characters at a
+// time as they are met (the layout asks for every character it places; a text of a few
+// such characters should not pay for all 262,144). Any thread may ask: one finds a block,
+// the others wait for it.
 constexpr char32_t WidthTableEnd = 0x40000;
-const std::vector<bool>& wideCharacters() {
-    static const std::vector<bool> wide = [] {
-        std::vector<bool> t(WidthTableEnd);
-        for (char32_t c = 0; c < WidthTableEnd; ++c)
-            t[c] = utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(c)) &&
-                   utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2;
-        return t;
-    }();
-    return wide;
+constexpr char32_t WidthBlock = 1024;
+class WideCharacters {
+public:
+    bool wide(char32_t c) {
+        const char32_t block = c / WidthBlock;
+        if (!found_[block].load(std::memory_order_acquire)) find(block);
+        return (bits_[c / 64] >> (c % 64) & 1) != 0;
+    }
+
+private:
+    void find(char32_t block) {
+        const std::lock_guard<std::mutex> lock(finding_);
+        if (found_[block].load(std::memory_order_relaxed)) return;
+        for (char32_t c = block * WidthBlock; c < (block + 1) * WidthBlock; ++c)
+            if (utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(c)) &&
+                utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)) == 2)
+                bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+        found_[block].store(true, std::memory_order_release);
+    }
+    std::array<std::uint64_t, WidthTableEnd / 64> bits_{};
+    std::array<std::atomic<bool>, WidthTableEnd / WidthBlock> found_{};
+    std::mutex finding_;
+};
+WideCharacters& wideCharacters() {
+    static WideCharacters table;
+    return table;
 }
 
 }  // namespace
 
 int layoutColumns(char32_t c) {
     if (c < 0x1100) return 1;  // nothing below is wide
-    if (c < WidthTableEnd) return wideCharacters()[c] ? 2 : 1;
+    if (c < WidthTableEnd) return wideCharacters().wide(c) ? 2 : 1;
     return 1;
 }
 

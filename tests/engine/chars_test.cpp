@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/chars.h"
@@ -216,6 +219,38 @@ TEST(PunctuationRule, MarksSurviveOnlyInsideWords) {
         applyPunctuationRule(reinterpret_cast<std::uint8_t*>(s.data()), int(s.size()) - 1, ' ');
         EXPECT_EQ(s.substr(0, s.size() - 1), c.out) << c.in;
     }
+}
+
+// The basic plane's folds are made a block at a time as characters are met: whichever
+// thread meets a block first, and in whatever order, every character folds alike, and
+// the letters that share a base share its codes.
+TEST(LetterFolds, SameFromEveryThreadInEveryOrder) {
+    constexpr char32_t from = 0x1000, to = 0xFFFF;  // past the blocks folded at the start
+    auto foldsOf = [&](bool backwards, std::vector<LetterFold>& out) {
+        out.assign(to + 1 - from, LetterFold{});
+        for (char32_t k = 0; k <= to - from; ++k) {
+            const char32_t c = backwards ? to - k : from + k;
+            if (c < 0xD800 || c > 0xDFFF) out[c - from] = letterFold(c);
+        }
+    };
+    std::vector<LetterFold> folds[4];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(foldsOf, t % 2 == 1, std::ref(folds[t]));
+    for (std::thread& t : threads) t.join();
+    for (int t = 1; t < 4; ++t)
+        for (char32_t k = 0; k <= to - from; ++k) {
+            ASSERT_EQ(folds[t][k].count, folds[0][k].count) << std::hex << from + k;
+            for (int j = 0; j < folds[0][k].count; ++j) ASSERT_EQ(folds[t][k].codes[j], folds[0][k].codes[j]);
+        }
+    auto sameFold = [](char32_t a, char32_t b) {
+        const LetterFold x = letterFold(a), y = letterFold(b);
+        return x.count == y.count && std::equal(x.codes, x.codes + x.count, y.codes);
+    };
+    EXPECT_TRUE(sameFold(0xC9, 0xE9));    // É é
+    EXPECT_TRUE(sameFold(0x3A3, 0x3C2));  // Σ ς
+    EXPECT_TRUE(sameFold(0x401, 0x435));  // Ё е
+    EXPECT_TRUE(sameFold(0xFF21, 0xFF41));  // Ａ ａ, folded when first met
+    EXPECT_FALSE(sameFold(0x3C3, 0x435));   // σ е
 }
 
 }  // namespace

@@ -241,33 +241,69 @@ Window referenceFormattedCut(int showPos, int windowStart, int tabWidth) {
     return {windowEnd, nextStart, nextShowPos, false};
 }
 
+// The cut from showPos of the buffer as it stands, by the vector scan and by the plain
+// loop, is the reference's.
+::testing::AssertionResult cutAsReference(int showPos, int windowStart, int tab) {
+    tabWidth() = std::uint8_t(tab);
+    const Window want = referenceFormattedCut(showPos, windowStart, tab);
+    for (bool vector : {false, true}) {
+        useVectorPaths(vector);
+        WindowState w;
+        w.showPos = showPos;
+        w.windowStart = windowStart;
+        engine().buffer.base = 0;
+        FileHandle none;
+        nextFormattedWindow(w, engine().buffer, none, FilePos{1} << 40, tabWidth(), noKeys);
+        const Window got{w.windowEnd, w.nextStart, w.nextShowPos, w.lastWindow};
+        useVectorPaths(true);
+        if (!(got == want))
+            return ::testing::AssertionFailure() << (vector ? "vector" : "plain") << " end " << got.start << " next "
+                                                 << got.end << " show " << got.show << ", want " << want.start << " "
+                                                 << want.end << " " << want.show;
+        if (engine().buffer.base != 0) return ::testing::AssertionFailure() << "refilled";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(SearchLoopTest, FormattedCutEqualsTheByteByByteLayout) {
     std::mt19937 rng(31);
     const char* const alphabets[] = {"abc def. ghi!\"x?", "aaaaaaaaaaaaaaaaaaaaaaaa \t", "a.\r\n \x89\x8d\xae\xa1\xbf\"",
                                      "word word word. ", "\t\t\r\r..!!??\"\" xx", "line\n\n\tend.\n\x8a\r\n",
-                                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\t\n"};
+                                     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\t\n", "word. w!\tx?\" \n",
+                                     "dos line. x\ty!\r\n"};
+    constexpr int alphabetCount = sizeof alphabets / sizeof alphabets[0];
     for (int round = 0; round < 8000; ++round) {
-        const char* alphabet = alphabets[round % 7];
+        const char* alphabet = alphabets[round % alphabetCount];
         const int size = int(std::strlen(alphabet));
+        // Every other round is ASCII only, whose lines the cut may take whole.
+        const bool highBytes = round / alphabetCount % 2 == 0;
         for (int k = 0; k < FileBufferSize; ++k)
-            fileBytes[k] = std::uint8_t(rng() % 8 == 0 ? noLeadByte(rng()) : std::uint8_t(alphabet[rng() % unsigned(size)]));
+            fileBytes[k] = std::uint8_t(highBytes && rng() % 8 == 0 ? noLeadByte(rng()) : std::uint8_t(alphabet[rng() % unsigned(size)]));
         const int tab = 1 + int(rng() % 9);
-        tabWidth() = std::uint8_t(tab);
         const int showPos = int(rng() % 21000), windowStart = showPos + int(rng() % 3);
-        const Window want = referenceFormattedCut(showPos, windowStart, tab);
-        for (bool vector : {false, true}) {  // the vector scan for the stop bytes and the plain loop
-            useVectorPaths(vector);
-            WindowState w;
-            w.showPos = showPos;
-            w.windowStart = windowStart;
-            engine().buffer.base = 0;
-            FileHandle none;
-            nextFormattedWindow(w, engine().buffer, none, FilePos{1} << 40, tabWidth(), noKeys);
-            ASSERT_EQ(Window({w.windowEnd, w.nextStart, w.nextShowPos, w.lastWindow}), want) << round << " " << vector;
-            ASSERT_EQ(engine().buffer.base, 0);
-        }
+        ASSERT_TRUE(cutAsReference(showPos, windowStart, tab)) << round;
     }
-    useVectorPaths(true);
+    tabWidth() = 5;
+}
+
+TEST_F(SearchLoopTest, FormattedCutOfALineAroundEightyCellsOnEachRow) {
+    // Short lines with sentence ends, and on one row a line of 78 to 81 cells (TABs first,
+    // then letters), at every tab width, with each kind of line end.
+    for (const char* end : {"\n", "\r\n", "\r"})
+        for (int tab = 1; tab <= 9; ++tab)
+            for (int cells : {78, 79, 80, 81})
+                for (int tabs : {0, 1, 3})
+                    for (int row = 1; row <= 12; ++row) {
+                        if (tabs * tab > cells) continue;
+                        std::string text;
+                        for (int r = 1; r < row; ++r) text += std::string("ab. cd") + end;
+                        text += std::string(tabs, '\t') + std::string(cells - tabs * tab, 'x') + end;
+                        for (int r = 0; r < 14; ++r) text += std::string("ef. gh") + end;
+                        std::memset(fileBytes, ' ', FileBufferSize);
+                        std::memcpy(fileBytes, text.data(), text.size());
+                        EXPECT_TRUE(cutAsReference(0, 0, tab)) << "tab " << tab << ", " << cells << " cells, " << tabs
+                                                               << " tabs, row " << row << ", end " << int(end[0]);
+                    }
     tabWidth() = 5;
 }
 

@@ -141,9 +141,10 @@ TEST(HitLines, CountLineEndsCountsEveryLfAndNothingElse) {
     std::string text;
     for (int k = 0; text.size() < 40000; ++k) text += k % 7 == 0 ? "\n" : k % 5 == 0 ? "\r" : k % 3 ? "ab" : "\x8a";
     const auto bytes = [](const std::string& t) { return reinterpret_cast<const std::uint8_t*>(t.data()); };
-    // Lengths around the vector widths, and past the counters' limit of 255 blocks.
+    // Lengths around the vector widths, a window's, the short count's limit, and past the counters' limit of 255 blocks.
     for (int from : {0, 3}) {
-        for (int count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 127, 129, 16319, 16320, 16321, 39990}) {
+        for (int count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 127, 129, 417, 2047, 2048, 2049, 16319, 16320, 16321,
+                          39990}) {
             int want = 0;
             for (int k = from; k < from + count; ++k) want += text[static_cast<std::size_t>(k)] == '\n';
             EXPECT_EQ(countLineEnds(bytes(text) + from, count), want) << from << ", " << count;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace tvx {
 namespace {
@@ -80,6 +84,28 @@ TEST(Utf8, ColumnsUnderAUtf8Locale) {
     for (const Case& c : cases) EXPECT_EQ(characterColumns(c.c), c.columns) << std::hex << +c.c;
     std::setlocale(LC_CTYPE, "C");
     EXPECT_EQ(characterColumns(U'é'), 0);  // without UTF-8 nothing beyond ASCII shows
+}
+
+// The layout's widths are found a block of characters at a time, from whichever thread
+// meets a block first: the same from four threads at once, in both orders, and by
+// Unicode's width in every locale.
+TEST(Utf8, LayoutColumnsFromEveryThread) {
+    constexpr char32_t end = 0x40000;
+    std::vector<std::vector<std::uint8_t>> widths(4, std::vector<std::uint8_t>(end));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&widths, t] {
+            for (char32_t k = 0; k < end; ++k) {
+                const char32_t c = t % 2 ? end - 1 - k : k;
+                widths[t][c] = static_cast<std::uint8_t>(layoutColumns(c));
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 1; t < 4; ++t) ASSERT_TRUE(widths[t] == widths[0]) << t;
+    std::setlocale(LC_CTYPE, "C");
+    const std::pair<char32_t, int> cases[] = {{U'a', 1}, {U'é', 1}, {0x10FF, 1}, {0x1100, 2}, {U'日', 2},
+                                              {0xFF21, 2}, {0xFFFD, 1}, {0x20000, 2}};
+    for (const auto& [c, columns] : cases) EXPECT_EQ(widths[0][c], columns) << std::hex << +c;
 }
 
 }  // namespace
