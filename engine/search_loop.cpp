@@ -20,7 +20,6 @@ namespace {
 // Refill when less than this remains after showPos: twelve rows of the widest characters,
 // and the bytes after them that the cut looks at.
 constexpr int FormattedRefillRoom = MaxFormattedWindowBytes + 2 * MaxSequenceLength;
-constexpr int FormattedKeptBefore = 100;   // bytes kept before showPos on a refill
 constexpr int FirstBreakRow = 10;          // a Formatted window ends at a sentence end from this row on
 
 // Fills bytes[kept..] with the file's next bytes, or with blanks once the file is used up.
@@ -199,6 +198,65 @@ inline bool endsSentence(const std::uint8_t* bytes, int p) {
 // here on is that of a fresh line.
 inline bool atLineStart(const RowPlace& place) { return place.column == 1 && place.edge == RowEdge::Open; }
 
+// A new display row begins at start.
+__attribute__((always_inline)) inline void newRowAt(RowCut& s, int start) {
+    ++s.row;
+    s.rowStart = start;
+    if (s.row > 11 && s.row12Start == 0) s.row12Start = start;
+}
+
+// A run of ordinary bytes from s.p takes a cell each; the one at column 80 ends its row.
+__attribute__((always_inline)) inline void placeOrdinaryRun(RowCut& s, int run) {
+    while (run > 0 && s.row <= 12) {
+        const int room = RowColumns + 1 - s.place.column;
+        if (run < room) {
+            placeRun(run, s.place);
+            s.p += run;
+            return;
+        }
+        s.p += room;
+        run -= room;
+        placeRun(room, s.place);  // the byte at column 80 filled the row
+        newRowAt(s, s.p);
+    }
+}
+
+// The UTF-8 character at s.p placed whole; false for a byte that begins none, which then
+// takes the 7-bit rule. A character that wraps past row 12 is left where it stands.
+__attribute__((always_inline)) inline bool placeCharacterAt(const std::uint8_t* bytes, RowCut& s) {
+    const LayoutChar ch = layoutChar(bytes, s.p, FileBufferSize);
+    if (ch.cells <= 0) return false;
+    bool wrapsBefore = false;
+    const Placed placed = placeCharacter(ch.cells, s.place, wrapsBefore);
+    if (wrapsBefore) {
+        newRowAt(s, s.p);
+        if (s.row > 12) return true;
+    }
+    s.p += ch.length;
+    if (placed == Placed::NewRow) newRowAt(s, s.p);
+    return true;
+}
+
+// An LF at s.p that ends its row, and more LFs in the block before any other stop: the
+// lines between them are shorter than a row, so each ends one. They are taken at once, up
+// to the end of row 12, or of row 9 while sentence ends are not looked for.
+template <class Stops>
+__attribute__((always_inline)) inline void takeLineFeeds(RowCut& s, const StopBits& bits, std::uint64_t stops,
+                                                         int blockStart, bool sentenceEnds) {
+    const std::uint64_t others = stops & ~bits.kind[LineFeeds];
+    std::uint64_t lines = bits.kind[LineFeeds] & stops & (others != 0 ? (others & (0 - others)) - 1 : ~std::uint64_t{0});
+    const int most = sentenceEnds ? 13 - s.row : FirstBreakRow - s.row;
+    const int count = Stops::count(lines);
+    if (count <= most && (s.row >= 12 || s.row + count < 12)) {  // all of them, row 12 not begun among them
+        s.row += count;
+        s.p = s.rowStart = blockStart + 64 - __builtin_clzll(lines);
+    } else {
+        for (int n = most; n > 0 && lines != 0; --n, lines &= lines - 1) newRowAt(s, blockStart + __builtin_ctzll(lines) + 1);
+        s.p = s.rowStart;
+    }
+    s.place = RowPlace{};  // column 1 after a line end
+}
+
 // Lays out display rows as the formatted display does, from s up to the end of row 12 (or,
 // with toLineStart, up to the first line start after an LF or a CR), a block of bytes at a time with
 // its stop bytes found by Stops: the runs between stop bytes by arithmetic, each stop byte
@@ -210,11 +268,6 @@ template <class Stops>
 __attribute__((always_inline)) inline RowCut cutExactly(const std::uint8_t* bytes, RowCut s, int tab, bool toLineStart) {
     int &p = s.p, &row = s.row, &rowStart = s.rowStart, &row12Start = s.row12Start;
     RowPlace& place = s.place;
-    auto newRowAt = [&](int start) {
-        ++row;
-        rowStart = start;
-        if (row > 11 && row12Start == 0) row12Start = start;
-    };
     while (row <= 12 && p < CutEnd) {
         const int blockStart = p, blockEnd = std::min(p + StopBlock, CutEnd);
         const StopBits bits = Stops::of(bytes + p, blockEnd - p);
@@ -236,53 +289,13 @@ __attribute__((always_inline)) inline RowCut cutExactly(const std::uint8_t* byte
                     atStop = false;
                 }
             }
-            // A run of ordinary bytes takes a cell each; the one at column 80 ends its row.
-            for (int run = next - p; run > 0 && row <= 12;) {
-                const int room = RowColumns + 1 - place.column;
-                if (run < room) {
-                    placeRun(run, place);
-                    p += run;
-                    break;
-                }
-                p += room;
-                run -= room;
-                placeRun(room, place);  // the byte at column 80 filled the row
-                newRowAt(p);
-            }
+            placeOrdinaryRun(s, next - p);
             if (row > 12 || p >= blockEnd) break;
             if (!atStop) continue;
-            if (bytes[p] >= 0x80) {
-                const LayoutChar ch = layoutChar(bytes, p, FileBufferSize);
-                if (ch.cells > 0) {
-                    bool wrapsBefore = false;
-                    const Placed placed = placeCharacter(ch.cells, place, wrapsBefore);
-                    if (wrapsBefore) {
-                        newRowAt(p);
-                        if (row > 12) break;
-                    }
-                    p += ch.length;
-                    if (placed == Placed::NewRow) newRowAt(p);
-                    continue;
-                }
-            }
+            if (bytes[p] >= 0x80 && placeCharacterAt(bytes, s)) continue;
             const std::uint8_t c = bytes[p] & 0x7F;
-            // An LF that ends its row, and more LFs in the block before any other stop: the
-            // lines between them are shorter than a row, so each ends one. They are taken at
-            // once, up to the end of row 12, or of row 9 while sentence ends are not looked
-            // for.
             if (c == LineFeed && lineFeedEndsRowAfter(0, place)) {
-                const std::uint64_t others = stops & ~bits.kind[LineFeeds];
-                std::uint64_t lines = bits.kind[LineFeeds] & stops & (others != 0 ? (others & (0 - others)) - 1 : ~std::uint64_t{0});
-                const int most = sentenceEnds ? 13 - row : FirstBreakRow - row;
-                const int count = Stops::count(lines);
-                if (count <= most && (row >= 12 || row + count < 12)) {  // all of them, row 12 not begun among them
-                    row += count;
-                    p = rowStart = blockStart + 64 - __builtin_clzll(lines);
-                } else {
-                    for (int n = most; n > 0 && lines != 0; --n, lines &= lines - 1) newRowAt(blockStart + __builtin_ctzll(lines) + 1);
-                    p = rowStart;
-                }
-                place = RowPlace{};  // column 1 after a line end
+                takeLineFeeds<Stops>(s, bits, stops, blockStart, sentenceEnds);
                 if (toLineStart) return s;
                 continue;
             }
@@ -293,7 +306,7 @@ __attribute__((always_inline)) inline RowCut cutExactly(const std::uint8_t* byte
             }
             const Placed placed = placeStep(c, tab, place);
             if (placed == Placed::NewRow) {
-                newRowAt(p + 1);
+                newRowAt(s, p + 1);
             } else if (placed == Placed::JoinsRow) {
                 // The LF belongs to the row it follows: the new row starts after it.
                 if (row12Start == rowStart) row12Start = p + 1;

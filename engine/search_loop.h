@@ -10,6 +10,9 @@ namespace tvx {
 
 constexpr int StreamWindowLength = 960;
 constexpr int StreamWindowStep = 880;  // consecutive Stream windows share 80 bytes
+// Bytes kept before a Formatted window's display start when the buffer is refilled: the
+// layout looks back at a few of them (a CR, the rest of a UTF-8 sequence).
+constexpr int FormattedKeptBefore = 100;
 
 // The number of Stream windows of a file of fileSize > 0 bytes: window k starts at 880 k,
 // and the first that reaches past the file's end is its last.

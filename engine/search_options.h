@@ -19,6 +19,7 @@ enum class FileSelection : std::uint8_t { FileSpec, FileSpecLessSkipList, FileSp
                                           FileSpecPlusScanListLessSkipList };
 
 constexpr int DefaultTabWidth = 5;
+constexpr std::int64_t DefaultRangeBytes = std::int64_t{1} << 20;  // see SearchOptions::rangeBytes
 constexpr int MaxSettingsLineLength = 255;  // a start path or a Skip or Scan List line, as typed
 constexpr int MaxFileSpecLength = 64;       // a file spec, as typed
 
@@ -45,6 +46,8 @@ struct SearchOptions {
     MatchesPerFile matches = MatchesPerFile::All;
     int tabWidth = DefaultTabWidth;  // of the Formatted layout
     FileChoiceRules rules;
+    // The share of a big file each worker takes in Formatted mode (tests make it small).
+    std::int64_t rangeBytes = DefaultRangeBytes;
 };
 
 }  // namespace tvx

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "engine/lines.h"
 #include "engine/search_loop.h"
@@ -19,9 +20,11 @@ namespace {
 void placeMatches(const PreparedRequest& r, MatchWindow& w, int length, const std::uint8_t* bytes, FilePos start,
                   FilePos linesAtStart, HitPlace& place) {
     scoreWindow(r, w, length, true);
+    // The levels cover the positions scored: a Formatted window of UTF-8 text has more bytes.
+    const int scored = length < WindowCells ? length : WindowCells;
     int k = 0;
-    while (k < length && w.levels[k] == 0) ++k;
-    if (k == length) k = 0;
+    while (k < scored && w.levels[k] == 0) ++k;
+    if (k == scored) k = 0;
     place.matchOffset = start + k;
     place.matchLine = 1 + linesAtStart + countLineEnds(bytes, k);
     const StrongestMatch strongest = strongestMatch(w, bytes, length);
@@ -189,8 +192,12 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
             return outcome;
         }
     }
-    // The ranges of one file are cut as the whole file is: Stream windows lie at fixed offsets.
-    buffer_.base = task.firstWindow * StreamWindowStep;
+    // The ranges of one file are cut as the whole file is: Stream windows lie at fixed offsets;
+    // a range of Formatted windows begins with a window at its start.
+    const bool formattedRange = formatted && task.rangeStarts != nullptr;
+    const FilePos chainStart = formattedRange ? (*task.rangeStarts)[static_cast<std::size_t>(task.range)] : 0;
+    buffer_.base = formattedRange ? chainBufferBase(chainStart) : task.firstWindow * StreamWindowStep;
+    if (formattedRange) w.windowStart = w.showPos = static_cast<int>(chainStart - buffer_.base);
     buffer_.stopAtNul = options_.rules.skipBinary;
     buffer_.nulAt = -1;
     const FilePos storedLength = file.size;
@@ -235,6 +242,9 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
         if (w.diskError) {
             outcome.failed = true;
         } else if (goOn) {
+            std::optional<RangeMeeting> meeting;
+            if (formattedRange)
+                meeting.emplace(*task.rangeStarts, task.range, file, storedLength, options_.tabWidth, buffer_.stopAtNul, control);
             for (;;) {
                 const FilePos textEnd = knownTextEnd(buffer_, file, storedLength);
                 if (formatted) nextFormattedWindow(w, buffer_, file, textEnd, options_.tabWidth, control);
@@ -244,6 +254,11 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
                     break;
                 }
                 const FilePos hitPos = buffer_.base + w.showPos;
+                // From a window of a later range's chain on, the file is that range's.
+                if (meeting && !w.stopped && meeting->meets(buffer_.base + w.windowStart, hitPos, linesBefore)) {
+                    outcome.handover = meeting->handover();
+                    break;
+                }
                 // The progress of a compressed file follows the stored bytes its text came from.
                 if (ends(w.stopped ? Control::Stop : control.window(decoding ? storedBytesUsed(file) : hitPos))) break;
                 // The Stream fold scores the windows of both layouts; only their cutting differs.
@@ -273,8 +288,12 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
             }
         }
     }
-    // A range that ran to its end leaves the file to the next one.
+    // A range that ran to its end, or met a later range's chain, leaves the file to it.
     outcome.lineEnds = linesBefore;
+    if (outcome.handover.range >= 0) {
+        outcome.lineEnds = outcome.handover.lineEnds;
+        return outcome;
+    }
     if (!task.lastRange && !w.lastWindow && windowsLeft == 0) return outcome;
 
     // Closing steps, also after a failed first read.

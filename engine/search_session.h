@@ -12,6 +12,7 @@
 #include "engine/patterns.h"
 #include "engine/search_options.h"
 #include "engine/search_sink.h"
+#include "engine/split.h"
 #include "engine/walk.h"
 
 namespace tvx {
@@ -30,6 +31,7 @@ struct FileOutcome {
     bool damaged = false;
     bool overLimit = false;
     FilePos lineEnds = 0;  // the LF bytes of the windows' steps (for a range, those up to the next)
+    Handover handover;     // a range of Formatted windows: where a later range's chain goes on
 };
 
 // Where a window's hit lies in its file: all a Hit records of it but its score and names.
@@ -68,7 +70,8 @@ private:
     HitPlace best_;
 };
 
-// One file of a walk, or, for a file searched in ranges of Stream windows, one range.
+// One file of a walk, or one range of a file searched in ranges: of Stream windows, or of
+// Formatted windows from the range's start (split.h).
 struct FileTask {
     const DirectoryPaths& directory;
     const std::string& name;
@@ -78,6 +81,8 @@ struct FileTask {
     std::int64_t windowCount = -1; // its number of windows; -1: to the end of the file
     bool firstRange = true;        // the range starts the file (it is counted and shown)
     bool lastRange = true;         // the range ends the file
+    const std::vector<FilePos>* rangeStarts = nullptr;  // Formatted ranges: their starts
+    std::int64_t range = 0;                             // and this one's number
     Compression compression = Compression::None;  // read as the text its stream holds
 };
 

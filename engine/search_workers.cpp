@@ -1,6 +1,8 @@
 #include "engine/search_workers.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "engine/patterns.h"
 #include "engine/search_loop.h"
 #include "engine/search_session.h"
+#include "engine/split.h"
 #include "platform/threads.h"
 
 namespace tvx {
@@ -56,6 +59,7 @@ constexpr int SpinLooks = 2000;           // a thread waiting for another looks 
 constexpr int ReplayLooks = 100;          // so often the replay looks before it sleeps
 constexpr std::size_t CacheLine = 64;
 constexpr int ProgressStep = 32;          // windows between a worker's reports of its progress
+constexpr FilePos RangeProgressBytes = 1 << 16;  // and bytes at the least, in a range of a big file
 // A Stream search splits a file of at least SplitSize bytes into ranges of RangeWindows
 // windows (2.1 MB), read by several workers at once.
 constexpr std::int64_t RangeWindows = 2400;
@@ -121,6 +125,7 @@ struct Event {
 // the calling thread is the only one that makes or drops one.
 struct SharedFile {
     FileHandle handle;
+    std::vector<FilePos> rangeStarts;  // of Formatted ranges (split.h)
     int& open;
     explicit SharedFile(int& openCount) : open(openCount) { ++open; }
     SharedFile(const SharedFile&) = delete;
@@ -143,6 +148,7 @@ struct Job {
     Compression compression = Compression::None;
     std::int64_t firstWindow = 0, windowCount = -1;
     bool firstRange = true, lastRange = true;
+    std::int64_t range = 0;  // its number among the file's ranges
 
     // Each on a cache line of its own, as the worker writes the one, the calling thread the others.
     alignas(CacheLine) WatchedCount written;  // events written, and DoneBit
@@ -213,24 +219,34 @@ private:
 // The worker's side of a job: its sink and where its window scores go. A window that
 // scores no more than the hit list's weakest hit (as last published) is left out, and
 // with one match per file so is one that does not beat the best before it: the replay
-// would drop it too, since the weakest hit only rises.
+// would drop it too, since the weakest hit only rises. So is one that does not beat the
+// MaxHits best windows of the job before it: by its turn the hit list has been offered
+// them, so its weakest hit is at least the least of them. Only windows the replay surely
+// takes count as before: of a later Formatted range, those after the first MeetingWindows,
+// since the range is met within them or passed over whole.
 class JobRecorder final : public SearchSink, public WindowScores {
 public:
     JobRecorder(Job& job, const std::atomic<std::int16_t>& floor, const std::atomic<bool>& paused,
-                MatchesPerFile matches)
-        : job_(job), floor_(floor), paused_(paused), single_(matches == MatchesPerFile::Best) {}
+                MatchesPerFile matches, std::int64_t surelyFrom)
+        : job_(job), floor_(floor), paused_(paused), single_(matches == MatchesPerFile::Best),
+          progressBytes_(job.file ? RangeProgressBytes : 0), surelyFrom_(surelyFrom) {}
 
     Control fileStarted(const std::string&, FilePos size, int) override {
         emit(Event::Kind::Started, size);
         return goOn();
     }
     // Every ProgressStep-th window's position is told before the next window, unless that
-    // window is told as a candidate, which carries its position.
+    // window is told as a candidate, which carries its position; of a range, only once it
+    // lies RangeProgressBytes past the last position told (a range's windows are many, and
+    // the events of a range not yet replayed wait in its room).
     Control windowOffered(FilePos position) override {
         const Control answer = goOn();
         if (answer != Control::Go) return answer;
-        if (progressDue_) emit(Event::Kind::Progress, progressAt_);
-        progressDue_ = ++windows_ % ProgressStep == 0;
+        if (progressDue_) {
+            emit(Event::Kind::Progress, progressAt_);
+            toldAt_ = progressAt_;
+        }
+        progressDue_ = ++windows_ % ProgressStep == 0 && position - toldAt_ >= progressBytes_;
         progressAt_ = position;
         return answer;
     }
@@ -247,12 +263,16 @@ public:
     Control fileLeft() override { return Control::Go; }  // the replay tells it
 
     bool wants(std::int16_t score) override {
-        const bool wanted = windowMayBeHit(score, floor_.load(std::memory_order_relaxed), single_, best_);
+        const std::int16_t floor = floor_.load(std::memory_order_relaxed);
+        if (scored_++ < surelyFrom_) return score > floor;
+        const bool wanted = windowMayBeHit(score, floor, single_, best_) && (keptCount_ < MaxHits || score > kept_[0]);
         if (wanted) best_ = score;
+        keep(score);
         return wanted;
     }
     void onWindow(std::int16_t score, const HitPlace& place) override {
         progressDue_ = false;
+        toldAt_ = progressAt_;
         Event e;
         e.kind = Event::Kind::Window;
         e.score = score;
@@ -270,6 +290,17 @@ public:
     }
 
 private:
+    // The MaxHits best scores so far, the least first (a heap).
+    void keep(std::int16_t score) {
+        if (keptCount_ == MaxHits) {
+            if (score <= kept_[0]) return;
+            std::pop_heap(kept_.begin(), kept_.end(), std::greater<>());
+            --keptCount_;
+        }
+        kept_[static_cast<std::size_t>(keptCount_++)] = score;
+        std::push_heap(kept_.begin(), kept_.begin() + keptCount_, std::greater<>());
+    }
+
     // A worker's answer: Stop when its job is no longer wanted; while the screen is
     // paused, it waits.
     Control goOn() {
@@ -284,12 +315,13 @@ private:
         put(e);
     }
     void put(const Event& e) {
-        if (job_.cancelled.load(std::memory_order_acquire)) return;
         for (;;) {
             const std::uint32_t taken = job_.taken.load();
+            // A cancel sets the flag before it moves taken on (past the events written, so
+            // the room would look used up): a taken seen moved shows the flag set.
+            if (job_.cancelled.load(std::memory_order_acquire)) return;
             if (((count_ - taken) & CountMask) < EventRoom) break;
             job_.taken.awaitChange(taken);  // until the replay takes some, or cancels
-            if (job_.cancelled.load(std::memory_order_acquire)) return;
         }
         job_.put(told_++, e);
         count_ = (count_ + 1) & CountMask;
@@ -305,8 +337,14 @@ private:
     std::int64_t windows_ = 0;
     bool progressDue_ = false;
     FilePos progressAt_ = 0;
+    FilePos toldAt_ = 0;         // the last position told
+    FilePos progressBytes_ = 0;  // told no nearer to the last than this
     int error_ = 0;  // of the read that failed, told with the failure
     std::int16_t best_ = 0;
+    std::int64_t surelyFrom_;  // the first window the replay surely takes
+    std::int64_t scored_ = 0;
+    std::array<std::int16_t, MaxHits> kept_;
+    int keptCount_ = 0;
 };
 
 // The scores of a file without windows.
@@ -404,17 +442,20 @@ public:
             directoryStarts_.push_back(dispatched_);
         }
 
-        // In Stream mode a big file goes out in ranges, all reading one handle; whether it is
-        // one is looked at here, in place of the worker's look before its open.
+        // A big file goes out in ranges, all reading one handle. Whether it is one is looked
+        // at here, in place of the worker's look before its open.
         std::shared_ptr<SharedFile> shared;
         std::int64_t ranges = 1;
         bool checked = false;
         const Compression compression = session_.choice().compressionOf(name);
-        if (stream_ && compression == Compression::None) {  // a compressed stream is read front to back
+        const FilePos rangeBytes = session_.options().rangeBytes;
+        auto splits = [&](FilePos size) { return stream_ ? size >= SplitSize : splitsFormatted(size, rangeBytes); };
+        // A compressed stream is read front to back.
+        if (compression == Compression::None) {
             const HostPath host = directory.hostOf(name);
             const FilePos size = regularFileSize(directory.held.get(), name, host);
             checked = size >= 0;
-            if (size >= SplitSize) {
+            if (splits(size)) {
                 while (heldCount() >= heldDescriptors_ && replayed_ < dispatched_ && !ending_) makeRoom();
                 if (ending_) return status_;
                 shared = std::make_shared<SharedFile>(sharedOpen_);
@@ -423,10 +464,16 @@ public:
                            OpenResult::NoDescriptor &&
                        replayed_ < dispatched_ && !ending_)
                     makeRoom();
-                if (opened != OpenResult::Opened)
+                if (opened != OpenResult::Opened) {
                     shared.reset();  // the worker meets it as it is now, and tells
-                else if (shared->handle.size >= SplitSize)
-                    ranges = (streamWindowCount(shared->handle.size) + RangeWindows - 1) / RangeWindows;
+                } else if (splits(shared->handle.size)) {
+                    if (stream_) {
+                        ranges = (streamWindowCount(shared->handle.size) + RangeWindows - 1) / RangeWindows;
+                    } else {
+                        shared->rangeStarts = formattedRangeStarts(shared->handle, shared->handle.size, rangeBytes);
+                        ranges = static_cast<std::int64_t>(shared->rangeStarts.size());
+                    }
+                }
             }
         }
         ++fileNumber_;
@@ -434,9 +481,10 @@ public:
             Job* made = nullptr;
             while (!ending_ && (dispatched_ - replayed_ == slots_.room() || !(made = slots_.make(dispatched_))))
                 makeRoom();
-            if (ending_ || overFile_ == fileNumber_) {
+            if (ending_ || overFile_ == fileNumber_ || passedOver(fileNumber_, range)) {
                 if (made) slots_.letGo(dispatched_);
-                break;
+                if (ending_ || overFile_ == fileNumber_) break;
+                continue;
             }
             Job& job = *made;
             job.fileNumber = fileNumber_;
@@ -445,10 +493,12 @@ public:
             job.file = shared;
             job.checked = checked;
             job.compression = compression;
-            job.firstWindow = range * RangeWindows;
-            job.windowCount = range + 1 < ranges ? RangeWindows : -1;
+            // A Formatted range's windows go on until they meet a later range's (split.h).
+            job.firstWindow = stream_ ? range * RangeWindows : 0;
+            job.windowCount = stream_ && range + 1 < ranges ? RangeWindows : -1;
             job.firstRange = range == 0;
             job.lastRange = range + 1 == ranges;
+            job.range = range;
             handOut();
         }
         return status_;
@@ -479,6 +529,14 @@ public:
 
 private:
     Job& slot(std::uint64_t n) { return slots_[n]; }
+    // A Formatted range of the file being replayed whose windows an earlier range's chain
+    // took over: nothing of it is wanted.
+    bool passedOver(std::uint64_t file, std::int64_t range) const { return keepFile_ == file && range < keepRange_; }
+    // The first display start of the job's range that is wanted: that of the window where
+    // the chain before handed over.
+    FilePos keptFrom(const Job& job) const {
+        return keepFile_ == job.fileNumber && job.range == keepRange_ ? keepFrom_ : 0;
+    }
     // The descriptors the calling thread holds for jobs in flight.
     std::size_t heldCount() const { return directoryStarts_.size() + static_cast<std::size_t>(sharedOpen_); }
 
@@ -582,7 +640,8 @@ private:
         std::uint64_t n;
         while (claim(n)) {
             Job& job = slot(n);
-            JobRecorder recorder(job, floor_, paused_, session_.options().matches);
+            const bool guessed = job.file && !job.file->rangeStarts.empty() && job.range > 0;
+            JobRecorder recorder(job, floor_, paused_, session_.options().matches, guessed ? MeetingWindows : 0);
             FileOutcome outcome;
             bool handBack = false;
             if (!job.cancelled.load(std::memory_order_acquire)) {
@@ -594,6 +653,10 @@ private:
                 task.windowCount = job.windowCount;
                 task.firstRange = job.firstRange;
                 task.lastRange = job.lastRange;
+                if (job.file && !job.file->rangeStarts.empty()) {
+                    task.rangeStarts = &job.file->rangeStarts;
+                    task.range = job.range;
+                }
                 try {
                     FileProtocol control(recorder, session_.stop_);
                     outcome = own->scoreFileWindows(task, control, recorder);
@@ -668,6 +731,7 @@ private:
         }
         case Event::Kind::Progress:
         case Event::Kind::Window:
+            if (e.progress < keptFrom(slot(replayed_))) break;
             if (ends(control_.window(e.progress))) return;
             if (e.kind == Event::Kind::Window && offers_->wants(e.score)) {
                 // The lines of a range count on from those of the ranges before it.
@@ -736,12 +800,13 @@ private:
     // worker is through; true when the job is done with.
     bool replayOldest(bool wait) {
         Job& job = slot(replayed_);
+        const bool passed = passedOver(job.fileNumber, job.range);
         for (;;) {
             const std::uint32_t written = job.written.load();
             const std::uint32_t count = written & CountMask;
             if (nextEvent_ != count) {
                 for (; nextEvent_ != count; nextEvent_ = (nextEvent_ + 1) & CountMask, ++eventsTaken_)
-                    if (!ending_ && !dropping_) apply(job.event(eventsTaken_));
+                    if (!ending_ && !dropping_ && !passed) apply(job.event(eventsTaken_));
                 job.taken.store(nextEvent_);
             }
             if (written & DoneBit) break;
@@ -754,18 +819,32 @@ private:
         eventsTaken_ = 0;
 
         FileOutcome outcome = job.outcome;
-        const bool wanted = !ending_ && !dropping_;
+        const bool wanted = !ending_ && !dropping_ && !passed;
         if (wanted && job.handedBack) outcome = searchHere(job);
         if (wanted && outcome.notSearched) ++session_.filesNotSearched_;
         // A range that ended its file is told as on one thread, though the rest is dropped.
+        // What ended the text (a NUL, a damaged stream) counts only from the range that ended
+        // the file (a first range that told nothing left it out whole): a Formatted range's
+        // chain may run on to that end before a later range, which tells it again, takes over.
+        if (!job.lastRange && !rangeEndedFile_ && !(job.firstRange && !offers_))
+            outcome.binary = outcome.damaged = outcome.overLimit = false;
         if (wanted || rangeEndedFile_) session_.tally(outcome);
         rangeEndedFile_ = false;
         if (wanted && outcome.failed) {
             fileEnded_ = true;
             stop(WalkStatus::Failed);
         }
+        // A first range that told nothing (a binary file, left out at its first block, as
+        // one thread leaves it) leaves nothing of the file to search.
+        if (wanted && job.firstRange && !job.lastRange && !offers_ && !fileEnded_) {
+            fileEnded_ = true;
+            dropping_ = true;
+            for (std::uint64_t n = replayed_ + 1; n < dispatched_ && slot(n).fileNumber == job.fileNumber; ++n)
+                cancel(slot(n));
+        }
         if (fileEnded_ && !job.lastRange) overFile_ = job.fileNumber;  // its later ranges are not handed out
-        linesCarried_ += outcome.lineEnds;
+        if (!passed) linesCarried_ += outcome.lineEnds;
+        if (wanted && outcome.handover.range >= 0) handOver(job.fileNumber, outcome.handover);
         const bool moreOfFile =
             replayed_ + 1 < dispatched_ && slot(replayed_ + 1).fileNumber == job.fileNumber;
         const bool fileDone = job.lastRange || (fileEnded_ && !moreOfFile) || (ending_ && !moreOfFile);
@@ -802,6 +881,16 @@ private:
             if (!ending_) session_.countNotSearched();
             refusals_.pop_front();
         }
+    }
+
+    // A Formatted range's chain met a later range's: the ranges between are not wanted, and
+    // that one is from the meeting on.
+    void handOver(std::uint64_t file, const Handover& handover) {
+        keepFile_ = file;
+        keepRange_ = handover.range;
+        keepFrom_ = handover.at;
+        for (std::uint64_t n = replayed_ + 1; n < dispatched_ && slot(n).fileNumber == file; ++n)
+            if (passedOver(file, slot(n).range)) cancel(slot(n));
     }
 
     // After the last job of a file: its shared handle closed, the keys looked at.
@@ -865,6 +954,10 @@ private:
     FilePos linesCarried_ = 0;  // the LF bytes of its ranges replayed
     bool dropping_ = false;   // the rest of its events are not wanted
     bool rangeEndedFile_ = false;  // the range being replayed ended its file before its last range
+    // Of Formatted ranges: the file, the range whose chain goes on and the display start it goes on from.
+    std::uint64_t keepFile_ = 0;
+    std::int64_t keepRange_ = 0;
+    FilePos keepFrom_ = 0;
 };
 
 bool searchOnWorkers(SearchSession& session, SearchSink& sink, int jobs, WalkStatus& status) {

@@ -510,6 +510,81 @@ TEST(SearchOnWorkers, ALowLimitOfOpenFilesGivesTheRunOfOneThread) {
     }
 }
 
+// Layouts that make Formatted windows hard to split: chains that never meet (every window
+// steps 11 rows alike), rows that end in every way the layout has, characters of several
+// bytes across every range start. The phrase lies all through the text and across range
+// starts; each case is searched in ranges of several sizes, in both Formatted modes.
+struct SplitLayout {
+    const char* name;
+    std::string unit;  // repeated to the file's size
+    int tabWidth = DefaultTabWidth;
+    bool skipBinary = false;  // and a NUL byte two thirds in: the text ends there
+};
+
+std::string splitText(const SplitLayout& layout, std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += layout.unit;
+    text.resize(size);
+    for (std::size_t at = 777; at + 40 < size; at += 1913) text.replace(at, 19, "elephants on parade");
+    if (layout.skipBinary) text[size / 3 * 2] = '\0';
+    return text;
+}
+
+TEST(SearchOnWorkers, FormattedRangesGiveTheRunOfOneThreadInEveryLayout) {
+    std::string eighty(79, 'x');
+    const SplitLayout layouts[] = {
+        {"one endless line", "lorem ipsum dolor sit amet consectetur "},
+        {"rows of exactly 80 cells", eighty + "y\n"},
+        {"rows of exactly 80 cells, CR LF", eighty + "y\r\n"},
+        {"short lines, no sentence ends", "lorem ipsum dolor\n"},
+        {"a sentence end on every row", "lorem ipsum dolor sit amet. consectetur adipiscing elit sed do eiusmod. tempor.\n"},
+        {"tabs across column 80", "lorem\tipsum\t\tdolor sit amet consectetur adipiscing elit sed do\teiusmod tempor\t\tx\n", 7},
+        {"tabs of every width", "a\tbb\tccc\tdddd\t\t\teeeee\n", 9},
+        {"CR-only lines", "lorem ipsum dolor sit amet.\rconsectetur\r\radipiscing elit, sed do\r"},
+        {"UTF-8 text", "Grüße aus Köln, naïve café. 日本語のテキスト、全角の文字。 Ελληνικά κείμενα! \xC3 lone\n"},
+        {"double-width rows", "漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字x"},
+        {"prose", "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs!\r\n"
+                  "How vexingly quick daft zebras jump? \"Sphinx of black quartz,\" judge my vow.\r\n"},
+        {"prose up to a NUL", "Lorem ipsum dolor sit amet. Consectetur adipiscing elit, sed do eiusmod tempor.\n", 5, true},
+    };
+    for (const SplitLayout& layout : layouts) {
+        test::TempDir tmp;
+        tmp.file("a.txt", "elephants on parade before the big file");
+        tmp.file("b.txt", splitText(layout, 180000));
+        tmp.file("c.txt", "elefant parrade after it");
+        for (int mode : {1, 3}) {
+            SearchOptions o = elefantParradeIn(tmp.path, SearchArea::StartDirectory, mode);
+            o.tabWidth = layout.tabWidth;
+            o.rules.skipBinary = layout.skipBinary;
+            const RunRecord one = searchWith(o, 1);
+            ASSERT_EQ(one.started.size(), 3u) << layout.name;
+            for (FilePos rangeBytes : {700, 2000, 4096, 26000, 44999}) {
+                o.rangeBytes = rangeBytes;
+                for (int jobs : {3, 8})
+                    EXPECT_EQ(searchWith(o, jobs), one) << layout.name << ", mode " << mode << ", ranges of " << rangeBytes
+                                                        << ", " << jobs << " jobs";
+            }
+        }
+    }
+}
+
+// A big file with a NUL byte in its first block is left out whole, as on one thread: none
+// of its ranges is searched.
+TEST(SearchOnWorkers, ABigBinaryFileIsLeftOutWholeAsOnOneThread) {
+    test::TempDir tmp;
+    tmp.file("a.txt", "elephants on parade before it");
+    test::sparseFile(tmp.host("b.txt"), 9000000, "elephants on parade after a hole of NUL bytes");
+    tmp.file("c.txt", "elefant parrade after it");
+    for (int mode = 0; mode < 4; ++mode) {
+        SearchOptions o = elefantParradeIn(tmp.path, SearchArea::StartDirectory, mode);
+        o.rules.skipBinary = true;
+        o.rangeBytes = 100000;
+        const RunRecord one = searchWith(o, 1);
+        ASSERT_EQ(one.hits.size(), 2u) << mode;
+        for (int jobs : {3, 8}) EXPECT_EQ(searchWith(o, jobs), one) << "mode " << mode << ", " << jobs << " jobs";
+    }
+}
+
 TEST(SearchOnWorkers, StreamWindowCountOfAFileSize) {
     // Window k starts at 880 k; the first that reaches past the end is the last.
     struct Case {
