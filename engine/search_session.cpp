@@ -167,6 +167,20 @@ FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, co
     return outcome;
 }
 
+namespace {
+
+// What an answer does to the file: Stop ends it and the search, SkipFile ends it.
+bool endsFile(Control answer, WindowState& w, FileOutcome& outcome, bool& skipped) {
+    if (answer == Control::Stop) {
+        w.stopped = true;
+        outcome.aborted = true;
+    }
+    if (answer == Control::SkipFile) skipped = true;
+    return answer != Control::Go;
+}
+
+}  // namespace
+
 FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& control, WindowScores& scores) {
     FileOutcome outcome;
     bool skipped = false;
@@ -178,28 +192,9 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
     clearFileError();  // a failure of this file tells its own error, not an earlier one's
     FileHandle own;
     FileHandle& file = task.opened ? *task.opened : own;
-    if (!task.opened) {
-        const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
-        if (opened == OpenResult::NoDescriptor) {
-            outcome.noDescriptor = true;
-            return outcome;
-        }
-        if (opened != OpenResult::Opened) {
-            // Gone since the listing, no longer a regular file, or refused read access: not
-            // searched, and counted; the walk goes on.
-            ++filesNotSearched_;
-            outcome.notSearched = true;
-            return outcome;
-        }
-    }
-    // The ranges of one file are cut as the whole file is: Stream windows lie at fixed offsets;
-    // a range of Formatted windows begins with a window at its start.
+    if (!task.opened && !openTaskFile(task, host, file, outcome)) return outcome;
     const bool formattedRange = formatted && task.rangeStarts != nullptr;
-    const FilePos chainStart = formattedRange ? (*task.rangeStarts)[static_cast<std::size_t>(task.range)] : 0;
-    buffer_.base = formattedRange ? chainBufferBase(chainStart) : task.firstWindow * StreamWindowStep;
-    if (formattedRange) w.windowStart = w.showPos = static_cast<int>(chainStart - buffer_.base);
-    buffer_.stopAtNul = options_.rules.skipBinary;
-    buffer_.nulAt = -1;
+    placeBuffer(task, formattedRange, w);
     const FilePos storedLength = file.size;
     std::int64_t windowsLeft = task.windowCount;
     FilePos linesBefore = 0;  // LF bytes from the task's first byte to the window's showPos
@@ -214,30 +209,13 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
         outcome.notSearched = true;
         return closeUnread();
     }
-    // What an answer does to the file: Stop ends it and the search, SkipFile ends it.
-    auto ends = [&](Control answer) {
-        if (answer == Control::Stop) {
-            w.stopped = true;
-            outcome.aborted = true;
-        }
-        if (answer == Control::SkipFile) skipped = true;
-        return answer != Control::Go;
-    };
+    auto ends = [&](Control answer) { return endsFile(answer, w, outcome, skipped); };
     if (storedLength < 0) {
         outcome.failed = true;
     } else {
-        const int got = readWindow(buffer_, file, buffer_.base, 0, w.diskError);
-        if (!w.diskError) {
-            // A NUL in a file's first block: a binary file, not searched at all.
-            if (buffer_.stopAtNul && task.firstRange && std::memchr(buffer_.bytes, 0, static_cast<std::size_t>(got))) {
-                outcome.binary = true;
-                return closeUnread();
-            }
-            // A compressed file whose text is empty is an empty file, unless its stream is damaged.
-            if (got == 0 && streamState(file) != StreamState::Damaged && knownTextEnd(buffer_, file, storedLength) == 0)
-                return closeUnread();
-            stopAtFirstNul(buffer_, 0, got);
-        }
+        const FirstBlock first = readFirstBlock(task, file, storedLength, w);
+        outcome.binary = first == FirstBlock::Binary;
+        if (first != FirstBlock::Text) return closeUnread();
         const bool goOn = !(task.firstRange && ends(control.started(path, storedLength, ++filesSearched_)));
         if (w.diskError) {
             outcome.failed = true;
@@ -261,31 +239,11 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
                 }
                 // The progress of a compressed file follows the stored bytes its text came from.
                 if (ends(w.stopped ? Control::Stop : control.window(decoding ? storedBytesUsed(file) : hitPos))) break;
-                // The Stream fold scores the windows of both layouts; only their cutting differs.
-                foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
-                const int length = w.windowEnd + 1 - w.windowStart;
-                const std::int16_t score = scoreWindow(request_, window_, length, false);
-                if (scores.wants(score)) {
-                    HitPlace place;
-                    place.viewPos = hitPos;
-                    place.windowLine = 1 + linesBefore;
-                    const FilePos linesAtStart =
-                        linesBefore + countLineEnds(buffer_.bytes + w.showPos, w.windowStart - w.showPos);
-                    placeMatches(request_, window_, length, buffer_.bytes + w.windowStart,
-                                 buffer_.base + w.windowStart, linesAtStart, place);
-                    scores.onWindow(score, place);
-                }
-                if (!w.lastWindow) linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);
-                w.windowStart = w.nextStart;
-                w.showPos = w.nextShowPos;
+                offerWindow(w, linesBefore, scores);
+                stepToNextWindow(w, linesBefore);
                 if (w.lastWindow || --windowsLeft == 0) break;
             }
-            // What ended the text, when the search reached its end.
-            if (w.lastWindow) {
-                outcome.binary = buffer_.nulAt >= 0;
-                outcome.damaged = streamState(file) == StreamState::Damaged;
-                outcome.overLimit = streamState(file) == StreamState::OverLimit;
-            }
+            if (w.lastWindow) noteTextEnd(file, outcome);
         }
     }
     // A range that ran to its end, or met a later range's chain, leaves the file to it.
@@ -297,14 +255,87 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
     if (!task.lastRange && !w.lastWindow && windowsLeft == 0) return outcome;
 
     // Closing steps, also after a failed first read.
-    const int error = outcome.failed ? lastFileError() : 0;
-    const FileFailure failure{path, host, error};
-    control.end(scores, fileEndOf(w.stopped, outcome.failed, skipped), outcome.failed ? &failure : nullptr);
-    if (!task.opened && !closeFile(file)) {
-        outcome.failed = true;
-        control.tellFailure({path, host, lastFileError()});
-    }
+    endFile({path, host, 0}, !task.opened, file, control, scores, fileEndOf(w.stopped, outcome.failed, skipped),
+            outcome);
     return outcome;
+}
+
+void SearchSession::placeBuffer(const FileTask& task, bool formattedRange, WindowState& w) {
+    // The ranges of one file are cut as the whole file is: Stream windows lie at fixed offsets;
+    // a range of Formatted windows begins with a window at its start.
+    const FilePos chainStart = formattedRange ? (*task.rangeStarts)[static_cast<std::size_t>(task.range)] : 0;
+    buffer_.base = formattedRange ? chainBufferBase(chainStart) : task.firstWindow * StreamWindowStep;
+    if (formattedRange) w.windowStart = w.showPos = static_cast<int>(chainStart - buffer_.base);
+    buffer_.stopAtNul = options_.rules.skipBinary;
+    buffer_.nulAt = -1;
+}
+
+SearchSession::FirstBlock SearchSession::readFirstBlock(const FileTask& task, FileHandle& file, FilePos storedLength,
+                                                        WindowState& w) {
+    const int got = readWindow(buffer_, file, buffer_.base, 0, w.diskError);
+    if (w.diskError) return FirstBlock::Text;  // the failure is the caller's to tell
+    // A NUL in a file's first block: a binary file, not searched at all.
+    if (buffer_.stopAtNul && task.firstRange && std::memchr(buffer_.bytes, 0, static_cast<std::size_t>(got)))
+        return FirstBlock::Binary;
+    // A compressed file whose text is empty is an empty file, unless its stream is damaged.
+    if (got == 0 && streamState(file) != StreamState::Damaged && knownTextEnd(buffer_, file, storedLength) == 0)
+        return FirstBlock::Empty;
+    stopAtFirstNul(buffer_, 0, got);
+    return FirstBlock::Text;
+}
+
+void SearchSession::stepToNextWindow(WindowState& w, FilePos& linesBefore) const {
+    if (!w.lastWindow) linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);
+    w.windowStart = w.nextStart;
+    w.showPos = w.nextShowPos;
+}
+
+bool SearchSession::openTaskFile(const FileTask& task, const HostPath& host, FileHandle& file, FileOutcome& outcome) {
+    const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
+    if (opened == OpenResult::NoDescriptor) {
+        outcome.noDescriptor = true;
+        return false;
+    }
+    if (opened != OpenResult::Opened) {
+        // Gone since the listing, no longer a regular file, or refused read access: not
+        // searched, and counted; the walk goes on.
+        ++filesNotSearched_;
+        outcome.notSearched = true;
+        return false;
+    }
+    return true;
+}
+
+void SearchSession::offerWindow(const WindowState& w, FilePos linesBefore, WindowScores& scores) {
+    // The Stream fold scores the windows of both layouts; only their cutting differs.
+    foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
+    const int length = w.windowEnd + 1 - w.windowStart;
+    const std::int16_t score = scoreWindow(request_, window_, length, false);
+    if (!scores.wants(score)) return;
+    HitPlace place;
+    place.viewPos = buffer_.base + w.showPos;
+    place.windowLine = 1 + linesBefore;
+    const FilePos linesAtStart = linesBefore + countLineEnds(buffer_.bytes + w.showPos, w.windowStart - w.showPos);
+    placeMatches(request_, window_, length, buffer_.bytes + w.windowStart, buffer_.base + w.windowStart,
+                 linesAtStart, place);
+    scores.onWindow(score, place);
+}
+
+void SearchSession::noteTextEnd(FileHandle& file, FileOutcome& outcome) const {
+    outcome.binary = buffer_.nulAt >= 0;
+    outcome.damaged = streamState(file) == StreamState::Damaged;
+    outcome.overLimit = streamState(file) == StreamState::OverLimit;
+}
+
+void SearchSession::endFile(FileFailure who, bool closes, FileHandle& file, FileProtocol& control,
+                            WindowScores& scores, FileEnd end, FileOutcome& outcome) {
+    if (outcome.failed) who.error = lastFileError();
+    control.end(scores, end, outcome.failed ? &who : nullptr);
+    if (closes && !closeFile(file)) {
+        outcome.failed = true;
+        who.error = lastFileError();
+        control.tellFailure(who);
+    }
 }
 
 }  // namespace tvx

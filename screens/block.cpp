@@ -1,6 +1,7 @@
 #include "screens/block.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "console/editor.h"
 #include "console/console.h"
@@ -109,6 +110,12 @@ void drawScreen(Program& p) {
     redrawText(p);
 }
 
+void drawScreenAfresh(Program& p) {
+    p.console.setNormalColours();
+    p.console.clearScreen();
+    drawScreen(p);
+}
+
 void drawSendingTexts(Console& con, bool append, const std::string& destination) {
     static const char* const sending[4] = {
         "SENDING THE MARKED BLOCK TO:",
@@ -138,40 +145,15 @@ bool openFileDestination(const HostPath& host, bool append, const Hit& hit, Text
     return openTextStream(host, append, out);
 }
 
-// Sends the current hit's block line by line, stepping the view down from the block's
-// first line. toPrinter: to the printer port, else to the file of host path host.
-SendResult sendBlock(Program& p, bool toPrinter, const HostPath& host, bool append) {
-    Console& con = p.console;
-    const UtilitySettings& settings = p.settings.utility;
-    Viewer& viewer = p.viewer;
-    const int item = p.results.currentItem;
-    const Hit& hit = p.results.currentHit();
-    HitView& view = p.results.currentView();
-    const FilePos markEnd = view.markEnd;
-    const int margin = toPrinter ? settings.printerMargin : 0;
-    view.viewPos = view.markStart;
-    viewer.show(item, ViewAction::Load, BlockLayout(con).drawing(0, 0, false));
-    if (hitLost(p)) {
-        endSending();
-        return SendResult::HitLost;
-    }
-    redrawText(p);
-
-    setPortTimeouts(1);
+// One sending once its destination is open: the stream and every way out of it.
+struct Sending {
+    Console& con;
     TextStream out;
-    bool opened = toPrinter ? openPortStream(settings.printerPort, out) : openFileDestination(host, append, hit, out);
-    if (!opened) {
-        endSending();
-        con.errorBeep();
-        promptMessage(con, CannotOpen);
-        drawInstructions(con);
-        return SendResult::CannotOpen;
-    }
-    // Every way out once the stream is open. The close counts like a write: it can be the
-    // first to report what the destination did not take.
-    // handOver: the closing prompt has ended, so a job collected for the spooler is handed
-    // over; on every other way out it is dropped.
-    auto finish = [&](bool written, bool handOver = false) {
+
+    // The close counts like a write: it can be the first to report what the destination
+    // did not take. handOver: the closing prompt has ended, so a job collected for the
+    // spooler is handed over; on every other way out it is dropped.
+    SendResult finish(bool written, bool handOver = false) {
         endSending();
         if (!(handOver ? finishText(out) : closeText(out))) written = false;
         if (!written) {
@@ -180,51 +162,75 @@ SendResult sendBlock(Program& p, bool toPrinter, const HostPath& host, bool appe
         }
         drawInstructions(con);
         return SendResult::Done;
-    };
-    auto failed = [&] { return finish(false); };
-    // Esc typed since the last line: what was written stays, without the closing line end
-    // (a job for the spooler is dropped whole).
-    auto escaped = [&] {
+    }
+    SendResult failed() { return finish(false); }
+    // Esc typed since the last line ends the sending: what was written stays, without the
+    // closing line end (a job for the spooler is dropped whole).
+    bool escaped() {
         bool esc = false;
         con.readPendingKeys([&esc](int k) { esc = esc || k == KeyEsc; });
-        if (!esc) return false;
-        finish(true);
-        return true;
-    };
+        if (esc) finish(true);
+        return esc;
+    }
+};
 
-    if (!writeTextLine(out, "")) return failed();
-    if (escaped()) return SendResult::Done;
+// The hit whose block goes out, and its view, which steps down the block as it is sent.
+struct BlockSource {
+    int item;
+    const Hit& hit;
+    HitView& view;
+    FilePos markEnd;
+    int margin;  // blanks before every line
+};
+
+// What ended a sending early; none when it goes on.
+using SendEnd = std::optional<SendResult>;
+
+// The lines ahead of the block: a blank one at the short port timeout, then at the long
+// one the header between blank lines.
+SendEnd sendHeader(Sending& s, const BlockSource& block) {
+    if (!writeTextLine(s.out, "")) return s.failed();
+    if (s.escaped()) return SendResult::Done;
     setPortTimeouts(20);
-    if (!writeTextLine(out, "") || !writeTextLine(out, "") ||
-        !writeTextLine(out, blockHeaderLine(hit.fileName, margin)) || !writeTextLine(out, ""))
-        return failed();
-    if (escaped()) return SendResult::Done;
+    if (!writeTextLine(s.out, "") || !writeTextLine(s.out, "") ||
+        !writeTextLine(s.out, blockHeaderLine(block.hit.fileName, block.margin)) || !writeTextLine(s.out, ""))
+        return s.failed();
+    if (s.escaped()) return SendResult::Done;
+    return std::nullopt;
+}
 
+// The block's lines as the view shows them, from its first line down to its end mark.
+SendEnd sendBlockLines(Program& p, Sending& s, const BlockSource& block) {
+    Viewer& viewer = p.viewer;
     for (;;) {
         DrawnRow line;
         viewer.composeRow(0, nullptr, line);
-        if (!writeTextLine(out, blockOutputLine(line, margin))) return failed();
-        if (escaped()) return SendResult::Done;
-        const FilePos before = view.viewPos;
-        viewer.moveView(item, ViewAction::LineDown);  // one display line, by the layout's rule
+        if (!writeTextLine(s.out, blockOutputLine(line, block.margin))) return s.failed();
+        if (s.escaped()) return SendResult::Done;
+        const FilePos before = block.view.viewPos;
+        viewer.moveView(block.item, ViewAction::LineDown);  // one display line, by the layout's rule
         if (hitLost(p)) {
             endSending();
-            closeText(out);
+            closeText(s.out);
             return SendResult::HitLost;
         }
         // A step down that no longer moves ends the block too: an end mark beyond every
         // reachable line would otherwise repeat the last line for ever.
-        if (view.viewPos == before) break;
-        if (view.viewPos >= markEnd) {
-            viewer.moveView(item, ViewAction::LineUp);  // the block's last line at the top
+        if (block.view.viewPos == before) break;
+        if (block.view.viewPos >= block.markEnd) {
+            viewer.moveView(block.item, ViewAction::LineUp);  // the block's last line at the top
             break;
         }
         redrawText(p);
     }
     redrawText(p);
-    // "Done." only follows what the destination has taken.
-    if (!writeTextLine(out, "") || !flushText(out) || !commitText(out)) return failed();
+    return std::nullopt;
+}
 
+// The "Done." prompt: each F adds a form feed and each Enter a blank line, until another
+// key. False when one of them was not taken.
+bool offerTrailingLines(Sending& s) {
+    Console& con = s.con;
     for (;;) {
         const int row = BlockLayout(con).nameRow();
         con.writeInside(row, "");
@@ -236,16 +242,49 @@ SendResult sendBlock(Program& p, bool toPrinter, const HostPath& host, bool appe
         setPortTimeouts(1);
         int key = con.readKeyPress();
         if (key == 'F' || key == 'f') {
-            if (!writeTextByte(out, FormFeed) || !flushText(out)) return failed();
+            if (!writeTextByte(s.out, FormFeed) || !flushText(s.out)) return false;
         } else if (key == KeyEnter) {
-            if (!writeTextLine(out, "") || !flushText(out)) return failed();
+            if (!writeTextLine(s.out, "") || !flushText(s.out)) return false;
         } else {
-            break;
+            return true;
         }
     }
+}
+
+// Sends the current hit's block line by line, stepping the view down from the block's
+// first line. toPrinter: to the printer port, else to the file of host path host.
+SendResult sendBlock(Program& p, bool toPrinter, const HostPath& host, bool append) {
+    Console& con = p.console;
+    const UtilitySettings& settings = p.settings.utility;
+    HitView& view = p.results.currentView();
+    const BlockSource block{p.results.currentItem, p.results.currentHit(), view, view.markEnd,
+                            toPrinter ? settings.printerMargin : 0};
+    view.viewPos = view.markStart;
+    p.viewer.show(block.item, ViewAction::Load, BlockLayout(con).drawing(0, 0, false));
+    if (hitLost(p)) {
+        endSending();
+        return SendResult::HitLost;
+    }
+    redrawText(p);
+
+    setPortTimeouts(1);
+    Sending s{con, {}};
+    bool opened = toPrinter ? openPortStream(settings.printerPort, s.out) : openFileDestination(host, append, block.hit, s.out);
+    if (!opened) {
+        endSending();
+        con.errorBeep();
+        promptMessage(con, CannotOpen);
+        drawInstructions(con);
+        return SendResult::CannotOpen;
+    }
+    if (SendEnd end = sendHeader(s, block)) return *end;
+    if (SendEnd end = sendBlockLines(p, s, block)) return *end;
+    // "Done." only follows what the destination has taken.
+    if (!writeTextLine(s.out, "") || !flushText(s.out) || !commitText(s.out)) return s.failed();
+    if (!offerTrailingLines(s)) return s.failed();
     con.flushKeyboard();
     con.restMessageLine();
-    return finish(true, true);
+    return s.finish(true, true);
 }
 
 // The name prompt of F9. True with a name to send to; false on Esc or an emptied name.
@@ -292,9 +331,7 @@ bool promptFileName(Program& p) {
         key = con.readTextKey();
         if (key == KeyResize) {
             // The screen afresh at the new size, the prompt and the name as they stand.
-            con.setNormalColours();
-            con.clearScreen();
-            drawScreen(p);
+            drawScreenAfresh(p);
             drawPrompt();
             if (!valid) con.writeMessageLine(NameErrors);
             showName(!valid);
@@ -368,6 +405,121 @@ void sendToPrinter(Program& p) {
         return;
     }
     sendBlock(p, true, HostPath(), false);
+}
+
+// The screen's state between keys: the cursor's row and the size the screen was drawn at.
+struct BlockCursor {
+    int row;  // 5 to the text area's last
+    BlockLayout drawn;
+};
+
+// The screen afresh at the terminal's size, the cursor kept on the text area.
+void drawAtNewSize(Program& p, BlockCursor& c) {
+    drawScreenAfresh(p);
+    c.drawn = BlockLayout(p.console);
+    c.row = std::min(c.row, c.drawn.lastTextRow());
+}
+
+// A click on a row of the text puts the cursor there and is then no key; on a key label it
+// acts as the key.
+int keyOfClick(Console& con, BlockCursor& c, const BlockLayout& l) {
+    const MouseCell cell = con.mouseCell();
+    if (cell.row + 1 >= ViewFirstRow && cell.row + 1 <= l.lastTextRow()) {
+        c.row = cell.row + 1;
+        return 0;
+    }
+    return keyOfLabelAt(l, cell);
+}
+
+void moveText(Program& p, ViewAction action, const BlockLayout& l) {
+    p.viewer.moveView(p.results.currentItem, action, l.drawing().rows);
+}
+
+// Up and Down move the cursor, and the text once the cursor is at the area's edge.
+void moveCursor(Program& p, BlockCursor& c, int key, const BlockLayout& l) {
+    if (key == KeyUp && c.row > ViewFirstRow) {
+        --c.row;
+    } else if (key == KeyDown && c.row < l.lastTextRow()) {
+        ++c.row;
+    } else {
+        moveText(p, viewActionOfKey(key), l);
+        redrawText(p);
+    }
+}
+
+// The wheel scrolls the text; the cursor keeps its row.
+void scrollByWheel(Program& p, int key, const BlockLayout& l) {
+    for (int n = 0; n < WheelLines && !hitLost(p); ++n)
+        moveText(p, key == KeyWheelUp ? ViewAction::LineUp : ViewAction::LineDown, l);
+    redrawText(p);
+}
+
+void markAtCursor(Program& p, FilePos HitView::*mark, int row) {
+    p.results.currentView().*mark = lineFilePos(p, row);
+    redrawText(p);
+}
+
+// F9 to a disk file, F10 to the printer; both want a marked block.
+void sendMarkedBlock(Program& p, int key) {
+    Console& con = p.console;
+    setAccessMode(AccessMode::ReadWrite);
+    if (!blockMarked(p)) {
+        con.errorBeep();
+        promptMessage(con, NotMarked);
+        setAccessMode(AccessMode::ReadOnly);
+    } else if (key == KeyF9) {
+        sendToFile(p);
+    } else {
+        sendToPrinter(p);
+    }
+}
+
+// One key of the screen. False when it leaves the screen.
+bool actOnKey(Program& p, BlockCursor& c, int key) {
+    Console& con = p.console;
+    const BlockLayout l(con);
+    if (key == KeyClick || key == KeyDoubleClick) key = keyOfClick(con, c, l);
+    switch (key) {
+    case KeyResize:
+        drawAtNewSize(p, c);
+        break;
+    case KeyF1:
+        showHelpTopic(con, HelpTopic::Block);
+        drawAtNewSize(p, c);  // the help page may have seen a resize
+        break;
+    case KeyF5:
+        markAtCursor(p, &HitView::markStart, c.row);
+        break;
+    case KeyF6:
+        markAtCursor(p, &HitView::markEnd, c.row);
+        break;
+    case KeyUp:
+    case KeyDown:
+        moveCursor(p, c, key, l);
+        break;
+    case KeyWheelUp:
+    case KeyWheelDown:
+        scrollByWheel(p, key, l);
+        break;
+    case KeyPgUp:
+    case KeyPgDn:
+    case KeyHome:
+    case KeyEnd:
+        moveText(p, viewActionOfKey(key), l);
+        redrawText(p);
+        break;
+    case KeyF9:
+    case KeyF10:
+        sendMarkedBlock(p, key);
+        break;
+    case KeyEsc:
+        setAccessMode(AccessMode::ReadOnly);
+        con.hideCursor();
+        return false;
+    default:
+        break;
+    }
+    return true;
 }
 
 }  // namespace
@@ -455,14 +607,11 @@ bool isValidBlockFileName(const std::string& typed) {
 
 void showBlockScreen(Program& p) {
     Console& con = p.console;
-    int row = 10;  // the cursor row, 5 to the text area's last; 10 each time the screen opens
     if (hitLost(p)) return;
-    con.setNormalColours();
-    con.clearScreen();
     con.hideCursor();
-    drawScreen(p);
-    con.gotoCell(1, row);
-    BlockLayout drawn(con);
+    drawScreenAfresh(p);
+    BlockCursor c{10, BlockLayout(con)};  // the cursor on row 10 each time the screen opens
+    con.gotoCell(1, c.row);
 
     for (;;) {
         if (hitLost(p)) {
@@ -470,97 +619,11 @@ void showBlockScreen(Program& p) {
             return;
         }
         // A resize that a prompt of F9 or F10 took: the screen afresh at the new size.
-        if (BlockLayout now(con); now.columns != drawn.columns || now.extra != drawn.extra) {
-            drawn = now;
-            row = std::min(row, now.lastTextRow());
-            con.setNormalColours();
-            con.clearScreen();
-            drawScreen(p);
-        }
+        if (BlockLayout now(con); now.columns != c.drawn.columns || now.extra != c.drawn.extra) drawAtNewSize(p, c);
         setAccessMode(AccessMode::ReadOnly);
-        con.gotoCell(1, row);
+        con.gotoCell(1, c.row);
         con.showCursor();
-        int key = con.readKey();
-        const BlockLayout l(con);
-        if (key == KeyClick || key == KeyDoubleClick) {
-            // A click on a row of the text puts the cursor there; on a key label it acts as the key.
-            const MouseCell cell = con.mouseCell();
-            if (cell.row + 1 >= ViewFirstRow && cell.row + 1 <= l.lastTextRow()) {
-                row = cell.row + 1;
-                continue;
-            }
-            key = keyOfLabelAt(l, cell);
-        }
-        switch (key) {
-        case KeyResize:
-            drawn = l;
-            row = std::min(row, l.lastTextRow());
-            con.setNormalColours();
-            con.clearScreen();
-            drawScreen(p);
-            break;
-        case KeyF1:
-            showHelpTopic(con, HelpTopic::Block);
-            con.setNormalColours();
-            con.clearScreen();
-            drawScreen(p);
-            drawn = BlockLayout(con);  // the help page may have seen a resize
-            row = std::min(row, drawn.lastTextRow());
-            break;
-        case KeyF5:
-            p.results.currentView().markStart = lineFilePos(p, row);
-            redrawText(p);
-            break;
-        case KeyF6:
-            p.results.currentView().markEnd = lineFilePos(p, row);
-            redrawText(p);
-            break;
-        case KeyUp:
-        case KeyDown:
-            if (key == KeyUp && row > ViewFirstRow) {
-                --row;
-            } else if (key == KeyDown && row < l.lastTextRow()) {
-                ++row;
-            } else {
-                p.viewer.moveView(p.results.currentItem, viewActionOfKey(key), l.drawing().rows);
-                redrawText(p);
-            }
-            break;
-        case KeyWheelUp:
-        case KeyWheelDown:
-            // The wheel scrolls the text; the cursor keeps its row.
-            for (int n = 0; n < WheelLines && !hitLost(p); ++n)
-                p.viewer.moveView(p.results.currentItem, key == KeyWheelUp ? ViewAction::LineUp : ViewAction::LineDown,
-                                  l.drawing().rows);
-            redrawText(p);
-            break;
-        case KeyPgUp:
-        case KeyPgDn:
-        case KeyHome:
-        case KeyEnd:
-            p.viewer.moveView(p.results.currentItem, viewActionOfKey(key), l.drawing().rows);
-            redrawText(p);
-            break;
-        case KeyF9:
-        case KeyF10:
-            setAccessMode(AccessMode::ReadWrite);
-            if (!blockMarked(p)) {
-                con.errorBeep();
-                promptMessage(con, NotMarked);
-                setAccessMode(AccessMode::ReadOnly);
-            } else if (key == KeyF9) {
-                sendToFile(p);
-            } else {
-                sendToPrinter(p);
-            }
-            break;
-        case KeyEsc:
-            setAccessMode(AccessMode::ReadOnly);
-            con.hideCursor();
-            return;
-        default:
-            break;
-        }
+        if (!actOnKey(p, c, con.readKey())) return;
     }
 }
 
