@@ -30,6 +30,8 @@
 #   BENCH_CORE         the CPU of the single-core rows [the first this shell may use]
 #   BENCH_CORPORA      which corpora, of: inc doc utf8 tiny big usr [all six]
 #   BENCH_TMPDIR       where the temporary directory is made [/tmp]
+#   BENCH_BEFORE       a tolvenix-search of an earlier commit, timed beside this one in
+#                      Formatted mode on 1, 2, 4, 8 and all jobs as "tolvenix-search before" [none]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +46,7 @@ runs=${BENCH_RUNS:-10}
 usr_runs=${BENCH_USR_RUNS:-3}
 jobs=${BENCH_JOBS:-$(nproc)}
 corpora=${BENCH_CORPORA:-inc doc utf8 tiny big usr}
+before=${BENCH_BEFORE:-}
 fuzzy="recieve bufer"    # misspelled: receive buffer
 exact="receive buffer"
 calls_small=1000
@@ -107,6 +110,14 @@ rows_for() {
                 "$tvx $tvx_args --mode 1 $(tvx_jobs "$jobs") --no-decompress '$fuzzy' '*.*'"
             row "rg -i -z (exact)||$jobs" "rg -c -i -z -j$jobs '$exact' $dir"
         fi
+    fi
+    if [ -n "$before" ]; then
+        local m
+        row "tolvenix-search before|Formatted|1" "$pin $before $tvx_args --mode 1 --jobs 1 '$fuzzy' '*.*'"
+        for m in 2 4 8 "$jobs"; do
+            { [ "$m" -lt "$jobs" ] || [ "$m" = "$jobs" ]; } && [ "$m" -gt 1 ] || continue
+            row "tolvenix-search before|Formatted|$m" "$before $tvx_args --mode 1 --jobs $m '$fuzzy' '*.*'"
+        done
     fi
     row "ugrep -Z2||1" "$pin ugrep -r -c -i -Z2 -J1 '$fuzzy' $dir"
     [ "$jobs" -gt 1 ] && row "ugrep -Z2||$jobs" "ugrep -r -c -i -Z2 -J$jobs '$fuzzy' $dir"

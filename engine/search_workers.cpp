@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/listing_ahead.h"
 #include "engine/patterns.h"
 #include "engine/search_loop.h"
 #include "engine/search_session.h"
@@ -26,7 +27,12 @@ namespace tvx {
 
 namespace {
 
-constexpr std::size_t FilesInFlightPerWorker = 64;  // jobs handed out ahead of the replay
+// Jobs handed out ahead of the replay, per worker. The replay takes them in order, so a
+// worker held up in one (the host gave its processor to another program for a while) holds
+// up the run once the others are through all the jobs after it: the more in flight, the
+// longer such a pause can be before it shows. A job is small until it has many events.
+constexpr std::size_t FilesInFlightPerWorker = 512;
+constexpr std::size_t JobBlock = 64;  // jobs are made so many at a time, as they are first needed
 // Directories whose files are in flight at the most: each holds its directory open.
 constexpr std::size_t DirectoriesInFlight = 128;
 // File descriptors. A run holds, besides those of the rest of the program (ProgramDescriptors
@@ -39,7 +45,15 @@ constexpr std::size_t DirectoriesInFlight = 128;
 constexpr int ProgramDescriptors = 8;
 constexpr int WalkDescriptors = 3;
 constexpr int HeldDescriptorsLeast = 2;
+// Directories listed by the workers ahead of the walk, each held open until the walk has
+// entered it: so many per worker at the most, out of what the limit leaves for held
+// directories (half of it at the most, besides one for each worker's listing under way).
+constexpr std::size_t ListingsAheadPerWorker = 4;
+constexpr std::size_t MostListingsAhead = 64;
 constexpr std::uint32_t EventRoom = 64;    // events a worker may be ahead of the replay in one job
+// The first events of a job have a place of their own in it; a job with more takes a room of
+// EventRoom for the rest while it is in flight, so the jobs of small files stay small.
+constexpr std::uint32_t FirstEvents = 4;
 constexpr std::uint32_t WakeStep = 16;    // a replay waiting for a job is woken every so many events
 constexpr int SpinLooks = 2000;           // a thread waiting for another looks this often before it sleeps
 constexpr int ReplayLooks = 100;          // so often the replay looks before it sleeps
@@ -136,13 +150,70 @@ struct Job {
     bool firstRange = true, lastRange = true;
     std::int64_t range = 0;  // its number among the file's ranges
 
-    Event events[EventRoom];
     // Each on a cache line of its own, as the worker writes the one, the calling thread the others.
     alignas(CacheLine) WatchedCount written;  // events written, and DoneBit
     alignas(CacheLine) WatchedCount taken;    // events the calling thread has taken
     alignas(CacheLine) std::atomic<bool> cancelled{false};     // its results are not wanted any more
     FileOutcome outcome;                    // the worker's, once DoneBit is set
     bool handedBack = false;  // its worker could not begin it (no descriptor, no memory): nothing is told
+
+    // The k-th event of the job (k counted from 0, not wrapped), written before it is
+    // counted in written; the worker makes the room before it writes the first that goes there.
+    void put(std::uint64_t k, const Event& e) {
+        if (k < FirstEvents) {
+            first_[k] = e;
+            return;
+        }
+        if (!room_) room_ = std::make_unique<Event[]>(EventRoom);
+        room_[(k - FirstEvents) % EventRoom] = e;
+    }
+    const Event& event(std::uint64_t k) const {
+        return k < FirstEvents ? first_[k] : room_[(k - FirstEvents) % EventRoom];
+    }
+    void dropRoom() { room_.reset(); }
+
+private:
+    Event first_[FirstEvents];
+    std::unique_ptr<Event[]> room_;
+};
+
+// The jobs in flight by their numbers, at most room() of them; a job is made only when more
+// are in flight at once than ever before, so a run over few files or with a slow walk holds
+// only as many as it used. The calling thread makes and lets go of them; a worker reads the
+// job of a number it claimed, which was set before the number was handed out.
+class JobsInFlight {
+public:
+    explicit JobsInFlight(std::size_t room) : ring_(room, nullptr) {
+        blocks_.reserve(room / JobBlock + 1);
+        free_.reserve(room + JobBlock);
+        grow();
+    }
+    std::size_t room() const { return ring_.size(); }
+    Job& operator[](std::uint64_t n) const { return *ring_[n % ring_.size()]; }
+    // A job for number n, or none when no more can be made (memory): another must be let go first.
+    Job* make(std::uint64_t n) {
+        if (free_.empty()) {
+            try {
+                grow();
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+        }
+        Job* job = free_.back();
+        free_.pop_back();
+        ring_[n % ring_.size()] = job;
+        return job;
+    }
+    void letGo(std::uint64_t n) { free_.push_back(ring_[n % ring_.size()]); }
+
+private:
+    void grow() {
+        blocks_.push_back(std::make_unique<Job[]>(JobBlock));
+        for (std::size_t k = JobBlock; k-- > 0;) free_.push_back(&blocks_.back()[k]);
+    }
+    std::vector<Job*> ring_;
+    std::vector<std::unique_ptr<Job[]>> blocks_;
+    std::vector<Job*> free_;
 };
 
 // The worker's side of a job: its sink and where its window scores go. A window that
@@ -211,7 +282,7 @@ public:
     }
     void onFileDone() override {}
 
-    bool toldAny() const { return count_ != 0; }
+    bool toldAny() const { return told_ != 0; }
     void finish(const FileOutcome& outcome, bool handBack = false) {
         job_.outcome = outcome;
         job_.handedBack = handBack;
@@ -252,7 +323,7 @@ private:
             if (((count_ - taken) & CountMask) < EventRoom) break;
             job_.taken.awaitChange(taken);  // until the replay takes some, or cancels
         }
-        job_.events[count_ % EventRoom] = e;
+        job_.put(told_++, e);
         count_ = (count_ + 1) & CountMask;
         job_.written.store(count_, count_ % WakeStep == 0);
     }
@@ -262,6 +333,7 @@ private:
     const std::atomic<bool>& paused_;
     bool single_;
     std::uint32_t count_ = 0;
+    std::uint64_t told_ = 0;  // events written, not wrapped
     std::int64_t windows_ = 0;
     bool progressDue_ = false;
     FilePos progressAt_ = 0;
@@ -297,6 +369,12 @@ public:
         const int room = descriptorsLeft() - ProgramDescriptors - WalkDescriptors;
         const int workers = std::min(jobs, room / 2);
         heldDescriptors_ = static_cast<std::size_t>(std::max(room - workers, HeldDescriptorsLeast));
+        const std::size_t listers = static_cast<std::size_t>(std::max(workers, 0));
+        const std::size_t spare = heldDescriptors_ - static_cast<std::size_t>(HeldDescriptorsLeast);
+        const std::size_t ahead =
+            spare > listers ? std::min({listers * ListingsAheadPerWorker, MostListingsAhead, (spare - listers) / 2}) : 0;
+        if (ahead > 0) heldDescriptors_ -= ahead + listers;
+        listings_.emplace(ahead);
         try {
             workers_.reserve(static_cast<std::size_t>(std::max(workers, 0)));  // a thread once started is always kept
             for (int k = 0; k < workers; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
@@ -400,10 +478,15 @@ public:
         }
         ++fileNumber_;
         for (std::int64_t range = 0; range < ranges && overFile_ != fileNumber_; ++range) {
-            while (dispatched_ - replayed_ == slots_.size() && !ending_) makeRoom();
-            if (ending_ || overFile_ == fileNumber_) break;
-            if (passedOver(fileNumber_, range)) continue;
-            Job& job = slot(dispatched_);
+            Job* made = nullptr;
+            while (!ending_ && (dispatched_ - replayed_ == slots_.room() || !(made = slots_.make(dispatched_))))
+                makeRoom();
+            if (ending_ || overFile_ == fileNumber_ || passedOver(fileNumber_, range)) {
+                if (made) slots_.letGo(dispatched_);
+                if (ending_ || overFile_ == fileNumber_) break;
+                continue;
+            }
+            Job& job = *made;
             job.fileNumber = fileNumber_;
             job.directory = directory_;
             job.name = name;
@@ -424,14 +507,28 @@ public:
     // The walk could not list a directory for want of a descriptor: all in flight is
     // replayed, which closes what the run holds.
     bool freeDescriptors() override {
-        if (replayed_ == dispatched_ && !directory_) return false;
+        if (replayed_ == dispatched_ && !directory_ && !listings_->holdsAny()) return false;
         while (replayed_ < dispatched_) replayOldest(true);
         directory_.reset();
+        listings_->clear();  // the walk lists those directories itself
         return true;
     }
 
+    // A subdirectory listed by a worker while the walk is busy before it.
+    bool listAhead(const HostPath& host) override {
+        if (ending_ || !listings_->ask(host)) return false;
+        wakeForListing();
+        return true;
+    }
+
+    // The listing made ahead; while a worker makes it, the jobs through meanwhile are replayed.
+    bool takeListing(const HostPath& host, FindState& find, DirEntry& first, bool& found) override {
+        return listings_->take(host, find, first, found,
+                               [this] { return replayed_ < dispatched_ && !ending_ && replayOldest(false); });
+    }
+
 private:
-    Job& slot(std::uint64_t n) { return slots_[n % slots_.size()]; }
+    Job& slot(std::uint64_t n) { return slots_[n]; }
     // A Formatted range of the file being replayed whose windows an earlier range's chain
     // took over: nothing of it is wanted.
     bool passedOver(std::uint64_t file, std::int64_t range) const { return keepFile_ == file && range < keepRange_; }
@@ -466,6 +563,16 @@ private:
         wakeIfBehind(dispatched_);
     }
 
+    // A listing asked for: a sleeping worker is woken for it unless one is on its way up
+    // (every worker looks for listings first).
+    void wakeForListing() {
+        if (sleepers_.load(std::memory_order_seq_cst) == 0 || waking_.load(std::memory_order_seq_cst)) return;
+        std::lock_guard<std::mutex> lock(sleepMutex_);
+        if (waking_.load(std::memory_order_relaxed) || sleepers_.load(std::memory_order_relaxed) == 0) return;
+        waking_.store(true, std::memory_order_seq_cst);
+        wake_.notify_one();
+    }
+
     void wakeIfBehind(std::uint64_t queued) {
         const int sleeping = sleepers_.load(std::memory_order_seq_cst);
         if (sleeping == 0 || waking_.load(std::memory_order_seq_cst)) return;
@@ -482,6 +589,7 @@ private:
     bool claim(std::uint64_t& n) {
         for (;;) {
             waitWhilePaused(paused_);
+            if (listings_->listOne()) continue;
             n = claimed_.load(std::memory_order_relaxed);
             const std::uint64_t queued = queued_.load(std::memory_order_acquire);
             if (n < queued) {
@@ -493,13 +601,14 @@ private:
             bool more = false;
             for (int k = 0; k < SpinLooks && !more; ++k) {
                 spinPause();
-                more = claimed_.load(std::memory_order_relaxed) < queued_.load(std::memory_order_acquire);
+                more = claimed_.load(std::memory_order_relaxed) < queued_.load(std::memory_order_acquire) ||
+                       listings_->waiting();
             }
             if (more) continue;
             std::unique_lock<std::mutex> lock(sleepMutex_);
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             while (claimed_.load(std::memory_order_seq_cst) >= queued_.load(std::memory_order_seq_cst) &&
-                   !closing_.load()) {
+                   !listings_->waiting() && !closing_.load()) {
                 wake_.wait(lock);
                 waking_.store(false, std::memory_order_seq_cst);
             }
@@ -696,8 +805,8 @@ private:
             const std::uint32_t written = job.written.load();
             const std::uint32_t count = written & CountMask;
             if (nextEvent_ != count) {
-                for (; nextEvent_ != count; nextEvent_ = (nextEvent_ + 1) & CountMask)
-                    if (!ending_ && !dropping_ && !passed) apply(job.events[nextEvent_ % EventRoom]);
+                for (; nextEvent_ != count; nextEvent_ = (nextEvent_ + 1) & CountMask, ++eventsTaken_)
+                    if (!ending_ && !dropping_ && !passed) apply(job.event(eventsTaken_));
                 job.taken.store(nextEvent_);
             }
             if (written & DoneBit) break;
@@ -707,12 +816,18 @@ private:
             job.written.awaitChange(written, ReplayLooks);
         }
         nextEvent_ = 0;
+        eventsTaken_ = 0;
 
         FileOutcome outcome = job.outcome;
         const bool wanted = !ending_ && !dropping_ && !passed;
         if (wanted && job.handedBack) outcome = searchHere(job);
         if (wanted && outcome.notSearched) ++session_.filesNotSearched_;
         // A range that ended its file is told as on one thread, though the rest is dropped.
+        // What ended the text (a NUL, a damaged stream) counts only from the range that ended
+        // the file (a first range that told nothing left it out whole): a Formatted range's
+        // chain may run on to that end before a later range, which tells it again, takes over.
+        if (!job.lastRange && !rangeEndedFile_ && !(job.firstRange && !offers_))
+            outcome.binary = outcome.damaged = outcome.overLimit = false;
         if (wanted || rangeEndedFile_) session_.tally(outcome);
         rangeEndedFile_ = false;
         if (wanted && outcome.failed) {
@@ -739,6 +854,8 @@ private:
         job.taken.value.store(0, std::memory_order_relaxed);
         job.cancelled.store(false, std::memory_order_relaxed);
         job.handedBack = false;
+        job.dropRoom();
+        slots_.letGo(replayed_);
         ++replayed_;
         // A directory is out of flight once the first job of the one after it is the oldest.
         while (directoryStarts_.size() > 1 && directoryStarts_[1] <= replayed_) directoryStarts_.pop_front();
@@ -793,7 +910,7 @@ private:
     SearchSink& sink_;
     FileProtocol control_;  // the sink as the replay tells it, the workers held while it pauses
     int sharedOpen_ = 0;  // big files opened for their ranges, alive (counted by the slots' too)
-    std::vector<Job> slots_;
+    JobsInFlight slots_;
     const bool stream_;
     std::vector<std::thread> workers_;
     // The workers' set-ups, told as each is through: all of them before the run starts.
@@ -820,7 +937,9 @@ private:
     std::deque<std::uint64_t> refusals_;  // directories not listed, by the jobs handed out before each
     std::deque<std::uint64_t> directoryStarts_;  // the first job of each directory with jobs in flight
     std::size_t heldDescriptors_ = 0;     // held for jobs in flight at the most
+    std::optional<ListingsAhead> listings_;  // set before the workers start
     std::uint32_t nextEvent_ = 0;  // of the oldest job, the next event to take
+    std::uint64_t eventsTaken_ = 0;  // and the same not wrapped
     std::shared_ptr<const DirectoryPaths> directory_;
     std::uint64_t overFile_ = 0;  // a file that ended before its last range: no more of its ranges go out
     bool ending_ = false;     // Esc or a failure ended the run

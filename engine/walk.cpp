@@ -20,21 +20,26 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
     // (mask: directory only) would give, in the same order, so they are kept from it
     // rather than listed a second time.
     std::vector<std::string> pending;
+    std::size_t asked = 0;  // pending[0, asked) are told to listAhead
     FindState find;
     DirEntry entry;
     // The files are taken as their directory entries type them: opening each finds out the rest.
     bool found = false;
-    do {
-        found = findFirstIn(dir.host, "*.*", AttrReadOnly | AttrHidden | AttrDirectory | AttrArchive, find, entry,
-                            ListingDetail::ForSearch);
-    } while (find.noDescriptor && visitor.freeDescriptors());
+    if (!visitor.takeListing(dir.host, find, entry, found)) {
+        do {
+            found = listForWalk(dir.host, find, entry);
+        } while (find.noDescriptor && visitor.freeDescriptors());
+    }
     if (find.refused) visitor.onDirectoryRefused(dir);
     dir.held = find.directory;
     if (found) visitor.onDirectoryListed(dir, find.entries);
     for (; found; found = findNext(find, entry)) {
         if (!visitor.takesEntry(dir, entry)) continue;
         if (entry.attr & AttrDirectory) {
-            if (descend && !isDotEntry(entry.name) && visitor.entersDirectory(entry.name)) pending.push_back(entry.name);
+            if (descend && !isDotEntry(entry.name) && visitor.entersDirectory(entry.name)) {
+                pending.push_back(entry.name);
+                if (asked + 1 == pending.size() && visitor.listAhead(dir.hostOf(entry.name + "/"))) ++asked;
+            }
             continue;
         }
         WalkStatus status = visitor.visitFile(dir, entry.name);
@@ -45,7 +50,10 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
     if (!descend) return WalkStatus::Completed;
 
     // Directory pass: the subdirectories in the order found, entered after all files.
-    for (const std::string& name : pending) {
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+        const std::string& name = pending[k];
+        if (asked <= k) asked = k + 1;  // entered now: listed on this thread if not ahead
+        while (asked < pending.size() && visitor.listAhead(dir.hostOf(pending[asked] + "/"))) ++asked;
         DirectoryPaths sub{dir.hostOf(name + "/"), dir.shown + shownName(name) + "\\"};
         sub.ignores = dir.ignores;
         WalkStatus status = walkHostDirectory(std::move(sub), true, visitor);
@@ -55,6 +63,11 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
 }
 
 }  // namespace
+
+bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first) {
+    return findFirstIn(hostDirectory, "*.*", AttrReadOnly | AttrHidden | AttrDirectory | AttrArchive, find, first,
+                       ListingDetail::ForSearch);
+}
 
 DirectoryPaths directoryPathsOf(const HostPath& hostDirectory) {
     const std::string& host = hostDirectory.text();

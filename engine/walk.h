@@ -61,7 +61,28 @@ public:
     // A directory could not be listed for want of a file descriptor: true when the visitor
     // has closed some of its own (the listing is then tried again).
     virtual bool freeDescriptors() { return false; }
+    // A subdirectory the walk will enter (by host path, ending in a separator): a visitor
+    // may have it listed ahead, on another thread, with listForWalk. The walk tells them in
+    // the order it enters them, from when its parent is listed, while the answer is true
+    // (listed ahead); after a false, the rest are told again before each one is entered.
+    virtual bool listAhead(const HostPath& host) {
+        (void)host;
+        return false;
+    }
+    // When the walk enters a directory: its listing made ahead, as listForWalk gives it
+    // (true, with find, first and found set), or false, and the walk lists it itself.
+    virtual bool takeListing(const HostPath& host, FindState& find, DirEntry& first, bool& found) {
+        (void)host;
+        (void)find;
+        (void)first;
+        (void)found;
+        return false;
+    }
 };
+
+// The listing of a directory as the walk takes it: every entry but system ones (the
+// visitor judges hidden ones), files typed as their directory entries say; the first in first.
+bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first);
 
 // Walks the start directory (a start path as typed, see startDirectoryOf; blank: the
 // current directory by its host path), the tree below it or its whole drive. A start

@@ -4,6 +4,7 @@
 // or the run at the first look.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/filechoice.h"
 #include "engine/search_loop.h"
 #include "engine/search_session.h"
 #include "engine/search_workers.h"
@@ -76,6 +78,7 @@ struct RunRecord {
     std::vector<std::string> started;
     std::vector<FileEnd> ended;
     std::vector<std::string> failed;
+    std::string leftOut;  // what the rules left out, rule by rule
     int searched = 0, notSearched = 0, hitCount = 0, pauses = 0;
     WalkStatus status = WalkStatus::Completed;
     bool operator==(const RunRecord&) const = default;
@@ -100,6 +103,7 @@ RunRecord searchWith(const SearchOptions& options, int jobs, const std::map<int,
     r.failed = sink.failed;
     r.searched = session.filesSearched();
     r.notSearched = session.filesNotSearched();
+    r.leftOut = leftOutSummary(session.leftOut());
     r.hitCount = hits.hitCount;
     r.pauses = sink.pauses;
     return r;
@@ -274,6 +278,129 @@ private:
     long beats_ = 0;
     std::thread thread_;  // last: it starts once the rest is there
 };
+
+// Trees of every shape the walk meets, searched with the default rules (ignore files, links
+// and hidden names left out and counted): the workers list the directories ahead of the walk,
+// and every run is the run of one thread. A directory that cannot be listed is made so where
+// permissions apply (as the user nobody under root) and left out where they cannot be.
+struct TreeShape {
+    const char* name;
+    void (*make)(const test::TempDir& tmp);
+};
+
+void deepTree(const test::TempDir& tmp) {
+    std::string dir;
+    for (int k = 0; k < 60; ++k) {
+        dir += numbered("d", k % 3) + "/";
+        tmp.file(dir + numbered("f", k) + ".txt", numbered(k % 4 ? "plain words " : "elephants on parade ", k));
+    }
+}
+
+void wideTree(const test::TempDir& tmp) {
+    for (int k = 0; k < 400; ++k) {
+        const std::string dir = numbered("w", k) + "/";
+        for (int f = 0; f < k % 4; ++f)
+            tmp.file(dir + numbered("f", f) + ".txt", numbered((k + f) % 9 ? "plain words " : "elephants on parade ", k));
+        if (k % 4 == 0) tmp.dir(dir + "empty");
+    }
+}
+
+void emptyDirectories(const test::TempDir& tmp) {
+    for (int k = 0; k < 50; ++k) tmp.dir(numbered("e", k) + numbered("/inner", k) + "/innermost");
+    tmp.file("e7/inner7/found.txt", "elephants on parade");
+    tmp.file("top.txt", "elefant parade");
+}
+
+void linksAndHidden(const test::TempDir& tmp) {
+    tmp.file("real/a.txt", "elephants on parade");
+    tmp.file(".hidden/b.txt", "elephants on parade");
+    tmp.file(".c.txt", "elephants on parade");
+    for (int k = 0; k < 20; ++k) {
+        const std::string dir = numbered("l", k) + "/";
+        tmp.file(dir + "x.txt", numbered("elephants on parade ", k));
+        EXPECT_EQ(symlink("../real", tmp.host(dir + "todir").c_str()), 0);
+        EXPECT_EQ(symlink("x.txt", tmp.host(dir + "tofile.txt").c_str()), 0);
+        EXPECT_EQ(symlink("nowhere", tmp.host(dir + "dangling.txt").c_str()), 0);
+    }
+}
+
+void ignoreFiles(const test::TempDir& tmp) {
+    tmp.dir(".git");
+    tmp.file(".gitignore", "*.log\nskip/\n");
+    for (int k = 0; k < 30; ++k) {
+        const std::string dir = numbered("g", k) + "/";
+        tmp.file(dir + "kept.txt", numbered("elephants on parade ", k));
+        tmp.file(dir + "left.log", numbered("elephants on parade ", k));
+        tmp.file(dir + "skip/inner.txt", "elephants on parade");
+        if (k % 5 == 0) {
+            tmp.file(dir + ".gitignore", "kept.txt\n!left.log\n");
+            tmp.file(dir + "sub/.ignore", "*.txt\n");
+            tmp.file(dir + "sub/deeper.txt", "elephants on parade");
+        }
+    }
+}
+
+TEST(SearchOnWorkers, TreesOfEveryShapeGiveTheRunOfOneThread) {
+    const TreeShape shapes[] = {{"deep", deepTree},
+                                {"wide", wideTree},
+                                {"empty directories", emptyDirectories},
+                                {"links and hidden names", linksAndHidden},
+                                {"ignore files", ignoreFiles}};
+    Watchdog watchdog(std::chrono::seconds(60), "a search over a tree of many directories has not ended in 60 s");
+    for (const TreeShape& shape : shapes) {
+        test::TempDir tmp;
+        shape.make(tmp);
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << shape.name << ", mode " << mode);
+            SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
+            o.fileSpec = "*.*";
+            o.rules = FileChoiceRules{};
+            const RunRecord one = searchWith(o, 1);
+            EXPECT_FALSE(one.hits.empty());
+            for (int jobs : {2, 4, 16}) {
+                EXPECT_EQ(searchWith(o, jobs), one) << jobs << " jobs";
+                watchdog.alive();
+            }
+        }
+    }
+    // The rules left something out where the shape has it to leave out.
+    test::TempDir tmp;
+    ignoreFiles(tmp);
+    linksAndHidden(tmp);
+    SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, 1);
+    o.fileSpec = "*.*";
+    o.rules = FileChoiceRules{};
+    // Ignored: 24 left.log, 30 skip/, 6 kept.txt, 6 deeper.txt; hidden: the dot names; links: tofile.txt.
+    EXPECT_EQ(searchWith(o, 8).leftOut, "66 ignored, 16 hidden, 20 links");
+}
+
+// Directories that cannot be listed, among many that can, counted when every file the walk
+// met before each is through, as on one thread.
+TEST(SearchOnWorkers, DirectoriesThatCannotBeListedGiveTheRunOfOneThread) {
+    test::TempDir tmp;
+    chmod(tmp.path.c_str(), 0755);
+    for (int k = 0; k < 120; ++k) {
+        const std::string dir = numbered("u", k) + "/";
+        tmp.file(dir + "a.txt", numbered(k % 3 ? "plain words " : "elephants on parade ", k));
+        tmp.file(dir + "inner/b.txt", numbered("elephants on parade ", k));
+        if (k % 7 == 3) chmod(tmp.host(dir + "inner").c_str(), 0);
+        if (k % 11 == 5) chmod(tmp.host(dir).c_str(), 0);
+    }
+    const std::optional<bool> same = test::underPermissions([&tmp] {
+        bool alike = true;
+        for (int mode : {1, 2}) {
+            const SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, mode);
+            const RunRecord one = searchWith(o, 1);
+            alike = alike && one.notSearched == 26 && !one.hits.empty();  // 11 u, 15 inner (2 within those)
+            for (int jobs : {2, 8}) alike = alike && searchWith(o, jobs) == one;
+        }
+        return alike;
+    });
+    for (int k = 0; k < 120; ++k) chmod(tmp.host(numbered("u", k)).c_str(), 0755);
+    for (int k = 0; k < 120; ++k) chmod(tmp.host(numbered("u", k) + "/inner").c_str(), 0755);
+    if (!same) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_TRUE(*same);
+}
 
 // A thousand short runs on 2 to 16 workers, over a tree of small files where workers run
 // out of work and go to sleep all the time: every run ends, with the run of one thread.
