@@ -59,7 +59,9 @@ bool ListingsAhead::listOne() {
     int asked = Listing::Asked;
     if (!listing->state.compare_exchange_strong(asked, Listing::Underway)) return true;  // the walk took it
     try {
-        listing->found = listForWalk(listing->host, listing->find, listing->first);
+        // The sizes are looked up here, off the walking thread, which needs them to
+        // choose the files it splits.
+        listing->found = listForWalk(listing->host, listing->find, listing->first, ListingDetail::SizedForSearch);
         // Short of descriptors, the walk lists it again once it has freed some of its own.
         listing->usable = !listing->find.noDescriptor;
         listing->counted = listing->find.entries.size();

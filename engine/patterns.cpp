@@ -168,6 +168,7 @@ void addPattern(PatternList& list, const std::string& name) {
     if (list.count >= MaxListPatterns) return;
     list.entries[list.count] = expandPattern(name);
     list.wholes[list.count] = wholePattern(name);
+    list.anyName = list.anyName || list.wholes[list.count].anyName;
     ++list.count;
 }
 
@@ -254,6 +255,10 @@ FileSelector prepareFileSelection(const SearchOptions& options) {
 bool isOnSkipList(const FileSelector& s, const std::string& name) { return skipped(s, NameParts(name)); }
 
 bool isFileSelected(const FileSelector& s, const std::string& name) {
+    // The usual *.* without the Skip List takes every file: the name need not be prepared.
+    if (s.fileSpecs.anyName &&
+        (s.selection == FileSelection::FileSpec || s.selection == FileSelection::FileSpecPlusScanList))
+        return true;
     const NameParts n(name);
     auto spec = [&] { return specMatches(s, n); };
     auto scan = [&] { return onList(s.scanPatterns, n); };

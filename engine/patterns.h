@@ -37,6 +37,7 @@ struct PatternList {
     NamePattern entries[MaxListPatterns];   // the 8 + 3 forms
     WholePattern wholes[MaxListPatterns];   // the same patterns, entry by entry
     int count = 0;
+    bool anyName = false;  // one of them matches every name (*.*)
 };
 
 // A Skip List entry ending in "\" or "/" names directories, not files, to keep out of the

@@ -38,8 +38,8 @@ void placeMatches(const PreparedRequest& r, MatchWindow& w, int length, const st
 class SessionVisitor final : public FileVisitor {
 public:
     SessionVisitor(SearchSession& session, SearchSink& sink) : session_(session), sink_(sink) {}
-    WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
-        FileOutcome outcome = session_.searchIfSelected(directory, name, sink_);
+    WalkStatus visitFile(const DirectoryPaths& directory, const DirEntry& entry) override {
+        FileOutcome outcome = session_.searchIfSelected(directory, entry.name, sink_);
         if (outcome.failed) return WalkStatus::Failed;
         if (outcome.aborted) return WalkStatus::Stopped;
         return WalkStatus::Completed;

@@ -425,7 +425,8 @@ public:
         return session_.takesEntry(directory, entry);
     }
 
-    WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
+    WalkStatus visitFile(const DirectoryPaths& directory, const DirEntry& entry) override {
+        const std::string& name = entry.name;
         if (control_.stopped()) stop(WalkStatus::Stopped);  // asked from outside: nothing more goes out
         if (ending_) return status_;
         if (!isFileSelected(session_.selection(), name)) {
@@ -442,8 +443,10 @@ public:
             directoryStarts_.push_back(dispatched_);
         }
 
-        // A big file goes out in ranges, all reading one handle. Whether it is one is looked
-        // at here, in place of the worker's look before its open.
+        // A big file goes out in ranges, all reading one handle. Whether it is one is known
+        // from a listing made ahead on a worker, else looked at here, in place of the
+        // worker's look before its open. A size from the listing only chooses the split (it
+        // may be stale by now): the worker still looks before it opens the file.
         std::shared_ptr<SharedFile> shared;
         std::int64_t ranges = 1;
         bool checked = false;
@@ -453,8 +456,9 @@ public:
         // A compressed stream is read front to back.
         if (compression == Compression::None) {
             const HostPath host = directory.hostOf(name);
-            const FilePos size = regularFileSize(directory.held.get(), name, host);
-            checked = size >= 0;
+            const bool listed = entry.size >= 0;
+            const FilePos size = listed ? entry.size : regularFileSize(directory.held.get(), name, host);
+            checked = !listed && size >= 0;
             if (splits(size)) {
                 while (heldCount() >= heldDescriptors_ && replayed_ < dispatched_ && !ending_) makeRoom();
                 if (ending_) return status_;

@@ -42,7 +42,7 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
             }
             continue;
         }
-        WalkStatus status = visitor.visitFile(dir, entry.name);
+        WalkStatus status = visitor.visitFile(dir, entry);
         if (status != WalkStatus::Completed) return status;
     }
     find = FindState{};  // the listing is not needed while the subdirectories are walked
@@ -64,9 +64,9 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
 
 }  // namespace
 
-bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first) {
+bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first, ListingDetail detail) {
     return findFirstIn(hostDirectory, "*.*", AttrReadOnly | AttrHidden | AttrDirectory | AttrArchive, find, first,
-                       ListingDetail::ForSearch);
+                       detail);
 }
 
 DirectoryPaths directoryPathsOf(const HostPath& hostDirectory) {

@@ -36,8 +36,9 @@ DirectoryPaths directoryPathsOf(const HostPath& hostDirectory);
 class FileVisitor {
 public:
     virtual ~FileVisitor() = default;
-    // name is the directory entry's name, as the host has it.
-    virtual WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) = 0;
+    // entry.name is the directory entry's name, as the host has it; entry.size the file's
+    // size when its listing looked it up, else -1.
+    virtual WalkStatus visitFile(const DirectoryPaths& directory, const DirEntry& entry) = 0;
     // Whether the walk goes into the subdirectory of this name.
     virtual bool entersDirectory(const std::string& name) {
         (void)name;
@@ -82,7 +83,8 @@ public:
 
 // The listing of a directory as the walk takes it: every entry but system ones (the
 // visitor judges hidden ones), files typed as their directory entries say; the first in first.
-bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first);
+bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first,
+                 ListingDetail detail = ListingDetail::ForSearch);
 
 // Walks the start directory (a start path as typed, see startDirectoryOf; blank: the
 // current directory by its host path), the tree below it or its whole drive. A start

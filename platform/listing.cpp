@@ -49,12 +49,15 @@ void describeEntry(int dfd, const HostPath& hostDir, dev_t dirDev, const char* n
     entry.attr = 0;
     entry.size = 0;
     if (name[0] == '.') entry.attr |= AttrHidden;
-    if (detail == ListingDetail::ForSearch && type == DT_REG) {
+    struct stat st;
+    if (detail != ListingDetail::Full && type == DT_REG) {
         entry.attr |= AttrArchive;
         entry.size = -1;
+        if (detail == ListingDetail::SizedForSearch && fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            entry.size = st.st_size;
         return;
     }
-    struct stat st;
     if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == EACCES) refused = true;
         entry.attr |= AttrSystem;

@@ -57,7 +57,9 @@ struct FindState {
 // How much a listing finds out of each entry. Full: everything. ForSearch: a regular file as the directory entry's type says it is, without
 // its size (-1) or read-only bit; whether it is still one and may be read is left to its
 // opening (openFileIn), which a search makes anyway. Every other entry as Full.
-enum class ListingDetail : std::uint8_t { Full, ForSearch };
+// SizedForSearch: as ForSearch, with a regular file's size where a look at it finds one
+// (-1 where it does not: the entry is listed exactly as ForSearch lists it).
+enum class ListingDetail : std::uint8_t { Full, ForSearch, SizedForSearch };
 // A name against a shell wildcard pattern as the host matches them (fnmatch): * and ?,
 // [...] classes, \ escaping the next character; a leading period is an ordinary character.
 bool wildcardMatches(const std::string& pattern, const std::string& name);

@@ -88,6 +88,28 @@ TEST_F(ListingsAheadTest, AListingMadeAheadIsTheWalksOwn) {
     EXPECT_EQ(takenAhead(ahead, a), "not ahead");
 }
 
+// A listing made ahead also carries each regular file's size, which the walk's own leaves
+// out (-1); a link to a file has its target's size either way.
+TEST_F(ListingsAheadTest, AListingMadeAheadCarriesTheFileSizes) {
+    tmp.file("a/four.txt", "four");
+    ListingsAhead ahead(1);
+    ASSERT_TRUE(ahead.ask(a));
+    ASSERT_TRUE(ahead.listOne());
+    FindState aheadFind, hereFind;
+    DirEntry first;
+    bool found = false;
+    ASSERT_TRUE(ahead.take(a, aheadFind, first, found, [] { return false; }));
+    ASSERT_TRUE(listForWalk(a, hereFind, first));
+    auto sizes = [](const FindState& find) {
+        std::string text;
+        for (const DirEntry& e : find.entries)
+            if (!(e.attr & AttrDirectory)) text += " " + e.name + "=" + std::to_string(e.size);
+        return text;
+    };
+    EXPECT_EQ(sizes(aheadFind), " .hidden=1 four.txt=4 link.txt=1 one.txt=1");
+    EXPECT_EQ(sizes(hereFind), " .hidden=-1 four.txt=-1 link.txt=1 one.txt=-1");
+}
+
 // Listings made hold their entries until taken: past so many, nothing more is asked for.
 TEST_F(ListingsAheadTest, ListingsMadeOfManyEntriesStopTheAsking) {
     ListingsAhead ahead(8, 5);
@@ -125,6 +147,28 @@ TEST_F(ListingsAheadTest, ARefusedOrMissingDirectoryIsToldAsTheWalkWouldTellIt) 
         return alike && takenAhead(ahead, gone) == listedHere(gone) && listedHere(gone) == "none refused";
     });
     chmod(tmp.host("locked").c_str(), 0755);
+    if (!same) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_TRUE(*same);
+}
+
+// In a directory without search permission its files cannot be looked at: a listing made
+// ahead lists them as the walk's own does (files without a size, the directory not refused).
+TEST_F(ListingsAheadTest, FilesThatCannotBeLookedAtAreListedAsTheWalkListsThem) {
+    chmod(tmp.path.c_str(), 0755);
+    tmp.file("nosearch/y.txt", "x");
+    chmod(tmp.host("nosearch").c_str(), 0444);
+    const HostPath nosearch(tmp.host("nosearch/"));
+    const std::optional<bool> same = test::underPermissions([&] {
+        ListingsAhead ahead(1);
+        FindState find;
+        DirEntry first;
+        bool found = false;
+        if (!ahead.ask(nosearch) || !ahead.listOne() || !ahead.take(nosearch, find, first, found, [] { return false; }))
+            return false;
+        return listingText(found, find, first) == listedHere(nosearch) && !find.refused && find.entries.size() == 3 &&
+               find.entries[2].name == "y.txt" && find.entries[2].size == -1;
+    });
+    chmod(tmp.host("nosearch").c_str(), 0755);
     if (!same) GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_TRUE(*same);
 }

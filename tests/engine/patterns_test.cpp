@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/patterns.h"
 
@@ -201,6 +202,31 @@ TEST(FileSelection, TheFourRules) {
         select(c.selection);
         EXPECT_EQ(isFileSelected(c.name), c.selected)
             << c.selection.fileSelection << " " << c.selection.fileSpec << " " << c.name;
+    }
+}
+
+// The selection prepared once per search takes a name exactly when one of the spec's
+// patterns, matched on its own, does: with the spec alone, and with the Scan List added.
+TEST(FileSelection, PreparedSpecAgreesWithEachPattern) {
+    const std::vector<std::string> specs[] = {
+        {"*.*"}, {"*"}, {"*.c", "*.*"}, {"*.TXT"}, {"*.c", "*.h", "Makefile"}, {"README.*"}, {"?.?"},
+        {"*.tar.gz"}, {"LONG*NAME"}, {"*."}, {".*rc"}, {"A*", "*B"}, {"data.bin"},
+    };
+    const char* const names[] = {"x.c",       "y.h",        "Makefile",        "README.TXT",   "readme.md",
+                                 "a.b",       "archive.tar.gz", "LONGNAME1.TXT", "long-to-name", "NOEXT",
+                                 ".bashrc",   "a.",         "AB",              "data.bin",     "Data.Bin.old",
+                                 "package.json", "x",       "very.long.extension.name"};
+    for (const auto& patterns : specs) {
+        std::string spec;
+        for (const std::string& p : patterns) spec += (spec.empty() ? "" : ";") + p;
+        for (int selection : {0, 2}) {
+            select({selection, spec.c_str(), {"", ""}, {"", ""}});
+            for (const char* name : names) {
+                bool any = false;
+                for (const std::string& p : patterns) any = any || fileNameMatches(p, name);
+                EXPECT_EQ(isFileSelected(name), any) << selection << " " << spec << " " << name;
+            }
+        }
     }
 }
 

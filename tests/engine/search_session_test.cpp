@@ -30,8 +30,8 @@ std::vector<std::string> hitLines(const HitList& hits) {
 // The walk's files in order, without searching them.
 struct FileLister final : FileVisitor {
     std::vector<std::pair<DirectoryPaths, std::string>> files;
-    WalkStatus visitFile(const DirectoryPaths& directory, const std::string& name) override {
-        files.emplace_back(directory, name);
+    WalkStatus visitFile(const DirectoryPaths& directory, const DirEntry& entry) override {
+        files.emplace_back(directory, entry.name);
         return WalkStatus::Completed;
     }
 };
