@@ -135,10 +135,14 @@ bool findFirstIn(const HostPath& hostPath, const std::string& namePattern, std::
                 state.entries.push_back(special);
         }
     }
+    std::size_t sized = 0;  // regular files looked up for their size
     for (const auto& [name, type] : names) {
         DirEntry e;
         e.name = name;
-        describeEntry(dfd, hostPath, dirStat.st_dev, name.c_str(), type, detail, e, state.refused);
+        const bool sizes = detail == ListingDetail::SizedForSearch && type == DT_REG && sized++ < MostSizedFiles;
+        describeEntry(dfd, hostPath, dirStat.st_dev, name.c_str(), type,
+                      detail == ListingDetail::SizedForSearch && !sizes ? ListingDetail::ForSearch : detail, e,
+                      state.refused);
         if (pseudoDir) e.attr |= AttrSystem;
         if (!wanted(e.attr, mask)) continue;
         state.entries.push_back(std::move(e));

@@ -1,6 +1,7 @@
 // Directory listing in the program's terms: entries with DOS attributes, in name order,
 // and the listed directory held open so that its files open relative to it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,8 +59,11 @@ struct FindState {
 // its size (-1) or read-only bit; whether it is still one and may be read is left to its
 // opening (openFileIn), which a search makes anyway. Every other entry as Full.
 // SizedForSearch: as ForSearch, with a regular file's size where a look at it finds one
-// (-1 where it does not: the entry is listed exactly as ForSearch lists it).
+// (-1 where it does not: the entry is listed exactly as ForSearch lists it), for the first
+// MostSizedFiles regular files: the lookups of a huge directory would hold up whoever
+// waits for its listing longer than they spare it.
 enum class ListingDetail : std::uint8_t { Full, ForSearch, SizedForSearch };
+constexpr std::size_t MostSizedFiles = 4096;
 // A name against a shell wildcard pattern as the host matches them (fnmatch): * and ?,
 // [...] classes, \ escaping the next character; a leading period is an ordinary character.
 bool wildcardMatches(const std::string& pattern, const std::string& name);
