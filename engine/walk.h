@@ -71,7 +71,8 @@ public:
         return false;
     }
     // When the walk enters a directory: its listing made ahead, as listForWalk gives it
-    // (true, with find, first and found set), or false, and the walk lists it itself.
+    // (true, with find, first and found set; its files may carry their sizes as well), or
+    // false, and the walk lists it itself.
     virtual bool takeListing(const HostPath& host, FindState& find, DirEntry& first, bool& found) {
         (void)host;
         (void)find;
