@@ -684,8 +684,8 @@ TEST_F(ViewerTest, ALongPathShowsOnTheMessageLineByItsEnd) {
     }
 }
 
-// On a terminal that shows UTF-8 the header's file name shows its characters, a cut one
-// from a whole character on, and the bar after the field stays in its column.
+// On a terminal that shows UTF-8 the header's file name shows its characters, cut by the
+// cells they take, and the bar after the field stays in its column.
 TEST_F(ViewerTest, TheHeadersFileNameShowsItsCharacters) {
     if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
     std::string units;
@@ -697,8 +697,8 @@ TEST_F(ViewerTest, TheHeadersFileNameShowsItsCharacters) {
         int columns;
         std::string shown;
     } cases[] = {
-        // 57 bytes: "C:\..." and the last 51, the first of them inside an "é".
-        {80, "C:\\...t\xC3\xA9\\" + units.substr(0, 36) + "notes1.txt"},
+        // 57 cells: "C:\..." and the last 51, whole characters.
+        {80, "C:\\...\\" + units.substr(0, 60) + "notes1.txt"},
         {200, name},
     };
     for (const auto& c : cases) {
