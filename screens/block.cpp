@@ -116,6 +116,8 @@ void drawScreenAfresh(Program& p) {
     drawScreen(p);
 }
 
+}  // namespace
+
 void drawSendingTexts(Console& con, bool append, const std::string& destination) {
     static const char* const sending[4] = {
         "SENDING THE MARKED BLOCK TO:",
@@ -130,6 +132,8 @@ void drawSendingTexts(Console& con, bool append, const std::string& destination)
     con.gotoCell(append ? 33 : 31, l.textRow(0));
     writeShownText(con, fitPath(destination, static_cast<std::size_t>(46 + l.columns - ScreenColumns), con.pathCells()));
 }
+
+namespace {
 
 // Every way out of a sending, and of a prompt that led to none.
 void endSending() {

@@ -717,6 +717,35 @@ TEST_F(ViewerTest, TheHeadersFileNameShowsItsCharacters) {
     showUtf8(false);
 }
 
+// The message line's path, cut at its start, keeps as much of its end as 79 cells hold:
+// whole characters on a terminal that shows UTF-8 (é, Ж one cell, 日 two), bytes elsewhere.
+TEST_F(ViewerTest, TheMessageLinesPathIsCutByCells) {
+    std::string sub;
+    for (int k = 0; k < 8; ++k) sub += "\xC3\x89t\xC3\xA9-\xD0\x96\xD0\xA3\xD0\x9A-\xE6\x97\xA5\xE6\x9C\xAC/";
+    const std::string host = dir.file(sub + "HIT.TXT", "text");
+    for (bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8);
+        if (!showUtf8(utf8)) GTEST_SKIP() << "no C.UTF-8 locale";
+        useFile("text");
+        hits().hits[1].hostPath = HostPath(host);
+        show(0);
+        if (utf8) {
+            const std::string end = pathEnd(host, 79 - 8 - 3, PathCells::Characters);
+            EXPECT_EQ(console().rowUtf8(25), "Line 1  ..." + end + std::string(80 - 11 - shownCells(end, PathCells::Characters), ' '));
+        } else {
+            std::size_t cut = host.size() - (79 - 8 - 3);
+            while ((static_cast<unsigned char>(host[cut]) & 0xC0) == 0x80) ++cut;
+            std::string shown = "Line 1  ..." + host.substr(cut);
+            for (char& c : shown) {  // drawn as file text is: each byte by its low seven bits
+                c = static_cast<char>(c & 0x7F);
+                if (c < 0x20 || c == 0x7F) c = ' ';
+            }
+            EXPECT_EQ(rowText(25).substr(0, 79), padded(shown).substr(0, 79));
+        }
+    }
+    showUtf8(false);
+}
+
 TEST_F(ViewerTest, EachHitKeepsItsScrollPlace) {
     setSearchMode(Stream);
     useFile(std::string(2000, 'k'), 0, 2);
