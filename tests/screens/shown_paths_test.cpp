@@ -120,6 +120,15 @@ TEST_F(ShownPaths, EveryScreenShowsAPathsCharacters) {
              saveDefaults(program());
              return Place{9, 39, 41};
          }},
+        {"the saving screen's opening step",
+         [](const std::string& dir, std::string& shown) {
+             shown = programPathText(dir) + "\\TOLVENIX";
+             program().programFile = ProgramPath(shown);
+             settings().specs.startPath = "";
+             useScriptedKeys({KeyEnter});  // not found: the manual entry then waits
+             EXPECT_THROW(saveDefaults(program()), KeyScriptEnded);
+             return Place{rowHolding("...can't find it!"), 28, 35};
+         }},
     };
     for (int times : {1, 4}) {
         const std::string dir = tree.dir(nestedNames(times));
