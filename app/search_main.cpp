@@ -357,6 +357,7 @@ int searchAndReport(const Request& r, const std::string& text, const std::string
     RunCounts counts;
     counts.filesSearched = session.filesSearched();
     counts.filesNotSearched = session.filesNotSearched();
+    counts.filesNotReached = session.filesNotReached();
     counts.elapsedNanoseconds =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
 

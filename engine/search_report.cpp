@@ -307,10 +307,10 @@ int writeSearchReport(const HitList& hits, const PreparedRequest& request, const
         ++written;
     }
     if (json) writeJsonSummary(out, written, hits.hitCount, unreadable, run);
-    if (run.filesNotSearched > 0)
+    if (run.filesNotReached > 0)
         std::fprintf(err, "tolvenix-search: %ld %s not searched: gone, or could not be opened or listed\n",
-                     static_cast<long>(run.filesNotSearched),
-                     run.filesNotSearched == 1 ? "file or directory was" : "files or directories were");
+                     static_cast<long>(run.filesNotReached),
+                     run.filesNotReached == 1 ? "file or directory was" : "files or directories were");
     if (unreadable > 0)
         std::fprintf(err, "tolvenix-search: %d %s could not be read again for the line text, and left out\n",
                      unreadable, unreadable == 1 ? "hit's file" : "hits' files");

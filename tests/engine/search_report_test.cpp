@@ -44,21 +44,23 @@ TEST(SearchReport, HitsOnOutAndTheFilesNotSearchedOnErr) {
     static PreparedRequest request;
     prepareRequest("x", request);
     struct Case {
-        int notSearched;
+        int notSearched, notReached;
         ReportOptions options;
         std::string out, err;
         int written;
     } cases[] = {
-        {0, reportAs(ReportFormat::Tsv), "90\t0\t/t/c\t1\t3\t1\t1\n40\t7\t/t/a\\tb\t2\t20\t4\t5\n", "", 2},
-        {1, reportAs(ReportFormat::Tsv, 1), "90\t0\t/t/c\t1\t3\t1\t1\n",
+        {0, 0, reportAs(ReportFormat::Tsv), "90\t0\t/t/c\t1\t3\t1\t1\n40\t7\t/t/a\\tb\t2\t20\t4\t5\n", "", 2},
+        {1, 1, reportAs(ReportFormat::Tsv, 1), "90\t0\t/t/c\t1\t3\t1\t1\n",
          "tolvenix-search: 1 file or directory was not searched: gone, or could not be opened or listed\n", 1},
-        {3, reportAs(ReportFormat::Tsv, 5), "90\t0\t/t/c\t1\t3\t1\t1\n40\t7\t/t/a\\tb\t2\t20\t4\t5\n",
+        // Damaged streams are not searched to their end, but were reached: not told here.
+        {2, 0, reportAs(ReportFormat::Tsv, 1), "90\t0\t/t/c\t1\t3\t1\t1\n", "", 1},
+        {3, 3, reportAs(ReportFormat::Tsv, 5), "90\t0\t/t/c\t1\t3\t1\t1\n40\t7\t/t/a\\tb\t2\t20\t4\t5\n",
          "tolvenix-search: 3 files or directories were not searched: gone, or could not be opened or listed\n", 2},
         // The files are not there to give their lines: left out, and counted.
-        {0, reportAs(ReportFormat::Grep), "",
+        {0, 0, reportAs(ReportFormat::Grep), "",
          "tolvenix-search: 2 hits' files could not be read again for the line text, and left out\n", 0},
         // JSON: the summary alone.
-        {0, reportAs(ReportFormat::Json), "{\"type\":\"summary\",\"data\":{\"elapsed_total\":{\"secs\":1,\"nanos\":"
+        {0, 0, reportAs(ReportFormat::Json), "{\"type\":\"summary\",\"data\":{\"elapsed_total\":{\"secs\":1,\"nanos\":"
          "500000000,\"human\":\"1.500000s\"},\"stats\":{\"hits\":0,\"hits_kept\":2,\"hits_unreadable\":2,"
          "\"files_searched\":4,\"files_not_searched\":0}}}\n",
          "tolvenix-search: 2 hits' files could not be read again for the line text, and left out\n", 0},
@@ -80,6 +82,7 @@ TEST(SearchReport, HitsOnOutAndTheFilesNotSearchedOnErr) {
         RunCounts run;
         run.filesSearched = 4;
         run.filesNotSearched = c.notSearched;
+        run.filesNotReached = c.notReached;
         run.elapsedNanoseconds = 1500000000;
         EXPECT_EQ(writeSearchReport(hits, request, run, c.options, out, err), c.written);
         EXPECT_EQ(contents(out), c.out);
