@@ -22,6 +22,9 @@ TEST(SearchReport, EscapedForLineKeepsEveryHitOnOneLine) {
         {"esc\x1b[31m", "esc\\x1b[31m"},
         {std::string("nul\0", 4) + "\x01\x1f\x7f", "nul\\x00\\x01\\x1f\\x7f"},
         {"caf\xc3\xa9 ~", "caf\xc3\xa9 ~"},  // bytes above 0x7F stay as they are
+        {"lat\xe9\xc4\x80", "lat\xe9\xc4\x80"},  // a Latin-1 letter, U+0100
+        // but not a C1 control (0x9B is CSI), lone or as UTF-8
+        {"a\x9b" "2J\xc2\x85z", "a\\x9b2J\\xc2\\x85z"},
     };
     for (const Case& c : cases) EXPECT_EQ(escapedForLine(c.text), c.written) << c.written;
 }
@@ -109,6 +112,8 @@ TEST(SearchReport, TheLineAroundAByteAsGrepWritesIt) {
         {"one\nlast needle\r", 9, 6, "last needle "},     // a CR without its LF is a control byte
         {"a\tb\x1b[1mc\x7f needle\n", 10, 11, "a b [1mc  needle"},
         {"caf\xc3\xa9 needle\n", 6, 7, "caf\xc3\xa9 needle"},  // UTF-8 as it is
+        // C1 controls (0x9B is CSI), lone or as UTF-8; a Latin-1 letter and U+0100 kept.
+        {"a\x9b" "2Jb\xc2\x9b" "2Jc\xe9\xc4\x80 needle\n", 14, 15, "a 2Jb  2Jc\xe9\xc4\x80 needle"},
         {longLine + "\n", 5000, 5001, longLine.substr(0, GrepTextLength)},
         {std::string(GrepTextLength, 'z') + "\r\nnext\n", 3, 4, std::string(GrepTextLength, 'z')},
         {std::string(GrepTextLength - 1, 'z') + "\r\r\nnext\n", 3, 4, std::string(GrepTextLength - 1, 'z') + " "},
