@@ -506,11 +506,14 @@ TEST_F(SearchToolTest, LimitAndExitStatusAsGrep) {
     ToolResult all = run("--area 1 --select 0 'elephants on parade' '*.txt'");
     ToolResult two = run("--limit 2 --area 1 --select 0 'elephants on parade' '*.txt'");
     EXPECT_EQ(all.out.rfind(two.out, 0), 0u);
-    // Output that cannot be written is an error.
+    // Output that cannot be written is an error, and says so.
+    const std::string err = io.host("full.err");
     const int full = std::system(("cd " + shellQuoted(tmp.path) + " && " + shellQuoted(TOLVENIX_SEARCH_BINARY) +
-                                  " --area 1 --select 0 'elephants on parade' '*.txt' >/dev/full 2>/dev/null")
+                                  " --area 1 --select 0 'elephants on parade' '*.txt' >/dev/full 2>" +
+                                  shellQuoted(err))
                                      .c_str());
     EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 2) << full;
+    EXPECT_EQ(test::readHostFile(err).rfind("tolvenix-search: write error: ", 0), 0u) << test::readHostFile(err);
 }
 
 // Over random trees and requests in all four modes, one thread and eight give the same
