@@ -10,6 +10,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/textrow.h"
+#include "engine/startpath.h"
 
 namespace tvx {
 
@@ -36,6 +37,8 @@ public:
     // columns and their lists lengthen by the rows.
     int extraColumns() const { return screen.columns - ScreenColumns; }
     int extraRows() const { return screen.rows - ScreenRows; }
+    // How a path shown on this console takes its cells.
+    PathCells pathCells() const { return display.unicode ? PathCells::Characters : PathCells::Bytes; }
 
     // ---- Where the console's output and keys go ----
     // nullptr: no key is ever pending, and a wait for one is a fault of the caller.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "engine/startpath.h"
 #include "platform/keys.h"
 #include "platform/unicode.h"
 
@@ -143,15 +144,12 @@ std::string fieldPrefix(const Console& con, const std::string& text, int count, 
 }
 
 std::string fitFieldText(const Console& con, const std::string& text, int columns) {
+    return fitPath(text, static_cast<std::size_t>(std::max(columns, 0)), con.pathCells());
+}
+
+void writeShownText(Console& con, const std::string& text) {
     const FieldText t(text, con.display.unicode);
-    if (t.cells() <= columns) return text;
-    if (columns < 7) return fieldPrefix(con, text, columns, columns);
-    const std::string head = fieldPrefix(con, text, 3, 3);
-    const int room = columns - FieldText(head, con.display.unicode).cells() - 3;
-    const int end = t.length() + 1;
-    int from = end;
-    while (from > 1 && t.cellsBefore(end) - t.cellsBefore(from - 1) <= room) --from;
-    return head + "..." + text.substr(t.offset(from));
+    t.write(con, 1, t.length() + 1);
 }
 
 void writeFieldText(Console& con, const std::string& text, int columns, bool fill) {
@@ -311,7 +309,9 @@ void Console::restMessageLine() {
     const int c = screen.cursorColumn, r = screen.cursorRow;
     setNormalColours();
     gotoCell(1, screen.rows);
-    drawText(screen.messageLineRest, Columns, Columns);
+    // Cut by the cells its characters take, so that a path's last character stays whole.
+    const auto shown = shownStart(screen.messageLineRest, static_cast<std::size_t>(Columns), pathCells()).size();
+    drawText(screen.messageLineRest, static_cast<int>(shown), Columns);
     screen.attribute = attribute;
     screen.cursorColumn = c;
     screen.cursorRow = r;

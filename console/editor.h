@@ -23,6 +23,9 @@ std::string fitFieldText(const Console& con, const std::string& text, int column
 // Writes text at the cursor as a field shows it, cut to columns cells, in the current
 // colours; with fill, blanks after it up to columns.
 void writeFieldText(Console& con, const std::string& text, int columns, bool fill = true);
+// Writes the whole of text at the cursor as a field shows it (a path's characters on a
+// console that shows UTF-8, its bytes as they are elsewhere), in the current colours.
+void writeShownText(Console& con, const std::string& text);
 
 // The cursor value of a field that has not been shown yet.
 constexpr int FieldNotShown = 255;

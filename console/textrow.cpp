@@ -35,9 +35,8 @@ void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const cha
         const int length = unicode && source != nullptr && source[k] >= 0x80 ? decodeUtf8(source + k, count - k, c) : 0;
         if (length > 0) {
             taken = length;
-            const int columns = characterColumns(c);
-            d.ch = columns > 0 ? c : U' ';
-            d.columns = static_cast<std::uint8_t>(columns > 0 ? columns : 1);
+            d.ch = characterColumns(c) > 0 ? c : U' ';
+            d.columns = static_cast<std::uint8_t>(shownColumns(c));
             for (int j = 1; j < length && lit != nullptr; ++j) d.lit = d.lit || lit[k + j];
         }
         add(d);

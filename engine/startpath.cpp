@@ -1,7 +1,11 @@
 #include "engine/startpath.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/chars.h"
 #include "platform/host.h"
+#include "platform/unicode.h"
 
 namespace tvx {
 
@@ -109,10 +113,73 @@ AcceptedFile acceptedFile(const std::string& typed) {
     return file;
 }
 
-std::string fitPath(const std::string& path, std::size_t room) {
-    if (path.size() <= room) return path;
-    if (room < 7) return path.substr(0, room);
-    return path.substr(0, 3) + "..." + path.substr(path.size() - (room - 6));
+namespace {
+
+// The characters of a shown text: where each starts and the cells it takes.
+struct ShownChar {
+    std::size_t at;
+    std::size_t cells;
+};
+
+std::vector<ShownChar> shownChars(const std::string& text, PathCells cells) {
+    std::vector<ShownChar> chars;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const int size = static_cast<int>(text.size());
+    for (int at = 0; at < size;) {
+        char32_t c = 0;
+        const int n = cells == PathCells::Characters && bytes[at] >= 0x80 ? decodeUtf8(bytes + at, size - at, c) : 0;
+        chars.push_back(ShownChar{static_cast<std::size_t>(at), n > 0 ? shownColumns(c) : 1u});
+        at += n > 0 ? n : 1;
+    }
+    return chars;
+}
+
+// The bytes of the longest start of text of at most room cells.
+std::size_t startBytes(const std::string& text, const std::vector<ShownChar>& chars, std::size_t room) {
+    std::size_t used = 0;
+    for (const ShownChar& ch : chars) {
+        if (used + ch.cells > room) return ch.at;
+        used += ch.cells;
+    }
+    return text.size();
+}
+
+// Where the longest end of text of at most room cells starts.
+std::size_t endStart(const std::string& text, const std::vector<ShownChar>& chars, std::size_t room) {
+    std::size_t used = 0, from = text.size();
+    for (auto ch = chars.rbegin(); ch != chars.rend() && used + ch->cells <= room; ++ch) {
+        used += ch->cells;
+        from = ch->at;
+    }
+    return from;
+}
+
+}  // namespace
+
+std::size_t shownCells(const std::string& text, PathCells cells) {
+    if (cells == PathCells::Bytes) return text.size();
+    std::size_t n = 0;
+    for (const ShownChar& ch : shownChars(text, cells)) n += ch.cells;
+    return n;
+}
+
+std::string shownStart(const std::string& text, std::size_t room, PathCells cells) {
+    return text.substr(0, startBytes(text, shownChars(text, cells), room));
+}
+
+std::string pathEnd(const std::string& path, std::size_t room, PathCells cells) {
+    return path.substr(endStart(path, shownChars(path, cells), room));
+}
+
+std::string fitPath(const std::string& path, std::size_t room, PathCells cells) {
+    const std::vector<ShownChar> chars = shownChars(path, cells);
+    std::size_t all = 0;
+    for (const ShownChar& ch : chars) all += ch.cells;
+    if (all <= room) return path;
+    if (room < 7) return path.substr(0, startBytes(path, chars, room));
+    const std::string head = path.substr(0, startBytes(path, chars, 3));
+    const std::size_t tail = room - 3 - shownCells(head, cells);
+    return head + "..." + path.substr(endStart(path, chars, tail));
 }
 
 void normaliseDirectory(std::string& p) {

@@ -51,9 +51,24 @@ struct AcceptedFile {
 };
 AcceptedFile acceptedFile(const std::string& typed);
 
-// A path cut to room characters for display: host directories can be far longer than DOS
-// paths, so a path wider than its room keeps its drive and its last directories.
-std::string fitPath(const std::string& path, std::size_t room);
+// How a shown path takes its cells: each byte one (a display that does not show UTF-8),
+// or, on one that does, each well-formed UTF-8 sequence one character of one cell (two
+// for a double-width one) and every other byte one.
+enum class PathCells { Bytes, Characters };
+
+// The cells text takes when shown.
+std::size_t shownCells(const std::string& text, PathCells cells);
+
+// The longest start of text that fits in room cells, its last character whole.
+std::string shownStart(const std::string& text, std::size_t room, PathCells cells);
+
+// The longest end of path that fits in room cells, its first character whole.
+std::string pathEnd(const std::string& path, std::size_t room, PathCells cells);
+
+// A path cut to room cells for display: host directories can be far longer than DOS
+// paths, so a path wider than its room keeps its drive (its first three cells' characters)
+// and its last directories. No character is cut in half.
+std::string fitPath(const std::string& path, std::size_t room, PathCells cells = PathCells::Bytes);
 
 // A directory path without a final period and without a final backslash except at a drive
 // root; paths shorter than three characters stay as they are.

@@ -1,5 +1,6 @@
 // UTF-8 as file text holds it, and how the terminal's locale shows a character.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,13 @@ void appendUtf8(std::string& out, char32_t c);
 // cannot be shown as a character of its own (a control, C1 ones included, a combining or
 // other zero-width mark, or one the locale does not know as printable).
 int characterColumns(char32_t c);
+
+// The cells c takes where text is shown as characters: its columns, or one blank cell for
+// a character that cannot be shown as one of its own.
+inline std::size_t shownColumns(char32_t c) {
+    const int shown = characterColumns(c);  // not "columns": a macro of term.h
+    return shown > 0 ? static_cast<std::size_t>(shown) : 1u;
+}
 
 // The cells c takes in the file layout, the same in every locale: 2 for a wide or
 // full-width character by Unicode's East Asian width, 1 for every other (a combining mark

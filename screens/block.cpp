@@ -116,6 +116,8 @@ void drawScreenAfresh(Program& p) {
     drawScreen(p);
 }
 
+}  // namespace
+
 void drawSendingTexts(Console& con, bool append, const std::string& destination) {
     static const char* const sending[4] = {
         "SENDING THE MARKED BLOCK TO:",
@@ -127,8 +129,11 @@ void drawSendingTexts(Console& con, bool append, const std::string& destination)
         "APPENDING THE MARKED BLOCK TO:", sending[1], sending[2], sending[3]};
     writeTextRows(con, append ? appending : sending, false);
     const BlockLayout l(con);
-    con.writeAt(append ? 33 : 31, l.textRow(0), fitPath(destination, static_cast<std::size_t>(46 + l.columns - ScreenColumns)));
+    con.gotoCell(append ? 33 : 31, l.textRow(0));
+    writeShownText(con, fitPath(destination, static_cast<std::size_t>(46 + l.columns - ScreenColumns), con.pathCells()));
 }
+
+namespace {
 
 // Every way out of a sending, and of a prompt that led to none.
 void endSending() {

@@ -10,10 +10,15 @@
 
 namespace tvx {
 
+class Console;
 struct Program;
 
 // Runs the screen until Esc; the caller then redraws its own screen. Needs a current hit.
 void showBlockScreen(Program& program);
+
+// The texts over the sending of a block (append: to the end of the file), with its
+// destination cut to the row's room.
+void drawSendingTexts(Console& con, bool append, const std::string& destination);
 
 // The current hit's block is complete: markStart >= 0 and markEnd > markStart.
 bool blockMarked(Program& program);

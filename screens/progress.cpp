@@ -72,8 +72,8 @@ void showFileLine(Console& con, const ProgressLayout& layout, FilePos fileSize, 
     // end, where the name is.
     const std::size_t most = static_cast<std::size_t>(53 + layout.extraColumns());
     std::size_t room = static_cast<std::size_t>(76 + layout.extraColumns()) - line.size();
-    line += fitPath(path, room < most ? room : most);
     writeAtWindowCell(con, 1, layout.fileLineRow(), line);
+    writeShownText(con, fitPath(path, room < most ? room : most, con.pathCells()));
 }
 
 void showFilesSearched(Console& con, int count) {

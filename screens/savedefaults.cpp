@@ -77,7 +77,9 @@ struct SaveScreen {
     void writeFileStep(int row, const std::string& lead, const std::string& outcome, const std::string& roomFor) {
         const std::string dots = "...";
         const std::size_t fits = lineRoom(con) - lead.size() - dots.size() - roomFor.size();
-        writeLine(con, row, lead + fitPath(programFileName, fits) + dots + outcome);
+        writeLine(con, row, lead);
+        writeShownText(con, fitPath(programFileName, fits, con.pathCells()));
+        con.writeText(dots + outcome);
     }
 
     void writeOpening(int row, const std::string& outcome, const std::string& roomFor) {
@@ -276,7 +278,8 @@ void saveDefaults(Program& program) {
             // A path longer than the row is shown by its drive and its end.
             const std::string label =
                 defaultsFile ? "The defaults file to be updated is: " : "The program file to be updated is: ";
-            writeLine(con, 9, label + fitPath(proposed, lineRoom(con) - label.size()));
+            writeLine(con, 9, label);
+            writeShownText(con, fitPath(proposed, lineRoom(con) - label.size(), con.pathCells()));
             writeLine(con, 10, "If OK, press Enter.  Otherwise press \"C\" to change it or ESC to quit.");
             writeLine(con, 11, "F1 tells where the defaults live and how to go back to the built-in ones.");
             int k;

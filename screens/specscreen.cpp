@@ -156,11 +156,12 @@ std::string currentLocation() {
 void writeLocation(Console& con, int row, int first, int last) {
     const std::size_t frame = std::string("(Current location: )").size();
     std::size_t room = static_cast<std::size_t>(last - first + 1) - frame;
-    std::string text = "(Current location: " + fitPath(currentLocation(), room) + ")";
-    int column = 39 + con.extraColumns() / 2 - static_cast<int>(text.size()) / 2;
+    std::string text = "(Current location: " + fitPath(currentLocation(), room, con.pathCells()) + ")";
+    int column = 39 + con.extraColumns() / 2 - static_cast<int>(shownCells(text, con.pathCells())) / 2;
     if (column < first) column = first;
     con.setNormalColours();
-    con.writeAt(column, row, text);
+    con.gotoCell(column, row);
+    writeShownText(con, text);
     con.hideCursor();
 }
 

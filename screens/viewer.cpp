@@ -47,12 +47,14 @@ bool countFileLineEnds(FileHandle& file, FilePos from, FilePos to, FilePos& coun
 }
 
 // The message line at rest under a hit: the line of its top row and the file's own name on
-// this machine, by its end when the whole path does not fit.
-std::string lineStatus(const Hit& hit, const HitView& view, int columns) {
+// this machine, by its end when the whole path does not fit (counted in cells).
+std::string lineStatus(const Hit& hit, const HitView& view, int columns, PathCells cells) {
     const std::size_t Room = static_cast<std::size_t>(columns - 1);
     const std::string line = "Line " + std::to_string(view.viewLine) + "  ";
     std::string path = hit.hostPath.text();
-    if (line.size() + path.size() > Room) {
+    if (cells == PathCells::Characters) {
+        if (line.size() + shownCells(path, cells) > Room) path = "..." + pathEnd(path, Room - line.size() - 3, cells);
+    } else if (line.size() + path.size() > Room) {
         std::size_t cut = path.size() - (Room - line.size() - 3);
         while (cut < path.size() && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) ++cut;  // a character whole
         path = "..." + path.substr(cut);
@@ -349,13 +351,11 @@ void Viewer::writeHeader(int item, bool moved, int columns) {
     const int extra = std::max(columns, ScreenColumns) - ScreenColumns;
     const auto width = static_cast<std::size_t>(FileNameWidth + extra);
     if (!moved) {
-        std::string name = item < 1 ? std::string("NONE") : fitPath(results_.hit(item).fileName, width);
+        std::string name = item < 1 ? std::string("NONE") : fitPath(results_.hit(item).fileName, width, con_.pathCells());
         if (con_.display.unicode) {
-            // A name beyond ASCII shows its characters, as the message line's path does; a
-            // character the cut after "C:\..." has split goes whole.
-            while (name.size() > 6 && name.compare(3, 3, "...") == 0 && (name[6] & 0xC0) == 0x80) name.erase(6, 1);
+            // A name beyond ASCII shows its characters, as the message line's path does.
             con_.gotoCell(8, 3);
-            con_.drawText(name, static_cast<int>(width), static_cast<int>(width));
+            con_.drawText(name, static_cast<int>(name.size()), static_cast<int>(width));
         } else {
             name.resize(width, ' ');
             con_.writeAt(8, 3, name);
@@ -384,7 +384,7 @@ void Viewer::show(int item, ViewAction action, const ViewDrawing& drawing) {
         drawNoResults(con_, settings_, drawing.rows);
     } else {
         countLines(item, nullptr);
-        con_.setMessageLineRest(lineStatus(results_.hit(item), results_.view(item), con_.columns()));
+        con_.setMessageLineRest(lineStatus(results_.hit(item), results_.view(item), con_.columns(), con_.pathCells()));
         render();
         draw(drawing);
     }

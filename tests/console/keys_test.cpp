@@ -238,9 +238,9 @@ TEST(ShowMessage, TheRestTakesAWiderRow) {
     std::string rest = head;
     while (rest.size() < 400) rest += part;
     console().setMessageLineRest(rest);
-    std::string expected = head;  // 199 bytes, as 79 at 80 columns: 19, then 30 parts
-    for (int k = 0; k < 30; ++k) expected += part;
-    EXPECT_EQ(console().rowUtf8(50), expected + std::string(200 - 19 - 30 * 4, ' '));
+    std::string expected = head;  // 199 cells, as 79 at 80 columns: 19, then 45 parts
+    for (int k = 0; k < 45; ++k) expected += part;
+    EXPECT_EQ(console().rowUtf8(50), expected + " ");
     console().setMessageLineRest("");
     showUtf8(false);
 }

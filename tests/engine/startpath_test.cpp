@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "platform/host.h"
@@ -153,6 +154,49 @@ TEST(StartPath, FullFormOfAPath) {
 TEST(StartPath, FullFormAtTheRoot) {
     test::WorkingDirectory at("/");
     EXPECT_EQ(fullPath("").text(), "C:\\");
+}
+
+}  // namespace
+}  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// A path too wide for its room keeps its first three cells and as much of its end as fits,
+// counted in bytes on a display without UTF-8 and in the cells of whole characters on one
+// with it (é and Ж one cell, 日 two; a malformed byte one).
+TEST(FitPath, CutsByTheCellsOfWholeCharacters) {
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::size_t room;
+        PathCells cells;
+        std::string fitted;
+    };
+    const std::string ete = "\xC3\xA9t\xC3\xA9", zhuk = "\xD0\x96\xD0\xA3\xD0\x9A", nihon = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const Case cases[] = {
+        {"ASCII fits", "C:\\DATA\\X.TXT", 13, PathCells::Characters, "C:\\DATA\\X.TXT"},
+        {"ASCII cut", "C:\\DATA\\LONGER\\X.TXT", 12, PathCells::Characters, "C:\\...\\X.TXT"},
+        {"ASCII, a narrow room", "C:\\DATA\\X.TXT", 5, PathCells::Characters, "C:\\DA"},
+        {"bytes: as many bytes as the room", "C:\\" + ete + "\\X", 9, PathCells::Bytes, "C:\\..." + ete.substr(4) + "\\X"},
+        {"characters: whole, fitting", "C:\\" + ete + "\\X", 8, PathCells::Characters, "C:\\" + ete + "\\X"},
+        {"characters: the end by cells", "C:\\" + ete + "\\" + zhuk + "\\X", 11, PathCells::Characters,
+         "C:\\..." + zhuk + "\\X"},
+        {"a first name beyond ASCII", ete + "\\" + zhuk + "\\X", 8, PathCells::Characters, ete + "...\\X"},
+        {"a wide character that would cross the room", "C:\\" + nihon + "\xE8\xAA\x9E\\X", 9, PathCells::Characters,
+         "C:\\...\\X"},
+        {"a wide character in the head", nihon + nihon + "\\X.TXT", 12, PathCells::Characters, nihon.substr(0, 3) + "...\\X.TXT"},
+        {"a narrow room, whole characters", zhuk + "\\" + nihon, 5, PathCells::Characters, zhuk + "\\"},
+        {"a malformed byte is one cell", "C:\\LONG\\\xE9T\xE9", 9, PathCells::Characters, "C:\\...\xE9T\xE9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fitted = fitPath(c.path, c.room, c.cells);
+        EXPECT_EQ(fitted, c.fitted);
+        EXPECT_LE(shownCells(fitted, c.cells), c.room);
+    }
+    std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

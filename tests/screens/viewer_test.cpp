@@ -684,8 +684,8 @@ TEST_F(ViewerTest, ALongPathShowsOnTheMessageLineByItsEnd) {
     }
 }
 
-// On a terminal that shows UTF-8 the header's file name shows its characters, a cut one
-// from a whole character on, and the bar after the field stays in its column.
+// On a terminal that shows UTF-8 the header's file name shows its characters, cut by the
+// cells they take, and the bar after the field stays in its column.
 TEST_F(ViewerTest, TheHeadersFileNameShowsItsCharacters) {
     if (!showUtf8(true)) GTEST_SKIP() << "no C.UTF-8 locale";
     std::string units;
@@ -697,8 +697,8 @@ TEST_F(ViewerTest, TheHeadersFileNameShowsItsCharacters) {
         int columns;
         std::string shown;
     } cases[] = {
-        // 57 bytes: "C:\..." and the last 51, the first of them inside an "é".
-        {80, "C:\\...t\xC3\xA9\\" + units.substr(0, 36) + "notes1.txt"},
+        // 57 cells: "C:\..." and the last 51, whole characters.
+        {80, "C:\\...\\" + units.substr(0, 60) + "notes1.txt"},
         {200, name},
     };
     for (const auto& c : cases) {
@@ -713,6 +713,35 @@ TEST_F(ViewerTest, TheHeadersFileNameShowsItsCharacters) {
         // Blank up to the percentage at column 66 (of 80).
         const auto extra = static_cast<std::size_t>(c.columns - 80);
         EXPECT_EQ(rowText(3).substr(64 + extra, 15), "   0% into file");
+    }
+    showUtf8(false);
+}
+
+// The message line's path, cut at its start, keeps as much of its end as 79 cells hold:
+// whole characters on a terminal that shows UTF-8 (é, Ж one cell, 日 two), bytes elsewhere.
+TEST_F(ViewerTest, TheMessageLinesPathIsCutByCells) {
+    std::string sub;
+    for (int k = 0; k < 8; ++k) sub += "\xC3\x89t\xC3\xA9-\xD0\x96\xD0\xA3\xD0\x9A-\xE6\x97\xA5\xE6\x9C\xAC/";
+    const std::string host = dir.file(sub + "HIT.TXT", "text");
+    for (bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8);
+        if (!showUtf8(utf8)) GTEST_SKIP() << "no C.UTF-8 locale";
+        useFile("text");
+        hits().hits[1].hostPath = HostPath(host);
+        show(0);
+        if (utf8) {
+            const std::string end = pathEnd(host, 79 - 8 - 3, PathCells::Characters);
+            EXPECT_EQ(console().rowUtf8(25), "Line 1  ..." + end + std::string(80 - 11 - shownCells(end, PathCells::Characters), ' '));
+        } else {
+            std::size_t cut = host.size() - (79 - 8 - 3);
+            while ((static_cast<unsigned char>(host[cut]) & 0xC0) == 0x80) ++cut;
+            std::string shown = "Line 1  ..." + host.substr(cut);
+            for (char& c : shown) {  // drawn as file text is: each byte by its low seven bits
+                c = static_cast<char>(c & 0x7F);
+                if (c < 0x20 || c == 0x7F) c = ' ';
+            }
+            EXPECT_EQ(rowText(25).substr(0, 79), padded(shown).substr(0, 79));
+        }
     }
     showUtf8(false);
 }
