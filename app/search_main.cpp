@@ -1,6 +1,7 @@
 // tolvenix-search: the search run without the full-screen program, for scripts, tests and
 // benchmarks. The same search session, walk, selection and hit list, with a sink that
 // draws nothing and has no keys.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -357,12 +358,18 @@ int searchAndReport(const Request& r, const std::string& text, const std::string
     RunCounts counts;
     counts.filesSearched = session.filesSearched();
     counts.filesNotSearched = session.filesNotSearched();
+    counts.filesNotReached = session.filesNotReached();
     counts.elapsedNanoseconds =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
 
     // As grep: 0 when a hit was printed, 1 when none, 2 when the output failed or a file
     // could not be read (the run ends there, with what it found).
+    errno = 0;
     const int written = writeSearchReport(session.hits(), session.request(), counts, r.report, stdout, stderr);
+    const int writeError = errno;
+    if (written < 0)
+        std::fprintf(stderr, "tolvenix-search: write error%s%s\n", writeError != 0 ? ": " : "",
+                     writeError != 0 ? hostErrorText(writeError).c_str() : "");
     if (session.leftOut().any())
         std::fprintf(stderr, "tolvenix-search: left out: %s\n", leftOutSummary(session.leftOut()).c_str());
     if (status == WalkStatus::Failed) {

@@ -1,5 +1,6 @@
 #include "engine/search_report.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -46,14 +47,37 @@ bool lineStartBefore(FileHandle& file, FilePos offset, FilePos& start) {
     return true;
 }
 
+// The bytes of the character at bytes[0] (a UTF-8 sequence, else one byte), and whether it
+// is a C1 control, which a terminal may obey (0x9B is CSI): a lone byte 0x80 to 0x9F, or
+// the UTF-8 form of U+0080 to U+009F.
+int highCharacter(const std::uint8_t* bytes, int available, bool& c1) {
+    char32_t c;
+    const int length = decodeUtf8(bytes, available, c);
+    c1 = length == 0 ? bytes[0] <= 0x9F : c <= 0x9F;
+    return length == 0 ? 1 : length;
+}
+
 // "\" as \\, TAB, LF and CR as \t, \n and \r, every other control byte and DEL as \xNN,
-// or for JSON as \u00NN with '"' as \".
+// or for JSON as \u00NN with '"' as \". Outside JSON a C1 control is \xNN too, byte by byte.
 std::string escaped(const std::string& text, bool json) {
     static const char Hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const int size = static_cast<int>(text.size());
+    for (int k = 0; k < size; ++k) {
+        const char c = text[static_cast<std::size_t>(k)];
         const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && !json) {
+            bool c1 = false;
+            const int length = highCharacter(bytes + k, size - k, c1);
+            for (int at = k; at < k + length; ++at) {
+                if (c1) out.append("\\x").append(1, Hex[bytes[at] >> 4]).append(1, Hex[bytes[at] & 0x0F]);
+                else out += static_cast<char>(bytes[at]);
+            }
+            k += length - 1;
+            continue;
+        }
         switch (b) {
         case '\\': out += "\\\\"; break;
         case '\t': out += "\\t"; break;
@@ -89,9 +113,17 @@ bool readLine(FileHandle& file, FilePos offset, int limit, FilePos& start, std::
     return true;
 }
 
+// Control bytes as blanks, byte for byte (the columns and matched runs stay): C0, DEL and
+// the C1 controls. Other bytes, UTF-8 or not, are kept.
 void blankControlBytes(std::string& text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    auto* bytes = reinterpret_cast<std::uint8_t*>(text.data());
+    const int size = static_cast<int>(text.size());
+    for (int k = 0; k < size;) {
+        bool control = bytes[k] < 0x20 || bytes[k] == 0x7F;
+        const int length = bytes[k] < 0x80 ? 1 : highCharacter(bytes + k, size - k, control);
+        if (control) std::fill(bytes + k, bytes + k + length, static_cast<std::uint8_t>(' '));
+        k += length;
+    }
 }
 
 // The hit's strongest line as the grep and JSON lines give it: the line, its start, and
@@ -307,10 +339,10 @@ int writeSearchReport(const HitList& hits, const PreparedRequest& request, const
         ++written;
     }
     if (json) writeJsonSummary(out, written, hits.hitCount, unreadable, run);
-    if (run.filesNotSearched > 0)
+    if (run.filesNotReached > 0)
         std::fprintf(err, "tolvenix-search: %ld %s not searched: gone, or could not be opened or listed\n",
-                     static_cast<long>(run.filesNotSearched),
-                     run.filesNotSearched == 1 ? "file or directory was" : "files or directories were");
+                     static_cast<long>(run.filesNotReached),
+                     run.filesNotReached == 1 ? "file or directory was" : "files or directories were");
     if (unreadable > 0)
         std::fprintf(err, "tolvenix-search: %d %s could not be read again for the line text, and left out\n",
                      unreadable, unreadable == 1 ? "hit's file" : "hits' files");

@@ -44,6 +44,7 @@ struct ReportOptions {
 struct RunCounts {
     int filesSearched = 0;
     int filesNotSearched = 0;
+    int filesNotReached = 0;  // of those, the ones gone or not opened or listed
     std::int64_t elapsedNanoseconds = 0;
 };
 

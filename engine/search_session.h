@@ -129,6 +129,10 @@ public:
     // directories that could not be listed. Entries left out by rule (hidden, system,
     // Skip List) are not counted.
     int filesNotSearched() const { return filesNotSearched_; }
+    // Of those, the ones that could not be reached at all (gone, no permission, not
+    // listed): a damaged compressed stream is counted as not searched, but it was opened
+    // and read up to the damage, and the left-out counts name it.
+    int filesNotReached() const { return filesNotSearched_ - static_cast<int>(leftOut_.of(LeftOutRule::Damaged)); }
     void countNotSearched() { ++filesNotSearched_; }
     // What the file-choice rules left out, rule by rule: entries of the walk (files the
     // selection takes, and directories) and files as they were read.

@@ -471,7 +471,7 @@ void searchOn(Program& program, ProgressScreen& progress) {
     settings.utility.beepAtEnd = progress.beepAtEnd();  // what F3 changed stays in force
     con.showClock(true);
     const std::size_t room = SpecLineRoom + static_cast<std::size_t>(con.extraColumns()) - std::string("LEFT OUT: ").size();
-    progress.showEnd(session.filesNotSearched(), session.filesSearched(), leftOutSummary(session.leftOut(), room));
+    progress.showEnd(session.filesNotReached(), session.filesSearched(), leftOutSummary(session.leftOut(), room));
 }
 
 }  // namespace

@@ -152,6 +152,27 @@ TEST_F(SearchToolTest, FlagsBringBackWhatTheRulesLeaveOut) {
     }
 }
 
+// A damaged stream was opened and read up to the damage: it is told as damaged, never as
+// a file that was gone or could not be opened.
+TEST_F(SearchToolTest, ADamagedStreamIsToldAsDamagedNotAsUnopened) {
+    tmp.file("whole.txt", "elephants on parade\n");
+    ASSERT_EQ(std::system(("gzip -n " + shellQuoted(tmp.host("whole.txt"))).c_str()), 0);
+    tmp.file("plain.gz", "elephants on parade, not compressed\n");
+    struct Case {
+        std::string spec;
+        std::string err;
+    } cases[] = {
+        {"'*.gz'", "tolvenix-search: left out: 1 damaged\n"},
+        {"'plain.gz;whole.txt.gz'", "tolvenix-search: left out: 1 damaged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        const ToolResult r = run("--area 0 --mode 2 'elephants on parade' " + c.spec);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     const char* cases[] = {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
@@ -485,11 +506,14 @@ TEST_F(SearchToolTest, LimitAndExitStatusAsGrep) {
     ToolResult all = run("--area 1 --select 0 'elephants on parade' '*.txt'");
     ToolResult two = run("--limit 2 --area 1 --select 0 'elephants on parade' '*.txt'");
     EXPECT_EQ(all.out.rfind(two.out, 0), 0u);
-    // Output that cannot be written is an error.
+    // Output that cannot be written is an error, and says so.
+    const std::string err = io.host("full.err");
     const int full = std::system(("cd " + shellQuoted(tmp.path) + " && " + shellQuoted(TOLVENIX_SEARCH_BINARY) +
-                                  " --area 1 --select 0 'elephants on parade' '*.txt' >/dev/full 2>/dev/null")
+                                  " --area 1 --select 0 'elephants on parade' '*.txt' >/dev/full 2>" +
+                                  shellQuoted(err))
                                      .c_str());
     EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 2) << full;
+    EXPECT_EQ(test::readHostFile(err).rfind("tolvenix-search: write error: ", 0), 0u) << test::readHostFile(err);
 }
 
 // Over random trees and requests in all four modes, one thread and eight give the same

@@ -309,13 +309,18 @@ TEST_F(SearchRunTest, TheEndSaysHowManyWereNotSearched) {
     if (!shown) GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_TRUE(*shown);
 
-    // Nothing is said when everything could be read.
+    // Nothing is said when everything could be reached: a damaged stream was read up to
+    // the damage, and is told among what the rules left out.
     chmod(tmp.host("locked.txt").c_str(), 0644);
     chmod(tmp.host("closed").c_str(), 0755);
+    tmp.file("damaged.gz", "elephants, not compressed");
+    program().request.fileSpec = "*.TXT;*.GZ";
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});
     searchAndAwaitReturn(program());
     EXPECT_EQ(rowText(21).find("COULD NOT BE SEARCHED"), std::string::npos);
-    EXPECT_EQ(program().session.filesNotSearched(), 0);
+    EXPECT_EQ(program().session.filesNotSearched(), 1);
+    EXPECT_EQ(program().session.filesNotReached(), 0);
+    EXPECT_EQ(program().session.leftOut().of(LeftOutRule::Damaged), 1);
 }
 
 TEST_F(SearchRunTest, FilesWithoutAHitShowNoMessage) {
