@@ -372,6 +372,11 @@ int searchAndReport(const Request& r, const std::string& text, const std::string
                      writeError != 0 ? hostErrorText(writeError).c_str() : "");
     if (session.leftOut().any())
         std::fprintf(stderr, "tolvenix-search: left out: %s\n", leftOutSummary(session.leftOut()).c_str());
+    // Patterns are separated by ';': a spec of blank-separated patterns is one pattern with
+    // blanks in it, which names are seldom made of.
+    if (!fromInput && counts.filesSearched == 0 && spec.find(' ') != std::string::npos)
+        std::fprintf(stderr, "tolvenix-search: no file matched \"%s\"; patterns are separated by ';'\n",
+                     escapedForLine(spec).c_str());
     if (status == WalkStatus::Failed) {
         const bool input = fromInput && sink.failedFile() == r.report.standardInput;
         std::fprintf(stderr, "tolvenix-search: %s\n", sink.problem(input ? "<stdin>" : "").c_str());

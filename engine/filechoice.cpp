@@ -85,7 +85,8 @@ std::string leftOutSummary(const LeftOutCounts& counts, std::size_t room) {
     for (int k = 0; k <= last; ++k) {
         if (counts.counts[k] == 0) continue;
         std::string next = out.empty() ? std::string() : out + ", ";
-        next += grouped(counts.counts[k]) + " " + Names[k];
+        // Only "links" is a noun among the rules' words: one of them is "1 link".
+        next += grouped(counts.counts[k]) + " " + (counts.counts[k] == 1 && k == static_cast<int>(LeftOutRule::Link) ? "link" : Names[k]);
         // Room is kept for the mark of what is left off, unless nothing would be.
         if (next.size() + (k == last ? 0 : More.size()) > room) return out.empty() ? More.substr(2) : out + More;
         out = std::move(next);

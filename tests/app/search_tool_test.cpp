@@ -135,12 +135,12 @@ TEST_F(SearchToolTest, FlagsBringBackWhatTheRulesLeaveOut) {
         std::vector<std::string> hits;
         std::string err;
     } cases[] = {
-        {"", base, "1 binary, 1 ignored, 2 hidden, 1 links"},
-        {"--binary", plus({"bin.txt"}), "1 ignored, 2 hidden, 1 links"},
-        {"--no-ignore", plus({"ignored.txt"}), "1 binary, 2 hidden, 1 links"},
+        {"", base, "1 binary, 1 ignored, 2 hidden, 1 link"},
+        {"--binary", plus({"bin.txt"}), "1 ignored, 2 hidden, 1 link"},
+        {"--no-ignore", plus({"ignored.txt"}), "1 binary, 2 hidden, 1 link"},
         {"--follow", plus({"link.txt"}), "1 binary, 1 ignored, 2 hidden"},
-        {"--hidden", plus({".hidden.txt"}), "1 binary, 1 ignored, 1 links"},
-        {"--no-decompress", {"a.txt", "c.doc", "notes.TXT"}, "2 binary, 1 ignored, 2 hidden, 1 links"},
+        {"--hidden", plus({".hidden.txt"}), "1 binary, 1 ignored, 1 link"},
+        {"--no-decompress", {"a.txt", "c.doc", "notes.TXT"}, "2 binary, 1 ignored, 2 hidden, 1 link"},
         {"--binary --no-ignore --follow --hidden --no-decompress",
          {".hidden.txt", "a.txt", "bin.txt", "c.doc", "ignored.txt", "link.txt", "notes.TXT"}, ""},
     };
@@ -169,6 +169,27 @@ TEST_F(SearchToolTest, ADamagedStreamIsToldAsDamagedNotAsUnopened) {
         SCOPED_TRACE(c.spec);
         const ToolResult r = run("--area 0 --mode 2 'elephants on parade' " + c.spec);
         EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(SearchToolTest, BlankSeparatedPatternsThatMatchNothingAreToldOfTheSemicolon) {
+    tmp.file("x.c", "elephants on parade\n");
+    tmp.file("y.h", "elephants on parade\n");
+    tmp.file("a b.txt", "elephants on parade\n");
+    struct Case {
+        std::string spec;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"'*.c *.h'", 1, "tolvenix-search: no file matched \"*.c *.h\"; patterns are separated by ';'\n"},
+        {"'*.c;*.h'", 0, ""},
+        {"'a b.txt'", 0, ""},  // a name with a blank is one pattern still
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        const ToolResult r = run("--area 0 'elephants on parade' " + c.spec);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
     }
 }

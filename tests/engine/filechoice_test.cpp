@@ -135,28 +135,28 @@ TEST_F(FileChoiceTree, EachSettingLeavesOutWhatItSays) {
         change(r);
         return r;
     };
-    const std::string asStored = std::to_string(2 + rawBinaries) + " binary, 5 ignored, 6 hidden, 1 links";
+    const std::string asStored = std::to_string(2 + rawBinaries) + " binary, 5 ignored, 6 hidden, 1 link";
     struct Case {
         const char* name;
         FileChoiceRules rules;
         Run expected;
     } cases[] = {
-        {"defaults", FileChoiceRules{}, {taken, "2 binary, 5 ignored, 6 hidden, 1 links, 1 damaged", 1}},
+        {"defaults", FileChoiceRules{}, {taken, "2 binary, 5 ignored, 6 hidden, 1 link, 1 damaged", 1}},
         {"--binary", rulesWith([](FileChoiceRules& r) { r.skipBinary = false; }),
-         {with({{"bin1.dat", 1}, {"late.txt", 2}}), "5 ignored, 6 hidden, 1 links, 1 damaged", 1}},
+         {with({{"bin1.dat", 1}, {"late.txt", 2}}), "5 ignored, 6 hidden, 1 link, 1 damaged", 1}},
         {"--no-ignore", rulesWith([](FileChoiceRules& r) { r.ignoreFiles = false; }),
-         {with(ignoredOnes), "2 binary, 6 hidden, 1 links, 1 damaged", 1}},
+         {with(ignoredOnes), "2 binary, 6 hidden, 1 link, 1 damaged", 1}},
         {"--follow", rulesWith([](FileChoiceRules& r) { r.followLinks = true; }),
          {with({{"link.txt", 1}}), "2 binary, 5 ignored, 6 hidden, 1 damaged", 1}},
         // Hidden names are read, and the work tree's .git is left out as ignored.
         {"--hidden", rulesWith([](FileChoiceRules& r) { r.includeHidden = true; }),
-         {with({{".bashrc", 1}}), "2 binary, 6 ignored, 1 links, 1 damaged", 1}},
+         {with({{".bashrc", 1}}), "2 binary, 6 ignored, 1 link, 1 damaged", 1}},
         {"--no-decompress --binary", rulesWith([](FileChoiceRules& r) {
              r.decompress = false;
              r.skipBinary = false;
          }),
          {with({{"bin1.dat", 1}, {"late.txt", 2}}, {"a.gz", "b.xz", "c.bz2", "d.zst", "e.gz"}),
-          "5 ignored, 6 hidden, 1 links", 0}},
+          "5 ignored, 6 hidden, 1 link", 0}},
         // As the search read every file before it had the rules.
         {"every file as it is", test::everyFileAsItIs(),
          {with({{"bin1.dat", 1}, {"late.txt", 2}, {"link.txt", 1}, {"repo/build/gen.txt", 1}, {"repo/a.log", 1},
@@ -265,7 +265,7 @@ TEST_F(FileChoiceTree, HitsInCompressedTextKeepTheTextsPositions) {
 TEST(LeftOutSummary, KeepsWholeRulesWithinItsRoom) {
     LeftOutCounts all;
     all.counts = {1, 1, 3, 1, 1, 1};
-    const std::string whole = "1 binary, 1 ignored, 3 hidden, 1 links, 1 damaged, 1 over the expansion limit";
+    const std::string whole = "1 binary, 1 ignored, 3 hidden, 1 link, 1 damaged, 1 over the expansion limit";
     LeftOutCounts big;
     big.counts = {1'234'567, 0, 0, 0, 0, 0};
     const struct {
@@ -275,8 +275,8 @@ TEST(LeftOutSummary, KeepsWholeRulesWithinItsRoom) {
     } cases[] = {
         {all, std::string::npos, whole},
         {all, whole.size(), whole},
-        {all, whole.size() - 1, "1 binary, 1 ignored, 3 hidden, 1 links, 1 damaged, ..."},
-        {all, 67, "1 binary, 1 ignored, 3 hidden, 1 links, 1 damaged, ..."},
+        {all, whole.size() - 1, "1 binary, 1 ignored, 3 hidden, 1 link, 1 damaged, ..."},
+        {all, 67, "1 binary, 1 ignored, 3 hidden, 1 link, 1 damaged, ..."},
         {all, 13, "1 binary, ..."},
         {all, 12, "..."},
         {big, 16, "1,234,567 binary"},

@@ -55,7 +55,7 @@ TEST_F(SearchRunTest, TheEndCountsWhatEachRuleLeftOut) {
     std::filesystem::create_symlink("a.txt", tmp.host("d.txt"));
     useScriptedKeys(std::vector<std::vector<int>>{{ScriptIdle(50), 'x'}});
     searchAndAwaitReturn(program());
-    const std::string counts = "\xBA LEFT OUT: 1 binary, 1 hidden, 1 links ";
+    const std::string counts = "\xBA LEFT OUT: 1 binary, 1 hidden, 1 link ";
     EXPECT_EQ(rowText(6).substr(0, counts.size()), counts);
     EXPECT_EQ(hits().hitCount, 1);
     // Each rule turned off, nothing is left out.
