@@ -194,6 +194,12 @@ TEST_F(SearchToolTest, BlankSeparatedPatternsThatMatchNothingAreToldOfTheSemicol
     }
 }
 
+TEST_F(SearchToolTest, AStartThatIsNoDirectorySaysWhich) {
+    tmp.file("a.txt", "elephants on parade\n");
+    EXPECT_EQ(run("--start nowhere x '*.*'").err, "tolvenix-search: no such directory: nowhere (try --help)\n");
+    EXPECT_EQ(run("--start a.txt x '*.*'").err, "tolvenix-search: not a directory: a.txt (try --help)\n");
+}
+
 TEST_F(SearchToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
     const char* cases[] = {
         "--area 3 x",          "--select -1 x",      "--mode 4 x",       "--tab 0 x",
