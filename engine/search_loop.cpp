@@ -205,6 +205,13 @@ __attribute__((always_inline)) inline void newRowAt(RowCut& s, int start) {
     if (s.row > 11 && s.row12Start == 0) s.row12Start = start;
 }
 
+// A sentence end at at, on the current row: the last one found is where the cut may come.
+__attribute__((always_inline)) inline void noteBreak(RowCut& s, int at) {
+    s.lastBreak = at;
+    s.lastBreakRow = s.row;
+    s.breakRowStart = s.rowStart;
+}
+
 // A run of ordinary bytes from s.p takes a cell each; the one at column 80 ends its row.
 __attribute__((always_inline)) inline void placeOrdinaryRun(RowCut& s, int run) {
     while (run > 0 && s.row <= 12) {
@@ -299,11 +306,7 @@ __attribute__((always_inline)) inline RowCut cutExactly(const std::uint8_t* byte
                 if (toLineStart) return s;
                 continue;
             }
-            if (sentenceEnds && SentenceEndClass[c] && endsSentence(bytes, p)) {
-                s.lastBreak = p;
-                s.lastBreakRow = row;
-                s.breakRowStart = rowStart;
-            }
+            if (sentenceEnds && SentenceEndClass[c] && endsSentence(bytes, p)) noteBreak(s, p);
             const Placed placed = placeStep(c, tab, place);
             if (placed == Placed::NewRow) {
                 newRowAt(s, p + 1);
@@ -427,10 +430,7 @@ TVX_AVX2 inline int cutLineRun(const std::uint8_t* bytes, RowCut& s, int extraPe
 // the next line start.
 TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
     RowCut s = cutFrom(bytes, showPos);
-    if (!lineCutFits) {
-        s = cutExactlyVector(bytes, s, tab, false);
-        return s;
-    }
+    if (!lineCutFits) return cutExactlyVector(bytes, s, tab, false);
     const int extraPerTab = tab - 1;
     while (s.row <= 12 && s.p < CutEnd) {
         const bool afterReturn = s.place.column == 1 && s.place.edge == RowEdge::CarriageReturn;
@@ -473,15 +473,10 @@ TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
             else marks[1] &= (std::uint64_t{1} << (length - StopBlock)) - 1;
             int mark = lastSentenceEnd(bytes, s.p + StopBlock, marks[1]);
             if (mark < 0) mark = lastSentenceEnd(bytes, s.p, marks[0]);
-            if (mark >= 0) {
-                s.lastBreak = mark;
-                s.lastBreakRow = s.row;
-                s.breakRowStart = s.rowStart;
-            }
+            if (mark >= 0) noteBreak(s, mark);
         }
-        ++s.row;
-        s.p = s.rowStart = lineEnd + 1;
-        if (s.row > 11 && s.row12Start == 0) s.row12Start = s.p;
+        s.p = lineEnd + 1;
+        newRowAt(s, s.p);
         s.place = bytes[lineEnd] == CarriageReturn ? RowPlace{1, RowEdge::CarriageReturn} : RowPlace{};
     }
     return s;

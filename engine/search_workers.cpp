@@ -644,7 +644,8 @@ private:
         std::uint64_t n;
         while (claim(n)) {
             Job& job = slot(n);
-            const bool guessed = job.file && !job.file->rangeStarts.empty() && job.range > 0;
+            const bool formattedRange = job.file && !job.file->rangeStarts.empty();
+            const bool guessed = formattedRange && job.range > 0;
             JobRecorder recorder(job, floor_, paused_, session_.options().matches, guessed ? MeetingWindows : 0);
             FileOutcome outcome;
             bool handBack = false;
@@ -657,7 +658,7 @@ private:
                 task.windowCount = job.windowCount;
                 task.firstRange = job.firstRange;
                 task.lastRange = job.lastRange;
-                if (job.file && !job.file->rangeStarts.empty()) {
+                if (formattedRange) {
                     task.rangeStarts = &job.file->rangeStarts;
                     task.range = job.range;
                 }
