@@ -22,6 +22,7 @@ namespace tvx {
 namespace {
 
 constexpr std::size_t SpecLineRoom = 77;  // columns 3 to 79 inside the frame
+const std::string LeftOutLabel = "LEFT OUT: ";  // row 6 at the end, in place of the rules
 constexpr int FileLineRow = 8;            // the window row of the file being searched
 constexpr int ProgressColumn = 12;        // window column of the first progress mark
 constexpr int ProgressMarks = 10;
@@ -374,8 +375,6 @@ void ProgressScreen::flashBeepLabel() {
 }
 
 void ProgressScreen::showEnd(int filesNotSearched, int filesSearched, const std::string& leftOut) {
-    filesNotSearched_ = filesNotSearched;
-    filesFound_ = filesSearched;
     leftOut_ = leftOut;
     if (filesNotSearched > 0) {
         // Below the last file's line: what the search area held and could not be read.
@@ -405,8 +404,7 @@ void ProgressScreen::showEnd(int filesNotSearched, int filesSearched, const std:
 void ProgressScreen::drawEnd() {
     {
         // In place of the rules: what each of them left out.
-        const std::string label = "LEFT OUT: ";
-        std::string line = label + (leftOut_.empty() ? std::string("nothing") : leftOut_);
+        std::string line = LeftOutLabel + (leftOut_.empty() ? std::string("nothing") : leftOut_);
         line.resize(SpecLineRoom + static_cast<std::size_t>(layout_.extraColumns()), ' ');
         con_.gotoCell(3, 6);
         writeFieldText(con_, line, static_cast<int>(line.size()), false);
@@ -470,7 +468,7 @@ void searchOn(Program& program, ProgressScreen& progress) {
     program.results.reset();
     settings.utility.beepAtEnd = progress.beepAtEnd();  // what F3 changed stays in force
     con.showClock(true);
-    const std::size_t room = SpecLineRoom + static_cast<std::size_t>(con.extraColumns()) - std::string("LEFT OUT: ").size();
+    const std::size_t room = SpecLineRoom + static_cast<std::size_t>(con.extraColumns()) - LeftOutLabel.size();
     progress.showEnd(session.filesNotReached(), session.filesSearched(), leftOutSummary(session.leftOut(), room));
 }
 

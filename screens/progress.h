@@ -90,7 +90,6 @@ private:
     int filesSearched_ = 0;   // the number shown by "FILES SEARCHED:"
     bool paused_ = false;     // the paused notice stands
     bool ended_ = false;      // the search is over: the end's rows stand
-    int filesNotSearched_ = 0, filesFound_ = 0;
     std::string leftOut_;
     FilePos fileSize_ = 0;
     int progressMarks_ = 0;

@@ -218,9 +218,7 @@ struct UtilityScreen {
         con.clearScreen();
         con.hideCursor();
         for (int row = 1; row <= 21; ++row) con.writeWideRow(row, cp437(UtilityRows[row - 1]), WidenColumn);
-        for (int row = 22; row < instructionRow(); ++row) con.writeWideRow(row, FrameSide);
-        con.writeWideRow(instructionRow(), FrameSide);
-        con.writeWideRow(instructionRow() + 1, FrameSide);
+        for (int row = 22; row <= instructionRow() + 1; ++row) con.writeWideRow(row, FrameSide);
         con.writeWideRow(instructionRow() + 2, FrameBottom);
         con.writeCentredHighlighted(1, " UTILITY SETTINGS ", con.columns());
         writeInstructions(false);
