@@ -331,10 +331,11 @@ std::optional<int> enterStartDirectory(Request& r, const std::string& spec, bool
     const HostPath named = r.haveStart ? directoryArgument(r.start) : currentDirectory();
     std::filesystem::path dir = std::filesystem::canonical(named.text(), ec);
     const std::string given = escapedForLine(r.haveStart ? r.start : std::string("."));
-    std::error_code there;
-    const bool something = r.haveStart && std::filesystem::exists(r.start, there);
-    if (named.empty() || ec || !std::filesystem::is_directory(dir, ec))
+    if (named.empty() || ec || !std::filesystem::is_directory(dir, ec)) {
+        std::error_code there;
+        const bool something = r.haveStart && std::filesystem::exists(r.start, there);
         return badArgument((something ? "not a directory: " : "no such directory: ") + given);
+    }
     // A name holding a "\" has no program path; searching from the drive's root instead
     // would widen the search unasked. The whole drive (area 2) needs only the drive.
     std::string startPath = programPathOf(HostPath(dir.string())).text();

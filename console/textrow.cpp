@@ -35,8 +35,9 @@ void composeRow(const std::uint8_t* cells, const std::uint8_t* source, const cha
         const int length = unicode && source != nullptr && source[k] >= 0x80 ? decodeUtf8(source + k, count - k, c) : 0;
         if (length > 0) {
             taken = length;
-            d.ch = characterColumns(c) > 0 ? c : U' ';
-            d.columns = static_cast<std::uint8_t>(shownColumns(c));
+            const int shown = characterColumns(c);  // as shownColumns: a blank cell for one not shown
+            d.ch = shown > 0 ? c : U' ';
+            d.columns = static_cast<std::uint8_t>(shown > 0 ? shown : 1);
             for (int j = 1; j < length && lit != nullptr; ++j) d.lit = d.lit || lit[k + j];
         }
         add(d);

@@ -162,7 +162,7 @@ def functions(text):
                         stack.append(["member-init", None, line])
                         continue
                 in_init_list = False
-                stack.append(["function", name, line, head_start])
+                stack.append(["function", name, line])
                 continue
             stack.append([kind, name, line])
             if kind == "scope":
