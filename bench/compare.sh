@@ -114,10 +114,11 @@ rows_for() {
     if [ -n "$before" ]; then
         local m
         row "tolvenix-search before|Formatted|1" "$pin $before $tvx_args --mode 1 --jobs 1 '$fuzzy' '*.*'"
-        for m in 2 4 8 "$jobs"; do
-            { [ "$m" -lt "$jobs" ] || [ "$m" = "$jobs" ]; } && [ "$m" -gt 1 ] || continue
-            row "tolvenix-search before|Formatted|$m" "$before $tvx_args --mode 1 --jobs $m '$fuzzy' '*.*'"
+        # The same job counts as this build's rows, each once.
+        for m in 2 4 8; do
+            [ "$m" -lt "$jobs" ] && row "tolvenix-search before|Formatted|$m" "$before $tvx_args --mode 1 --jobs $m '$fuzzy' '*.*'"
         done
+        [ "$jobs" -gt 1 ] && row "tolvenix-search before|Formatted|$jobs" "$before $tvx_args --mode 1 --jobs $jobs '$fuzzy' '*.*'"
     fi
     row "ugrep -Z2||1" "$pin ugrep -r -c -i -Z2 -J1 '$fuzzy' $dir"
     [ "$jobs" -gt 1 ] && row "ugrep -Z2||$jobs" "ugrep -r -c -i -Z2 -J$jobs '$fuzzy' $dir"
