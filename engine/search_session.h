@@ -169,7 +169,7 @@ private:
     PreparedRequest request_;
     FileSelector selection_;
     HitList hits_;
-    FileBuffer buffer_;
+    FileBuffer buffer_{ReadsAhead::Yes};
     MatchWindow window_;
     std::int32_t filesSearched_ = 0;
     std::int32_t filesNotSearched_ = 0;
