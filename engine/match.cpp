@@ -206,9 +206,9 @@ TVX_AVX2 unsigned markBits(const std::uint8_t* text, int from) {
     return static_cast<unsigned>(_mm256_movemask_epi8(inSet(marks, c, highBit(c))));
 }
 
-// The positions i..i+31 where the three characters from i pass the request's nibble
-// groups.
-TVX_AVX2 inline unsigned candidateBits(const std::uint8_t* text, const __m256i* low, const __m256i* high) {
+// Each of the 32 positions from text: the groups that its three characters pass (0 where
+// none does).
+TVX_AVX2 inline __m256i groupHits(const std::uint8_t* text, const __m256i* low, const __m256i* high) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     __m256i groups = _mm256_set1_epi8(-1);
     for (int k = 0; k < 3; ++k) {
@@ -217,8 +217,18 @@ TVX_AVX2 inline unsigned candidateBits(const std::uint8_t* text, const __m256i* 
         const __m256i highHit = _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(c, 4), nibble));
         groups = _mm256_and_si256(groups, _mm256_and_si256(lowHit, highHit));
     }
-    const unsigned none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
-    return ~none;
+    return groups;
+}
+
+// The positions that pass some group, one bit each.
+TVX_AVX2 inline unsigned passingBits(__m256i groups) {
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
+}
+
+// The positions i..i+31 where the three characters from i pass the request's nibble
+// groups.
+TVX_AVX2 inline unsigned candidateBits(const std::uint8_t* text, const __m256i* low, const __m256i* high) {
+    return passingBits(groupHits(text, low, high));
 }
 
 #endif  // TVX_VECTOR_PATHS
@@ -631,6 +641,23 @@ TVX_AVX2 inline unsigned windowCandidates(const std::uint8_t* text, int from, in
     return blockCandidates<AtWordStarts>(text, 0, g) & ((1u << scanEnd) - 1);
 }
 
+// From the block at from on, the first block of the window whose candidates by the groups
+// low and high are not none, and those candidates (bits); scanEnd or beyond when none is.
+// The groups are held in registers while the blocks go by, and a block is only tested as a
+// whole until one passes.
+TVX_AVX2 inline int nextCandidateBlock(const std::uint8_t* text, int from, int scanEnd, const ScanGroups& g,
+                                       unsigned& bits) {
+    const __m256i low[3] = {g.low[0], g.low[1], g.low[2]}, high[3] = {g.high[0], g.high[1], g.high[2]};
+    for (; from + 32 <= scanEnd; from += 32) {
+        const __m256i groups = groupHits(text + from, low, high);
+        if (_mm256_testz_si256(groups, groups)) continue;
+        bits = passingBits(groups);
+        return from;
+    }
+    bits = from < scanEnd ? windowCandidates<false>(text, from, scanEnd, g) : 0;
+    return from;
+}
+
 // A block is loaded again after this many matches were looked at in a window: a window of
 // ordinary text meets a few, and reloading for each would cost more than it saves.
 constexpr int ReloadAfterMatches = 8;
@@ -656,9 +683,15 @@ TVX_AVX2 bool scanBlocks(const PreparedRequest& r, MatchWindow& w, int scanEnd, 
     const std::uint8_t* text = w.match;
     const std::uint64_t* tripleBits = f.tripleBits;
     for (int from = place.after < 0 ? 0 : place.after & ~31; from < scanEnd; from += 32) {
-        unsigned bits = windowCandidates<AtWordStarts>(text, from, scanEnd, g);
-        // Positions up to place.after are done (2u << 31 is 0).
-        if (place.after >= from) bits &= ~((2u << (place.after - from)) - 1);
+        unsigned bits;
+        if (!AtWordStarts && place.after < from) {
+            from = nextCandidateBlock(text, from, scanEnd, g, bits);
+            if (from >= scanEnd) break;
+        } else {
+            bits = windowCandidates<AtWordStarts>(text, from, scanEnd, g);
+            // Positions up to place.after are done (2u << 31 is 0).
+            if (place.after >= from) bits &= ~((2u << (place.after - from)) - 1);
+        }
         while (bits != 0) {
             const int i = from + __builtin_ctz(bits);
             bits &= bits - 1;
