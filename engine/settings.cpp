@@ -108,7 +108,14 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWind
         more = total == SaveWindowSize;
         // Only the first half's positions are tried: the block after a marker found there
         // lies wholly inside the window, and the second half is tried in the next window.
-        for (int p = 0; p < SaveWindowStep && p + length <= total; ++p) {
+        // Each place is found by the marker's first byte first: a program file holds few.
+        const int lastFirst = std::min(SaveWindowStep, total - length + 1);
+        for (int p = 0; p < lastFirst; ++p) {
+            if (length > 0) {
+                const void* first = std::memchr(bytes + p, marker[0], static_cast<std::size_t>(lastFirst - p));
+                if (!first) break;
+                p = static_cast<int>(static_cast<const std::uint8_t*>(first) - bytes);
+            }
             if (std::memcmp(bytes + p, marker.data(), static_cast<std::size_t>(length)) == 0) {
                 index = p;
                 window.fill = total;
