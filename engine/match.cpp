@@ -95,12 +95,25 @@ bool detectVectorPaths() {
 const bool vectorPathsAvailable = detectVectorPaths();
 bool vectorPaths = vectorPathsAvailable;
 
+// The scan passes over blocks without a candidate 64 positions at a time where the
+// processor has AVX-512BW: half the instructions of two 32-position tests.
+bool detectWideScan() {
+#ifdef TVX_VECTOR_PATHS
+    __builtin_cpu_init();
+    return vectorPathsAvailable && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
+const bool wideScan = detectWideScan();
+
 // The display table's vector form, derived once.
 const VectorFold displayVector = deriveVectorFold(DisplayTable);
 
 #ifdef TVX_VECTOR_PATHS
 
 #define TVX_AVX2 __attribute__((target("avx2")))
+#define TVX_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
 TVX_AVX2 inline __m256i load32(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -645,8 +658,41 @@ TVX_AVX2 inline unsigned windowCandidates(const std::uint8_t* text, int from, in
 // low and high are not none, and those candidates (bits); scanEnd or beyond when none is.
 // The groups are held in registers while the blocks go by, and a block is only tested as a
 // whole until one passes.
+// nextCandidateBlock 64 positions at a time while 64 are left before scanEnd (bits 0:
+// none passed there, and the rest is the caller's).
+TVX_AVX512 __attribute__((noinline)) int nextCandidateBlockWide(const std::uint8_t* text, int from, int scanEnd,
+                                                                 const ScanGroups& g, unsigned& bits) {
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    __m512i low[3], high[3];
+    for (int k = 0; k < 3; ++k) {
+        low[k] = _mm512_maskz_broadcast_i64x4(0xFF, g.low[k]);
+        high[k] = _mm512_maskz_broadcast_i64x4(0xFF, g.high[k]);
+    }
+    for (; from + 64 <= scanEnd; from += 64) {
+        __m512i groups = _mm512_set1_epi8(-1);
+        for (int k = 0; k < 3; ++k) {
+            const __m512i c = _mm512_loadu_si512(text + from + k);
+            const __m512i lowHit = _mm512_shuffle_epi8(low[k], _mm512_and_si512(c, nibble));
+            const __m512i highHit = _mm512_shuffle_epi8(high[k], _mm512_and_si512(_mm512_srli_epi16(c, 4), nibble));
+            groups = _mm512_and_si512(groups, _mm512_and_si512(lowHit, highHit));
+        }
+        const std::uint64_t passing = _mm512_test_epi8_mask(groups, groups);
+        if (passing == 0) continue;
+        bits = static_cast<std::uint32_t>(passing);
+        if (bits != 0) return from;
+        bits = static_cast<std::uint32_t>(passing >> 32);
+        return from + 32;
+    }
+    bits = 0;
+    return from;
+}
+
 TVX_AVX2 inline int nextCandidateBlock(const std::uint8_t* text, int from, int scanEnd, const ScanGroups& g,
                                        unsigned& bits) {
+    if (wideScan) {
+        from = nextCandidateBlockWide(text, from, scanEnd, g, bits);
+        if (bits != 0) return from;
+    }
     const __m256i low[3] = {g.low[0], g.low[1], g.low[2]}, high[3] = {g.high[0], g.high[1], g.high[2]};
     for (; from + 32 <= scanEnd; from += 32) {
         const __m256i groups = groupHits(text + from, low, high);
