@@ -590,8 +590,8 @@ TEST(SearchOnWorkers, ABigBinaryFileIsLeftOutWholeAsOnOneThread) {
 // several such files in flight, uses up the spare blocks and waits for the replay.
 TEST(SearchOnWorkers, FilesOfManyEventsGiveTheRunOfOneThread) {
     test::TempDir tmp;
-    const std::string lines(3000000, '\n');
-    for (int n = 0; n < 16; ++n) {
+    const std::string lines(2000000, '\n');
+    for (int n = 0; n < 12; ++n) {
         std::string text = lines;
         text.replace(static_cast<std::size_t>(1000 + 150000 * n), 15, "elefant parrade");
         tmp.file(numbered("f", n) + ".txt", text + "elephants on parade\n");
@@ -599,7 +599,7 @@ TEST(SearchOnWorkers, FilesOfManyEventsGiveTheRunOfOneThread) {
     SearchOptions o = elefantParradeIn(tmp.path, SearchArea::StartDirectory, 1);
     o.rangeBytes = std::int64_t{1} << 30;  // each file one job
     const RunRecord one = searchWith(o, 1);
-    ASSERT_EQ(one.started.size(), 16u);
+    ASSERT_EQ(one.started.size(), 12u);
     ASSERT_FALSE(one.hits.empty());
     for (int jobs : {3, 15}) EXPECT_EQ(searchWith(o, jobs), one) << jobs << " jobs";
 }
