@@ -95,9 +95,9 @@ bool detectVectorPaths() {
 const bool vectorPathsAvailable = detectVectorPaths();
 bool vectorPaths = vectorPathsAvailable;
 
-// The scan passes over blocks without a candidate 64 positions at a time where the
-// processor has AVX-512BW: half the instructions of two 32-position tests.
-bool detectWideScan() {
+// The fold and the scan's pass over blocks without a candidate take 64 bytes at a time
+// where the processor has AVX-512BW: fewer instructions for the same results.
+bool detectWideVectors() {
 #ifdef TVX_VECTOR_PATHS
     __builtin_cpu_init();
     return vectorPathsAvailable && __builtin_cpu_supports("avx512bw");
@@ -105,7 +105,7 @@ bool detectWideScan() {
     return false;
 #endif
 }
-const bool wideScan = detectWideScan();
+const bool wideVectors = detectWideVectors();
 
 // The display table's vector form, derived once.
 const VectorFold displayVector = deriveVectorFold(DisplayTable);
@@ -144,6 +144,32 @@ TVX_AVX2 inline __m256i foldVector(__m256i bytes, __m256i blankSet, __m256i uppe
     return _mm256_blendv_epi8(folded, _mm256_set1_epi8(Blank), inSet(blankSet, c, high));
 }
 
+// foldVector on 64 bytes at a time, from src[0] while 64 are left; done is how many were
+// folded. Returns whether some byte has the high bit. The nibble tests give masks, which
+// the case and the blank are applied under.
+TVX_AVX512 __attribute__((noinline)) bool foldWideBytes(const std::uint8_t* src, int count, std::uint8_t* out,
+                                                        const VectorFold& v, int& done) {
+    const __m512i blankSet = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.blankSet)));
+    const __m512i upperSet = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.upperSet)));
+    const __m512i bits = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m512i nibble = _mm512_set1_epi8(0x0F), sevenBits = _mm512_set1_epi8(0x7F);
+    __mmask64 any = 0;
+    int k = 0;
+    for (; k + 64 <= count; k += 64) {
+        const __m512i bytes = _mm512_loadu_si512(src + k);
+        any |= _mm512_movepi8_mask(bytes);
+        const __m512i c = _mm512_and_si512(bytes, sevenBits);
+        const __m512i high = _mm512_shuffle_epi8(bits, _mm512_and_si512(_mm512_srli_epi16(c, 4), nibble));
+        const __m512i low = _mm512_and_si512(c, nibble);
+        const __mmask64 upper = _mm512_test_epi8_mask(_mm512_shuffle_epi8(upperSet, low), high);
+        const __mmask64 blank = _mm512_test_epi8_mask(_mm512_shuffle_epi8(blankSet, low), high);
+        const __m512i folded = _mm512_mask_sub_epi8(c, upper, c, _mm512_set1_epi8(0x20));
+        _mm512_storeu_si512(out + k, _mm512_mask_mov_epi8(folded, blank, _mm512_set1_epi8(Blank)));
+    }
+    done = k;
+    return any != 0;
+}
+
 // out[0..count-1] := the table's values of src[0..count-1]. A last part shorter than 32
 // bytes is folded again with the block before it, which writes the same values. Returns
 // whether some byte has the high bit.
@@ -160,6 +186,7 @@ TVX_AVX2 bool foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* 
     const __m256i blankSet = nibbleTable(v.blankSet), upperSet = nibbleTable(v.upperSet);
     __m256i any = _mm256_setzero_si256();
     int k = 0;
+    if (wideVectors && count >= 64 && foldWideBytes(src, count, out, v, k)) any = _mm256_set1_epi8(-128);
     for (; k + 32 <= count; k += 32) {
         const __m256i bytes = load32(src + k);
         any = _mm256_or_si256(any, bytes);
@@ -689,7 +716,7 @@ TVX_AVX512 __attribute__((noinline)) int nextCandidateBlockWide(const std::uint8
 
 TVX_AVX2 inline int nextCandidateBlock(const std::uint8_t* text, int from, int scanEnd, const ScanGroups& g,
                                        unsigned& bits) {
-    if (wideScan) {
+    if (wideVectors) {
         from = nextCandidateBlockWide(text, from, scanEnd, g, bits);
         if (bits != 0) return from;
     }
