@@ -223,6 +223,7 @@ struct Job {
     }
     // Every block, once the job is through and replayed.
     void dropBlocks(BlockBudget& budget) {
+        if (alive_.load(std::memory_order_acquire) == 0) return;  // a small file's job: none
         for (std::size_t at = 0; at < MostBlocks; ++at) drop(at, budget);
     }
 
