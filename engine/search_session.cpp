@@ -39,7 +39,7 @@ class SessionVisitor final : public FileVisitor {
 public:
     SessionVisitor(SearchSession& session, SearchSink& sink) : session_(session), sink_(sink) {}
     WalkStatus visitFile(const DirectoryPaths& directory, const DirEntry& entry) override {
-        FileOutcome outcome = session_.searchIfSelected(directory, entry.name, sink_);
+        FileOutcome outcome = session_.searchIfSelected(directory, entry.name, sink_, listedRegular(entry));
         if (outcome.failed) return WalkStatus::Failed;
         if (outcome.aborted) return WalkStatus::Stopped;
         return WalkStatus::Completed;
@@ -91,9 +91,9 @@ WalkStatus SearchSession::searchArea(SearchSink& sink, int jobs) {
 }
 
 FileOutcome SearchSession::searchIfSelected(const DirectoryPaths& directory, const std::string& name,
-                                            SearchSink& sink) {
+                                            SearchSink& sink, KnownFile known) {
     FileOutcome outcome;
-    if (isFileSelected(selection_, name)) outcome = searchIntoHitList(directory, name, sink);
+    if (isFileSelected(selection_, name)) outcome = searchIntoHitList(directory, name, sink, known);
     // A search stopped or failed in the file is over: the sink is not asked again.
     if (!outcome.aborted && !outcome.failed && FileProtocol(sink, stop_).leftStops()) outcome.aborted = true;
     return outcome;
@@ -150,10 +150,11 @@ void HitOffers::onFileDone() {
 }
 
 FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, const std::string& name,
-                                             SearchSink& sink) {
+                                             SearchSink& sink, KnownFile known) {
     const std::string path = hitPathOf(directory, name);
     const HostPath host = directory.hostOf(name);
     FileTask task{directory, name};
+    task.known = known;
     task.compression = choice_.compressionOf(name);
     HitOffers offers(hits_, options_.matches, path, host, task.compression);
     FileProtocol control(sink, stop_);
@@ -291,7 +292,7 @@ void SearchSession::stepToNextWindow(WindowState& w, FilePos& linesBefore) const
 }
 
 bool SearchSession::openTaskFile(const FileTask& task, const HostPath& host, FileHandle& file, FileOutcome& outcome) {
-    const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
+    const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.known);
     if (opened == OpenResult::NoDescriptor) {
         outcome.noDescriptor = true;
         return false;
