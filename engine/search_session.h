@@ -172,7 +172,7 @@ private:
     PreparedRequest request_;
     FileSelector selection_;
     HitList hits_;
-    FileBuffer buffer_;
+    FileBuffer buffer_{FileBuffer::KeepsBlanks};  // written only by the loop's reads, blankings and moves
     MatchWindow window_;
     std::int32_t filesSearched_ = 0;
     std::int32_t filesNotSearched_ = 0;
