@@ -156,6 +156,8 @@ FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, co
     FileTask task{directory, name};
     task.known = known;
     task.compression = choice_.compressionOf(name);
+    task.path = &path;
+    task.host = &host;
     HitOffers offers(hits_, options_.matches, path, host, task.compression);
     FileProtocol control(sink, stop_);
     FileOutcome outcome = scoreFileWindows(task, control, offers);
@@ -187,8 +189,10 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
     bool skipped = false;
     WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
-    const std::string path = hitPathOf(task.directory, task.name);
-    const HostPath host = task.directory.hostOf(task.name);
+    std::string formedPath;
+    HostPath formedHost;
+    const std::string& path = task.path ? *task.path : (formedPath = hitPathOf(task.directory, task.name));
+    const HostPath& host = task.host ? *task.host : (formedHost = task.directory.hostOf(task.name));
 
     clearFileError();  // a failure of this file tells its own error, not an earlier one's
     FileHandle own;

@@ -84,6 +84,11 @@ struct FileTask {
     const std::vector<FilePos>* rangeStarts = nullptr;  // Formatted ranges: their starts
     std::int64_t range = 0;                             // and this one's number
     Compression compression = Compression::None;  // read as the text its stream holds
+    // The file's names (hitPathOf, DirectoryPaths::hostOf) when the caller has them; else
+    // they are formed for the file. A caller whose sink reads no names may give empty ones
+    // (the host path is still what a file without a held directory is opened by).
+    const std::string* path = nullptr;
+    const HostPath* host = nullptr;
 };
 
 // A file's name as a hit shows it (its directory's C:\ form and shownName), never cut: a

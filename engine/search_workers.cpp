@@ -641,6 +641,10 @@ private:
         }
         setUpTold_.notify_one();
         if (!own) return;
+        // The recorder reads no names (the replay tells a file by its own): they are formed
+        // only where a file has no held directory and is opened by its host path.
+        const std::string noPath;
+        const HostPath noHost;
         std::uint64_t n;
         while (claim(n)) {
             Job& job = slot(n);
@@ -653,6 +657,8 @@ private:
                 FileTask task{*job.directory, job.name};
                 task.opened = job.file ? &job.file->handle : nullptr;
                 task.known = job.known;
+                task.path = &noPath;
+                if (job.directory->held) task.host = &noHost;
                 task.compression = job.compression;
                 task.firstWindow = job.firstWindow;
                 task.windowCount = job.windowCount;
