@@ -279,13 +279,14 @@ SearchSession::FirstBlock SearchSession::readFirstBlock(const FileTask& task, Fi
                                                         WindowState& w) {
     const int got = readWindow(buffer_, file, buffer_.base, 0, w.diskError);
     if (w.diskError) return FirstBlock::Text;  // the failure is the caller's to tell
-    // A NUL in a file's first block: a binary file, not searched at all.
-    if (buffer_.stopAtNul && task.firstRange && std::memchr(buffer_.bytes, 0, static_cast<std::size_t>(got)))
-        return FirstBlock::Binary;
+    // A NUL in a file's first block: a binary file, not searched at all. Without one, the
+    // block holds no NUL to stop at either.
+    const bool looked = buffer_.stopAtNul && task.firstRange;
+    if (looked && std::memchr(buffer_.bytes, 0, static_cast<std::size_t>(got))) return FirstBlock::Binary;
     // A compressed file whose text is empty is an empty file, unless its stream is damaged.
     if (got == 0 && streamState(file) != StreamState::Damaged && knownTextEnd(buffer_, file, storedLength) == 0)
         return FirstBlock::Empty;
-    stopAtFirstNul(buffer_, 0, got);
+    if (!looked) stopAtFirstNul(buffer_, 0, got);
     return FirstBlock::Text;
 }
 
