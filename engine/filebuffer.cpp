@@ -10,6 +10,12 @@ namespace {
 
 int viewAt(const FileBuffer& buffer) { return static_cast<int>(buffer.bytes - buffer.store.get()); }
 
+// The view comes to show other bytes of the store than those blanksFrom speaks of: none
+// are known to be blanks.
+void forgetBlanks(FileBuffer& buffer) {
+    if (buffer.blanksFrom >= 0) buffer.blanksFrom = FileBufferSize;
+}
+
 // The bytes of the view from offset that the store holds, reading on from its end when
 // the view needs more (want bytes from position): a block as large as the store's room
 // allows, up to the file's length and the read-ahead end. A failed read is an error only
@@ -24,6 +30,7 @@ int readAhead(FileBuffer& b, FileHandle& file, FilePos position, int want, bool&
             b.storeBase += at;
             b.storeFill -= at;
             b.bytes = b.store.get();
+            forgetBlanks(b);
         }
         const FilePos from = b.storeBase + b.storeFill;
         FilePos until = b.storeBase + b.storeSize;
@@ -47,6 +54,8 @@ FileBuffer::FileBuffer(ReadsAhead ahead)
     std::memset(bytes, 0x20, FileBufferSize);
 }
 
+FileBuffer::FileBuffer(KeepingBlanks, ReadsAhead ahead) : FileBuffer(ahead) { blanksFrom = 0; }
+
 FilePos knownTextEnd(const FileBuffer& buffer, const FileHandle& file, FilePos fileSize) {
     FilePos end = fileSize;
     if (file.decoder) end = file.size >= 0 ? file.size : INT64_MAX;
@@ -64,8 +73,13 @@ void stopAtFirstNul(FileBuffer& buffer, int from, int count) {
 }
 
 void blankFrom(FileBuffer& buffer, int offset) {
-    if (offset >= FileBufferSize) return;
-    std::memset(buffer.bytes + offset, 0x20, static_cast<std::size_t>(FileBufferSize - offset));
+    if (offset >= FileBufferSize) {
+        if (buffer.blanksFrom >= 0) buffer.blanksFrom = FileBufferSize;
+        return;
+    }
+    const int end = buffer.blanksFrom < 0 ? FileBufferSize : buffer.blanksFrom;
+    if (offset < end) std::memset(buffer.bytes + offset, 0x20, static_cast<std::size_t>(end - offset));
+    if (buffer.blanksFrom >= 0) buffer.blanksFrom = offset;
     // The store holds the file's bytes only up to the blanks.
     if (buffer.storeValid) buffer.storeFill = std::min(buffer.storeFill, viewAt(buffer) + offset);
 }
@@ -75,8 +89,12 @@ void moveToFront(FileBuffer& buffer, int from) {
     const int at = viewAt(buffer) + from;
     if (buffer.storeValid && at + FileBufferSize <= buffer.storeSize) {
         buffer.bytes += from;
+        forgetBlanks(buffer);
         return;
     }
+    // A view at the store's front moved within itself keeps its blanks where they were
+    // (the bytes moved onto them are blanks too); any other move brings other bytes in.
+    if (buffer.storeValid || viewAt(buffer) != 0) forgetBlanks(buffer);
     // The view's bytes from, and what the store holds after them, go to the store's front.
     const int end = buffer.storeValid ? std::max(buffer.storeFill, viewAt(buffer) + FileBufferSize) : viewAt(buffer) + FileBufferSize;
     std::memmove(buffer.store.get(), buffer.store.get() + at, static_cast<std::size_t>(end - at));
@@ -104,7 +122,10 @@ int readWindow(FileBuffer& buffer, FileHandle& file, FilePos position, int offse
     if (ahead) {
         if (want > 0) total = readAhead(buffer, file, position, want, readError);
     } else {
-        if (offset == 0) buffer.bytes = buffer.store.get();
+        if (offset == 0 && buffer.bytes != buffer.store.get()) {
+            buffer.bytes = buffer.store.get();
+            forgetBlanks(buffer);
+        }
         if (want > 0 && !readBlockAt(file, buffer.bytes + offset, want, position, total)) readError = true;
         buffer.storeValid = buffer.readsAhead && !file.decoder && offset == 0 && !readError;
         buffer.storeBase = position;

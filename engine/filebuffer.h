@@ -35,8 +35,15 @@ struct FileBuffer {
     // Nothing is read ahead from this file offset on (-1: no such end), for a search of
     // one range of a file; what the view needs is still read.
     FilePos readAheadEnd = -1;
+    // Kept by an owner whose every write into bytes goes through readWindow, blankFrom or a
+    // move within the buffer (the search session): bytes[blanksFrom..] are blanks already,
+    // so a blanking stops there, and a small file costs only what it held. -1: not kept,
+    // every blanking runs to the buffer's end.
+    int blanksFrom = -1;
 
+    enum KeepingBlanks { KeepsBlanks };
     explicit FileBuffer(ReadsAhead ahead = ReadsAhead::No);
+    explicit FileBuffer(KeepingBlanks, ReadsAhead ahead = ReadsAhead::No);
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
 
@@ -68,7 +75,8 @@ int readWindow(FileBuffer& buffer, FileHandle& file, FilePos position, int offse
 // FileBufferSize - from.
 void moveToFront(FileBuffer& buffer, int from);
 
-// bytes[offset..] become blanks.
+// bytes[offset..] become blanks (bytes before offset may hold anything: a direct write
+// that ends there, followed by this call, keeps blanksFrom true).
 void blankFrom(FileBuffer& buffer, int offset);
 
 }  // namespace tvx

@@ -19,15 +19,6 @@ using namespace test;
 
 SilentSink noKeys;  // the cutters' polls before a refill see no key
 
-// One way of reading a file: its buffer and window state, as a search loop keeps them.
-struct Reading {
-    FileBuffer buffer;
-    FileHandle file;
-    WindowState w;
-    FilePos textEnd = 0;
-    explicit Reading(ReadsAhead ahead) : buffer(ahead) {}
-};
-
 struct BufferCase {
     const char* name;
     int size;
@@ -54,52 +45,61 @@ std::string sampleText(int size, int nulAt, unsigned seed) {
     return text;
 }
 
-// A buffer that reads ahead shows what one that reads only what is asked shows: after the
-// first read and after every window the cutters make, the whole view, the base, the NUL
-// found and the window state are the same, to the file's end.
-TEST_P(FileBufferTest, ReadingAheadShowsWhatReadingAsAskedShows) {
-    const BufferCase& c = GetParam();
-    TempDir tmp;
-    const std::string path = tmp.file("f.txt", sampleText(c.size, c.nulAt, static_cast<unsigned>(c.size)));
-    Reading plain(ReadsAhead::No), ahead(ReadsAhead::Yes);
-    for (Reading* r : {&plain, &ahead}) {
-        ASSERT_TRUE(openExisting(HostPath(path), r->file));
-        r->textEnd = fileLength(r->file);
-        r->buffer.base = c.start;
-        r->buffer.stopAtNul = c.stopAtNul;
-        r->buffer.readAheadEnd = c.readAheadEnd;
+// The file of case c read through a buffer that reads only what is asked (plain) and one
+// that reads ahead and keeps its blanks (ahead, as the search session's), as a search
+// loop reads it: after the first read and after every window the cutters make, the whole
+// view, the base, the NUL found and the window state are the same, to the file's end.
+void readBoth(FileBuffer& plain, FileBuffer& ahead, const TempDir& tmp, const BufferCase& c) {
+    const std::string path = tmp.file(c.name, sampleText(c.size, c.nulAt, static_cast<unsigned>(c.size)));
+    FileBuffer* buffers[2] = {&plain, &ahead};
+    FileHandle files[2];
+    WindowState w[2];
+    FilePos textEnd[2];
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(openExisting(HostPath(path), files[k]));
+        textEnd[k] = fileLength(files[k]);
+        buffers[k]->base = c.start;
+        buffers[k]->stopAtNul = c.stopAtNul;
+        buffers[k]->nulAt = -1;
+        buffers[k]->readAheadEnd = c.readAheadEnd;
     }
     if (c.truncateTo >= 0) {
         ASSERT_EQ(truncate(path.c_str(), c.truncateTo), 0);
     }
-    for (Reading* r : {&plain, &ahead}) {
+    for (int k = 0; k < 2; ++k) {
         bool error = true;
-        stopAtFirstNul(r->buffer, 0, readWindow(r->buffer, r->file, c.start, 0, error));
+        stopAtFirstNul(*buffers[k], 0, readWindow(*buffers[k], files[k], c.start, 0, error));
         EXPECT_FALSE(error);
     }
     auto same = [&](int window) {
-        ASSERT_EQ(std::memcmp(plain.buffer.bytes, ahead.buffer.bytes, FileBufferSize), 0) << "window " << window;
-        ASSERT_EQ(plain.buffer.base, ahead.buffer.base) << "window " << window;
-        ASSERT_EQ(plain.buffer.nulAt, ahead.buffer.nulAt) << "window " << window;
-        ASSERT_EQ(plain.w.windowStart, ahead.w.windowStart) << "window " << window;
-        ASSERT_EQ(plain.w.windowEnd, ahead.w.windowEnd) << "window " << window;
-        ASSERT_EQ(plain.w.showPos, ahead.w.showPos) << "window " << window;
-        ASSERT_EQ(plain.w.lastWindow, ahead.w.lastWindow) << "window " << window;
-        ASSERT_EQ(plain.w.diskError, ahead.w.diskError) << "window " << window;
+        ASSERT_EQ(std::memcmp(plain.bytes, ahead.bytes, FileBufferSize), 0) << c.name << " window " << window;
+        ASSERT_EQ(plain.base, ahead.base) << c.name << " window " << window;
+        ASSERT_EQ(plain.nulAt, ahead.nulAt) << c.name << " window " << window;
+        ASSERT_EQ(w[0].windowStart, w[1].windowStart) << c.name << " window " << window;
+        ASSERT_EQ(w[0].windowEnd, w[1].windowEnd) << c.name << " window " << window;
+        ASSERT_EQ(w[0].showPos, w[1].showPos) << c.name << " window " << window;
+        ASSERT_EQ(w[0].lastWindow, w[1].lastWindow) << c.name << " window " << window;
+        ASSERT_EQ(w[0].diskError, w[1].diskError) << c.name << " window " << window;
     };
     same(-1);
-    for (int window = 0; window < 100000 && !plain.w.lastWindow && !plain.w.diskError; ++window) {
-        for (Reading* r : {&plain, &ahead}) {
-            const FilePos end = knownTextEnd(r->buffer, r->file, r->textEnd);
-            if (c.formatted) nextFormattedWindow(r->w, r->buffer, r->file, end, 8, noKeys);
-            else nextStreamWindow(r->w, r->buffer, r->file, end, noKeys);
-            r->w.windowStart = r->w.nextStart;
-            r->w.showPos = r->w.nextShowPos;
+    for (int window = 0; window < 100000 && !w[0].lastWindow && !w[0].diskError; ++window) {
+        for (int k = 0; k < 2; ++k) {
+            const FilePos end = knownTextEnd(*buffers[k], files[k], textEnd[k]);
+            if (c.formatted) nextFormattedWindow(w[k], *buffers[k], files[k], end, 8, noKeys);
+            else nextStreamWindow(w[k], *buffers[k], files[k], end, noKeys);
+            w[k].windowStart = w[k].nextStart;
+            w[k].showPos = w[k].nextShowPos;
         }
         same(window);
     }
-    EXPECT_TRUE(plain.w.lastWindow);
-    for (Reading* r : {&plain, &ahead}) closeFile(r->file);
+    EXPECT_TRUE(w[0].lastWindow) << c.name;
+    for (FileHandle& file : files) closeFile(file);
+}
+
+TEST_P(FileBufferTest, ReadingAheadShowsWhatReadingAsAskedShows) {
+    TempDir tmp;
+    FileBuffer plain, ahead(FileBuffer::KeepsBlanks, ReadsAhead::Yes);
+    readBoth(plain, ahead, tmp, GetParam());
 }
 
 constexpr int Big = 3 * ReadAheadBytes + 12345;  // several blocks read ahead, and a part
@@ -119,6 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BufferCase{"StreamFileCutShorterAfterTheOpen", Big, -1, false, false, -1, 0, 2 * ReadAheadBytes},
                       BufferCase{"FormattedFileCutShorterAfterTheOpen", Big, -1, false, true, -1, 0, 40000}),
     [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+
+// One pair of buffers through files of every kind one after another, as a search reads
+// them: what one file left in the buffer (its blanks, the store read ahead) never shows
+// in the next.
+TEST(FileBufferSequenceTest, FilesOneAfterAnotherShowTheirOwnBytes) {
+    TempDir tmp;
+    FileBuffer plain, ahead(FileBuffer::KeepsBlanks, ReadsAhead::Yes);
+    const BufferCase files[] = {{"big1", Big, -1, false, false, -1, 0, -1},
+                                {"small1", 431, -1, false, false, -1, 0, -1},
+                                {"small2", 300, -1, false, true, -1, 0, -1},
+                                {"nul1", Big, ReadAheadBytes + 999, true, false, -1, 0, -1},
+                                {"view1", FileBufferSize + 1000, -1, false, true, -1, 0, -1},
+                                {"small3", 5000, -1, false, false, -1, 0, -1},
+                                {"range1", Big, -1, false, false, 150000, 88000, -1},
+                                {"tiny1", 10, -1, false, false, -1, 0, -1}};
+    for (const BufferCase& c : files) readBoth(plain, ahead, tmp, c);
+}
 
 // moveToFront on its own: the view's bytes from the place given come first, whether the
 // view slides along the store or the store is moved.
