@@ -402,6 +402,27 @@ TVX_AVX2 inline int cutLineRun(const std::uint8_t* bytes, RowCut& s, int extraPe
     for (int k = 0; k < LineRunBlocks && good; ++k) {
         const LineBits bits = lineBits(bytes + s.p + k * StopBlock);
         const std::uint64_t others = bits.returns | bits.high;
+        if (others == 0 && (bits.tabs == 0 || extraPerTab == 0)) {
+            // Without TABs the lines after the block's first LF are shorter than the block:
+            // only the first can be too long.
+            const std::uint64_t lineFeeds = bits.lineFeeds;
+            if (lineFeeds == 0) continue;
+            const int first = k * StopBlock + __builtin_ctzll(lineFeeds);
+            good = first + tabsBefore * extraPerTab - previous <= RowColumns;
+            if (!good) break;
+            const int count = __builtin_popcountll(lineFeeds);
+            if (count >= most - taken) {
+                std::uint64_t left = lineFeeds;
+                for (int n = most - taken - 1; n > 0; --n) left &= left - 1;
+                lastEnd = k * StopBlock + __builtin_ctzll(left);
+                taken = most;
+                break;
+            }
+            taken += count;
+            lastEnd = k * StopBlock + 63 - __builtin_clzll(lineFeeds);
+            previous = lastEnd + tabsBefore * extraPerTab;
+            continue;
+        }
         for (std::uint64_t lineFeeds = bits.lineFeeds; lineFeeds != 0 && good; lineFeeds &= lineFeeds - 1) {
             const int bit = __builtin_ctzll(lineFeeds), end = k * StopBlock + bit;
             const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
