@@ -356,8 +356,12 @@ TVX_AVX2 inline LineBits lineBits(const std::uint8_t* text) {
     LineBits bits;
     bits.lineFeeds = bits64(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
     bits.tabs = bits64(_mm256_cmpeq_epi8(a, tab), _mm256_cmpeq_epi8(b, tab));
-    bits.returns = bits64(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr));
-    bits.high = bits64(a, b);
+    // CRs and bytes with the high bit are rare: told apart only where there is one.
+    const __m256i crA = _mm256_cmpeq_epi8(a, cr), crB = _mm256_cmpeq_epi8(b, cr);
+    if (bits64(_mm256_or_si256(crA, a), _mm256_or_si256(crB, b)) != 0) {
+        bits.returns = bits64(crA, crB);
+        bits.high = bits64(a, b);
+    }
     return bits;
 }
 
