@@ -309,6 +309,37 @@ TEST_F(SearchLoopTest, FormattedCutOfALineAroundEightyCellsOnEachRow) {
     tabWidth() = 5;
 }
 
+TEST_F(SearchLoopTest, FormattedCutOfLinesEndingOnEitherSideOfEachBlockEdge) {
+    // Lines of 60 to 82 bytes among short ones, their LFs at every place in the 64-byte
+    // blocks the cut reads, without TABs and with TABs the layout takes as one cell, before
+    // row 10 and on rows 10 to 12, with a sentence end early, in the middle or late.
+    struct Tabs {
+        int width;
+        bool inLine;
+    };
+    for (const Tabs tabs : {Tabs{1, true}, Tabs{4, false}, Tabs{4, true}})
+        for (int shift = 0; shift < 64; ++shift)
+            for (int length = 60; length <= 82; length += 2)
+                for (int row = 1; row <= 11; row += 5)
+                    for (int markAt : {3, 40, length - 2}) {
+                        const int tab = tabs.width;
+                        std::string text(std::size_t(shift), 'x');
+                        text += '\n';
+                        for (int r = 2; r < row; ++r) text += "ab. cd\n";
+                        std::string line(std::size_t(length), 'y');
+                        if (tabs.inLine) line[std::size_t(length / 2)] = '\t';
+                        line[std::size_t(markAt)] = '.';
+                        line[std::size_t(markAt + 1)] = ' ';
+                        for (int r = 0; r < 3; ++r) text += line.substr(0, std::size_t(length - 9 * r)) + '\n';
+                        for (int r = 0; r < 14; ++r) text += "ef. gh\n";
+                        std::memset(fileBytes, ' ', FileBufferSize);
+                        std::memcpy(fileBytes, text.data(), text.size());
+                        EXPECT_TRUE(cutAsReference(0, 0, tab)) << "tab " << tab << ", shift " << shift << ", " << length
+                                                               << " bytes, row " << row << ", mark at " << markAt;
+                    }
+    tabWidth() = 5;
+}
+
 TEST_F(SearchLoopTest, FileThatShrankOrGrewIsCutByTheSizeTakenAtOpening) {
     // Seen as 30,000 bytes but only 1,000 there: the rest reads as blanks and the cut ends.
     std::vector<Window> shrunk = cut(patterned(1000), false, 30000);

@@ -154,7 +154,7 @@ TEST(HitLines, CountLineEndsCountsEveryLfAndNothingElse) {
         }
     }
     const std::string allLineEnds(40000, '\n');
-    for (int count : {255, 4080, 16320, 16384, 40000}) EXPECT_EQ(countLineEnds(bytes(allLineEnds), count), count);
+    for (int count : {96, 255, 2047, 4080, 16320, 16384, 40000}) EXPECT_EQ(countLineEnds(bytes(allLineEnds), count), count);
     EXPECT_EQ(countLineEnds(bytes(text), -3), 0);
 }
 
