@@ -11,26 +11,41 @@ namespace {
 
 #ifdef TVX_LINE_VECTORS
 
-// Each LF subtracts -1 from its byte's counter; at most 255 blocks go into the counters
-// before they are summed, so none overflows.
+// Each LF subtracts -1 from its byte's counter; at most 255 steps go into the counters
+// before they are summed, so none overflows. A step takes 128 bytes into four counters,
+// the loop's own work shared out over four loads; a last 64 bytes go into two.
 constexpr int MaxBlocks = 255;
+
+__attribute__((target("avx2"))) inline __m256i sumOfCounters(__m256i a, __m256i b) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_add_epi64(_mm256_sad_epu8(a, zero), _mm256_sad_epu8(b, zero));
+}
 
 __attribute__((target("avx2"))) int countWide(const std::uint8_t* text, int count, int& k) {
     const __m256i lf = _mm256_set1_epi8(static_cast<char>(LineFeed));
     const __m256i zero = _mm256_setzero_si256();
-    int lines = 0;
-    while (k + 64 <= count) {
-        __m256i a = zero, b = zero;
-        for (int blocks = 0; blocks < MaxBlocks && k + 64 <= count; ++blocks, k += 64) {
-            a = _mm256_sub_epi8(a, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k)), lf));
-            b = _mm256_sub_epi8(
-                b, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k + 32)), lf));
+    auto lineFeedsOf32 = [&](int at) __attribute__((target("avx2"))) {
+        return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at)), lf);
+    };
+    __m256i total = zero;
+    while (k + 128 <= count) {
+        __m256i a = zero, b = zero, c = zero, d = zero;
+        const int steps = (count - k) / 128 < MaxBlocks ? (count - k) / 128 : MaxBlocks;
+        for (const int end = k + steps * 128; k < end; k += 128) {
+            a = _mm256_sub_epi8(a, lineFeedsOf32(k));
+            b = _mm256_sub_epi8(b, lineFeedsOf32(k + 32));
+            c = _mm256_sub_epi8(c, lineFeedsOf32(k + 64));
+            d = _mm256_sub_epi8(d, lineFeedsOf32(k + 96));
         }
-        const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(a, zero), _mm256_sad_epu8(b, zero));
-        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        lines += _mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8));
+        total = _mm256_add_epi64(total, _mm256_add_epi64(sumOfCounters(a, b), sumOfCounters(c, d)));
     }
-    return lines;
+    if (k + 64 <= count) {
+        total = _mm256_add_epi64(total, sumOfCounters(_mm256_sub_epi8(zero, lineFeedsOf32(k)),
+                                                      _mm256_sub_epi8(zero, lineFeedsOf32(k + 32))));
+        k += 64;
+    }
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+    return static_cast<int>(_mm_cvtsi128_si64(half) + _mm_cvtsi128_si64(_mm_srli_si128(half, 8)));
 }
 
 __attribute__((target("sse2"))) int countNarrow(const std::uint8_t* text, int count, int& k) {

@@ -11,6 +11,7 @@
 
 #include "engine/chars.h"
 #include "engine/layout.h"
+#include "engine/lines.h"
 #include "engine/match.h"
 
 namespace tvx {
@@ -520,7 +521,20 @@ TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
 }
 #endif
 
+// Before a refill moves the buffer to start at from (at or before showPos), the LF bytes
+// before showPos are counted; after it the count goes on from the new showPos.
+void settleBeforeMove(WindowState& w, const FileBuffer& buffer) {
+    if (w.countsLines) settleLineEnds(w, buffer);
+}
+void markAfterMove(WindowState& w) { w.lineMark = w.showPos; }
+
 }  // namespace
+
+FilePos settleLineEnds(WindowState& w, const FileBuffer& buffer) {
+    if (w.showPos > w.lineMark) w.lineEnds += countLineEnds(buffer.bytes + w.lineMark, w.showPos - w.lineMark);
+    w.lineMark = w.showPos;
+    return w.lineEnds;
+}
 
 void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, ReadingControl& control) {
     FilePos& base = buffer.base;
@@ -534,9 +548,11 @@ void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, File
             return;
         }
         int kept = FileBufferSize - w.windowStart;
+        settleBeforeMove(w, buffer);
         moveToFront(buffer, w.windowStart);
         w.windowStart = 0;
         w.showPos = 0;
+        markAfterMove(w);
         refillAfter(buffer, kept, file, fileSize, w.diskError);
         if (w.diskError) {
             limitWindow(w);
@@ -569,9 +585,11 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
         int ahead = w.windowStart - w.showPos;
         int from = w.showPos - FormattedKeptBefore;
         int kept = FileBufferSize - from;
+        settleBeforeMove(w, buffer);
         moveToFront(buffer, from);
         w.showPos = FormattedKeptBefore;
         w.windowStart = FormattedKeptBefore + ahead;
+        markAfterMove(w);
         refillAfter(buffer, kept, file, fileSize, w.diskError);
         if (w.diskError) {
             limitWindow(w);

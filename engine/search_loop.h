@@ -28,7 +28,18 @@ struct WindowState {
     bool lastWindow = false;
     bool diskError = false;
     bool stopped = false;  // the search was stopped before a read
+    // With countsLines, the LF bytes before showPos are kept: those before lineMark are in
+    // lineEnds, the rest are counted when asked (settleLineEnds), and by the cutters before
+    // a refill moves them out of the buffer. Counted so, a window that reaches no hit costs
+    // no count of its own, and the bytes are counted a refill at a time.
+    bool countsLines = false;
+    int lineMark = 0;
+    FilePos lineEnds = 0;
 };
+
+// The LF bytes before w.showPos (the counting begun with lineMark at the first window's
+// showPos), all counted into w.lineEnds.
+FilePos settleLineEnds(WindowState& w, const FileBuffer& buffer);
 
 // The window cutters: set windowEnd, nextStart, nextShowPos and the three flags, refilling
 // the buffer (and moving its base) when the window would run past it. control is asked

@@ -202,7 +202,9 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
     placeBuffer(task, formattedRange, w);
     const FilePos storedLength = file.size;
     std::int64_t windowsLeft = task.windowCount;
-    FilePos linesBefore = 0;  // LF bytes from the task's first byte to the window's showPos
+    // The LF bytes from the task's first byte to the window's showPos.
+    w.countsLines = true;
+    w.lineMark = w.showPos;
     auto closeUnread = [&] {
         if (!task.opened && !closeFile(file)) outcome.failed = true;
         return outcome;
@@ -229,30 +231,30 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
             if (formattedRange)
                 meeting.emplace(*task.rangeStarts, task.range, file, storedLength, options_.tabWidth, buffer_.stopAtNul, control);
             for (;;) {
-                const FilePos textEnd = knownTextEnd(buffer_, file, storedLength);
-                if (formatted) nextFormattedWindow(w, buffer_, file, textEnd, options_.tabWidth, control);
-                else nextStreamWindow(w, buffer_, file, textEnd, control);
+                // The cutters take the text's end as the buffer and the file know it themselves.
+                if (formatted) nextFormattedWindow(w, buffer_, file, storedLength, options_.tabWidth, control);
+                else nextStreamWindow(w, buffer_, file, storedLength, control);
                 if (w.diskError) {
                     outcome.failed = true;
                     break;
                 }
                 const FilePos hitPos = buffer_.base + w.showPos;
                 // From a window of a later range's chain on, the file is that range's.
-                if (meeting && !w.stopped && meeting->meets(buffer_.base + w.windowStart, hitPos, linesBefore)) {
+                if (meeting && !w.stopped && meeting->meets(buffer_.base + w.windowStart, hitPos, settleLineEnds(w, buffer_))) {
                     outcome.handover = meeting->handover();
                     break;
                 }
                 // The progress of a compressed file follows the stored bytes its text came from.
                 if (ends(w.stopped ? Control::Stop : control.window(decoding ? storedBytesUsed(file) : hitPos))) break;
-                offerWindow(w, linesBefore, scores);
-                stepToNextWindow(w, linesBefore);
+                offerWindow(w, scores);
+                stepToNextWindow(w);
                 if (w.lastWindow || --windowsLeft == 0) break;
             }
             if (w.lastWindow) noteTextEnd(file, outcome);
         }
     }
     // A range that ran to its end, or met a later range's chain, leaves the file to it.
-    outcome.lineEnds = linesBefore;
+    outcome.lineEnds = settleLineEnds(w, buffer_);
     if (outcome.handover.range >= 0) {
         outcome.lineEnds = outcome.handover.lineEnds;
         return outcome;
@@ -297,8 +299,12 @@ SearchSession::FirstBlock SearchSession::readFirstBlock(const FileTask& task, Fi
     return FirstBlock::Text;
 }
 
-void SearchSession::stepToNextWindow(WindowState& w, FilePos& linesBefore) const {
-    if (!w.lastWindow) linesBefore += countLineEnds(buffer_.bytes + w.showPos, w.nextShowPos - w.showPos);
+void SearchSession::stepToNextWindow(WindowState& w) const {
+    // After the last window the count stays where it is: the lines are those before it.
+    if (w.lastWindow) {
+        settleLineEnds(w, buffer_);
+        w.lineMark = w.nextShowPos;
+    }
     w.windowStart = w.nextStart;
     w.showPos = w.nextShowPos;
 }
@@ -319,12 +325,13 @@ bool SearchSession::openTaskFile(const FileTask& task, const HostPath& host, Fil
     return true;
 }
 
-void SearchSession::offerWindow(const WindowState& w, FilePos linesBefore, WindowScores& scores) {
+void SearchSession::offerWindow(WindowState& w, WindowScores& scores) {
     // The Stream fold scores the windows of both layouts; only their cutting differs.
     foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
     const int length = w.windowEnd + 1 - w.windowStart;
     const std::int16_t score = scoreWindow(request_, window_, length, false);
     if (!scores.wants(score)) return;
+    const FilePos linesBefore = settleLineEnds(w, buffer_);
     HitPlace place;
     place.viewPos = buffer_.base + w.showPos;
     place.windowLine = 1 + linesBefore;

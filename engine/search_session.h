@@ -160,13 +160,13 @@ private:
     // The first block read: a binary file's (a NUL in it) and an empty text are not searched.
     enum class FirstBlock { Text, Binary, Empty };
     FirstBlock readFirstBlock(const FileTask& task, FileHandle& file, FilePos storedLength, WindowState& w);
-    // The next window's start, and the LFs of the window's display before it counted.
-    void stepToNextWindow(WindowState& w, FilePos& linesBefore) const;
+    // The next window's start (the LFs of the window's display before it counted as needed).
+    void stepToNextWindow(WindowState& w) const;
     // Opens the task's file; false when it is not searched
     // (outcome says why).
     bool openTaskFile(const FileTask& task, const HostPath& host, FileHandle& file, FileOutcome& outcome);
     // The buffer's window w scored, and offered with its place when the score may count.
-    void offerWindow(const WindowState& w, FilePos linesBefore, WindowScores& scores);
+    void offerWindow(WindowState& w, WindowScores& scores);
     // What ended the file's text, once the search reached it.
     void noteTextEnd(FileHandle& file, FileOutcome& outcome) const;
     // The file's end told to the protocol (who: the file, its error filled in here), and the
