@@ -56,13 +56,6 @@ FileBuffer::FileBuffer(ReadsAhead ahead)
 
 FileBuffer::FileBuffer(KeepingBlanks, ReadsAhead ahead) : FileBuffer(ahead) { blanksFrom = 0; }
 
-FilePos knownTextEnd(const FileBuffer& buffer, const FileHandle& file, FilePos fileSize) {
-    FilePos end = fileSize;
-    if (file.decoder) end = file.size >= 0 ? file.size : INT64_MAX;
-    if (buffer.nulAt >= 0 && buffer.nulAt < end) end = buffer.nulAt;
-    return end;
-}
-
 void stopAtFirstNul(FileBuffer& buffer, int from, int count) {
     if (!buffer.stopAtNul || count <= 0 || buffer.nulAt >= 0) return;
     const void* nul = std::memchr(buffer.bytes + from, 0, static_cast<std::size_t>(count));

@@ -60,7 +60,13 @@ struct FileBuffer {
 // Where the text read through buffer ends, as far as is known: fileSize, or for a file
 // read through its decoder the length of its text once that is known (none before), or
 // the first NUL byte when the reading stops there.
-FilePos knownTextEnd(const FileBuffer& buffer, const FileHandle& file, FilePos fileSize);
+// Asked before every window, so kept inline.
+inline FilePos knownTextEnd(const FileBuffer& buffer, const FileHandle& file, FilePos fileSize) {
+    FilePos end = fileSize;
+    if (file.decoder) end = file.size >= 0 ? file.size : INT64_MAX;
+    if (buffer.nulAt >= 0 && buffer.nulAt < end) end = buffer.nulAt;
+    return end;
+}
 // The bytes [from, from + count) of the buffer, just read: when the buffer stops at a NUL
 // and one is among them, it and all after it become blanks, and nulAt its offset.
 void stopAtFirstNul(FileBuffer& buffer, int from, int count);

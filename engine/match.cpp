@@ -500,15 +500,14 @@ inline void raiseLevels(std::uint8_t* levels, int from, int count, std::uint8_t 
 // anywhere in the text, wholeLive those that can only as a whole word, at a text word's
 // start; the vector scan reloads its groups from them.
 struct ScanState {
-    ScanState(const RequestScanFilter& f, bool mark) : prune(!mark), live(f.tripleStarts) {
-        for (int word = 0; word < f.wordCount; ++word) wordBest[word] = 0;
-    }
+    ScanState(const RequestScanFilter& f, bool mark) : prune(!mark), live(f.tripleStarts) {}
     bool prune;
     bool liveChanged = false;
     bool wordCompleted = false;  // some word has scored whole since the groups were loaded
     bool looked = false;         // some match was looked at
     PositionSet live, wholeLive;
-    std::int16_t wordBest[MaxRequestWords];  // 0..wordCount-1
+    // 0..wordCount-1; all cleared, a few stores where clearing only those takes a call.
+    std::int16_t wordBest[MaxRequestWords] = {};
 };
 
 // A match from request position p scored score.

@@ -175,6 +175,9 @@ TEST(HitLines, TheHitKnowsItsWindowLineAndItsFirstMatchedByte) {
         {"cr.txt", "one\rtwo\rthree\rthe elephants on parade\rfour\r", "elephants"},
         {"end.txt", "one\ntwo\nthe last words: elephants on parade", "elephants"},
         {"deep.txt", filler + "the elephants on parade\n" + filler, "elephants"},
+        // Lines counted over several refills of the buffer, and up to the last window.
+        {"far.txt", filler + filler + filler + filler + "the elephants on parade\n" + filler, "elephants"},
+        {"farend.txt", filler + filler + filler + "the last words: elephants on parade", "elephants"},
     };
     test::TempDir tmp;
     for (const Case& c : cases) tmp.file(c.name, c.content);
