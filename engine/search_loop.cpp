@@ -562,9 +562,7 @@ void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, File
     if (base + w.windowStart >= fileSize) {
         w.lastWindow = true;
     } else {
-        w.windowEnd = w.windowStart + StreamWindowLength - 1;
-        w.nextStart = w.windowEnd - (StreamWindowLength - StreamWindowStep - 1);
-        w.nextShowPos = w.nextStart;
+        placeStreamWindow(w);
         if (base + w.windowEnd > fileSize) w.lastWindow = true;
     }
     limitWindow(w);

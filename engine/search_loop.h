@@ -46,6 +46,24 @@ FilePos settleLineEnds(WindowState& w, const FileBuffer& buffer);
 // before each refill whether to read on. fileSize: the file's size; the text's end as the
 // buffer and the file know it (knownTextEnd) may lie before it.
 void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, ReadingControl& control);
+// A Stream window whose 960 bytes are in the buffer and the text: its end and the next one's start.
+inline void placeStreamWindow(WindowState& w) {
+    w.windowEnd = w.windowStart + StreamWindowLength - 1;
+    w.nextStart = w.windowEnd - (StreamWindowLength - StreamWindowStep - 1);
+    w.nextShowPos = w.nextStart;
+}
+// nextStreamWindow, with the common window (in the buffer, not the last) taken inline: the
+// per-file loop asks for one every 880 bytes.
+inline void nextStreamWindowInline(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize,
+                                   ReadingControl& control) {
+    if (FileBufferSize - w.windowStart < StreamWindowLength ||
+        buffer.base + w.windowStart + (StreamWindowLength - 1) > knownTextEnd(buffer, file, fileSize)) {
+        nextStreamWindow(w, buffer, file, fileSize, control);
+        return;
+    }
+    w.stopped = w.diskError = w.lastWindow = false;
+    placeStreamWindow(w);
+}
 void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, int tabWidth,
                          ReadingControl& control);
 

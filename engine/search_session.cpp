@@ -233,7 +233,7 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
             for (;;) {
                 // The cutters take the text's end as the buffer and the file know it themselves.
                 if (formatted) nextFormattedWindow(w, buffer_, file, storedLength, options_.tabWidth, control);
-                else nextStreamWindow(w, buffer_, file, storedLength, control);
+                else nextStreamWindowInline(w, buffer_, file, storedLength, control);
                 if (w.diskError) {
                     outcome.failed = true;
                     break;
@@ -325,7 +325,8 @@ bool SearchSession::openTaskFile(const FileTask& task, const HostPath& host, Fil
     return true;
 }
 
-void SearchSession::offerWindow(WindowState& w, WindowScores& scores) {
+// Inline in the per-file loop, its only caller: it runs for every window.
+__attribute__((always_inline)) inline void SearchSession::offerWindow(WindowState& w, WindowScores& scores) {
     // The Stream fold scores the windows of both layouts; only their cutting differs.
     foldStreamWindow(request_, buffer_, w.windowStart, w.windowEnd, window_);
     const int length = w.windowEnd + 1 - w.windowStart;
