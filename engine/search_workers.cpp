@@ -48,8 +48,8 @@ constexpr int HeldDescriptorsLeast = 2;
 // Directories listed by the workers ahead of the walk, each held open until the walk has
 // entered it: so many per worker at the most, out of what the limit leaves for held
 // directories (half of it at the most, besides one for each worker's listing under way).
-constexpr std::size_t ListingsAheadPerWorker = 4;
-constexpr std::size_t MostListingsAhead = 64;
+constexpr std::size_t ListingsAheadPerWorker = 8;
+constexpr std::size_t MostListingsAhead = 128;
 constexpr std::uint32_t EventRoom = 64;    // events a worker may be ahead of the replay in one job
 // The first events of a job have a place of their own in it; a job with more takes a room of
 // EventRoom for the rest while it is in flight, so the jobs of small files stay small.
@@ -67,13 +67,6 @@ constexpr FilePos SplitSize = 4 * RangeWindows * StreamWindowStep;
 // Job::written and Job::taken count events modulo 2^31; DoneBit in written: the worker is through.
 constexpr std::uint32_t DoneBit = 0x80000000u;
 constexpr std::uint32_t CountMask = DoneBit - 1;
-
-// A pause of the processor between two looks at what another thread writes.
-inline void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 // A count that one thread moves on and one other thread may wait for. The waiter marks
 // itself before its last look and the mover looks at the mark after its store, both in the
@@ -374,7 +367,11 @@ public:
         const std::size_t ahead =
             spare > listers ? std::min({listers * ListingsAheadPerWorker, MostListingsAhead, (spare - listers) / 2}) : 0;
         if (ahead > 0) heldDescriptors_ -= ahead + listers;
-        listings_.emplace(ahead);
+        // Subdirectories the walk surely does not enter are not listed ahead.
+        const bool hidden = session.options().rules.includeHidden;
+        listings_.emplace(ahead, ListingsAhead::MostEntries, [this, hidden](const std::string& name) {
+            return (hidden || name.empty() || name[0] != '.') && tvx::entersDirectory(session_.selection(), name);
+        });
         try {
             workers_.reserve(static_cast<std::size_t>(std::max(workers, 0)));  // a thread once started is always kept
             for (int k = 0; k < workers; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
@@ -402,6 +399,7 @@ public:
     WalkStatus walkAndReplay() {
         const SearchOptions& o = session_.options();
         const WalkStatus walked = walkSearchArea(o.startPath, o.area, *this);
+        listings_->close();  // what is still listed ahead the walk did not enter
         while (replayed_ < dispatched_ && !ending_) replayOldest(true);
         // Whatever is still in flight after the end is not wanted.
         for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
@@ -519,15 +517,16 @@ public:
     }
 
     // A subdirectory listed by a worker while the walk is busy before it.
-    bool listAhead(const HostPath& host) override {
-        if (ending_ || !listings_->ask(host)) return false;
-        wakeForListing();
-        return true;
+    bool listAhead(const HostPath& host, const WalkKey& key) override {
+        if (ending_) return false;
+        const ListingsAhead::Asked asked = listings_->ask(host, key);
+        if (asked == ListingsAhead::Asked::Asked) wakeForListing(true);
+        return asked != ListingsAhead::Asked::NoRoom;
     }
 
     // The listing made ahead; while a worker makes it, the jobs through meanwhile are replayed.
-    bool takeListing(const HostPath& host, FindState& find, DirEntry& first, bool& found) override {
-        return listings_->take(host, find, first, found,
+    bool takeListing(const HostPath& host, const WalkKey& key, FindState& find, DirEntry& first, bool& found) override {
+        return listings_->take(host, key, find, first, found,
                                [this] { return replayed_ < dispatched_ && !ending_ && replayOldest(false); });
     }
 
@@ -568,13 +567,20 @@ private:
     }
 
     // A listing asked for: a sleeping worker is woken for it unless one is on its way up
-    // (every worker looks for listings first).
-    void wakeForListing() {
+    // (every worker looks for listings first). When the walk has more than one waiting (at
+    // the start of a run it asks for a whole directory's subdirectories at once) every
+    // sleeper is woken: woken one by one, each passing the wake on, they would come up a
+    // wake-up apart, and the walk would list the first directories itself. A worker that
+    // asked for some passes one wake on.
+    void wakeForListing(bool walk) {
         if (sleepers_.load(std::memory_order_seq_cst) == 0 || waking_.load(std::memory_order_seq_cst)) return;
         std::lock_guard<std::mutex> lock(sleepMutex_);
         if (waking_.load(std::memory_order_relaxed) || sleepers_.load(std::memory_order_relaxed) == 0) return;
         waking_.store(true, std::memory_order_seq_cst);
-        wake_.notify_one();
+        if (walk && listings_->waitingCount() > 1)
+            wake_.notify_all();
+        else
+            wake_.notify_one();
     }
 
     void wakeIfBehind(std::uint64_t queued) {
@@ -593,7 +599,11 @@ private:
     bool claim(std::uint64_t& n) {
         for (;;) {
             waitWhilePaused(paused_);
-            if (listings_->listOne()) continue;
+            if (listings_->listOne()) {
+                // A listing makes more to list: one more worker helps while any wait.
+                if (listings_->waiting()) wakeForListing(false);
+                continue;
+            }
             n = claimed_.load(std::memory_order_relaxed);
             const std::uint64_t queued = queued_.load(std::memory_order_acquire);
             if (n < queued) {
@@ -688,6 +698,7 @@ private:
         if (ending_) return;
         ending_ = true;
         status_ = status;
+        listings_->close();
         for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
     }
 
