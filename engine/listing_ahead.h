@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     static constexpr std::size_t MostEntries = 65536;
     // A listing under way that has not moved on for so long is taken to be held up.
     static constexpr std::chrono::microseconds Stalled{100};
+    // Looks at a listing under way before the walk lets other threads have its processor.
+    static constexpr int SpinLooks = 256;
     // Whether a subdirectory (by name) may be entered by the walk: those it surely does not
     // enter are not listed ahead.
     using MayEnter = std::function<bool(const std::string& name)>;
@@ -150,8 +153,14 @@ bool ListingsAhead::take(const HostPath& host, const WalkKey& key, FindState& fi
     int looks = 0;
     while (listing->state.load(std::memory_order_acquire) != Listing::Done) {
         if (meanwhile()) continue;
-        spinPause();
-        if (++looks % 16) continue;  // the clock, now and then
+        // Most listings are made in a few microseconds; after that the processor goes to
+        // whatever else of the program may run on it (a worker, perhaps this listing's).
+        if (++looks < SpinLooks) {
+            spinPause();
+        } else {
+            std::this_thread::yield();
+        }
+        if (looks % 16) continue;  // the clock, now and then
         const std::uint32_t now = listing->progress.load(std::memory_order_relaxed);
         const auto at = std::chrono::steady_clock::now();
         if (now != seen) {

@@ -21,6 +21,7 @@
 #include "engine/search_loop.h"
 #include "engine/search_session.h"
 #include "engine/split.h"
+#include "platform/processors.h"
 #include "platform/threads.h"
 
 namespace tvx {
@@ -367,6 +368,10 @@ public:
         const std::size_t ahead =
             spare > listers ? std::min({listers * ListingsAheadPerWorker, MostListingsAhead, (spare - listers) / 2}) : 0;
         if (ahead > 0) heldDescriptors_ -= ahead + listers;
+        // What the run may hold open: held directories, listings ahead, and for each worker
+        // its file and its listing.
+        reserveDescriptors(static_cast<int>(std::min(heldDescriptors_, DirectoriesInFlight) + ahead) +
+                           2 * std::max(workers, 0) + WalkDescriptors);
         // Subdirectories the walk surely does not enter are not listed ahead.
         const bool hidden = session.options().rules.includeHidden;
         listings_.emplace(ahead, ListingsAhead::MostEntries, [this, hidden](const std::string& name) {
@@ -437,6 +442,7 @@ public:
                    replayed_ < dispatched_ && !ending_)
                 makeRoom();
             if (ending_) return status_;
+            retire(std::move(directory_));
             directory_ = std::make_shared<const DirectoryPaths>(directory);
             directoryStarts_.push_back(dispatched_);
         }
@@ -509,9 +515,11 @@ public:
     // The walk could not list a directory for want of a descriptor: all in flight is
     // replayed, which closes what the run holds.
     bool freeDescriptors() override {
-        if (replayed_ == dispatched_ && !directory_ && !listings_->holdsAny()) return false;
+        if (replayed_ == dispatched_ && !directory_ && !listings_->holdsAny() && retiredCount_.load() == 0)
+            return false;
         while (replayed_ < dispatched_) replayOldest(true);
         directory_.reset();
+        dropRetired();
         listings_->clear();  // the walk lists those directories itself
         return true;
     }
@@ -525,6 +533,8 @@ public:
     }
 
     // The listing made ahead; while a worker makes it, the jobs through meanwhile are replayed.
+    void letGoOf(std::shared_ptr<const HeldDirectory> held) override { retire(std::move(held)); }
+
     bool takeListing(const HostPath& host, const WalkKey& key, FindState& find, DirEntry& first, bool& found) override {
         return listings_->take(host, key, find, first, found,
                                [this] { return replayed_ < dispatched_ && !ending_ && replayOldest(false); });
@@ -541,7 +551,30 @@ private:
         return keepFile_ == job.fileNumber && job.range == keepRange_ ? keepFrom_ : 0;
     }
     // The descriptors the calling thread holds for jobs in flight.
-    std::size_t heldCount() const { return directoryStarts_.size() + static_cast<std::size_t>(sharedOpen_); }
+    std::size_t heldCount() const {
+        return directoryStarts_.size() + static_cast<std::size_t>(sharedOpen_) +
+               retiredCount_.load(std::memory_order_relaxed);
+    }
+
+    // What the calling thread is through with, let go of on a worker: the last holder of a
+    // directory closes it, a system call that would otherwise be the calling thread's at
+    // every directory. So many at the most wait for a worker (each may hold a descriptor);
+    // past that, or with a holder left, it is let go of here.
+    static constexpr std::size_t MostRetired = 16;
+    void retire(std::shared_ptr<const void> gone) {
+        if (!gone || gone.use_count() > 1 || retiredCount_.load(std::memory_order_relaxed) >= MostRetired) return;
+        std::lock_guard<std::mutex> lock(retiredMutex_);
+        retired_.push_back(std::move(gone));
+        retiredCount_.store(retired_.size(), std::memory_order_relaxed);
+    }
+    void dropRetired() {
+        std::vector<std::shared_ptr<const void>> gone;
+        {
+            std::lock_guard<std::mutex> lock(retiredMutex_);
+            gone.swap(retired_);
+            retiredCount_.store(0, std::memory_order_relaxed);
+        }
+    }
 
     // Handing out and sleeping. A worker that finds no job looks again for a while, then
     // sleeps on wake_ under sleepMutex_. No job is ever left with every worker asleep:
@@ -567,18 +600,20 @@ private:
     }
 
     // A listing asked for: a sleeping worker is woken for it unless one is on its way up
-    // (every worker looks for listings first). When the walk has more than one waiting (at
-    // the start of a run it asks for a whole directory's subdirectories at once) every
-    // sleeper is woken: woken one by one, each passing the wake on, they would come up a
-    // wake-up apart, and the walk would list the first directories itself. A worker that
-    // asked for some passes one wake on.
+    // (every worker looks for listings first). The first time the walk has more than one
+    // waiting (at the start of a run, where it asks for a whole directory's subdirectories
+    // at once) every sleeper is woken: woken one by one, each passing the wake on, they
+    // would come up a wake-up apart, and the walk would list the first directories itself.
+    // A worker that asked for some passes one wake on.
     void wakeForListing(bool walk) {
         if (sleepers_.load(std::memory_order_seq_cst) == 0 || waking_.load(std::memory_order_seq_cst)) return;
         std::lock_guard<std::mutex> lock(sleepMutex_);
         if (waking_.load(std::memory_order_relaxed) || sleepers_.load(std::memory_order_relaxed) == 0) return;
         waking_.store(true, std::memory_order_seq_cst);
-        if (walk && listings_->waitingCount() > 1)
+        if (walk && !wokeAll_ && listings_->waitingCount() > 1) {
+            wokeAll_ = true;
             wake_.notify_all();
+        }
         else
             wake_.notify_one();
     }
@@ -599,6 +634,7 @@ private:
     bool claim(std::uint64_t& n) {
         for (;;) {
             waitWhilePaused(paused_);
+            if (retiredCount_.load(std::memory_order_relaxed) != 0) dropRetired();
             if (listings_->listOne()) {
                 // A listing makes more to list: one more worker helps while any wait.
                 if (listings_->waiting()) wakeForListing(false);
@@ -865,7 +901,7 @@ private:
             replayed_ + 1 < dispatched_ && slot(replayed_ + 1).fileNumber == job.fileNumber;
         const bool fileDone = job.lastRange || (fileEnded_ && !moreOfFile) || (ending_ && !moreOfFile);
         std::shared_ptr<SharedFile> shared = std::move(job.file);
-        job.directory.reset();
+        retire(std::move(job.directory));
         job.written.value.store(0, std::memory_order_relaxed);
         job.taken.value.store(0, std::memory_order_relaxed);
         job.cancelled.store(false, std::memory_order_relaxed);
@@ -943,6 +979,7 @@ private:
     std::mutex sleepMutex_;
     std::condition_variable wake_;
     std::atomic<bool> closing_{false};  // set under sleepMutex_
+    bool wokeAll_ = false;  // under sleepMutex_: every sleeper woken once for the first listings
     alignas(CacheLine) std::atomic<bool> paused_{false};  // the screen is paused: so are the workers
 
     alignas(CacheLine) std::atomic<std::int16_t> floor_{0};  // the hit list's weakest score, as last published
@@ -954,6 +991,10 @@ private:
     std::deque<std::uint64_t> directoryStarts_;  // the first job of each directory with jobs in flight
     std::size_t heldDescriptors_ = 0;     // held for jobs in flight at the most
     std::optional<ListingsAhead> listings_;  // set before the workers start
+    // Let go of by the calling thread, for a worker to drop.
+    std::mutex retiredMutex_;
+    std::vector<std::shared_ptr<const void>> retired_;
+    std::atomic<std::size_t> retiredCount_{0};
     std::uint32_t nextEvent_ = 0;  // of the oldest job, the next event to take
     std::uint64_t eventsTaken_ = 0;  // and the same not wrapped
     std::shared_ptr<const DirectoryPaths> directory_;

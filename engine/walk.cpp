@@ -55,7 +55,7 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, const WalkKey& key, bool descen
         if (status != WalkStatus::Completed) return status;
     }
     find = FindState{};  // the listing is not needed while the subdirectories are walked
-    dir.held.reset();
+    visitor.letGoOf(std::move(dir.held));
     if (!descend) return WalkStatus::Completed;
 
     // Directory pass: the subdirectories in the order found, entered after all files.

@@ -66,6 +66,9 @@ public:
         (void)directory;
         return !(entry.attr & AttrHidden);
     }
+    // The walk is through with the files of a directory: what it holds of it (its last
+    // holder closes it) is the visitor's to let go of.
+    virtual void letGoOf(std::shared_ptr<const HeldDirectory> held) { (void)held; }
     // A directory could not be listed for want of a file descriptor: true when the visitor
     // has closed some of its own (the listing is then tried again).
     virtual bool freeDescriptors() { return false; }
