@@ -360,9 +360,13 @@ def report(results):
         rate = by_key["big"][0]["bytes"] / MB / t if t else None
         target(f"{titles['big']}, {mode}, 1 core: at least {floor:,} MB/s", rate, " MB/s",
                rate is not None and rate >= floor)
-    for key in ["inc", "doc", "tiny", "big"]:
-        v = ratio(time_of(key, "ugrep -Z2", "", jobs), time_of(key, tvx, "Formatted", jobs))
-        target(f"{titles[key]}, Formatted, {jobs} jobs: at least 5 × as fast as ugrep -Z2", v, "×",
+    # ugrep reads compressed files as they are stored unless told -z: the doc copy is timed
+    # both ways, each against the same bytes.
+    for key, mode, against in [("inc", "Formatted", "ugrep -Z2"), ("doc", "Formatted, --no-decompress", "ugrep -Z2"),
+                               ("doc", "Formatted", "ugrep -Z2 -z"), ("tiny", "Formatted", "ugrep -Z2"),
+                               ("big", "Formatted", "ugrep -Z2")]:
+        v = ratio(time_of(key, against, "", jobs), time_of(key, tvx, mode, jobs))
+        target(f"{titles[key]}, {mode}, {jobs} jobs: at least 5 × as fast as `{against}`", v, "×",
                v is not None and v >= 5)
     for mode, against in [("Formatted", rg), ("Formatted, no rules", "rg -i -uuu (exact)")]:
         v = ratio(time_of("usr", tvx, mode, jobs), time_of("usr", against, "", jobs))

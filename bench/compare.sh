@@ -11,9 +11,9 @@
 # big file. Each is searched
 # by tolvenix-search (Formatted on 1, 2, 4, 8 and all jobs, Stream on 1 and all), ugrep -Z2
 # and rg -i (rg's default search), on one core (pinned with taskset) and on all cores; the
-# doc copy also with --no-decompress, and with decompression against rg -z. All of /usr is
-# searched in place, by tolvenix-search with its rules and without them against rg's
-# default search and rg -uuu. The commands of a corpus are run in turn, round after round
+# doc copy also with --no-decompress, and with decompression against rg -z and ugrep -z.
+# All of /usr is searched in place, by tolvenix-search with its rules and without them
+# against rg's default search and rg -uuu. The commands of a corpus are run in turn, round after round
 # (so a tenant that slows the machine for a while slows every command alike), each with
 # its output to /dev/null; GNU time gives the peak RSS and strace -c -f the system calls
 # per small file. Missing tools are installed by scripts/deps.sh --bench.
@@ -63,7 +63,10 @@ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVENIX_TESTS=OFF >/d
 cmake --build "$build" -j"$(nproc)" --target tolvenix-search >/dev/null
 tvx="$build/tolvenix-search"
 have_jobs=no
-"$tvx" --help | grep -q -- '--jobs' && have_jobs=yes
+# Read whole: grep -q would close the pipe early, and under pipefail the program's SIGPIPE
+# would fail the test.
+help_text=$("$tvx" --help)
+[[ $help_text == *--jobs* ]] && have_jobs=yes
 core=${BENCH_CORE:-$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')}
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -109,6 +112,7 @@ rows_for() {
             row "tolvenix-search|Formatted, --no-decompress|$jobs" \
                 "$tvx $tvx_args --mode 1 $(tvx_jobs "$jobs") --no-decompress '$fuzzy' '*.*'"
             row "rg -i -z (exact)||$jobs" "rg -c -i -z -j$jobs '$exact' $dir"
+            row "ugrep -Z2 -z||$jobs" "ugrep -r -c -i -Z2 -z -J$jobs '$fuzzy' $dir"
         fi
     fi
     if [ -n "$before" ]; then

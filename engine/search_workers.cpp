@@ -51,10 +51,15 @@ constexpr int HeldDescriptorsLeast = 2;
 // directories (half of it at the most, besides one for each worker's listing under way).
 constexpr std::size_t ListingsAheadPerWorker = 8;
 constexpr std::size_t MostListingsAhead = 128;
-constexpr std::uint32_t EventRoom = 64;    // events a worker may be ahead of the replay in one job
-// The first events of a job have a place of their own in it; a job with more takes a room of
-// EventRoom for the rest while it is in flight, so the jobs of small files stay small.
+// The first events of a job have a place of their own in it; a job with more takes blocks of
+// BlockEvents for the rest while it is in flight, so the jobs of small files stay small. A job
+// may always hold one block; more (up to MostBlocks, so many events ahead of the replay) come
+// from the run's SpareBlocks, so a long file behind the one being replayed is searched on
+// rather than waiting, and the events ahead of the replay stay bounded (about 1.3 MB).
 constexpr std::uint32_t FirstEvents = 4;
+constexpr std::uint32_t BlockEvents = 64;
+constexpr std::size_t MostBlocks = 64;
+constexpr int SpareBlocks = 256;
 constexpr std::uint32_t WakeStep = 16;    // a replay waiting for a job is woken every so many events
 constexpr int SpinLooks = 2000;           // a thread waiting for another looks this often before it sleeps
 constexpr int ReplayLooks = 100;          // so often the replay looks before it sleeps
@@ -114,6 +119,20 @@ struct Event {
     FilePos progress = 0;              // Progress, Window: the position the sink is offered
 };
 
+// The blocks beyond a job's first that the jobs in flight may hold, all together.
+class BlockBudget {
+public:
+    bool take() {
+        if (used_.fetch_add(1, std::memory_order_relaxed) < SpareBlocks) return true;
+        used_.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    void give() { used_.fetch_sub(1, std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> used_{0};
+};
+
 // A big file opened by the calling thread and read by the workers of its ranges through
 // the one handle (their positioned reads never move it). Counted in open while it lives:
 // the calling thread is the only one that makes or drops one.
@@ -151,24 +170,70 @@ struct Job {
     FileOutcome outcome;                    // the worker's, once DoneBit is set
     bool handedBack = false;  // its worker could not begin it (no descriptor, no memory): nothing is told
 
-    // The k-th event of the job (k counted from 0, not wrapped), written before it is
-    // counted in written; the worker makes the room before it writes the first that goes there.
-    void put(std::uint64_t k, const Event& e) {
-        if (k < FirstEvents) {
-            first_[k] = e;
-            return;
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job() {
+        for (auto& block : blocks_) delete[] block.load(std::memory_order_relaxed);
+    }
+
+    // The worker, before it writes the k-th event (k counted from 0, not wrapped): whether
+    // there is a place for it. A new block goes where the replay has let go of the one
+    // MostBlocks before; a block beyond the job's only one comes out of the budget. False:
+    // the worker waits for the replay to take events.
+    bool roomFor(std::uint64_t k, BlockBudget& budget) {
+        if (k < FirstEvents || (k - FirstEvents) % BlockEvents != 0) return true;
+        const std::size_t at = blockOf(k);
+        if (blocks_[at].load(std::memory_order_acquire)) return false;
+        const bool spare = alive_.load(std::memory_order_acquire) > 0;
+        if (spare && !budget.take()) return false;
+        Event* block;
+        try {
+            block = new Event[BlockEvents];
+        } catch (...) {
+            if (spare) budget.give();
+            throw;
         }
-        if (!room_) room_ = std::make_unique<Event[]>(EventRoom);
-        room_[(k - FirstEvents) % EventRoom] = e;
+        spare_[at] = spare;
+        alive_.fetch_add(1, std::memory_order_relaxed);
+        blocks_[at].store(block, std::memory_order_release);
+        return true;
+    }
+    // The k-th event, written before it is counted in written, where roomFor made its place.
+    void put(std::uint64_t k, const Event& e) {
+        if (k < FirstEvents)
+            first_[k] = e;
+        else
+            blocks_[blockOf(k)].load(std::memory_order_relaxed)[(k - FirstEvents) % BlockEvents] = e;
     }
     const Event& event(std::uint64_t k) const {
-        return k < FirstEvents ? first_[k] : room_[(k - FirstEvents) % EventRoom];
+        return k < FirstEvents ? first_[k]
+                               : blocks_[blockOf(k)].load(std::memory_order_acquire)[(k - FirstEvents) % BlockEvents];
     }
-    void dropRoom() { room_.reset(); }
+    // The calling thread, once it has taken the k-th event: the block that ends with it is let
+    // go (before the count taken moves on, which the worker looks at again).
+    void tookEvent(std::uint64_t k, BlockBudget& budget) {
+        if (k >= FirstEvents && (k - FirstEvents) % BlockEvents == BlockEvents - 1) drop(blockOf(k), budget);
+    }
+    // Every block, once the job is through and replayed.
+    void dropBlocks(BlockBudget& budget) {
+        for (std::size_t at = 0; at < MostBlocks; ++at) drop(at, budget);
+    }
 
 private:
+    static std::size_t blockOf(std::uint64_t k) { return ((k - FirstEvents) / BlockEvents) % MostBlocks; }
+    void drop(std::size_t at, BlockBudget& budget) {
+        Event* block = blocks_[at].exchange(nullptr, std::memory_order_acq_rel);
+        if (!block) return;
+        if (spare_[at]) budget.give();
+        alive_.fetch_sub(1, std::memory_order_release);
+        delete[] block;
+    }
+
     Event first_[FirstEvents];
-    std::unique_ptr<Event[]> room_;
+    std::array<std::atomic<Event*>, MostBlocks> blocks_{};
+    std::array<bool, MostBlocks> spare_{};  // the block came out of the budget
+    std::atomic<int> alive_{0};             // blocks held
 };
 
 // The jobs in flight by their numbers, at most room() of them; a job is made only when more
@@ -220,9 +285,9 @@ private:
 // since the range is met within them or passed over whole.
 class JobRecorder final : public SearchSink, public WindowScores {
 public:
-    JobRecorder(Job& job, const std::atomic<std::int16_t>& floor, const std::atomic<bool>& paused,
-                MatchesPerFile matches, std::int64_t surelyFrom)
-        : job_(job), floor_(floor), paused_(paused), single_(matches == MatchesPerFile::Best),
+    JobRecorder(Job& job, BlockBudget& budget, const std::atomic<std::int16_t>& floor,
+                const std::atomic<bool>& paused, MatchesPerFile matches, std::int64_t surelyFrom)
+        : job_(job), budget_(budget), floor_(floor), paused_(paused), single_(matches == MatchesPerFile::Best),
           progressBytes_(job.file ? RangeProgressBytes : 0), surelyFrom_(surelyFrom) {}
 
     Control fileStarted(const std::string&, FilePos size, int) override {
@@ -314,7 +379,9 @@ private:
             // A cancel sets the flag before it moves taken on (past the events written, so
             // the room would look used up): a taken seen moved shows the flag set.
             if (job_.cancelled.load(std::memory_order_acquire)) return;
-            if (((count_ - taken) & CountMask) < EventRoom) break;
+            if (job_.roomFor(told_, budget_)) break;
+            // The replay may sleep until WakeStep more events, which wait for this room.
+            job_.written.store(count_);
             job_.taken.awaitChange(taken);  // until the replay takes some, or cancels
         }
         job_.put(told_++, e);
@@ -323,6 +390,7 @@ private:
     }
 
     Job& job_;
+    BlockBudget& budget_;
     const std::atomic<std::int16_t>& floor_;
     const std::atomic<bool>& paused_;
     bool single_;
@@ -437,15 +505,7 @@ public:
             if (replayed_ == dispatched_ && control_.leftStops()) stop(WalkStatus::Stopped);
             return status_;
         }
-        if (!directory_ || directory_->held != directory.held || directory_->host != directory.host) {
-            while ((directoryStarts_.size() >= DirectoriesInFlight || heldCount() >= heldDescriptors_) &&
-                   replayed_ < dispatched_ && !ending_)
-                makeRoom();
-            if (ending_) return status_;
-            retire(std::move(directory_));
-            directory_ = std::make_shared<const DirectoryPaths>(directory);
-            directoryStarts_.push_back(dispatched_);
-        }
+        if (!enterDirectory(directory)) return status_;
 
         // A big file goes out in ranges, all reading one handle. Whether it is one is known
         // from a listing made ahead on a worker, else looked at here, in place of the
@@ -510,6 +570,20 @@ public:
             handOut();
         }
         return status_;
+    }
+
+    // The directory of the file the walk hands out next, as the jobs hold it (a directory of
+    // its own once there is room for one more to be held open); false when the run ends.
+    bool enterDirectory(const DirectoryPaths& directory) {
+        if (directory_ && directory_->held == directory.held && directory_->host == directory.host) return true;
+        while ((directoryStarts_.size() >= DirectoriesInFlight || heldCount() >= heldDescriptors_) &&
+               replayed_ < dispatched_ && !ending_)
+            makeRoom();
+        if (ending_) return false;
+        retire(std::move(directory_));
+        directory_ = std::make_shared<const DirectoryPaths>(directory);
+        directoryStarts_.push_back(dispatched_);
+        return true;
     }
 
     // The walk could not list a directory for want of a descriptor: all in flight is
@@ -692,7 +766,7 @@ private:
             Job& job = slot(n);
             const bool formattedRange = job.file && !job.file->rangeStarts.empty();
             const bool guessed = formattedRange && job.range > 0;
-            JobRecorder recorder(job, floor_, paused_, session_.options().matches, guessed ? MeetingWindows : 0);
+            JobRecorder recorder(job, blocks_, floor_, paused_, session_.options().matches, guessed ? MeetingWindows : 0);
             FileOutcome outcome;
             bool handBack = false;
             if (!job.cancelled.load(std::memory_order_acquire)) {
@@ -857,8 +931,10 @@ private:
             const std::uint32_t written = job.written.load();
             const std::uint32_t count = written & CountMask;
             if (nextEvent_ != count) {
-                for (; nextEvent_ != count; nextEvent_ = (nextEvent_ + 1) & CountMask, ++eventsTaken_)
+                for (; nextEvent_ != count; nextEvent_ = (nextEvent_ + 1) & CountMask, ++eventsTaken_) {
                     if (!ending_ && !dropping_ && !passed) apply(job.event(eventsTaken_));
+                    job.tookEvent(eventsTaken_, blocks_);
+                }
                 job.taken.store(nextEvent_);
             }
             if (written & DoneBit) break;
@@ -906,7 +982,7 @@ private:
         job.taken.value.store(0, std::memory_order_relaxed);
         job.cancelled.store(false, std::memory_order_relaxed);
         job.handedBack = false;
-        job.dropRoom();
+        job.dropBlocks(blocks_);
         slots_.letGo(replayed_);
         ++replayed_;
         // A directory is out of flight once the first job of the one after it is the oldest.
@@ -982,6 +1058,7 @@ private:
     bool wokeAll_ = false;  // under sleepMutex_: every sleeper woken once for the first listings
     alignas(CacheLine) std::atomic<bool> paused_{false};  // the screen is paused: so are the workers
 
+    BlockBudget blocks_;
     alignas(CacheLine) std::atomic<std::int16_t> floor_{0};  // the hit list's weakest score, as last published
     alignas(CacheLine) std::int16_t publishedFloor_ = 0;
 

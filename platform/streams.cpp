@@ -1,6 +1,7 @@
 #include "platform/streams.h"
 
 #include <bzlib.h>
+#include <isa-l/igzip_lib.h>
 #include <lzma.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -113,6 +114,14 @@ private:
 
 namespace {
 
+// Process-wide, one per thread: the ISA-L state of the last gzip file this thread closed,
+// for its next one. The state is large (about 85 KB); made and freed for each of thousands
+// of small files, the heap's top would be given back and faulted in again every time.
+thread_local std::unique_ptr<inflate_state> spareIsalState;
+
+// A gzip member goes to ISA-L's inflate, which is several times as fast as zlib's and
+// checks the trailer's CRC as well; anything else under a .gz name (a zlib stream, or a
+// member whose first two bytes are not yet in the buffer) to zlib, as before.
 class GzipDecoder final : public StreamDecoder {
 public:
     bool open() {
@@ -122,12 +131,21 @@ public:
     }
     ~GzipDecoder() override {
         if (ready_) inflateEnd(&z_);
+        if (isal_ && !spareIsalState) spareIsalState = std::move(isal_);
     }
 
 protected:
-    bool restart() override { return inflateReset(&z_) == Z_OK; }
+    bool restart() override {
+        codec_ = Codec::Unchosen;
+        return inflateReset(&z_) == Z_OK;
+    }
     Step decode(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t room,
                 std::size_t& used, std::size_t& made) override {
+        if (codec_ == Codec::Unchosen) {
+            codec_ = length >= 2 && data[0] == 0x1f && data[1] == 0x8b ? Codec::Isal : Codec::Zlib;
+            if (codec_ == Codec::Isal) startIsal();
+        }
+        if (codec_ == Codec::Isal) return decodeIsal(data, length, out, room, used, made);
         z_.next_in = const_cast<Bytef*>(data);
         z_.avail_in = static_cast<uInt>(std::min<std::size_t>(length, UINT32_MAX));
         z_.next_out = out;
@@ -141,8 +159,31 @@ protected:
     }
 
 private:
+    enum class Codec : std::uint8_t { Unchosen, Isal, Zlib };
+
+    void startIsal() {
+        if (!isal_) isal_ = spareIsalState ? std::move(spareIsalState) : std::make_unique<inflate_state>();
+        isal_inflate_init(isal_.get());
+        isal_->crc_flag = ISAL_GZIP;  // the header read and the trailer checked by the codec
+    }
+    Step decodeIsal(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t room,
+                    std::size_t& used, std::size_t& made) {
+        inflate_state& s = *isal_;
+        s.next_in = const_cast<std::uint8_t*>(data);
+        s.avail_in = static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX));
+        s.next_out = out;
+        s.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(room, UINT32_MAX));
+        const int r = isal_inflate(&s);
+        used = static_cast<std::size_t>(s.next_in - data);
+        made = static_cast<std::size_t>(s.next_out - out);
+        if (r != ISAL_DECOMP_OK && r != ISAL_END_INPUT && r != ISAL_OUT_OVERFLOW) return Step::Error;
+        return s.block_state == ISAL_BLOCK_FINISH ? Step::MemberEnd : Step::Going;
+    }
+
     z_stream z_{};
     bool ready_ = false;
+    Codec codec_ = Codec::Unchosen;
+    std::unique_ptr<inflate_state> isal_;  // made at the first gzip member
 };
 
 class Bzip2Decoder final : public StreamDecoder {

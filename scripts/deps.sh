@@ -16,7 +16,7 @@ set -euo pipefail
 
 # Every package, in one place, by what needs it.
 build_packages=(g++ cmake make pkg-config libncurses-dev
-    zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libutf8proc-dev)
+    zlib1g-dev libisal-dev libbz2-dev liblzma-dev libzstd-dev libutf8proc-dev)
 test_packages=(libgtest-dev tmux groff-base gzip xz-utils bzip2 zstd git jq python3 bsdutils zsh procps)
 ci_packages=(clang libclang-rt-dev)
 bench_packages=(ripgrep ugrep hyperfine strace time manpages-fr manpages-de manpages-ru)

@@ -628,6 +628,25 @@ TEST(SearchOnWorkers, ABigBinaryFileIsLeftOutWholeAsOnOneThread) {
     }
 }
 
+// Files of millions of empty lines, so many windows that a worker far ahead of the replay
+// tells more events than a job's first block holds, wraps its ring of blocks and, with
+// several such files in flight, uses up the spare blocks and waits for the replay.
+TEST(SearchOnWorkers, FilesOfManyEventsGiveTheRunOfOneThread) {
+    test::TempDir tmp;
+    const std::string lines(2000000, '\n');
+    for (int n = 0; n < 12; ++n) {
+        std::string text = lines;
+        text.replace(static_cast<std::size_t>(1000 + 150000 * n), 15, "elefant parrade");
+        tmp.file(numbered("f", n) + ".txt", text + "elephants on parade\n");
+    }
+    SearchOptions o = elefantParradeIn(tmp.path, SearchArea::StartDirectory, 1);
+    o.rangeBytes = std::int64_t{1} << 30;  // each file one job
+    const RunRecord one = searchWith(o, 1);
+    ASSERT_EQ(one.started.size(), 12u);
+    ASSERT_FALSE(one.hits.empty());
+    for (int jobs : {3, 15}) EXPECT_EQ(searchWith(o, jobs), one) << jobs << " jobs";
+}
+
 TEST(SearchOnWorkers, StreamWindowCountOfAFileSize) {
     // Window k starts at 880 k; the first that reaches past the end is the last.
     struct Case {

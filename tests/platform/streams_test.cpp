@@ -131,6 +131,57 @@ TEST_F(Streams, ADamagedStreamEndsItsTextWhereTheDamageIs) {
     }
 }
 
+// A .gz file read to its end: its text and how it ended.
+struct GzipCase {
+    const char* name;
+    std::string stored;    // the file's bytes
+    std::string text;      // what reading it gives
+    StreamState end;
+};
+
+// Bytes that gzip cannot make smaller, so its stored size follows their number.
+std::string noise(std::size_t size) {
+    std::string s(size, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    return s;
+}
+
+TEST_F(Streams, GzipMembersChecksumsAndZlibStreamsReadAsZcatReadsThem) {
+    const std::string text = someText(300000);
+    const std::string gz = test::readHostFile(compressed(Formats[0], text));
+    std::string badCrc = gz;
+    badCrc[badCrc.size() - 8] = static_cast<char>(badCrc[badCrc.size() - 8] ^ 0x55);
+    // A first member of exactly the bytes read at a time but one: the next member's first
+    // byte comes alone at the end of a read.
+    std::string first, firstText;
+    for (std::size_t n = 65400, k = 0; k < 8 && first.size() != 65535; ++k) {
+        firstText = noise(n);
+        first = test::readHostFile(compressed(Formats[0], firstText, "first" + std::to_string(k)));
+        n += 65535 - first.size();
+    }
+    ASSERT_EQ(first.size(), 65535u);
+    const std::string zlibPath = tmp.file("z", text);
+    ASSERT_EQ(std::system(("python3 -c 'import sys, zlib; sys.stdout.buffer.write(zlib.compress(open(sys.argv[1], \"rb\").read()))' " +
+                           shellQuoted(zlibPath) + " > " + shellQuoted(zlibPath + ".zz")).c_str()), 0);
+    const GzipCase cases[] = {
+        {"one member", gz, text, StreamState::Ended},
+        {"a wrong checksum", badCrc, text, StreamState::Damaged},
+        {"bytes after the member", gz + "garbage", text, StreamState::Damaged},
+        {"a member split across reads", first + gz, firstText + text, StreamState::Ended},
+        {"a zlib stream", test::readHostFile(zlibPath + ".zz"), text, StreamState::Ended},
+    };
+    for (const GzipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.file("case.gz", c.stored);
+        FileHandle file;
+        ASSERT_TRUE(openForReadingAs(HostPath(path), Compression::Gzip, file));
+        EXPECT_EQ(readAll(file, 7777) == c.text, true);
+        EXPECT_EQ(streamState(file), c.end);
+        closeFile(file);
+    }
+}
+
 // A small file of gzip members that expand to far more than 64 times its size is read up
 // to the limit, 1 GiB here, and no further.
 TEST_F(Streams, AStreamThatExpandsWithoutEndStopsAtItsLimit) {
