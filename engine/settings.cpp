@@ -108,7 +108,16 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWind
         more = total == SaveWindowSize;
         // Only the first half's positions are tried: the block after a marker found there
         // lies wholly inside the window, and the second half is tried in the next window.
-        for (int p = 0; p < SaveWindowStep && p + length <= total; ++p) {
+        // Positions are skipped to the next one holding the marker's first byte (the program
+        // file is read through at every start, so a compare at every position shows).
+        const int tried = std::min(SaveWindowStep, total - length + 1);
+        for (int p = 0; p < tried; ++p) {
+            if (length > 0) {
+                const void* first = std::memchr(bytes + p, static_cast<unsigned char>(marker[0]),
+                                                static_cast<std::size_t>(tried - p));
+                if (!first) break;
+                p = static_cast<int>(static_cast<const std::uint8_t*>(first) - bytes);
+            }
             if (std::memcmp(bytes + p, marker.data(), static_cast<std::size_t>(length)) == 0) {
                 index = p;
                 window.fill = total;
