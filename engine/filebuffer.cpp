@@ -6,6 +6,7 @@
 namespace tvx {
 
 FileBuffer::FileBuffer() { std::memset(bytes, 0x20, sizeof bytes); }
+FileBuffer::FileBuffer(KeepingBlanks) : FileBuffer() { blanksFrom = 0; }
 
 FilePos knownTextEnd(const FileBuffer& buffer, const FileHandle& file, FilePos fileSize) {
     FilePos end = fileSize;
@@ -24,7 +25,13 @@ void stopAtFirstNul(FileBuffer& buffer, int from, int count) {
 }
 
 void blankFrom(FileBuffer& buffer, int offset) {
-    if (offset < FileBufferSize) std::memset(buffer.bytes + offset, 0x20, FileBufferSize - offset);
+    if (offset >= FileBufferSize) {
+        if (buffer.blanksFrom >= 0) buffer.blanksFrom = FileBufferSize;
+        return;
+    }
+    const int end = buffer.blanksFrom < 0 ? FileBufferSize : buffer.blanksFrom;
+    if (offset < end) std::memset(buffer.bytes + offset, 0x20, static_cast<std::size_t>(end - offset));
+    if (buffer.blanksFrom >= 0) buffer.blanksFrom = offset;
 }
 
 int readWindow(FileBuffer& buffer, FileHandle& file, FilePos position, int offset, bool& readError) {

@@ -19,7 +19,14 @@ struct FileBuffer {
     // offset becomes nulAt (-1: none met).
     bool stopAtNul = false;
     FilePos nulAt = -1;
+    // Kept by an owner whose every write into bytes goes through readWindow, blankFrom or a
+    // move within the buffer (the search session): bytes[blanksFrom..] are blanks already,
+    // so a blanking stops there, and a small file costs only what it held. -1: not kept,
+    // every blanking runs to the buffer's end.
+    int blanksFrom = -1;
     FileBuffer();
+    enum KeepingBlanks { KeepsBlanks };
+    explicit FileBuffer(KeepingBlanks);
 };
 
 // Where the text read through buffer ends, as far as is known: fileSize, or for a file
@@ -35,7 +42,8 @@ void stopAtFirstNul(FileBuffer& buffer, int from, int count);
 // data read becomes a blank. Returns the number of bytes read.
 int readWindow(FileBuffer& buffer, FileHandle& file, FilePos position, int offset, bool& readError);
 
-// bytes[offset..] become blanks.
+// bytes[offset..] become blanks (bytes before offset may hold anything: a direct write
+// that ends there, followed by this call, keeps blanksFrom true).
 void blankFrom(FileBuffer& buffer, int offset);
 
 }  // namespace tvx

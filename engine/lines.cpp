@@ -47,20 +47,34 @@ __attribute__((target("sse2"))) int countNarrow(const std::uint8_t* text, int co
     return lines;
 }
 
-// A short text, as a window's lines are, by a count of each 32 bytes' LFs: no sums to
-// gather at the end, and the last part read as the 32 bytes that end the text, the ones
-// already counted shifted out. count >= 32.
-__attribute__((target("avx2,popcnt"))) inline int lineFeedsOf32(const std::uint8_t* text) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
-    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(LineFeed))));
-}
+// A short text, as a window's lines are: the LFs of each 32 bytes subtracted from byte
+// counters (a text under ShortText bytes gives each fewer than 255) and summed once, the
+// last part read as the 32 bytes that end the text, the ones already counted shifted out.
+// count >= 32.
+constexpr int ShortText = 2048;
+static_assert(ShortText / 32 < 255, "a short text's counters do not overflow");
 __attribute__((target("avx2,popcnt"))) int countShort(const std::uint8_t* text, int count) {
-    int lines = 0, k = 0;
-    for (; k + 32 <= count; k += 32) lines += __builtin_popcount(static_cast<unsigned>(lineFeedsOf32(text + k)));
-    if (k < count) lines += __builtin_popcount(static_cast<unsigned>(lineFeedsOf32(text + count - 32)) >> (32 - (count - k)));
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(LineFeed));
+    auto lineFeedsOf32 = [&](int at) __attribute__((target("avx2"))) {
+        return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at)), lf);
+    };
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    int k = 0;
+    for (; k + 64 <= count; k += 64) {
+        a = _mm256_sub_epi8(a, lineFeedsOf32(k));
+        b = _mm256_sub_epi8(b, lineFeedsOf32(k + 32));
+    }
+    if (k + 32 <= count) {
+        a = _mm256_sub_epi8(a, lineFeedsOf32(k));
+        k += 32;
+    }
+    const __m256i sums = _mm256_add_epi64(_mm256_sad_epu8(a, _mm256_setzero_si256()), _mm256_sad_epu8(b, _mm256_setzero_si256()));
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    int lines = _mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8));
+    if (k < count)
+        lines += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(lineFeedsOf32(count - 32))) >> (32 - (count - k)));
     return lines;
 }
-constexpr int ShortText = 2048;
 
 bool detectWide() {
     __builtin_cpu_init();

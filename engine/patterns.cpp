@@ -227,8 +227,12 @@ NamePattern nameKey(const std::string& fileName) {
 NamePattern expandPattern(const std::string& text) { return formPattern(splitName(text), true); }
 
 bool patternMatches(const NamePattern& pattern, const NamePattern& key) {
-    for (std::size_t k = 0; k < pattern.chars.size(); ++k)
-        if (pattern.chars[k] != '?' && pattern.chars[k] != key.chars[k]) return false;
+    // The extension first: most patterns of a list (*.EXE) differ from a name only there.
+    auto differs = [&](std::size_t k) { return pattern.chars[k] != '?' && pattern.chars[k] != key.chars[k]; };
+    for (std::size_t k = 8; k < pattern.chars.size(); ++k)
+        if (differs(k)) return false;
+    for (std::size_t k = 0; k < 8; ++k)
+        if (differs(k)) return false;
     return true;
 }
 

@@ -356,8 +356,12 @@ TVX_AVX2 inline LineBits lineBits(const std::uint8_t* text) {
     LineBits bits;
     bits.lineFeeds = bits64(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
     bits.tabs = bits64(_mm256_cmpeq_epi8(a, tab), _mm256_cmpeq_epi8(b, tab));
-    bits.returns = bits64(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(b, cr));
-    bits.high = bits64(a, b);
+    // CRs and bytes with the high bit are rare: told apart only where there is one.
+    const __m256i crA = _mm256_cmpeq_epi8(a, cr), crB = _mm256_cmpeq_epi8(b, cr);
+    if (bits64(_mm256_or_si256(crA, a), _mm256_or_si256(crB, b)) != 0) {
+        bits.returns = bits64(crA, crB);
+        bits.high = bits64(a, b);
+    }
     return bits;
 }
 
@@ -393,19 +397,46 @@ constexpr int LineCutReach = 2 * StopBlock;
 // g(e(i)) - g(e(i - 1)) <= 80, where g(x) is x plus tab - 1 for each TAB before x (and the
 // LF before s.p stands at s.p - 1); a line after a CR or a byte with the high bit ends the
 // run. s is at a line start before row 10, and the blocks lie within the buffer. Returns
-// the number of rows taken (0 when the first line is not one row).
+// the number of rows taken; longLine tells that the line after them is longer than a row.
 constexpr int LineRunBlocks = 6;
-TVX_AVX2 inline int cutLineRun(const std::uint8_t* bytes, RowCut& s, int extraPerTab) {
+TVX_AVX2 inline int cutLineRun(const std::uint8_t* bytes, RowCut& s, int extraPerTab, bool& longLine) {
     const int most = FirstBreakRow - s.row;
     int taken = 0, lastEnd = -1, previous = -1, tabsBefore = 0;
     bool good = true;
     for (int k = 0; k < LineRunBlocks && good; ++k) {
         const LineBits bits = lineBits(bytes + s.p + k * StopBlock);
         const std::uint64_t others = bits.returns | bits.high;
+        if (others == 0 && (bits.tabs == 0 || extraPerTab == 0)) {
+            // Without TABs the lines after the block's first LF are shorter than the block:
+            // only the first can be too long.
+            const std::uint64_t lineFeeds = bits.lineFeeds;
+            if (lineFeeds == 0) {
+                longLine = (k + 1) * StopBlock + tabsBefore * extraPerTab - previous > RowColumns;
+                if (longLine) break;
+                continue;
+            }
+            const int first = k * StopBlock + __builtin_ctzll(lineFeeds);
+            good = first + tabsBefore * extraPerTab - previous <= RowColumns;
+            longLine = !good;
+            if (!good) break;
+            const int count = __builtin_popcountll(lineFeeds);
+            if (count >= most - taken) {
+                std::uint64_t left = lineFeeds;
+                for (int n = most - taken - 1; n > 0; --n) left &= left - 1;
+                lastEnd = k * StopBlock + __builtin_ctzll(left);
+                taken = most;
+                break;
+            }
+            taken += count;
+            lastEnd = k * StopBlock + 63 - __builtin_clzll(lineFeeds);
+            previous = lastEnd + tabsBefore * extraPerTab;
+            continue;
+        }
         for (std::uint64_t lineFeeds = bits.lineFeeds; lineFeeds != 0 && good; lineFeeds &= lineFeeds - 1) {
             const int bit = __builtin_ctzll(lineFeeds), end = k * StopBlock + bit;
             const std::uint64_t before = (std::uint64_t{1} << bit) - 1;
             const int g = end + (tabsBefore + __builtin_popcountll(bits.tabs & before)) * extraPerTab;
+            longLine = good && g - previous > RowColumns && (others & before) == 0;
             good = good && g - previous <= RowColumns && (others & before) == 0 && taken < most;
             taken += good;
             lastEnd = good ? end : lastEnd;
@@ -438,9 +469,15 @@ TVX_AVX2 RowCut cutRowsVector(const std::uint8_t* bytes, int showPos, int tab) {
             s = cutExactlyVector(bytes, s, tab, false);
             break;
         }
-        if (!afterReturn && s.row < FirstBreakRow && s.p + LineRunBlocks * StopBlock <= FileBufferSize &&
-            cutLineRun(bytes, s, extraPerTab) > 0)
-            continue;
+        if (!afterReturn && s.row < FirstBreakRow && s.p + LineRunBlocks * StopBlock <= FileBufferSize) {
+            bool longLine = false;
+            const int taken = cutLineRun(bytes, s, extraPerTab, longLine);
+            if (longLine) {
+                s = cutExactlyVector(bytes, s, tab, true);
+                continue;
+            }
+            if (taken > 0) continue;
+        }
         // The line from s.p: the LF or CR that ends it, and whether it is one row. The bits
         // are those of the 64 bytes from the line's start (most lines end within them), so
         // that no line waits on the block before.

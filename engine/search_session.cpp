@@ -39,7 +39,7 @@ class SessionVisitor final : public FileVisitor {
 public:
     SessionVisitor(SearchSession& session, SearchSink& sink) : session_(session), sink_(sink) {}
     WalkStatus visitFile(const DirectoryPaths& directory, const DirEntry& entry) override {
-        FileOutcome outcome = session_.searchIfSelected(directory, entry.name, sink_);
+        FileOutcome outcome = session_.searchIfSelected(directory, entry.name, sink_, listedRegular(entry));
         if (outcome.failed) return WalkStatus::Failed;
         if (outcome.aborted) return WalkStatus::Stopped;
         return WalkStatus::Completed;
@@ -91,9 +91,9 @@ WalkStatus SearchSession::searchArea(SearchSink& sink, int jobs) {
 }
 
 FileOutcome SearchSession::searchIfSelected(const DirectoryPaths& directory, const std::string& name,
-                                            SearchSink& sink) {
+                                            SearchSink& sink, KnownFile known) {
     FileOutcome outcome;
-    if (isFileSelected(selection_, name)) outcome = searchIntoHitList(directory, name, sink);
+    if (isFileSelected(selection_, name)) outcome = searchIntoHitList(directory, name, sink, known);
     // A search stopped or failed in the file is over: the sink is not asked again.
     if (!outcome.aborted && !outcome.failed && FileProtocol(sink, stop_).leftStops()) outcome.aborted = true;
     return outcome;
@@ -150,11 +150,14 @@ void HitOffers::onFileDone() {
 }
 
 FileOutcome SearchSession::searchIntoHitList(const DirectoryPaths& directory, const std::string& name,
-                                             SearchSink& sink) {
+                                             SearchSink& sink, KnownFile known) {
     const std::string path = hitPathOf(directory, name);
     const HostPath host = directory.hostOf(name);
     FileTask task{directory, name};
+    task.known = known;
     task.compression = choice_.compressionOf(name);
+    task.path = &path;
+    task.host = &host;
     HitOffers offers(hits_, options_.matches, path, host, task.compression);
     FileProtocol control(sink, stop_);
     FileOutcome outcome = scoreFileWindows(task, control, offers);
@@ -186,8 +189,10 @@ FileOutcome SearchSession::scoreFileWindows(const FileTask& task, FileProtocol& 
     bool skipped = false;
     WindowState w;
     const bool formatted = options_.layout == DisplayLayout::Formatted;
-    const std::string path = hitPathOf(task.directory, task.name);
-    const HostPath host = task.directory.hostOf(task.name);
+    std::string formedPath;
+    HostPath formedHost;
+    const std::string& path = task.path ? *task.path : (formedPath = hitPathOf(task.directory, task.name));
+    const HostPath& host = task.host ? *task.host : (formedHost = task.directory.hostOf(task.name));
 
     clearFileError();  // a failure of this file tells its own error, not an earlier one's
     FileHandle own;
@@ -274,13 +279,14 @@ SearchSession::FirstBlock SearchSession::readFirstBlock(const FileTask& task, Fi
                                                         WindowState& w) {
     const int got = readWindow(buffer_, file, buffer_.base, 0, w.diskError);
     if (w.diskError) return FirstBlock::Text;  // the failure is the caller's to tell
-    // A NUL in a file's first block: a binary file, not searched at all.
-    if (buffer_.stopAtNul && task.firstRange && std::memchr(buffer_.bytes, 0, static_cast<std::size_t>(got)))
-        return FirstBlock::Binary;
+    // A NUL in a file's first block: a binary file, not searched at all. Without one, the
+    // block holds no NUL to stop at either.
+    const bool looked = buffer_.stopAtNul && task.firstRange;
+    if (looked && std::memchr(buffer_.bytes, 0, static_cast<std::size_t>(got))) return FirstBlock::Binary;
     // A compressed file whose text is empty is an empty file, unless its stream is damaged.
     if (got == 0 && streamState(file) != StreamState::Damaged && knownTextEnd(buffer_, file, storedLength) == 0)
         return FirstBlock::Empty;
-    stopAtFirstNul(buffer_, 0, got);
+    if (!looked) stopAtFirstNul(buffer_, 0, got);
     return FirstBlock::Text;
 }
 
@@ -291,7 +297,7 @@ void SearchSession::stepToNextWindow(WindowState& w, FilePos& linesBefore) const
 }
 
 bool SearchSession::openTaskFile(const FileTask& task, const HostPath& host, FileHandle& file, FileOutcome& outcome) {
-    const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.checked);
+    const OpenResult opened = openFileIn(task.directory.held.get(), task.name, host, file, task.known);
     if (opened == OpenResult::NoDescriptor) {
         outcome.noDescriptor = true;
         return false;

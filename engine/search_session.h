@@ -76,7 +76,7 @@ struct FileTask {
     const DirectoryPaths& directory;
     const std::string& name;
     FileHandle* opened = nullptr;  // the file, opened already; else opened (and closed) here
-    bool checked = false;          // found a regular file just now (not looked at again to open it)
+    KnownFile known = KnownFile::Unknown;  // what the walk knows of it already (openFileIn)
     std::int64_t firstWindow = 0;  // the range's first Stream window (window k starts at 880 k)
     std::int64_t windowCount = -1; // its number of windows; -1: to the end of the file
     bool firstRange = true;        // the range starts the file (it is counted and shown)
@@ -84,6 +84,11 @@ struct FileTask {
     const std::vector<FilePos>* rangeStarts = nullptr;  // Formatted ranges: their starts
     std::int64_t range = 0;                             // and this one's number
     Compression compression = Compression::None;  // read as the text its stream holds
+    // The file's names (hitPathOf, DirectoryPaths::hostOf) when the caller has them; else
+    // they are formed for the file. A caller whose sink reads no names may give empty ones
+    // (the host path is still what a file without a held directory is opened by).
+    const std::string* path = nullptr;
+    const HostPath* host = nullptr;
 };
 
 // A file's name as a hit shows it (its directory's C:\ form and shownName), never cut: a
@@ -104,11 +109,14 @@ public:
 
     // One file of the walk: searched when the selection takes it; then the sink is told
     // that the walk leaves it. name is the directory entry's name, as the host has it.
-    FileOutcome searchIfSelected(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
+    // known: what its listing says of it (listedRegular).
+    FileOutcome searchIfSelected(const DirectoryPaths& directory, const std::string& name, SearchSink& sink,
+                                 KnownFile known = KnownFile::Unknown);
     // One file, whatever the selection: its windows scored into the hit list. A file that
     // is gone or cannot be opened when its turn comes is not searched, only counted; one
     // that cannot be opened for want of a file descriptor fails.
-    FileOutcome searchIntoHitList(const DirectoryPaths& directory, const std::string& name, SearchSink& sink);
+    FileOutcome searchIntoHitList(const DirectoryPaths& directory, const std::string& name, SearchSink& sink,
+                                  KnownFile known = KnownFile::Unknown);
     // The per-file loop itself: the task's windows told through control and scored into
     // scores, not into this session's hit list. Nothing is told of a file that cannot be
     // opened for want of a file descriptor (noDescriptor): the caller may free one and try again.
@@ -169,7 +177,7 @@ private:
     PreparedRequest request_;
     FileSelector selection_;
     HitList hits_;
-    FileBuffer buffer_;
+    FileBuffer buffer_{FileBuffer::KeepsBlanks};  // written only by the loop's reads, blankings and moves
     MatchWindow window_;
     std::int32_t filesSearched_ = 0;
     std::int32_t filesNotSearched_ = 0;

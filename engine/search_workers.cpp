@@ -157,7 +157,7 @@ struct Job {
     std::shared_ptr<const DirectoryPaths> directory;
     std::string name;
     std::shared_ptr<SharedFile> file;  // the opened file of a file split into ranges
-    bool checked = false;              // found a regular file just before it was handed out
+    KnownFile known = KnownFile::Unknown;  // what the walk knew of it when it was handed out
     Compression compression = Compression::None;
     std::int64_t firstWindow = 0, windowCount = -1;
     bool firstRange = true, lastRange = true;
@@ -217,6 +217,7 @@ struct Job {
     }
     // Every block, once the job is through and replayed.
     void dropBlocks(BlockBudget& budget) {
+        if (alive_.load(std::memory_order_acquire) == 0) return;  // a small file's job: none
         for (std::size_t at = 0; at < MostBlocks; ++at) drop(at, budget);
     }
 
@@ -510,25 +511,25 @@ public:
         // A big file goes out in ranges, all reading one handle. Whether it is one is known
         // from a listing made ahead on a worker, else looked at here, in place of the
         // worker's look before its open. A size from the listing only chooses the split (it
-        // may be stale by now): the worker still looks before it opens the file.
+        // may be stale by now): the worker opens the file as its listing found it (KnownFile).
         std::shared_ptr<SharedFile> shared;
         std::int64_t ranges = 1;
-        bool checked = false;
+        KnownFile known = listedRegular(entry);
         const Compression compression = session_.choice().compressionOf(name);
         const FilePos rangeBytes = session_.options().rangeBytes;
         auto splits = [&](FilePos size) { return stream_ ? size >= SplitSize : splitsFormatted(size, rangeBytes); };
         // A compressed stream is read front to back.
         if (compression == Compression::None) {
-            const HostPath host = directory.hostOf(name);
+            const HostPath host = directory.held ? HostPath() : directory.hostOf(name);  // used only then
             const bool listed = entry.size >= 0;
             const FilePos size = listed ? entry.size : regularFileSize(directory.held.get(), name, host);
-            checked = !listed && size >= 0;
+            if (!listed && size >= 0) known = KnownFile::RegularNow;
             if (splits(size)) {
                 while (heldCount() >= heldDescriptors_ && replayed_ < dispatched_ && !ending_) makeRoom();
                 if (ending_) return status_;
                 shared = std::make_shared<SharedFile>(sharedOpen_);
                 OpenResult opened;
-                while ((opened = openFileIn(directory.held.get(), name, host, shared->handle, true)) ==
+                while ((opened = openFileIn(directory.held.get(), name, host, shared->handle, KnownFile::RegularNow)) ==
                            OpenResult::NoDescriptor &&
                        replayed_ < dispatched_ && !ending_)
                     makeRoom();
@@ -559,7 +560,7 @@ public:
             job.directory = directory_;
             job.name = name;
             job.file = shared;
-            job.checked = checked;
+            job.known = known;
             job.compression = compression;
             // A Formatted range's windows go on until they meet a later range's (split.h).
             job.firstWindow = stream_ ? range * RangeWindows : 0;
@@ -761,6 +762,10 @@ private:
         }
         setUpTold_.notify_one();
         if (!own) return;
+        // The recorder reads no names (the replay tells a file by its own): they are formed
+        // only where a file has no held directory and is opened by its host path.
+        const std::string noPath;
+        const HostPath noHost;
         std::uint64_t n;
         while (claim(n)) {
             Job& job = slot(n);
@@ -772,7 +777,9 @@ private:
             if (!job.cancelled.load(std::memory_order_acquire)) {
                 FileTask task{*job.directory, job.name};
                 task.opened = job.file ? &job.file->handle : nullptr;
-                task.checked = job.checked;
+                task.known = job.known;
+                task.path = &noPath;
+                if (job.directory->held) task.host = &noHost;
                 task.compression = job.compression;
                 task.firstWindow = job.firstWindow;
                 task.windowCount = job.windowCount;
@@ -996,7 +1003,7 @@ private:
     // A file its worker could not begin (no descriptor, no memory), searched on this thread
     // now that all before it are through, as on one thread.
     FileOutcome searchHere(const Job& job) {
-        FileOutcome outcome = session_.searchIntoHitList(*job.directory, job.name, sink_);
+        FileOutcome outcome = session_.searchIntoHitList(*job.directory, job.name, sink_, job.known);
         publishFloor();
         if (outcome.aborted) stop(WalkStatus::Stopped);
         // Counted already, by the search itself.

@@ -1,5 +1,6 @@
 // Request preparation, both folds, both renders and scoring with marking, on any window
-// bounds, any file bytes and any printable request.
+// bounds, any file bytes and any printable request; and the Formatted cut of the bytes
+// from the window's start.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include "engine/chars.h"
 #include "engine/filebuffer.h"
 #include "engine/match.h"
+#include "engine/search_loop.h"
+#include "engine/search_sink.h"
 
 using namespace tvx;
 
@@ -67,6 +70,26 @@ void bothPaths(void (*operation)(int, int), const std::uint8_t* buffer, int firs
     check(std::memcmp(plain, buffer, sizeof plain) == 0);
 }
 
+// The Formatted window from showPos, cut on the plain loops and on the vector paths: both
+// give the same window and the next one's starts. showPos leaves room for the twelve rows,
+// so that no refill is needed.
+void cutBoth(int showPos) {
+    WindowState got[2];
+    FileHandle none;
+    SilentSink noKeys;
+    for (bool vector : {false, true}) {
+        useVectorPaths(vector);
+        WindowState& w = got[vector];
+        w.windowStart = w.showPos = showPos;
+        buffer.base = 0;
+        nextFormattedWindow(w, buffer, none, FilePos{1} << 40, tabWidth, noKeys);
+        check(buffer.base == 0 && !w.diskError);
+    }
+    check(got[0].windowEnd == got[1].windowEnd && got[0].nextStart == got[1].nextStart &&
+          got[0].nextShowPos == got[1].nextShowPos && got[0].lastWindow == got[1].lastWindow);
+    check(got[0].nextShowPos > showPos && got[0].nextStart >= got[0].nextShowPos);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,5 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkWindowBuffers();
     scoreBoth(960);
     scoreBoth(length);
+
+    if (first <= FileBufferSize - 4 * 1024) cutBoth(first);
     return 0;
 }

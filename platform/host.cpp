@@ -39,20 +39,22 @@ AccessMode accessMode() { return hostConfig.accessMode; }
 
 namespace {
 
-// The open itself, relative to dirFd; checked says the name has just been found a regular
-// file, so that it need not be looked at again before the open.
-OpenResult openRegularAt(int dirFd, const char* name, bool readWrite, bool checked, FileHandle& file) {
+// The open itself, relative to dirFd; known says what is known of the name already, so that
+// it need not be looked at again before the open (openFileIn).
+OpenResult openRegularAt(int dirFd, const char* name, bool readWrite, KnownFile known, FileHandle& file) {
     file.fd = -1;
     file.size = -1;
-    // Checked before opening: opening a device can have effects of its own, and root
+    // Looked at before opening: opening a device can have effects of its own, and root
     // would otherwise be let through to a file without write bit.
+    const bool checked = known != KnownFile::Unknown && !readWrite;
     struct stat st;
     if (!checked && (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) return OpenResult::Gone;
     if (!checked && readWrite && !hasWriteBit(st)) return OpenResult::Gone;
-    int fd = openat(dirFd, name, (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int noLink = checked && known == KnownFile::ListedRegular ? O_NOFOLLOW : 0;
+    int fd = openat(dirFd, name, (readWrite ? O_RDWR : O_RDONLY) | noLink | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE) return OpenResult::NoDescriptor;
-        return errno == EACCES ? OpenResult::Unreadable : OpenResult::Gone;
+        return errno == EACCES ? OpenResult::Unreadable : OpenResult::Gone;  // ELOOP: a link took its name
     }
     // The name may have changed hands between the check and the open.
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (readWrite && !hasWriteBit(st))) {
@@ -67,7 +69,7 @@ OpenResult openRegularAt(int dirFd, const char* name, bool readWrite, bool check
 }
 
 bool openRegularHost(const HostPath& host, bool readWrite, FileHandle& file) {
-    return openRegularAt(AT_FDCWD, host.c_str(), readWrite, false, file) == OpenResult::Opened;
+    return openRegularAt(AT_FDCWD, host.c_str(), readWrite, KnownFile::Unknown, file) == OpenResult::Opened;
 }
 
 }  // namespace
@@ -81,10 +83,10 @@ bool openForReading(const HostPath& hostPath, FileHandle& file) {
 }
 
 OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath,
-                      FileHandle& file, bool checked) {
+                      FileHandle& file, KnownFile known) {
     const bool readWrite = hostConfig.accessMode == AccessMode::ReadWrite;
-    if (directory) return openRegularAt(directory->fd(), name.c_str(), readWrite, checked && !readWrite, file);
-    return openRegularAt(AT_FDCWD, hostPath.c_str(), readWrite, checked && !readWrite, file);
+    if (directory) return openRegularAt(directory->fd(), name.c_str(), readWrite, known, file);
+    return openRegularAt(AT_FDCWD, hostPath.c_str(), readWrite, known, file);
 }
 
 FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath) {
@@ -97,7 +99,7 @@ bool readSmallFileIn(const HeldDirectory* directory, const std::string& name, co
                      std::size_t limit, std::string& text) {
     FileHandle file;
     if (openRegularAt(directory ? directory->fd() : AT_FDCWD, directory ? name.c_str() : hostPath.c_str(), false,
-                      false, file) != OpenResult::Opened)
+                      KnownFile::Unknown, file) != OpenResult::Opened)
         return false;
     bool read = file.size >= 0 && static_cast<std::size_t>(file.size) <= limit;
     int got = 0;

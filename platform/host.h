@@ -40,12 +40,25 @@ bool openForReading(const HostPath& hostPath, FileHandle& file);
 // refused read access; no file descriptor free in the process or the host (the file is
 // there: it may be opened once one is freed).
 enum class OpenResult : std::uint8_t { Opened, Gone, Unreadable, NoDescriptor };
+// What is known of a listed file before it is opened. Unknown: it is looked at first.
+// RegularNow: regularFileSize has just found it a regular file (links followed).
+// ListedRegular: its listing found a regular file and no link (listedRegular below), and it
+// is opened without following a link: a link put in its place is refused, and what else
+// could take its name unprivileged (a FIFO, a socket) the non-blocking open refuses or
+// opens without effect, and the look after the open turns away.
+enum class KnownFile : std::uint8_t { Unknown, RegularNow, ListedRegular };
 // A file of a listing, under the access mode: by name relative to the directory its
 // listing holds, or by its host path when directory is null. It is looked at before the
-// open, so that nothing but a regular file is ever opened, unless checked says that was
-// just done (regularFileSize); and again after it, since the name may have changed hands.
+// open, so that nothing but a regular file is ever opened, unless known says enough (under
+// read and write access it is looked at always, for its write bit); and again after it,
+// since the name may have changed hands.
 OpenResult openFileIn(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath,
-                      FileHandle& file, bool checked = false);
+                      FileHandle& file, KnownFile known = KnownFile::Unknown);
+// What a listing entry says of its file: a regular file and no link (ListedRegular), else nothing.
+inline KnownFile listedRegular(const DirEntry& entry) {
+    return (entry.attr & AttrArchive) != 0 && (entry.attr & AttrDirectory) == 0 && !entry.link ? KnownFile::ListedRegular
+                                                                                              : KnownFile::Unknown;
+}
 // The size of that file, links followed; -1 when it is not a regular file (or not there).
 FilePos regularFileSize(const HeldDirectory* directory, const std::string& name, const HostPath& hostPath);
 // A small text file of a listed directory, whole (at most limit bytes; false when it is

@@ -5,8 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -307,6 +309,37 @@ TEST_F(SearchLoopTest, FormattedCutOfALineAroundEightyCellsOnEachRow) {
     tabWidth() = 5;
 }
 
+TEST_F(SearchLoopTest, FormattedCutOfLinesEndingOnEitherSideOfEachBlockEdge) {
+    // Lines of 60 to 82 bytes among short ones, their LFs at every place in the 64-byte
+    // blocks the cut reads, without TABs and with TABs the layout takes as one cell, before
+    // row 10 and on rows 10 to 12, with a sentence end early, in the middle or late.
+    struct Tabs {
+        int width;
+        bool inLine;
+    };
+    for (const Tabs tabs : {Tabs{1, true}, Tabs{4, false}, Tabs{4, true}})
+        for (int shift = 0; shift < 64; ++shift)
+            for (int length = 60; length <= 82; length += 2)
+                for (int row = 1; row <= 11; row += 5)
+                    for (int markAt : {3, 40, length - 2}) {
+                        const int tab = tabs.width;
+                        std::string text(std::size_t(shift), 'x');
+                        text += '\n';
+                        for (int r = 2; r < row; ++r) text += "ab. cd\n";
+                        std::string line(std::size_t(length), 'y');
+                        if (tabs.inLine) line[std::size_t(length / 2)] = '\t';
+                        line[std::size_t(markAt)] = '.';
+                        line[std::size_t(markAt + 1)] = ' ';
+                        for (int r = 0; r < 3; ++r) text += line.substr(0, std::size_t(length - 9 * r)) + '\n';
+                        for (int r = 0; r < 14; ++r) text += "ef. gh\n";
+                        std::memset(fileBytes, ' ', FileBufferSize);
+                        std::memcpy(fileBytes, text.data(), text.size());
+                        EXPECT_TRUE(cutAsReference(0, 0, tab)) << "tab " << tab << ", shift " << shift << ", " << length
+                                                               << " bytes, row " << row << ", mark at " << markAt;
+                    }
+    tabWidth() = 5;
+}
+
 TEST_F(SearchLoopTest, FileThatShrankOrGrewIsCutByTheSizeTakenAtOpening) {
     // Seen as 30,000 bytes but only 1,000 there: the rest reads as blanks and the cut ends.
     std::vector<Window> shrunk = cut(patterned(1000), false, 30000);
@@ -356,6 +389,47 @@ TEST_F(SearchLoopTest, ReadWindowBlanksTheRestAndCountsTheBytes) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(fileBytes) + 100, 5), "world");
     EXPECT_EQ(fileBytes[99], 'Q');
     for (int k = 105; k < FileBufferSize; ++k) ASSERT_EQ(fileBytes[k], Blank);
+    closeFile(file);
+}
+
+// A buffer that keeps where its blanks begin holds, after every step the search takes
+// (reads of files long and short at any offset, the cutters' moves and refills, a NUL's
+// blanking, a direct read followed by blankFrom), the very bytes of one that blanks to the
+// end each time.
+TEST_F(SearchLoopTest, KeptBlanksGiveTheBytesOfAFullBlanking) {
+    const std::string host = tmp.file("long.txt", patterned(3 * FileBufferSize));
+    FileHandle file;
+    ASSERT_TRUE(openExisting(HostPath(host), file));
+    auto kept = std::make_unique<FileBuffer>(FileBuffer::KeepsBlanks);
+    auto plain = std::make_unique<FileBuffer>();
+    std::mt19937 random(24);
+    for (int step = 0; step < 400; ++step) {
+        const int kind = static_cast<int>(random() % 4);
+        const int offset = static_cast<int>(random() % FileBufferSize);
+        // The file as one of its own length up to limit: a short one leaves most of the buffer.
+        const FilePos limit = random() % 2 ? static_cast<FilePos>(random() % 600) : 3 * FileBufferSize;
+        const FilePos position = static_cast<FilePos>(random() % (3 * FileBufferSize));
+        const int readAt = random() % 2 ? 0 : offset;
+        for (FileBuffer* b : {kept.get(), plain.get()}) {
+            bool error = false;
+            file.size = limit;
+            if (kind == 0) {
+                readWindow(*b, file, position, readAt, error);
+            } else if (kind == 1) {  // a cutter's refill: the bytes from offset moved to the front
+                const int keep = FileBufferSize - offset;
+                std::memmove(b->bytes, b->bytes + offset, static_cast<std::size_t>(keep));
+                readWindow(*b, file, position, keep, error);
+            } else if (kind == 2) {
+                blankFrom(*b, offset);
+            } else {
+                int got = 0;
+                readBlockAt(file, b->bytes, static_cast<int>(std::min<FilePos>(limit, offset)), position, got);
+                blankFrom(*b, got);
+            }
+            EXPECT_FALSE(error);
+        }
+        ASSERT_EQ(std::memcmp(kept->bytes, plain->bytes, FileBufferSize), 0) << "step " << step << " kind " << kind;
+    }
     closeFile(file);
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,7 +154,7 @@ TEST(HitLines, CountLineEndsCountsEveryLfAndNothingElse) {
         }
     }
     const std::string allLineEnds(40000, '\n');
-    for (int count : {255, 4080, 16320, 16384, 40000}) EXPECT_EQ(countLineEnds(bytes(allLineEnds), count), count);
+    for (int count : {96, 255, 2047, 4080, 16320, 16384, 40000}) EXPECT_EQ(countLineEnds(bytes(allLineEnds), count), count);
     EXPECT_EQ(countLineEnds(bytes(text), -3), 0);
 }
 
@@ -264,6 +267,52 @@ TEST(HitLines, RandomTreesGiveConsistentLinesInEveryMode) {
         }
     }
     EXPECT_GT(checked, 200);
+}
+
+// A file the listing found regular, which a link takes the place of before its turn, is
+// not searched through the link but counted as gone; one that a regular file replaces is
+// searched as it is now.
+TEST(SearchSessionListedFiles, ANameTakenByALinkAfterTheListingIsNotFollowed) {
+    TempDir tmp;
+    const std::string text = "the elephants on parade\n";
+    tmp.file("elsewhere/target.txt", text);
+    tmp.file("in/a.txt", text);
+    tmp.file("in/b.txt", "nothing here\n");
+    tmp.file("in/c.txt", "nothing here\n");
+    // While a.txt is searched, b.txt becomes a link to a file with a hit, c.txt a new file.
+    struct Swapping final : SearchSink {
+        const TempDir& tmp;
+        std::string text;
+        Swapping(const TempDir& t, std::string s) : tmp(t), text(std::move(s)) {}
+        Control fileStarted(const std::string& path, FilePos, int) override {
+            if (path.size() >= 5 && path.compare(path.size() - 5, 5, "a.txt") == 0) {
+                EXPECT_EQ(std::remove(tmp.host("in/b.txt").c_str()), 0);
+                EXPECT_EQ(symlink("../elsewhere/target.txt", tmp.host("in/b.txt").c_str()), 0);
+                EXPECT_EQ(std::rename(tmp.file("c.new", text).c_str(), tmp.host("in/c.txt").c_str()), 0);
+            }
+            return Control::Go;
+        }
+        Control windowOffered(FilePos) override { return Control::Go; }
+        Control readingOn() override { return Control::Go; }
+        void fileFailed(const std::string&) override {}
+        void fileEnded(FileEnd) override {}
+        Control fileLeft() override { return Control::Go; }
+    } sink(tmp, text);
+    SearchOptions o;
+    o.searchText = "elefant parrade";
+    o.fileSpec = "*.TXT";
+    o.startPath = test::programPathText(tmp.host("in"));
+    o.area = SearchArea::StartDirectory;
+    o.selection = FileSelection::FileSpec;
+    o.rules.followLinks = true;  // a link listed as one would be searched
+    static SearchSession session;
+    session.prepare(o);
+    EXPECT_EQ(session.searchArea(sink, 1), WalkStatus::Completed);
+    std::vector<std::string> names;
+    for (int k = 1; k <= session.hits().hitCount; ++k) names.push_back(session.hits().hits[k].hostPath.text());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{tmp.host("in/a.txt"), tmp.host("in/c.txt")}));
+    EXPECT_EQ(session.filesNotSearched(), 1);
 }
 
 }  // namespace

@@ -511,6 +511,51 @@ TEST_F(ProgramTree, AppendContinuesOverAFinalCtrlZ) {
     EXPECT_EQ(readHostFile(tmp.host("fresh.txt")), "a\r\n");
 }
 
+// A file that its listing found a regular one is opened without a look before: whatever
+// took its name since is refused, the link a user may put there too, and a FIFO without a hang.
+TEST_F(ProgramTree, ListedFileOpensOnlyAsTheRegularFileItWas) {
+    tmp.file("plain.txt", "12345");
+    tmp.file("other.txt", "1234567");
+    tmp.dir("sub");
+    ASSERT_EQ(mkfifo(tmp.host("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("other.txt", tmp.host("link.txt").c_str()), 0);
+    FindState state;
+    DirEntry e;
+    std::map<std::string, KnownFile> listed;
+    for (bool found = findFirstIn(HostPath(tmp.path), "*", 0x37, state, e, ListingDetail::ForSearch); found;
+         found = findNext(state, e))
+        listed[e.name] = listedRegular(e);
+    EXPECT_EQ(listed["plain.txt"], KnownFile::ListedRegular);
+    EXPECT_EQ(listed["other.txt"], KnownFile::ListedRegular);
+    for (const char* name : {"link.txt", "sub", "fifo", "."}) EXPECT_EQ(listed[name], KnownFile::Unknown) << name;
+    struct Case {
+        const char* name;
+        KnownFile known;
+        FilePos size;  // -1: not opened
+    } cases[] = {
+        {"plain.txt", KnownFile::ListedRegular, 5}, {"plain.txt", KnownFile::Unknown, 5},
+        {"link.txt", KnownFile::ListedRegular, -1}, {"link.txt", KnownFile::Unknown, 7},
+        {"link.txt", KnownFile::RegularNow, 7},     {"fifo", KnownFile::ListedRegular, -1},
+        {"sub", KnownFile::ListedRegular, -1},      {"missing", KnownFile::ListedRegular, -1},
+    };
+    for (AccessMode mode : {AccessMode::ReadOnly, AccessMode::ReadWrite}) {
+        setAccessMode(mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(test::numberedName(c.name, static_cast<int>(c.known), mode == AccessMode::ReadWrite ? " rw" : ""));
+            FileHandle file;
+            const OpenResult opened = openFileIn(state.directory.get(), c.name, HostPath(tmp.host(c.name)), file, c.known);
+            // Under read and write access the name is looked at first, links followed.
+            const bool followed = mode == AccessMode::ReadWrite && std::string(c.name) == "link.txt";
+            EXPECT_EQ(opened == OpenResult::Opened, c.size >= 0 || followed);
+            if (opened == OpenResult::Opened) {
+                EXPECT_EQ(file.size, followed ? 7 : c.size);
+                EXPECT_TRUE(closeFile(file));
+            }
+        }
+    }
+    setAccessMode(AccessMode::ReadOnly);
+}
+
 TEST_F(ProgramTree, StreamRefusesWhatItMustNotWrite) {
     tmp.file("ro.txt", "keep");
     chmod(tmp.host("ro.txt").c_str(), 0444);
