@@ -90,7 +90,7 @@ bool ListingsAhead::makeRoomFor(const WalkKey& key, Gone& gone) {
 }
 
 // A listing put out before the walk takes it: the one that asked for it asks again later.
-void ListingsAhead::drop(const Held& listing, Gone& gone) {
+void ListingsAhead::drop(Held listing, Gone& gone) {
     gone.push_back(listing);
     listing->uncount();  // its entries no longer count against what may be listed
     unsource(listing);

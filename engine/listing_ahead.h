@@ -121,7 +121,7 @@ private:
     using Gone = std::vector<Held>;
     Asked askLocked(const HostPath& host, const WalkKey& key, const Held& parent, Gone& gone);
     bool makeRoomFor(const WalkKey& key, Gone& gone);
-    void drop(const Held& listing, Gone& gone);
+    void drop(Held listing, Gone& gone);  // a copy: the one passed may be held_'s own
     void askForChildren(Gone& gone);
     void source(const Held& listing);
     void unsource(const Held& listing);
