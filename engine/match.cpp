@@ -95,12 +95,25 @@ bool detectVectorPaths() {
 const bool vectorPathsAvailable = detectVectorPaths();
 bool vectorPaths = vectorPathsAvailable;
 
+// The fold and the scan's pass over blocks without a candidate take 64 bytes at a time
+// where the processor has AVX-512BW: fewer instructions for the same results.
+bool detectWideVectors() {
+#ifdef TVX_VECTOR_PATHS
+    __builtin_cpu_init();
+    return vectorPathsAvailable && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
+const bool wideVectors = detectWideVectors();
+
 // The display table's vector form, derived once.
 const VectorFold displayVector = deriveVectorFold(DisplayTable);
 
 #ifdef TVX_VECTOR_PATHS
 
 #define TVX_AVX2 __attribute__((target("avx2")))
+#define TVX_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 
 TVX_AVX2 inline __m256i load32(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -131,6 +144,32 @@ TVX_AVX2 inline __m256i foldVector(__m256i bytes, __m256i blankSet, __m256i uppe
     return _mm256_blendv_epi8(folded, _mm256_set1_epi8(Blank), inSet(blankSet, c, high));
 }
 
+// foldVector on 64 bytes at a time, from src[0] while 64 are left; done is how many were
+// folded. Returns whether some byte has the high bit. The nibble tests give masks, which
+// the case and the blank are applied under.
+TVX_AVX512 __attribute__((noinline)) bool foldWideBytes(const std::uint8_t* src, int count, std::uint8_t* out,
+                                                        const VectorFold& v, int& done) {
+    const __m512i blankSet = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.blankSet)));
+    const __m512i upperSet = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.upperSet)));
+    const __m512i bits = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m512i nibble = _mm512_set1_epi8(0x0F), sevenBits = _mm512_set1_epi8(0x7F);
+    __mmask64 any = 0;
+    int k = 0;
+    for (; k + 64 <= count; k += 64) {
+        const __m512i bytes = _mm512_loadu_si512(src + k);
+        any |= _mm512_movepi8_mask(bytes);
+        const __m512i c = _mm512_and_si512(bytes, sevenBits);
+        const __m512i high = _mm512_shuffle_epi8(bits, _mm512_and_si512(_mm512_srli_epi16(c, 4), nibble));
+        const __m512i low = _mm512_and_si512(c, nibble);
+        const __mmask64 upper = _mm512_test_epi8_mask(_mm512_shuffle_epi8(upperSet, low), high);
+        const __mmask64 blank = _mm512_test_epi8_mask(_mm512_shuffle_epi8(blankSet, low), high);
+        const __m512i folded = _mm512_mask_sub_epi8(c, upper, c, _mm512_set1_epi8(0x20));
+        _mm512_storeu_si512(out + k, _mm512_mask_mov_epi8(folded, blank, _mm512_set1_epi8(Blank)));
+    }
+    done = k;
+    return any != 0;
+}
+
 // out[0..count-1] := the table's values of src[0..count-1]. A last part shorter than 32
 // bytes is folded again with the block before it, which writes the same values. Returns
 // whether some byte has the high bit.
@@ -147,6 +186,7 @@ TVX_AVX2 bool foldVectorBytes(const std::uint8_t* src, int count, std::uint8_t* 
     const __m256i blankSet = nibbleTable(v.blankSet), upperSet = nibbleTable(v.upperSet);
     __m256i any = _mm256_setzero_si256();
     int k = 0;
+    if (wideVectors && count >= 64 && foldWideBytes(src, count, out, v, k)) any = _mm256_set1_epi8(-128);
     for (; k + 32 <= count; k += 32) {
         const __m256i bytes = load32(src + k);
         any = _mm256_or_si256(any, bytes);
@@ -206,9 +246,9 @@ TVX_AVX2 unsigned markBits(const std::uint8_t* text, int from) {
     return static_cast<unsigned>(_mm256_movemask_epi8(inSet(marks, c, highBit(c))));
 }
 
-// The positions i..i+31 where the three characters from i pass the request's nibble
-// groups.
-TVX_AVX2 inline unsigned candidateBits(const std::uint8_t* text, const __m256i* low, const __m256i* high) {
+// Each of the 32 positions from text: the groups that its three characters pass (0 where
+// none does).
+TVX_AVX2 inline __m256i groupHits(const std::uint8_t* text, const __m256i* low, const __m256i* high) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     __m256i groups = _mm256_set1_epi8(-1);
     for (int k = 0; k < 3; ++k) {
@@ -217,8 +257,18 @@ TVX_AVX2 inline unsigned candidateBits(const std::uint8_t* text, const __m256i* 
         const __m256i highHit = _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(c, 4), nibble));
         groups = _mm256_and_si256(groups, _mm256_and_si256(lowHit, highHit));
     }
-    const unsigned none = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
-    return ~none;
+    return groups;
+}
+
+// The positions that pass some group, one bit each.
+TVX_AVX2 inline unsigned passingBits(__m256i groups) {
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
+}
+
+// The positions i..i+31 where the three characters from i pass the request's nibble
+// groups.
+TVX_AVX2 inline unsigned candidateBits(const std::uint8_t* text, const __m256i* low, const __m256i* high) {
+    return passingBits(groupHits(text, low, high));
 }
 
 #endif  // TVX_VECTOR_PATHS
@@ -631,6 +681,56 @@ TVX_AVX2 inline unsigned windowCandidates(const std::uint8_t* text, int from, in
     return blockCandidates<AtWordStarts>(text, 0, g) & ((1u << scanEnd) - 1);
 }
 
+// From the block at from on, the first block of the window whose candidates by the groups
+// low and high are not none, and those candidates (bits); scanEnd or beyond when none is.
+// The groups are held in registers while the blocks go by, and a block is only tested as a
+// whole until one passes.
+// nextCandidateBlock 64 positions at a time while 64 are left before scanEnd (bits 0:
+// none passed there, and the rest is the caller's).
+TVX_AVX512 __attribute__((noinline)) int nextCandidateBlockWide(const std::uint8_t* text, int from, int scanEnd,
+                                                                 const ScanGroups& g, unsigned& bits) {
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    __m512i low[3], high[3];
+    for (int k = 0; k < 3; ++k) {
+        low[k] = _mm512_maskz_broadcast_i64x4(0xFF, g.low[k]);
+        high[k] = _mm512_maskz_broadcast_i64x4(0xFF, g.high[k]);
+    }
+    for (; from + 64 <= scanEnd; from += 64) {
+        __m512i groups = _mm512_set1_epi8(-1);
+        for (int k = 0; k < 3; ++k) {
+            const __m512i c = _mm512_loadu_si512(text + from + k);
+            const __m512i lowHit = _mm512_shuffle_epi8(low[k], _mm512_and_si512(c, nibble));
+            const __m512i highHit = _mm512_shuffle_epi8(high[k], _mm512_and_si512(_mm512_srli_epi16(c, 4), nibble));
+            groups = _mm512_and_si512(groups, _mm512_and_si512(lowHit, highHit));
+        }
+        const std::uint64_t passing = _mm512_test_epi8_mask(groups, groups);
+        if (passing == 0) continue;
+        bits = static_cast<std::uint32_t>(passing);
+        if (bits != 0) return from;
+        bits = static_cast<std::uint32_t>(passing >> 32);
+        return from + 32;
+    }
+    bits = 0;
+    return from;
+}
+
+TVX_AVX2 inline int nextCandidateBlock(const std::uint8_t* text, int from, int scanEnd, const ScanGroups& g,
+                                       unsigned& bits) {
+    if (wideVectors) {
+        from = nextCandidateBlockWide(text, from, scanEnd, g, bits);
+        if (bits != 0) return from;
+    }
+    const __m256i low[3] = {g.low[0], g.low[1], g.low[2]}, high[3] = {g.high[0], g.high[1], g.high[2]};
+    for (; from + 32 <= scanEnd; from += 32) {
+        const __m256i groups = groupHits(text + from, low, high);
+        if (_mm256_testz_si256(groups, groups)) continue;
+        bits = passingBits(groups);
+        return from;
+    }
+    bits = from < scanEnd ? windowCandidates<false>(text, from, scanEnd, g) : 0;
+    return from;
+}
+
 // A block is loaded again after this many matches were looked at in a window: a window of
 // ordinary text meets a few, and reloading for each would cost more than it saves.
 constexpr int ReloadAfterMatches = 8;
@@ -656,9 +756,15 @@ TVX_AVX2 bool scanBlocks(const PreparedRequest& r, MatchWindow& w, int scanEnd, 
     const std::uint8_t* text = w.match;
     const std::uint64_t* tripleBits = f.tripleBits;
     for (int from = place.after < 0 ? 0 : place.after & ~31; from < scanEnd; from += 32) {
-        unsigned bits = windowCandidates<AtWordStarts>(text, from, scanEnd, g);
-        // Positions up to place.after are done (2u << 31 is 0).
-        if (place.after >= from) bits &= ~((2u << (place.after - from)) - 1);
+        unsigned bits;
+        if (!AtWordStarts && place.after < from) {
+            from = nextCandidateBlock(text, from, scanEnd, g, bits);
+            if (from >= scanEnd) break;
+        } else {
+            bits = windowCandidates<AtWordStarts>(text, from, scanEnd, g);
+            // Positions up to place.after are done (2u << 31 is 0).
+            if (place.after >= from) bits &= ~((2u << (place.after - from)) - 1);
+        }
         while (bits != 0) {
             const int i = from + __builtin_ctz(bits);
             bits &= bits - 1;

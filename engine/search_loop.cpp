@@ -534,8 +534,7 @@ void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, File
             return;
         }
         int kept = FileBufferSize - w.windowStart;
-        std::memmove(buffer.bytes, buffer.bytes + w.windowStart, kept);
-        base += w.windowStart;
+        moveToFront(buffer, w.windowStart);
         w.windowStart = 0;
         w.showPos = 0;
         refillAfter(buffer, kept, file, fileSize, w.diskError);
@@ -558,7 +557,6 @@ void nextStreamWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, File
 void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, FilePos fileSize, int tabWidth,
                          ReadingControl& control) {
     FilePos& base = buffer.base;
-    std::uint8_t* const bytes = buffer.bytes;
     w.windowEnd = w.windowStart;
     w.stopped = w.diskError = w.lastWindow = false;
     fileSize = knownTextEnd(buffer, file, fileSize);
@@ -571,8 +569,7 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
         int ahead = w.windowStart - w.showPos;
         int from = w.showPos - FormattedKeptBefore;
         int kept = FileBufferSize - from;
-        std::memmove(bytes, bytes + from, kept);
-        base += from;
+        moveToFront(buffer, from);
         w.showPos = FormattedKeptBefore;
         w.windowStart = FormattedKeptBefore + ahead;
         refillAfter(buffer, kept, file, fileSize, w.diskError);
@@ -587,6 +584,7 @@ void nextFormattedWindow(WindowState& w, FileBuffer& buffer, FileHandle& file, F
         return;
     }
 
+    const std::uint8_t* const bytes = buffer.bytes;  // where the refills left the view
     const int tab = layoutTabWidth(tabWidth);
 #ifdef TVX_CUT_VECTORS
     const RowCut cut = vectorPathsInUse() ? cutRowsVector(bytes, w.showPos, tab) : cutRowsPlain(bytes, w.showPos, tab);

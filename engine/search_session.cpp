@@ -271,6 +271,13 @@ void SearchSession::placeBuffer(const FileTask& task, bool formattedRange, Windo
     const FilePos chainStart = formattedRange ? (*task.rangeStarts)[static_cast<std::size_t>(task.range)] : 0;
     buffer_.base = formattedRange ? chainBufferBase(chainStart) : task.firstWindow * StreamWindowStep;
     if (formattedRange) w.windowStart = w.showPos = static_cast<int>(chainStart - buffer_.base);
+    // A range reads ahead to where its windows end: the Stream range's last window, the
+    // next Formatted range's start and a view beyond it, where the chains mostly meet.
+    const auto next = static_cast<std::size_t>(task.range) + 1;
+    buffer_.readAheadEnd = -1;
+    if (formattedRange && next < task.rangeStarts->size()) buffer_.readAheadEnd = (*task.rangeStarts)[next] + FileBufferSize;
+    if (!formattedRange && task.windowCount >= 0)
+        buffer_.readAheadEnd = (task.firstWindow + task.windowCount - 1) * StreamWindowStep + StreamWindowLength;
     buffer_.stopAtNul = options_.rules.skipBinary;
     buffer_.nulAt = -1;
 }

@@ -177,7 +177,8 @@ private:
     PreparedRequest request_;
     FileSelector selection_;
     HitList hits_;
-    FileBuffer buffer_{FileBuffer::KeepsBlanks};  // written only by the loop's reads, blankings and moves
+    // Written only by the loop's reads, blankings and moves.
+    FileBuffer buffer_{FileBuffer::KeepsBlanks, ReadsAhead::Yes};
     MatchWindow window_;
     std::int32_t filesSearched_ = 0;
     std::int32_t filesNotSearched_ = 0;

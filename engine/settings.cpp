@@ -108,13 +108,11 @@ bool findDefaultsBlock(FileHandle& file, const std::string& marker, DefaultsWind
         more = total == SaveWindowSize;
         // Only the first half's positions are tried: the block after a marker found there
         // lies wholly inside the window, and the second half is tried in the next window.
-        // Positions are skipped to the next one holding the marker's first byte (the program
-        // file is read through at every start, so a compare at every position shows).
-        const int tried = std::min(SaveWindowStep, total - length + 1);
-        for (int p = 0; p < tried; ++p) {
+        // Each place is found by the marker's first byte first: a program file holds few.
+        const int lastFirst = std::min(SaveWindowStep, total - length + 1);
+        for (int p = 0; p < lastFirst; ++p) {
             if (length > 0) {
-                const void* first = std::memchr(bytes + p, static_cast<unsigned char>(marker[0]),
-                                                static_cast<std::size_t>(tried - p));
+                const void* first = std::memchr(bytes + p, marker[0], static_cast<std::size_t>(lastFirst - p));
                 if (!first) break;
                 p = static_cast<int>(static_cast<const std::uint8_t*>(first) - bytes);
             }

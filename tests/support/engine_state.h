@@ -24,7 +24,8 @@ inline EngineState& engine() {
 }
 
 inline PreparedRequest& preparedRequest = engine().request;
-inline std::uint8_t (&fileBytes)[FileBufferSize] = engine().buffer.bytes;
+// A buffer that does not read ahead keeps its view at the front of its store.
+inline std::uint8_t (&fileBytes)[FileBufferSize] = *reinterpret_cast<std::uint8_t (*)[FileBufferSize]>(engine().buffer.bytes);
 inline FilePos& bufferBase = engine().buffer.base;
 inline std::uint8_t (&MatchBuffer)[WindowBufferSize] = engine().window.match;
 inline std::uint8_t (&HighlightLevels)[WindowBufferSize] = engine().window.levels;
