@@ -21,6 +21,7 @@
 #include "engine/search_loop.h"
 #include "engine/search_session.h"
 #include "engine/split.h"
+#include "platform/processors.h"
 #include "platform/threads.h"
 
 namespace tvx {
@@ -48,8 +49,8 @@ constexpr int HeldDescriptorsLeast = 2;
 // Directories listed by the workers ahead of the walk, each held open until the walk has
 // entered it: so many per worker at the most, out of what the limit leaves for held
 // directories (half of it at the most, besides one for each worker's listing under way).
-constexpr std::size_t ListingsAheadPerWorker = 4;
-constexpr std::size_t MostListingsAhead = 64;
+constexpr std::size_t ListingsAheadPerWorker = 8;
+constexpr std::size_t MostListingsAhead = 128;
 // The first events of a job have a place of their own in it; a job with more takes blocks of
 // BlockEvents for the rest while it is in flight, so the jobs of small files stay small. A job
 // may always hold one block; more (up to MostBlocks, so many events ahead of the replay) come
@@ -72,13 +73,6 @@ constexpr FilePos SplitSize = 4 * RangeWindows * StreamWindowStep;
 // Job::written and Job::taken count events modulo 2^31; DoneBit in written: the worker is through.
 constexpr std::uint32_t DoneBit = 0x80000000u;
 constexpr std::uint32_t CountMask = DoneBit - 1;
-
-// A pause of the processor between two looks at what another thread writes.
-inline void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 // A count that one thread moves on and one other thread may wait for. The waiter marks
 // itself before its last look and the mover looks at the mark after its store, both in the
@@ -443,7 +437,15 @@ public:
         const std::size_t ahead =
             spare > listers ? std::min({listers * ListingsAheadPerWorker, MostListingsAhead, (spare - listers) / 2}) : 0;
         if (ahead > 0) heldDescriptors_ -= ahead + listers;
-        listings_.emplace(ahead);
+        // What the run may hold open: held directories, listings ahead, and for each worker
+        // its file and its listing.
+        reserveDescriptors(static_cast<int>(std::min(heldDescriptors_, DirectoriesInFlight) + ahead) +
+                           2 * std::max(workers, 0) + WalkDescriptors);
+        // Subdirectories the walk surely does not enter are not listed ahead.
+        const bool hidden = session.options().rules.includeHidden;
+        listings_.emplace(ahead, ListingsAhead::MostEntries, [this, hidden](const std::string& name) {
+            return (hidden || name.empty() || name[0] != '.') && tvx::entersDirectory(session_.selection(), name);
+        });
         try {
             workers_.reserve(static_cast<std::size_t>(std::max(workers, 0)));  // a thread once started is always kept
             for (int k = 0; k < workers; ++k) workers_.push_back(startThreadWithoutSignals([this] { work(); }));
@@ -471,6 +473,7 @@ public:
     WalkStatus walkAndReplay() {
         const SearchOptions& o = session_.options();
         const WalkStatus walked = walkSearchArea(o.startPath, o.area, *this);
+        listings_->close();  // what is still listed ahead the walk did not enter
         while (replayed_ < dispatched_ && !ending_) replayOldest(true);
         // Whatever is still in flight after the end is not wanted.
         for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
@@ -503,14 +506,7 @@ public:
             if (replayed_ == dispatched_ && control_.leftStops()) stop(WalkStatus::Stopped);
             return status_;
         }
-        if (!directory_ || directory_->held != directory.held || directory_->host != directory.host) {
-            while ((directoryStarts_.size() >= DirectoriesInFlight || heldCount() >= heldDescriptors_) &&
-                   replayed_ < dispatched_ && !ending_)
-                makeRoom();
-            if (ending_) return status_;
-            directory_ = std::make_shared<const DirectoryPaths>(directory);
-            directoryStarts_.push_back(dispatched_);
-        }
+        if (!enterDirectory(directory)) return status_;
 
         // A big file goes out in ranges, all reading one handle. Whether it is one is known
         // from a listing made ahead on a worker, else looked at here, in place of the
@@ -577,26 +573,45 @@ public:
         return status_;
     }
 
+    // The directory of the file the walk hands out next, as the jobs hold it (a directory of
+    // its own once there is room for one more to be held open); false when the run ends.
+    bool enterDirectory(const DirectoryPaths& directory) {
+        if (directory_ && directory_->held == directory.held && directory_->host == directory.host) return true;
+        while ((directoryStarts_.size() >= DirectoriesInFlight || heldCount() >= heldDescriptors_) &&
+               replayed_ < dispatched_ && !ending_)
+            makeRoom();
+        if (ending_) return false;
+        retire(std::move(directory_));
+        directory_ = std::make_shared<const DirectoryPaths>(directory);
+        directoryStarts_.push_back(dispatched_);
+        return true;
+    }
+
     // The walk could not list a directory for want of a descriptor: all in flight is
     // replayed, which closes what the run holds.
     bool freeDescriptors() override {
-        if (replayed_ == dispatched_ && !directory_ && !listings_->holdsAny()) return false;
+        if (replayed_ == dispatched_ && !directory_ && !listings_->holdsAny() && retiredCount_.load() == 0)
+            return false;
         while (replayed_ < dispatched_) replayOldest(true);
         directory_.reset();
+        dropRetired();
         listings_->clear();  // the walk lists those directories itself
         return true;
     }
 
     // A subdirectory listed by a worker while the walk is busy before it.
-    bool listAhead(const HostPath& host) override {
-        if (ending_ || !listings_->ask(host)) return false;
-        wakeForListing();
-        return true;
+    bool listAhead(const HostPath& host, const WalkKey& key) override {
+        if (ending_) return false;
+        const ListingsAhead::Asked asked = listings_->ask(host, key);
+        if (asked == ListingsAhead::Asked::Asked) wakeForListing(true);
+        return asked != ListingsAhead::Asked::NoRoom;
     }
 
     // The listing made ahead; while a worker makes it, the jobs through meanwhile are replayed.
-    bool takeListing(const HostPath& host, FindState& find, DirEntry& first, bool& found) override {
-        return listings_->take(host, find, first, found,
+    void letGoOf(std::shared_ptr<const HeldDirectory> held) override { retire(std::move(held)); }
+
+    bool takeListing(const HostPath& host, const WalkKey& key, FindState& find, DirEntry& first, bool& found) override {
+        return listings_->take(host, key, find, first, found,
                                [this] { return replayed_ < dispatched_ && !ending_ && replayOldest(false); });
     }
 
@@ -611,7 +626,30 @@ private:
         return keepFile_ == job.fileNumber && job.range == keepRange_ ? keepFrom_ : 0;
     }
     // The descriptors the calling thread holds for jobs in flight.
-    std::size_t heldCount() const { return directoryStarts_.size() + static_cast<std::size_t>(sharedOpen_); }
+    std::size_t heldCount() const {
+        return directoryStarts_.size() + static_cast<std::size_t>(sharedOpen_) +
+               retiredCount_.load(std::memory_order_relaxed);
+    }
+
+    // What the calling thread is through with, let go of on a worker: the last holder of a
+    // directory closes it, a system call that would otherwise be the calling thread's at
+    // every directory. So many at the most wait for a worker (each may hold a descriptor);
+    // past that, or with a holder left, it is let go of here.
+    static constexpr std::size_t MostRetired = 16;
+    void retire(std::shared_ptr<const void> gone) {
+        if (!gone || gone.use_count() > 1 || retiredCount_.load(std::memory_order_relaxed) >= MostRetired) return;
+        std::lock_guard<std::mutex> lock(retiredMutex_);
+        retired_.push_back(std::move(gone));
+        retiredCount_.store(retired_.size(), std::memory_order_relaxed);
+    }
+    void dropRetired() {
+        std::vector<std::shared_ptr<const void>> gone;
+        {
+            std::lock_guard<std::mutex> lock(retiredMutex_);
+            gone.swap(retired_);
+            retiredCount_.store(0, std::memory_order_relaxed);
+        }
+    }
 
     // Handing out and sleeping. A worker that finds no job looks again for a while, then
     // sleeps on wake_ under sleepMutex_. No job is ever left with every worker asleep:
@@ -637,13 +675,22 @@ private:
     }
 
     // A listing asked for: a sleeping worker is woken for it unless one is on its way up
-    // (every worker looks for listings first).
-    void wakeForListing() {
+    // (every worker looks for listings first). The first time the walk has more than one
+    // waiting (at the start of a run, where it asks for a whole directory's subdirectories
+    // at once) every sleeper is woken: woken one by one, each passing the wake on, they
+    // would come up a wake-up apart, and the walk would list the first directories itself.
+    // A worker that asked for some passes one wake on.
+    void wakeForListing(bool walk) {
         if (sleepers_.load(std::memory_order_seq_cst) == 0 || waking_.load(std::memory_order_seq_cst)) return;
         std::lock_guard<std::mutex> lock(sleepMutex_);
         if (waking_.load(std::memory_order_relaxed) || sleepers_.load(std::memory_order_relaxed) == 0) return;
         waking_.store(true, std::memory_order_seq_cst);
-        wake_.notify_one();
+        if (walk && !wokeAll_ && listings_->waitingCount() > 1) {
+            wokeAll_ = true;
+            wake_.notify_all();
+        }
+        else
+            wake_.notify_one();
     }
 
     void wakeIfBehind(std::uint64_t queued) {
@@ -662,7 +709,12 @@ private:
     bool claim(std::uint64_t& n) {
         for (;;) {
             waitWhilePaused(paused_);
-            if (listings_->listOne()) continue;
+            if (retiredCount_.load(std::memory_order_relaxed) != 0) dropRetired();
+            if (listings_->listOne()) {
+                // A listing makes more to list: one more worker helps while any wait.
+                if (listings_->waiting()) wakeForListing(false);
+                continue;
+            }
             n = claimed_.load(std::memory_order_relaxed);
             const std::uint64_t queued = queued_.load(std::memory_order_acquire);
             if (n < queued) {
@@ -763,6 +815,7 @@ private:
         if (ending_) return;
         ending_ = true;
         status_ = status;
+        listings_->close();
         for (std::uint64_t n = replayed_; n < dispatched_; ++n) cancel(slot(n));
     }
 
@@ -931,7 +984,7 @@ private:
             replayed_ + 1 < dispatched_ && slot(replayed_ + 1).fileNumber == job.fileNumber;
         const bool fileDone = job.lastRange || (fileEnded_ && !moreOfFile) || (ending_ && !moreOfFile);
         std::shared_ptr<SharedFile> shared = std::move(job.file);
-        job.directory.reset();
+        retire(std::move(job.directory));
         job.written.value.store(0, std::memory_order_relaxed);
         job.taken.value.store(0, std::memory_order_relaxed);
         job.cancelled.store(false, std::memory_order_relaxed);
@@ -1009,6 +1062,7 @@ private:
     std::mutex sleepMutex_;
     std::condition_variable wake_;
     std::atomic<bool> closing_{false};  // set under sleepMutex_
+    bool wokeAll_ = false;  // under sleepMutex_: every sleeper woken once for the first listings
     alignas(CacheLine) std::atomic<bool> paused_{false};  // the screen is paused: so are the workers
 
     BlockBudget blocks_;
@@ -1021,6 +1075,10 @@ private:
     std::deque<std::uint64_t> directoryStarts_;  // the first job of each directory with jobs in flight
     std::size_t heldDescriptors_ = 0;     // held for jobs in flight at the most
     std::optional<ListingsAhead> listings_;  // set before the workers start
+    // Let go of by the calling thread, for a worker to drop.
+    std::mutex retiredMutex_;
+    std::vector<std::shared_ptr<const void>> retired_;
+    std::atomic<std::size_t> retiredCount_{0};
     std::uint32_t nextEvent_ = 0;  // of the oldest job, the next event to take
     std::uint64_t eventsTaken_ = 0;  // and the same not wrapped
     std::shared_ptr<const DirectoryPaths> directory_;

@@ -14,18 +14,27 @@ bool isDotEntry(const std::string& name) { return name == "." || name == ".."; }
 // The walk itself, by host path: a hit keeps the host path of its file, so a name that the
 // program's path form cannot hold (a "\" or a control character in it) is still opened
 // as itself and never through its C:\ form, which could name another file.
-WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visitor) {
+WalkStatus walkHostDirectory(DirectoryPaths dir, const WalkKey& key, bool descend, FileVisitor& visitor) {
     // File pass: system entries are never listed with this mask; hidden ones are, for the
     // visitor to judge. Its listing holds exactly the directories that the directory pass
     // (mask: directory only) would give, in the same order, so they are kept from it
     // rather than listed a second time.
-    std::vector<std::string> pending;
+    struct Pending {
+        std::string name;
+        std::uint32_t index;  // in the listing
+    };
+    std::vector<Pending> pending;
     std::size_t asked = 0;  // pending[0, asked) are told to listAhead
+    const auto tell = [&](const Pending& p) {
+        WalkKey sub = key;
+        sub.push_back(p.index);
+        return visitor.listAhead(dir.hostOf(p.name + "/"), sub);
+    };
     FindState find;
     DirEntry entry;
     // The files are taken as their directory entries type them: opening each finds out the rest.
     bool found = false;
-    if (!visitor.takeListing(dir.host, find, entry, found)) {
+    if (!visitor.takeListing(dir.host, key, find, entry, found)) {
         do {
             found = listForWalk(dir.host, find, entry);
         } while (find.noDescriptor && visitor.freeDescriptors());
@@ -37,8 +46,8 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
         if (!visitor.takesEntry(dir, entry)) continue;
         if (entry.attr & AttrDirectory) {
             if (descend && !isDotEntry(entry.name) && visitor.entersDirectory(entry.name)) {
-                pending.push_back(entry.name);
-                if (asked + 1 == pending.size() && visitor.listAhead(dir.hostOf(entry.name + "/"))) ++asked;
+                pending.push_back({entry.name, static_cast<std::uint32_t>(find.next - 1)});
+                if (asked + 1 == pending.size() && tell(pending.back())) ++asked;
             }
             continue;
         }
@@ -46,17 +55,21 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
         if (status != WalkStatus::Completed) return status;
     }
     find = FindState{};  // the listing is not needed while the subdirectories are walked
-    dir.held.reset();
+    visitor.letGoOf(std::move(dir.held));
     if (!descend) return WalkStatus::Completed;
 
     // Directory pass: the subdirectories in the order found, entered after all files.
     for (std::size_t k = 0; k < pending.size(); ++k) {
-        const std::string& name = pending[k];
+        const Pending& p = pending[k];
         if (asked <= k) asked = k + 1;  // entered now: listed on this thread if not ahead
-        while (asked < pending.size() && visitor.listAhead(dir.hostOf(pending[asked] + "/"))) ++asked;
-        DirectoryPaths sub{dir.hostOf(name + "/"), dir.shown + shownName(name) + "\\"};
+        while (asked < pending.size() && tell(pending[asked])) ++asked;
+        // A listing made ahead may have made way for one the walk comes to sooner.
+        if (k + 1 < asked) tell(pending[k + 1]);
+        DirectoryPaths sub{dir.hostOf(p.name + "/"), dir.shown + shownName(p.name) + "\\"};
         sub.ignores = dir.ignores;
-        WalkStatus status = walkHostDirectory(std::move(sub), true, visitor);
+        WalkKey subKey = key;
+        subKey.push_back(p.index);
+        WalkStatus status = walkHostDirectory(std::move(sub), subKey, true, visitor);
         if (status != WalkStatus::Completed) return status;
     }
     return WalkStatus::Completed;
@@ -64,9 +77,10 @@ WalkStatus walkHostDirectory(DirectoryPaths dir, bool descend, FileVisitor& visi
 
 }  // namespace
 
-bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first, ListingDetail detail) {
+bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first, ListingDetail detail,
+                 std::atomic<std::uint32_t>* progress) {
     return findFirstIn(hostDirectory, "*.*", AttrReadOnly | AttrHidden | AttrDirectory | AttrArchive, find, first,
-                       detail);
+                       detail, progress);
 }
 
 DirectoryPaths directoryPathsOf(const HostPath& hostDirectory) {
@@ -87,7 +101,7 @@ WalkStatus walkSearchArea(const std::string& startPath, SearchArea area, FileVis
     const bool known = area == SearchArea::StartDirectory || area == SearchArea::WithSubdirectories ||
                        area == SearchArea::WholeDrive;
     if (host.empty() || !known) return WalkStatus::Completed;
-    return walkHostDirectory(directoryPathsOf(host), area != SearchArea::StartDirectory, visitor);
+    return walkHostDirectory(directoryPathsOf(host), WalkKey{}, area != SearchArea::StartDirectory, visitor);
 }
 
 }  // namespace tvx

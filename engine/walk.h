@@ -1,5 +1,7 @@
 // The directory walk: every file of the search area, handed in order to a visitor.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,11 @@ struct DirectoryPaths {
 };
 DirectoryPaths directoryPathsOf(const HostPath& hostDirectory);
 
+// The place of a directory in the walk's order: the index of each directory's entry in its
+// parent's listing, from the start directory (the empty key) down. Keys compare as the walk
+// comes to their directories: a directory before those below it, those in listing order.
+using WalkKey = std::vector<std::uint32_t>;
+
 // Called for each file of the walk; anything but Completed ends the walk at every level.
 class FileVisitor {
 public:
@@ -59,22 +66,29 @@ public:
         (void)directory;
         return !(entry.attr & AttrHidden);
     }
+    // The walk is through with the files of a directory: what it holds of it (its last
+    // holder closes it) is the visitor's to let go of.
+    virtual void letGoOf(std::shared_ptr<const HeldDirectory> held) { (void)held; }
     // A directory could not be listed for want of a file descriptor: true when the visitor
     // has closed some of its own (the listing is then tried again).
     virtual bool freeDescriptors() { return false; }
-    // A subdirectory the walk will enter (by host path, ending in a separator): a visitor
-    // may have it listed ahead, on another thread, with listForWalk. The walk tells them in
-    // the order it enters them, from when its parent is listed, while the answer is true
-    // (listed ahead); after a false, the rest are told again before each one is entered.
-    virtual bool listAhead(const HostPath& host) {
+    // A subdirectory the walk will enter (by host path, ending in a separator, and its place
+    // in the walk): a visitor may have it listed ahead, on another thread, with listForWalk.
+    // The walk tells them in the order it enters them, from when its parent is listed, while
+    // the answer is true (listed ahead); after a false, the rest are told again before each
+    // one is entered, and the one after the directory entered once more.
+    virtual bool listAhead(const HostPath& host, const WalkKey& key) {
         (void)host;
+        (void)key;
         return false;
     }
-    // When the walk enters a directory: its listing made ahead, as listForWalk gives it
-    // (true, with find, first and found set; its files may carry their sizes as well), or
-    // false, and the walk lists it itself.
-    virtual bool takeListing(const HostPath& host, FindState& find, DirEntry& first, bool& found) {
+    // When the walk enters a directory (every directory before it in the walk is behind it):
+    // its listing made ahead, as listForWalk gives it (true, with find, first and found set;
+    // its files may carry their sizes as well), or false, and the walk lists it itself.
+    virtual bool takeListing(const HostPath& host, const WalkKey& key, FindState& find, DirEntry& first,
+                             bool& found) {
         (void)host;
+        (void)key;
         (void)find;
         (void)first;
         (void)found;
@@ -85,7 +99,7 @@ public:
 // The listing of a directory as the walk takes it: every entry but system ones (the
 // visitor judges hidden ones), files typed as their directory entries say; the first in first.
 bool listForWalk(const HostPath& hostDirectory, FindState& find, DirEntry& first,
-                 ListingDetail detail = ListingDetail::ForSearch);
+                 ListingDetail detail = ListingDetail::ForSearch, std::atomic<std::uint32_t>* progress = nullptr);
 
 // Walks the start directory (a start path as typed, see startDirectoryOf; blank: the
 // current directory by its host path), the tree below it or its whole drive. A start

@@ -96,7 +96,10 @@ bool wildcardMatches(const std::string& pattern, const std::string& name) {
 }
 
 bool findFirstIn(const HostPath& hostPath, const std::string& namePattern, std::uint8_t mask,
-                 FindState& state, DirEntry& entry, ListingDetail detail) {
+                 FindState& state, DirEntry& entry, ListingDetail detail, std::atomic<std::uint32_t>* progress) {
+    const auto moved = [progress] {
+        if (progress) progress->fetch_add(1, std::memory_order_relaxed);
+    };
     state.entries.clear();
     state.next = 0;
     state.refused = false;
@@ -105,26 +108,35 @@ bool findFirstIn(const HostPath& hostPath, const std::string& namePattern, std::
     if (namePattern.empty()) return false;
 
     const std::string& hostDir = hostPath.text();
-    DIR* d = opendir(hostDir.c_str());
-    if (!d) {
+    // Read with getdents64 into a buffer of its own: the descriptor that reads the entries
+    // is the one held for the opening of the files.
+    const int dfd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) {
         state.refused = true;
         state.noDescriptor = errno == EMFILE || errno == ENFILE;
         return false;
     }
-    int dfd = dirfd(d);
+    HeldDirectory held(dfd);  // closed on every way out, unless handed to state
     struct stat dirStat;
     if (fstat(dfd, &dirStat) != 0) {
         state.refused = true;
-        closedir(d);
         return false;
     }
-    bool pseudoDir = onPseudoFileSystem(hostPath);
+    const bool pseudoDir = openOnPseudoFileSystem(dfd);
 
     std::vector<std::pair<std::string, unsigned char>> names;  // and their types
-    while (dirent* e = readdir(d)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        if (!matchesPattern(namePattern, e->d_name)) continue;
-        names.emplace_back(e->d_name, e->d_type);
+    alignas(8) char buffer[32768];
+    for (;;) {
+        const ssize_t got = getdents64(dfd, buffer, sizeof buffer);
+        if (got <= 0) break;  // the end, or an error that ends the listing there, as readdir does
+        moved();
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+            if (!matchesPattern(namePattern, e->d_name)) continue;
+            names.emplace_back(e->d_name, e->d_type);
+        }
     }
     std::sort(names.begin(), names.end());
 
@@ -137,6 +149,7 @@ bool findFirstIn(const HostPath& hostPath, const std::string& namePattern, std::
     }
     std::size_t sized = 0;  // regular files looked up for their size
     for (const auto& [name, type] : names) {
+        moved();
         DirEntry e;
         e.name = name;
         const bool sizes = detail == ListingDetail::SizedForSearch && type == DT_REG && sized++ < MostSizedFiles;
@@ -147,10 +160,9 @@ bool findFirstIn(const HostPath& hostPath, const std::string& namePattern, std::
         if (!wanted(e.attr, mask)) continue;
         state.entries.push_back(std::move(e));
     }
-    // The directory stays open for the opening of its files; its listing buffer goes.
-    const int held = fcntl(dfd, F_DUPFD_CLOEXEC, 0);
-    if (held >= 0) state.directory = std::make_shared<const HeldDirectory>(held);
-    closedir(d);
+    // The directory stays open for the opening of its files.
+    state.directory = std::make_shared<const HeldDirectory>(dfd);
+    held.release();
     return findNext(state, entry);
 }
 

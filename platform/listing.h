@@ -1,6 +1,7 @@
 // Directory listing in the program's terms: entries with DOS attributes, in name order,
 // and the listed directory held open so that its files open relative to it.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,12 @@ public:
     HeldDirectory(const HeldDirectory&) = delete;
     HeldDirectory& operator=(const HeldDirectory&) = delete;
     int fd() const { return fd_; }
+    // The descriptor, no longer closed by this.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -72,8 +79,12 @@ bool wildcardMatches(const std::string& pattern, const std::string& name);
 // names as the host has them, whatever bytes they hold. Entries whose hidden, system or
 // directory bits are not in mask are skipped. "." and ".." come first in a subdirectory.
 // A failed find is simply "no entry" (and state.refused).
+// progress, when given, is moved on as the listing goes (each block of entries read, each
+// entry looked at), for a thread that waits for it to tell a listing going on from one whose
+// thread is held up.
 bool findFirstIn(const HostPath& hostDir, const std::string& namePattern, std::uint8_t mask,
-                 FindState& state, DirEntry& entry, ListingDetail detail = ListingDetail::Full);
+                 FindState& state, DirEntry& entry, ListingDetail detail = ListingDetail::Full,
+                 std::atomic<std::uint32_t>* progress = nullptr);
 bool findNext(FindState& state, DirEntry& entry);  // the listing's next entry
 
 }  // namespace tvx

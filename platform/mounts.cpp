@@ -86,4 +86,9 @@ bool onPseudoFileSystem(const HostPath& hostPath) {
     return statfs(hostPath.c_str(), &fs) == 0 && isPseudoType(static_cast<unsigned long>(fs.f_type));
 }
 
+bool openOnPseudoFileSystem(int fd) {
+    struct statfs fs;
+    return fstatfs(fd, &fs) == 0 && isPseudoType(static_cast<unsigned long>(fs.f_type));
+}
+
 }  // namespace tvx

@@ -10,5 +10,7 @@ namespace tvx {
 bool isPseudoMount(const HostPath& hostPath);
 // Whether hostPath lies on a pseudo file system.
 bool onPseudoFileSystem(const HostPath& hostPath);
+// The same of a file or directory open as fd.
+bool openOnPseudoFileSystem(int fd);
 
 }  // namespace tvx

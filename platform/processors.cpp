@@ -22,11 +22,32 @@ int availableProcessors() {
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
-int descriptorsLeft() {
+namespace {
+
+int descriptorLimit() {
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
     const rlim_t most = static_cast<rlim_t>(INT_MAX);
-    const int ceiling = static_cast<int>(limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > most ? most : limit.rlim_cur);
+    return static_cast<int>(limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > most ? most : limit.rlim_cur);
+}
+
+}  // namespace
+
+void reserveDescriptors(int count) {
+    const int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Descriptors are given lowest first, so the highest a run reaches is about those open
+    // now and count more.
+    const int highest = std::min(fd + count, descriptorLimit() - 1);
+    if (highest > fd) {
+        const int far = fcntl(fd, F_DUPFD_CLOEXEC, highest);
+        if (far >= 0) close(far);
+    }
+    close(fd);
+}
+
+int descriptorsLeft() {
+    const int ceiling = descriptorLimit();
     int open = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
         while (dirent* e = readdir(d))

@@ -14,6 +14,10 @@ namespace tvx {
 namespace {
 
 constexpr std::size_t ThreadStack = 2 * 1024 * 1024;
+// Free memory at the top of an arena kept, at the most; blocks of at least MapThreshold
+// are mapped apart (and unmapped when freed) as before.
+constexpr std::size_t TrimThreshold = 32 * 1024 * 1024;
+constexpr std::size_t MapThreshold = 4 * 1024 * 1024;
 
 // What each thread reserves of the address space, bounded once before the first is started:
 // its stack (the host's default is 8 MB) and its malloc arena (glibc makes up to eight per
@@ -28,6 +32,11 @@ void boundThreadReservations() {
             pthread_attr_destroy(&attributes);
         }
         mallopt(M_ARENA_MAX, std::max(2, availableProcessors()));
+        // Memory one thread frees of another's arena (a directory's listing made ahead)
+        // is kept for reuse: giving it back to the host at each free is a system call that
+        // stops every processor running a thread of the program to flush its mappings.
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(TrimThreshold));
+        mallopt(M_MMAP_THRESHOLD, static_cast<int>(MapThreshold));
     });
 }
 

@@ -11,4 +11,11 @@ namespace tvx {
 // reserves of the address space: a stack of 2 MB, malloc arenas one per processor.
 std::thread startThreadWithoutSignals(std::function<void()> body);
 
+// A pause of the processor between two looks at what another thread writes.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace tvx

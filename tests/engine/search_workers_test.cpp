@@ -212,7 +212,9 @@ TEST_F(BigFileSearch, AKeyAtTheFirstLookEndsTheFileOrTheRunAsOnOneThread) {
 }
 
 // A tree of many directories with a file each: each directory with files in flight is held
-// open, and so few are at a time that the process stays far from its limit of open files.
+// open, as is each listed ahead, and so few are at a time that the process stays far from
+// its limit of open files: at 8 jobs at most 128 with files in flight, 64 listed ahead and
+// one listing and one file for each worker, besides the walk's and the test program's own.
 TEST(SearchOnWorkers, FewDirectoriesAreHeldOpenAtATime) {
     test::TempDir tmp;
     for (int k = 0; k < 600; ++k) {
@@ -236,7 +238,7 @@ TEST(SearchOnWorkers, FewDirectoriesAreHeldOpenAtATime) {
     session.searchArea(sink, 8);
     EXPECT_EQ(session.filesSearched(), 600);
     EXPECT_GT(mostOpen, 0u);
-    EXPECT_LT(mostOpen, 200u);
+    EXPECT_LT(mostOpen, 240u);
     EXPECT_EQ(searchWith(o, 8), one);
 }
 
@@ -340,8 +342,31 @@ void ignoreFiles(const test::TempDir& tmp) {
     }
 }
 
+// Directories below directories, six to each, three levels down: far more than the room for
+// listings ahead at few jobs, so listings made put out others the walk comes to later. Among
+// them directories the walk does not enter, which the workers list ahead all the same: hidden
+// ones, ignored ones, and those of the skip list's SKIPPED/.
+void bushyTree(const test::TempDir& tmp) {
+    tmp.dir(".git");
+    tmp.file(".gitignore", "ignored/\n");
+    const char* kinds[] = {"d", "e", "SKIPPED", "f", "ignored", ".hidden"};
+    std::vector<std::string> level{""};
+    for (int depth = 0; depth < 3; ++depth) {
+        std::vector<std::string> next;
+        for (const std::string& parent : level) {
+            for (int k = 0; k < 6; ++k) {
+                const std::string dir = parent + numbered(kinds[k], depth) + "/";
+                tmp.file(dir + "x.txt", numbered((depth + k) % 3 ? "plain words " : "elephants on parade ", depth * 6 + k));
+                if (k < 2 || k == 3) next.push_back(dir);  // those entered grow on
+            }
+        }
+        level = next;
+    }
+}
+
 TEST(SearchOnWorkers, TreesOfEveryShapeGiveTheRunOfOneThread) {
-    const TreeShape shapes[] = {{"deep", deepTree},
+    const TreeShape shapes[] = {{"bushy", bushyTree},
+                                {"deep", deepTree},
                                 {"wide", wideTree},
                                 {"empty directories", emptyDirectories},
                                 {"links and hidden names", linksAndHidden},
@@ -357,10 +382,28 @@ TEST(SearchOnWorkers, TreesOfEveryShapeGiveTheRunOfOneThread) {
             o.rules = FileChoiceRules{};
             const RunRecord one = searchWith(o, 1);
             EXPECT_FALSE(one.hits.empty());
-            for (int jobs : {2, 4, 16}) {
+            for (int jobs : {2, 3, 4, 16}) {
                 EXPECT_EQ(searchWith(o, jobs), one) << jobs << " jobs";
                 watchdog.alive();
             }
+        }
+    }
+    // The skip list keeps SKIPPED/ directories out, though the workers list them ahead.
+    {
+        test::TempDir tmp;
+        bushyTree(tmp);
+        SearchOptions o = elefantParradeIn(tmp.path, SearchArea::WithSubdirectories, 1);
+        o.fileSpec = "*.*";
+        o.rules = FileChoiceRules{};
+        o.selection = FileSelection::FileSpecLessSkipList;
+        o.skipList[0] = "SKIPPED0/ SKIPPED1/ SKIPPED2/";
+        const RunRecord one = searchWith(o, 1);
+        SearchOptions all = o;
+        all.selection = FileSelection::FileSpec;
+        EXPECT_LT(one.searched, searchWith(all, 1).searched);
+        for (int jobs : {2, 3, 8}) {
+            EXPECT_EQ(searchWith(o, jobs), one) << jobs << " jobs, skip list";
+            watchdog.alive();
         }
     }
     // The rules left something out where the shape has it to leave out.
