@@ -940,8 +940,10 @@ bool vectorPathsInUse() { return vectorPaths; }
 int highlightThreshold(FlagLevel flagLevel, const MatchWindow& w) {
     if (flagLevel == FlagLevel::All) return AllFlagThreshold;
     if (flagLevel == FlagLevel::MediumAndStrong || flagLevel == FlagLevel::Strong) {
-        for (int k = 0; k <= WindowCells; ++k)
-            if (w.levels[k] > StrongestShortLevel) return flagLevel == FlagLevel::MediumAndStrong ? MediumThreshold : StrongThreshold;
+        // The highest level, in a pass without an early exit, which the compiler makes wide.
+        std::uint8_t top = 0;
+        for (int k = 0; k <= WindowCells; ++k) top = std::max(top, w.levels[k]);
+        if (top > StrongestShortLevel) return flagLevel == FlagLevel::MediumAndStrong ? MediumThreshold : StrongThreshold;
         return AllFlagThreshold;
     }
     return NoFlagThreshold;

@@ -50,6 +50,8 @@ TEST(StrongestMatch, TheLineWithTheMostStrongLettersFirstOfEqualOnes) {
          "arad arad arad\ncarnival\n", 2, 1},
         {"a CR LF file counts its lines by LF", "zebra crossing", "one\r\ntwo\r\nzebra crossing\r\n", 3, 1},
         {"no line end at all", "zebra", "a zebra", 1, 3},
+        {"nothing matched: the window's first byte", "zebra", "none here\nnor here\n", 1, 1},
+        {"the strong line after empty ones", "zebra", "\n\n\nzebra\n\n", 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
