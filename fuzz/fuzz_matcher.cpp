@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int last = in.ConsumeIntegralInRange<int>(first, first + 959);
     const int length = in.ConsumeIntegralInRange<int>(-5, 2000);
     std::string bytes = in.ConsumeRemainingBytesAsString();
-    std::memset(buffer.bytes, Blank, sizeof buffer.bytes);
+    std::memset(buffer.bytes, Blank, FileBufferSize);
     // The text goes where the window reads it, repeated when short, so windows see it.
     if (!bytes.empty())
         for (int k = first; k <= last && k < FileBufferSize; ++k)
