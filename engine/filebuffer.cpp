@@ -67,7 +67,7 @@ void stopAtFirstNul(FileBuffer& buffer, int from, int count) {
 
 void blankFrom(FileBuffer& buffer, int offset) {
     if (offset >= FileBufferSize) {
-        if (buffer.blanksFrom >= 0) buffer.blanksFrom = FileBufferSize;
+        forgetBlanks(buffer);
         return;
     }
     const int end = buffer.blanksFrom < 0 ? FileBufferSize : buffer.blanksFrom;

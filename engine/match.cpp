@@ -680,10 +680,6 @@ TVX_AVX2 inline unsigned windowCandidates(const std::uint8_t* text, int from, in
     return blockCandidates<AtWordStarts>(text, 0, g) & ((1u << scanEnd) - 1);
 }
 
-// From the block at from on, the first block of the window whose candidates by the groups
-// low and high are not none, and those candidates (bits); scanEnd or beyond when none is.
-// The groups are held in registers while the blocks go by, and a block is only tested as a
-// whole until one passes.
 // nextCandidateBlock 64 positions at a time while 64 are left before scanEnd (bits 0:
 // none passed there, and the rest is the caller's).
 TVX_AVX512 __attribute__((noinline)) int nextCandidateBlockWide(const std::uint8_t* text, int from, int scanEnd,
@@ -713,6 +709,10 @@ TVX_AVX512 __attribute__((noinline)) int nextCandidateBlockWide(const std::uint8
     return from;
 }
 
+// From the block at from on, the first block of the window whose candidates by the groups
+// low and high are not none, and those candidates (bits); scanEnd or beyond when none is.
+// The groups are held in registers while the blocks go by, and a block is only tested as a
+// whole until one passes.
 TVX_AVX2 inline int nextCandidateBlock(const std::uint8_t* text, int from, int scanEnd, const ScanGroups& g,
                                        unsigned& bits) {
     if (wideVectors) {
